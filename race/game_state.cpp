@@ -1,0 +1,17 @@
+// Race control's shared records and their start values.
+#include "race/game_state.h"
+
+double game_clock = 0.0;
+zepl_display* game_display = nullptr;
+sound_output* game_sound = nullptr;
+int message_lines = 5;
+dWorldID physics_world = nullptr;
+dJointGroupID contact_joint_group = nullptr;
+const double tick_length = 1.0 / 128.0;
+int race_tick = 0;
+int race_start_tick = 0;
+int knockout_ticks[knockout_table_size] = {};
+int watched_slot = 0;
+track_list_state track_list = {nullptr, nullptr, 0};
+const char* track_folder = nullptr;
+int line_id_counter = 0;

@@ -1,0 +1,32 @@
+// Module-level records of race control that the lower subsystems read in place: the clocks and
+// tick counters, the open display and sound, the physics world, the watched slot, the track.
+#pragma once
+#include <ode/ode.h>
+
+struct zepl_display;
+struct sound_output;
+
+constexpr int rider_slot_count = 160;
+constexpr int no_slot = 160;
+constexpr int knockout_table_size = 16;
+
+struct track_list_state {
+    const char** folders;
+    const char** display_names; // the first line of each folder's desc file
+    int count;
+};
+
+extern double game_clock; // seconds of game time, advanced by the frame loop
+extern zepl_display* game_display; // null while no display is open
+extern sound_output* game_sound;   // null while no sound output is open
+extern int message_lines;          // the most console lines the message overlay shows
+extern dWorldID physics_world;
+extern dJointGroupID contact_joint_group; // one-step joints, emptied after every world step
+extern const double tick_length;
+extern int race_tick;
+extern int race_start_tick; // the tick of the start-gate drop
+extern int knockout_ticks[knockout_table_size]; // extra bail ticks by bail count
+extern int watched_slot;
+extern track_list_state track_list;
+extern const char* track_folder; // null when no track is loaded
+extern int line_id_counter;

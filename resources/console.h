@@ -1,0 +1,22 @@
+// The console message ring: player-visible lines posted by console_print, drawn in place by the
+// console page and the message overlay, and aged by the frame loop.
+#pragma once
+
+constexpr int console_line_count = 1000;
+constexpr int console_line_size = 128; // 127 characters and the terminating zero
+
+struct console_ring_state {
+    char lines[console_line_count][console_line_size];
+    int next_line;     // the line the next message takes
+    int visible_count; // how many of the newest lines the overlay shows
+    double show_until; // game_clock time after which one more line is hidden
+};
+
+extern console_ring_state console_ring;
+
+// Logs the text and stores its first 127 characters as the newest ring line.
+void console_print(const char* text);
+// Once per frame while a track is loaded: past the deadline, one line leaves every 5 s.
+void age_console_lines();
+// Empties all lines (start-up).
+void clear_console_ring();

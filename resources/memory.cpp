@@ -1,0 +1,31 @@
+// xmalloc and the out-of-memory sequence.
+#include "resources/memory.h"
+
+#include "platform/message_box.h"
+#include "race/game_state.h"
+
+#include <cstdlib>
+
+void (*close_sound_hook)(sound_output* output) = nullptr;
+void (*close_display_hook)(zepl_display* display) = nullptr;
+
+void* xmalloc(size_t size)
+{
+    // malloc(0) may give null, which must not look like exhaustion.
+    void* block = malloc(size ? size : 1);
+    if (!block)
+        fail_out_of_memory();
+    return block;
+}
+
+void fail_out_of_memory()
+{
+    if (game_sound && close_sound_hook)
+        close_sound_hook(game_sound);
+    game_sound = nullptr;
+    if (game_display && close_display_hook)
+        close_display_hook(game_display);
+    game_display = nullptr;
+    message_box("Error", "Out of virtual memory");
+    exit(1);
+}

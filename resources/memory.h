@@ -1,0 +1,15 @@
+// Allocation that never returns null: running out of memory ends the program in one fixed way.
+#pragma once
+#include <cstddef>
+
+struct sound_output;
+struct zepl_display;
+
+// Set by whoever opens the game's sound output and display (normally to close_sound and
+// close_gl_display), so the fatal sequence can close them without this module needing them.
+extern void (*close_sound_hook)(sound_output* output);
+extern void (*close_display_hook)(zepl_display* display);
+
+void* xmalloc(size_t size);
+// Closes the open sound output and display, shows "Out of virtual memory", exits with status 1.
+[[noreturn]] void fail_out_of_memory();

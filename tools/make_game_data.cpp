@@ -1,0 +1,19 @@
+// The game-data program: writes the project's own data folder, given as its one argument.
+// Each kind of game file has its writer in a file of its own here, called from main.
+#include "platform/folder.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: tarnel_data <output folder>\n");
+        return 1;
+    }
+    const char* folder = argv[1];
+    if (!create_folders(folder)) {
+        fprintf(stderr, "Can't create folder %s\n", folder);
+        return 1;
+    }
+    return 0;
+}
