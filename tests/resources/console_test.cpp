@@ -1,0 +1,136 @@
+#include "resources/console.h"
+
+#include "race/game_state.h"
+#include "support/log_capture.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+struct console_test : testing::Test {
+    void SetUp() override
+    {
+        console_ring = {};
+        message_lines = 5;
+        game_clock = 0.0;
+        begin_log_capture();
+    }
+    void TearDown() override
+    {
+        end_log_capture();
+        console_ring = {};
+        message_lines = 5;
+        game_clock = 0.0;
+    }
+    // The log after its two opening lines.
+    static std::string logged()
+    {
+        std::string text = captured_log();
+        size_t start = text.find("ZEPL 0.31\n");
+        return start == std::string::npos ? text : text.substr(start + 10);
+    }
+};
+
+TEST_F(console_test, log_gets_one_line_end_and_a_colour_reset)
+{
+    struct Case {
+        const char* text;
+        const char* logged;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"plain", "plain\n", "plain"},
+        {"ends\n", "ends\n", "ends\n"},
+        {"", "\n", ""},
+        {"\033[31mred", "\033[31mred\033[0m\n", "\033[31mred"},
+        {"\033[31mred\n", "\033[31mred\n\033[0m", "\033[31mred\n"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        console_print(c.text);
+        EXPECT_EQ(logged(), c.logged) << c.text;
+        EXPECT_STREQ(console_ring.lines[0], c.stored);
+        EXPECT_EQ(console_ring.next_line, 1);
+    }
+}
+
+TEST_F(console_test, long_text_is_logged_whole_and_cut_in_the_ring)
+{
+    std::string text(200, 'y');
+    memset(console_ring.lines[0], 'z', console_line_size);
+    console_print(text.c_str());
+    EXPECT_EQ(logged(), text + "\n");
+    EXPECT_EQ(std::string(console_ring.lines[0]), text.substr(0, 127));
+}
+
+TEST_F(console_test, ring_wraps_after_a_thousand_lines)
+{
+    for (int i = 0; i < 1001; i++)
+        console_print(std::to_string(i).c_str());
+    EXPECT_EQ(console_ring.next_line, 1);
+    EXPECT_STREQ(console_ring.lines[0], "1000");
+    EXPECT_STREQ(console_ring.lines[1], "1");
+    EXPECT_STREQ(console_ring.lines[999], "999");
+    EXPECT_EQ(console_ring.visible_count, 5);
+}
+
+TEST_F(console_test, visible_count_follows_message_lines)
+{
+    message_lines = 0;
+    console_print("hidden");
+    EXPECT_EQ(console_ring.visible_count, 0);
+
+    message_lines = 5;
+    for (int i = 0; i < 7; i++)
+        console_print("line");
+    EXPECT_EQ(console_ring.visible_count, 5);
+    // Lowering the setting hides nothing at once; the lines age out.
+    message_lines = 2;
+    console_print("one more");
+    EXPECT_EQ(console_ring.visible_count, 5);
+}
+
+TEST_F(console_test, lines_stay_two_seconds_then_leave_one_every_five)
+{
+    message_lines = 5;
+    game_clock = 10.0;
+    for (int i = 0; i < 3; i++)
+        console_print("x");
+    EXPECT_DOUBLE_EQ(console_ring.show_until, 12.0);
+
+    struct Step {
+        double clock;
+        int visible;
+        double show_until;
+    };
+    const Step steps[] = {
+        {11.0, 3, 12.0}, {12.0, 3, 12.0},  // not yet past the deadline
+        {12.5, 2, 17.5}, {13.0, 2, 17.5},  // one line leaves, next in 5 s
+        {17.6, 1, 22.6}, {22.7, 0, 27.7},
+        {30.0, 0, 27.7},                   // nothing left to hide
+    };
+    for (const Step& s : steps) {
+        game_clock = s.clock;
+        age_console_lines();
+        EXPECT_EQ(console_ring.visible_count, s.visible) << s.clock;
+        EXPECT_DOUBLE_EQ(console_ring.show_until, s.show_until) << s.clock;
+    }
+    // A new post pushes the deadline back to 2 s.
+    game_clock = 31.0;
+    console_print("again");
+    EXPECT_EQ(console_ring.visible_count, 1);
+    EXPECT_DOUBLE_EQ(console_ring.show_until, 33.0);
+}
+
+TEST_F(console_test, clear_empties_every_line)
+{
+    for (int i = 0; i < 1000; i++)
+        console_print("filled");
+    clear_console_ring();
+    for (int i = 0; i < console_line_count; i++)
+        ASSERT_EQ(console_ring.lines[i][0], 0) << i;
+}
+
+} // namespace
