@@ -2,12 +2,23 @@
 #include "resources/heap_sort.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
+// Exchanges the bytes in place, eight at a time while it can; no scratch record.
 void swap_records(unsigned char* a, unsigned char* b, int record_size)
 {
-    for (int i = 0; i < record_size; i++) {
+    int i = 0;
+    for (; i + 8 <= record_size; i += 8) {
+        uint64_t wa, wb;
+        memcpy(&wa, a + i, 8);
+        memcpy(&wb, b + i, 8);
+        memcpy(a + i, &wb, 8);
+        memcpy(b + i, &wa, 8);
+    }
+    for (; i < record_size; i++) {
         unsigned char t = a[i];
         a[i] = b[i];
         b[i] = t;

@@ -10,18 +10,21 @@ inline uint32_t rotate(uint32_t x, int n)
     return (x << n) | (x >> (32 - n));
 }
 
-inline uint32_t round_function(int round, uint32_t x, uint32_t y, uint32_t z)
+template <int function>
+inline uint32_t round_function(uint32_t x, uint32_t y, uint32_t z)
 {
-    switch (round) {
-    case 0: return x ^ y ^ z;
-    case 1: return (x & y) | (~x & z);
-    case 2: return (x | ~y) ^ z;
-    case 3: return (x & z) | (y & ~z);
-    default: return x ^ (y | ~z);
-    }
+    if constexpr (function == 0)
+        return x ^ y ^ z;
+    else if constexpr (function == 1)
+        return (x & y) | (~x & z);
+    else if constexpr (function == 2)
+        return (x | ~y) ^ z;
+    else if constexpr (function == 3)
+        return (x & z) | (y & ~z);
+    else
+        return x ^ (y | ~z);
 }
 
-// Message word order and rotation amounts of the left and right lines.
 constexpr unsigned char left_word[80] = {
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
     7, 4, 13, 1, 10, 6, 15, 3, 12, 0, 9, 5, 2, 14, 11, 8,
@@ -49,26 +52,39 @@ constexpr unsigned char right_shift[80] = {
 constexpr uint32_t left_constant[5] = {0x00000000, 0x5a827999, 0x6ed9eba1, 0x8f1bbcdc, 0xa953fd4e};
 constexpr uint32_t right_constant[5] = {0x50a28be6, 0x5c4dd124, 0x6d703ef3, 0x7a6d76e9, 0x00000000};
 
-// One line's 80 steps; the round function runs forward on the left line and backward on the right.
+// Sixteen steps of one round of one line; the right line runs the round functions backward.
+template <bool right, int round>
+inline void run_round(const uint32_t* x, uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e)
+{
+    constexpr int function = right ? 4 - round : round;
+    constexpr uint32_t k = right ? right_constant[round] : left_constant[round];
+#pragma GCC unroll 16
+    for (int j = round * 16; j < round * 16 + 16; j++) {
+        int word = right ? right_word[j] : left_word[j];
+        int shift = right ? right_shift[j] : left_shift[j];
+        uint32_t t = rotate(a + round_function<function>(b, c, d) + x[word] + k, shift) + e;
+        a = e;
+        e = d;
+        d = rotate(c, 10);
+        c = b;
+        b = t;
+    }
+}
+
 template <bool right>
 inline void run_line(const uint32_t* x, const uint32_t* chain, uint32_t out[5])
 {
     uint32_t a = chain[0], b = chain[1], c = chain[2], d = chain[3], e = chain[4];
-    for (int round = 0; round < 5; round++) {
-        int function = right ? 4 - round : round;
-        uint32_t k = right ? right_constant[round] : left_constant[round];
-        for (int j = round * 16; j < round * 16 + 16; j++) {
-            int word = right ? right_word[j] : left_word[j];
-            int shift = right ? right_shift[j] : left_shift[j];
-            uint32_t t = rotate(a + round_function(function, b, c, d) + x[word] + k, shift) + e;
-            a = e;
-            e = d;
-            d = rotate(c, 10);
-            c = b;
-            b = t;
-        }
-    }
-    out[0] = a; out[1] = b; out[2] = c; out[3] = d; out[4] = e;
+    run_round<right, 0>(x, a, b, c, d, e);
+    run_round<right, 1>(x, a, b, c, d, e);
+    run_round<right, 2>(x, a, b, c, d, e);
+    run_round<right, 3>(x, a, b, c, d, e);
+    run_round<right, 4>(x, a, b, c, d, e);
+    out[0] = a;
+    out[1] = b;
+    out[2] = c;
+    out[3] = d;
+    out[4] = e;
 }
 
 void compress(uint32_t chain[5], const unsigned char* block)
