@@ -1,0 +1,193 @@
+// The window and its GL context under a real X server: sizes, the frame bracket, drawing read
+// back, resizes, keys typed through the X server, and the close button.
+#include "platform/display.h"
+#include "platform/input_events.h"
+#include "platform/mutex.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct taken_event {
+    int code;
+    int pressed;
+};
+
+// Pumps until the condition holds or about two seconds (or the given steps of 10 ms) have passed.
+template <typename Condition>
+bool wait_for(zepl_display* display, Condition condition, int steps = 200)
+{
+    for (int i = 0; i < steps; i++) {
+        pump_window_messages(display);
+        if (condition())
+            return true;
+        SDL_Delay(10);
+    }
+    return false;
+}
+
+std::vector<taken_event> take_events(zepl_display* display)
+{
+    std::vector<taken_event> events;
+    taken_event event;
+    while (get_event(display, &event.code, &event.pressed))
+        events.push_back(event);
+    return events;
+}
+
+int run(const std::string& command)
+{
+    return system(command.c_str());
+}
+
+TEST(display_gl, opens_at_the_requested_size_and_draws_what_is_read_back)
+{
+    zepl_display* display = open_gl_display("Tarnel GL size", 320, 240, 24, 0, 16, 0, 0);
+    ASSERT_NE(display, nullptr);
+    display_frame* frame = begin_gl_frame(display);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, 320);
+    EXPECT_EQ(frame->height, 240);
+    EXPECT_EQ(frame->pixels, nullptr);
+    EXPECT_EQ(frame->pitch, 0);
+
+    glViewport(0, 0, frame->width, frame->height);
+    glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[4] = {};
+    glReadPixels(160, 120, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_NEAR(pixel[1], 128, 1);
+    EXPECT_EQ(pixel[2], 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(end_gl_frame(display), 1);
+    EXPECT_NE(get_gl_proc_address("glActiveTextureARB"), nullptr);
+    close_gl_display(display);
+}
+
+TEST(display_gl, a_zero_size_opens_at_the_desktop_size)
+{
+    zepl_display* display = open_gl_display("Tarnel GL desktop", 0, 0, 32, 0, 24, 0, 0);
+    ASSERT_NE(display, nullptr);
+    int width, height;
+    get_desktop_size(&width, &height);
+    EXPECT_EQ(display->width, width);
+    EXPECT_EQ(display->height, height);
+    display_frame* frame = begin_gl_frame(display);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, width);
+    EXPECT_EQ(frame->height, height);
+    end_gl_frame(display);
+    close_gl_display(display);
+}
+
+TEST(display_gl, a_frame_holds_the_window_mutex_until_it_ends)
+{
+    zepl_display* display = open_gl_display("Tarnel GL mutex", 200, 150, 24, 0, 16, 0, 0);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(begin_gl_frame(display), nullptr);
+    std::atomic<int> taken{0};
+    std::thread other([&] {
+        lock_mutex(display->window_mutex);
+        taken = 1;
+        unlock_mutex(display->window_mutex);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(taken.load(), 0);
+    end_gl_frame(display);
+    other.join();
+    EXPECT_EQ(taken.load(), 1);
+
+    // No frame may begin while a mode change is under way.
+    set_change_pending(display, 1);
+    EXPECT_EQ(begin_gl_frame(display), nullptr);
+    set_change_pending(display, 0);
+    ASSERT_NE(begin_gl_frame(display), nullptr);
+    end_gl_frame(display);
+    close_gl_display(display);
+}
+
+TEST(display_gl, a_requested_window_size_is_seen_by_the_next_frame)
+{
+    zepl_display* display = open_gl_display("Tarnel GL resize", 320, 240, 24, 0, 16, 0, 0);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(request_display_mode(display, 400, 300, 24), 1);
+    EXPECT_EQ(display->width, 320); // the change happens on the window's next pump
+    EXPECT_TRUE(wait_for(display, [&] { return display->width == 400 && display->height == 300; }));
+    display_frame* frame = begin_gl_frame(display);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, 400);
+    EXPECT_EQ(frame->height, 300);
+    end_gl_frame(display);
+    close_gl_display(display);
+}
+
+TEST(display_gl, keys_typed_through_the_x_server_arrive_with_codes_names_and_text)
+{
+    if (run("command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    zepl_display* display = open_gl_display("Tarnel GL keys", 320, 240, 24, 0, 16, 0, 0);
+    ASSERT_NE(display, nullptr);
+    wait_for(display, [] { return false; }, 10); // let the window map
+    ASSERT_EQ(run("xdotool search --sync --name '^Tarnel GL keys$' windowfocus --sync key x BackSpace Right"), 0);
+
+    std::vector<taken_event> events;
+    wait_for(display, [&] {
+        for (taken_event e : take_events(display))
+            events.push_back(e);
+        return events.size() >= 8;
+    });
+    int x_code = 0, right_code = 0, backspace_code = 0;
+    ASSERT_TRUE(control_code_by_name(display, &x_code, "x"));
+    ASSERT_TRUE(control_code_by_name(display, &right_code, "right"));
+    ASSERT_TRUE(control_code_by_name(display, &backspace_code, "backspace"));
+    EXPECT_EQ(x_code, 4096 + 45);
+    EXPECT_EQ(right_code, 4096 + 333);
+    EXPECT_EQ(backspace_code, 4096 + 14);
+    std::vector<taken_event> expected = {
+        {x_code, 1}, {'x', 1}, {x_code, 0},
+        {backspace_code, 1}, {8, 1}, {backspace_code, 0},
+        {right_code, 1}, {right_code, 0},
+    };
+    ASSERT_EQ(events.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); i++) {
+        EXPECT_EQ(events[i].code, expected[i].code) << i;
+        EXPECT_EQ(events[i].pressed, expected[i].pressed) << i;
+    }
+    EXPECT_STREQ(control_name_by_code(display, x_code), "X");
+    close_gl_display(display);
+}
+
+TEST(display_gl, the_close_button_gives_one_close_event)
+{
+    zepl_display* display = open_gl_display("Tarnel GL close", 320, 240, 24, 0, 16, 0, 0);
+    ASSERT_NE(display, nullptr);
+    take_events(display);
+    // What SDL sends when the window manager asks the window to close.
+    SDL_Event event = {};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    event.window.windowID = display->window_id;
+    SDL_PushEvent(&event);
+    event = {};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+    std::vector<taken_event> events = take_events(display);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].code, 57005);
+    EXPECT_EQ(events[0].pressed, 1);
+    EXPECT_STREQ(control_name_by_code(display, 57005), "Close");
+    close_gl_display(display);
+}
+
+} // namespace
