@@ -1,6 +1,7 @@
 // The window and its GL context under a real X server: sizes, the frame bracket, drawing read
 // back, resizes, keys typed through the X server, and the close button.
 #include "platform/display.h"
+#include "platform/input_devices.h"
 #include "platform/input_events.h"
 #include "platform/mutex.h"
 
@@ -132,6 +133,50 @@ TEST(display_gl, a_requested_window_size_is_seen_by_the_next_frame)
     close_gl_display(display);
 }
 
+TEST(display_gl, fullscreen_and_back_to_a_window)
+{
+    zepl_display* display = open_gl_display("Tarnel GL fullscreen", 320, 240, 24, 0, 16, 0, 0);
+    ASSERT_NE(display, nullptr);
+    int desktop_width, desktop_height;
+    get_desktop_size(&desktop_width, &desktop_height);
+    // Larger than every mode: the desktop's size.
+    request_display_mode(display, 100000, 100000, 24 | fullscreen_flag);
+    EXPECT_TRUE(wait_for(display, [&] { return display->width == desktop_width && display->height == desktop_height; }));
+    EXPECT_EQ(display->fullscreen, 1);
+    EXPECT_EQ(display->fullscreen_width, desktop_width);
+    EXPECT_EQ(display->fullscreen_height, desktop_height);
+    EXPECT_EQ(display->change_pending, 0);
+
+    request_display_mode(display, 320, 240, 24);
+    EXPECT_TRUE(wait_for(display, [&] { return display->width == 320 && display->height == 240; }));
+    EXPECT_EQ(display->fullscreen, 0);
+    display_frame* frame = begin_gl_frame(display);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, 320);
+    end_gl_frame(display);
+    close_gl_display(display);
+}
+
+TEST(display_gl, every_key_name_of_the_x_keyboard_map_reads_back)
+{
+    zepl_display* display = open_gl_display("Tarnel GL names", 320, 240, 24, 0, 16, 0, 0);
+    ASSERT_NE(display, nullptr);
+    for (int code = 4096; code < 4096 + 512; code++) {
+        const char* name = control_name_by_code(display, code);
+        ASSERT_NE(name, nullptr) << code;
+        int read_back = 0;
+        EXPECT_TRUE(control_code_by_name(display, &read_back, name)) << name;
+        EXPECT_EQ(read_back, code) << "'" << name << "'";
+    }
+    for (const char* name : {"x", "c", "v", "left", "right", "z", "up", "down", "right ctrl", "b", "n",
+                             "m", "pause", ".", "\\", "/", "[", "]", "t", "s", "enter", "keypad enter",
+                             "esc", "page up", "page down"}) {
+        int code = 0;
+        EXPECT_TRUE(control_code_by_name(display, &code, name)) << name;
+    }
+    close_gl_display(display);
+}
+
 TEST(display_gl, keys_typed_through_the_x_server_arrive_with_codes_names_and_text)
 {
     if (run("command -v xdotool >/dev/null") != 0)
@@ -165,6 +210,22 @@ TEST(display_gl, keys_typed_through_the_x_server_arrive_with_codes_names_and_tex
         EXPECT_EQ(events[i].pressed, expected[i].pressed) << i;
     }
     EXPECT_STREQ(control_name_by_code(display, x_code), "X");
+    close_gl_display(display);
+}
+
+TEST(display_gl, the_cursor_axes_read_the_pointer_in_window_pixels)
+{
+    if (run("command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    zepl_display* display = open_gl_display("Tarnel GL cursor", 320, 240, 24, 0, 16, 0, 0);
+    ASSERT_NE(display, nullptr);
+    input_axis* x = open_axis(display, "cursor-x");
+    input_axis* y = open_axis(display, "cursor-y");
+    ASSERT_TRUE(x && y);
+    ASSERT_EQ(run("xdotool search --sync --name '^Tarnel GL cursor$' mousemove --sync --window %1 30 40"), 0);
+    EXPECT_TRUE(wait_for(display, [&] { return read_axis(x) == 30 && read_axis(y) == 40; }));
+    close_axis(x);
+    close_axis(y);
     close_gl_display(display);
 }
 
