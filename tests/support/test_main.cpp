@@ -1,6 +1,11 @@
 // Test entry shared by every test program.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
 // Under AddressSanitizer, a failed allocation must come back as null as it does in the game,
 // so the out-of-memory paths can be tested.
 extern "C" const char* __asan_default_options()
@@ -11,5 +16,13 @@ extern "C" const char* __asan_default_options()
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    // "@" names resolve into a per-user folder of this run and the generated game data, never
+    // into the real user's folder.
+    std::string user_base = testing::TempDir() + "/tarnel_user_" + std::to_string(getpid());
+    setenv("XDG_DATA_HOME", user_base.c_str(), 1);
+    setenv("ZR_HOME", TARNEL_DATA_DIR, 1);
+    int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(user_base, ignored);
+    return result;
 }

@@ -1,0 +1,9 @@
+// Opening files for the stream layer: only regular files are ever opened, so a name that
+// reaches a device or a FIFO fails cleanly instead of blocking or reading hardware.
+#pragma once
+
+#include <cstdio>
+
+// Opens path with an fopen mode ("rb", "wb", "ab", "r+b", ...); null when it does not open
+// or is not a regular file. The descriptor is not inherited by started programs.
+FILE* open_regular_file(const char* path, const char* mode);

@@ -1,0 +1,383 @@
+// The stream layer: opening by real path or "@" name with the .gz/.scram/.gz.scram variants,
+// numbered backups, reading through the plain, gzip and enciphered paths, plain writing.
+#include "resources/stream.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/folder.h"
+#include "platform/regular_file.h"
+#include "resources/data_folders.h"
+#include "resources/file_index.h"
+#include "resources/scram_stream.h"
+#include "resources/stream_gzip.h"
+
+// Longest path that still takes a backup, leaving room for ".~9999~".
+const int max_backup_path = 1000;
+const int max_backups = 9999;
+const size_t backup_block = 65536;
+
+struct variant {
+    const char* suffix;
+    int gzip;
+    int enciphered;
+};
+
+static const variant read_variants[] = {
+    {"", 0, 0}, {".gz", 1, 0}, {".scram", 0, 1}, {".gz.scram", 1, 1}};
+
+int is_read_mode(const char* mode)
+{
+    if (mode[0] == '~')
+        mode++;
+    return strchr(mode, 'r') && !strchr(mode, '+');
+}
+
+stream* stream_open(const char* path, const char* mode)
+{
+    stream* s = (stream*)malloc(sizeof(stream));
+    if (!s)
+        return nullptr;
+    if (!open_stream_at(s, path, mode)) {
+        free(s);
+        return nullptr;
+    }
+    return s;
+}
+
+// Names from data files and peers must stay inside the search folders.
+static int has_parent_component(const char* name)
+{
+    for (const char* p = name; *p;) {
+        const char* end = strchr(p, '/');
+        size_t length = end ? (size_t)(end - p) : strlen(p);
+        if (length == 2 && p[0] == '.' && p[1] == '.')
+            return 1;
+        if (!end)
+            break;
+        p = end + 1;
+    }
+    return 0;
+}
+
+static void start_stream(stream* s, FILE* file, int32_t offset, uint32_t limit, const variant& v)
+{
+    s->file = file;
+    s->member_offset = offset;
+    s->length_limit = limit;
+    s->position = 0;
+    s->pushed_back = -1;
+    s->gzip = v.gzip;
+    s->enciphered = v.enciphered;
+    s->scram = nullptr;
+}
+
+// Attaches the enciphered reader and the inflater the flags ask for; on failure closes all.
+static int attach_readers(stream* s, int64_t member_size)
+{
+    if (s->enciphered) {
+        s->scram = open_scram_stream(s->file);
+        // An archive member's blocks must lie inside the member.
+        if (s->scram && member_size >= 0 &&
+            scram_header_size + ((int64_t)s->scram->plaintext_length + 15) / 16 * 16 > member_size) {
+            scram_free(s->scram);
+            s->scram = nullptr;
+        }
+        if (!s->scram) {
+            fclose(s->file);
+            return 0;
+        }
+    }
+    if (s->gzip && !begin_gzip_stream(s)) {
+        scram_free(s->scram);
+        fclose(s->file);
+        return 0;
+    }
+    return 1;
+}
+
+static int open_index_entry(stream* s, const char* name)
+{
+    std::string variant_name;
+    int chosen = -1;
+    int chosen_variant = 0;
+    for (int v = 0; v < 4; v++) {
+        variant_name = std::string(name) + read_variants[v].suffix;
+        int i = find_index_entry(&file_index, variant_name.c_str());
+        if (i < 0)
+            continue;
+        const file_index_entry* e = (const file_index_entry*)file_index.items + i;
+        if (chosen < 0 || e->folder_index < ((const file_index_entry*)file_index.items + chosen)->folder_index) {
+            chosen = i;
+            chosen_variant = v;
+        }
+    }
+    if (chosen < 0)
+        return 0;
+    const file_index_entry* e = (const file_index_entry*)file_index.items + chosen;
+    FILE* file = open_regular_file(e->path, "rb");
+    if (!file)
+        return 0;
+    // A loose file may have grown since the index was built; only a member has a fixed size.
+    int member = e->folder_index >= count_data_folders();
+    start_stream(s, file, e->offset, member ? (uint32_t)e->size : unlimited_stream_length,
+                 read_variants[chosen_variant]);
+    if (fseek(file, e->offset, SEEK_SET) != 0) {
+        fclose(file);
+        return 0;
+    }
+    return attach_readers(s, member ? e->size : -1);
+}
+
+int open_stream_at(stream* s, const char* path, const char* mode)
+{
+    build_file_index();
+    if (!path || !mode)
+        return 0;
+    if (path[0] != '@')
+        return open_real_path(s, path, mode);
+    const char* name = path + 1;
+    if (has_parent_component(name))
+        return 0;
+    for (int i = 0; const char* folder = get_data_folder(i); i++) {
+        std::string full = std::string(folder) + name;
+        if (full.size() <= (size_t)max_stream_path && open_real_path(s, full.c_str(), mode))
+            return 1;
+    }
+    if (!is_read_mode(mode))
+        return 0;
+    return open_index_entry(s, name);
+}
+
+// Failures are left to the open that follows.
+static void create_parent_folders(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    if (slash && slash > path)
+        create_folders(std::string(path, (size_t)(slash - path)).c_str());
+}
+
+// Copies an existing file to the first free "%s.~%d~"; 1 when there was nothing to keep or
+// the copy is complete. A failed copy is removed.
+static int keep_backup(const char* path)
+{
+    FILE* old = open_regular_file(path, "rb");
+    if (!old)
+        return 1;
+    char name[max_stream_path + 1];
+    FILE* backup = nullptr;
+    for (int n = 1; n <= max_backups && !backup; n++) {
+        snprintf(name, sizeof name, "%s.~%d~", path, n);
+        // Exclusive creation never overwrites an older backup, readable or not.
+        backup = open_regular_file(name, "wbx");
+        if (!backup && errno != EEXIST)
+            break;
+    }
+    if (!backup) {
+        fclose(old);
+        return 0;
+    }
+    std::vector<unsigned char> block(backup_block);
+    int ok = 1;
+    for (;;) {
+        size_t got = fread(block.data(), 1, block.size(), old);
+        if (got > 0 && fwrite(block.data(), 1, got, backup) != got) {
+            ok = 0;
+            break;
+        }
+        if (got < block.size()) {
+            ok = !ferror(old);
+            break;
+        }
+    }
+    fclose(old);
+    if (fclose(backup) != 0)
+        ok = 0;
+    if (!ok)
+        remove(name);
+    return ok;
+}
+
+int open_real_path(stream* s, const char* path, const char* mode)
+{
+    size_t length = strlen(path);
+    if (length > (size_t)max_stream_path)
+        return 0;
+    int reading = is_read_mode(mode);
+    if (!reading)
+        create_parent_folders(path);
+    FILE* file = nullptr;
+    if (mode[0] == '~') {
+        if (length > (size_t)max_backup_path || !keep_backup(path))
+            return 0;
+        file = open_regular_file(path, mode + 1);
+    } else {
+        file = open_regular_file(path, mode);
+    }
+    const char* real_mode = mode[0] == '~' ? mode + 1 : mode;
+    int chosen = 0;
+    for (int v = 1; v < 4 && !file && reading; v++) {
+        std::string name = std::string(path) + read_variants[v].suffix;
+        if (name.size() <= (size_t)max_stream_path - 1)
+            file = open_regular_file(name.c_str(), real_mode);
+        if (file)
+            chosen = v;
+    }
+    if (!file)
+        return 0;
+    start_stream(s, file, 0, unlimited_stream_length, read_variants[chosen]);
+    return attach_readers(s, -1);
+}
+
+void stream_close(stream* s)
+{
+    if (!s)
+        return;
+    if (s->gzip)
+        inflateEnd(&s->inflater);
+    if (s->enciphered)
+        scram_free(s->scram);
+    fclose(s->file);
+    free(s);
+}
+
+// Next byte past the pushed-back character.
+static int read_byte(stream* s)
+{
+    if (s->position >= s->length_limit)
+        return -1;
+    unsigned char c;
+    if (s->gzip) {
+        if (inflate_read(s, &c, 1) != 1)
+            return -1;
+    } else if (s->enciphered) {
+        if (scram_read(s->scram, &c, 1) != 1)
+            return -1;
+    } else {
+        int got = getc(s->file);
+        if (got == EOF)
+            return -1;
+        c = (unsigned char)got;
+    }
+    s->position++;
+    return c;
+}
+
+int stream_getc(stream* s)
+{
+    if (s->pushed_back >= 0) {
+        int c = s->pushed_back;
+        s->pushed_back = -1;
+        return c;
+    }
+    return read_byte(s);
+}
+
+char* stream_gets(stream* s, char* buffer, int size)
+{
+    if (size < 1)
+        return nullptr;
+    int n = 0;
+    while (n < size - 1) {
+        int c = stream_getc(s);
+        if (c < 0)
+            break;
+        buffer[n++] = (char)c;
+        if (c == '\n')
+            break;
+    }
+    if (n == 0 && size > 1)
+        return nullptr;
+    buffer[n] = 0;
+    return buffer;
+}
+
+int stream_read(stream* s, void* buffer, uint32_t count)
+{
+    unsigned char* out = (unsigned char*)buffer;
+    uint32_t stored = 0;
+    if (count > 0 && s->pushed_back >= 0) {
+        out[stored++] = (unsigned char)s->pushed_back;
+        s->pushed_back = -1;
+        count--;
+    }
+    uint32_t room = s->position < s->length_limit ? s->length_limit - s->position : 0;
+    if (count > room)
+        count = room;
+    uint32_t got = 0;
+    if (count > 0) {
+        if (s->gzip)
+            got = inflate_read(s, out + stored, count);
+        else if (s->enciphered)
+            got = scram_read(s->scram, out + stored, count);
+        else
+            got = (uint32_t)fread(out + stored, 1, count, s->file);
+    }
+    s->position += got;
+    return (int)(stored + got);
+}
+
+int stream_putc(stream* s, int c)
+{
+    return putc(c, s->file) != EOF;
+}
+
+int stream_puts(stream* s, const char* text)
+{
+    return fputs(text, s->file);
+}
+
+int stream_write(stream* s, const void* data, uint32_t count)
+{
+    return (int)fwrite(data, 1, count, s->file);
+}
+
+int stream_printf(stream* s, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int written = vfprintf(s->file, format, args);
+    va_end(args);
+    return written;
+}
+
+int stream_seek(stream* s, uint32_t offset)
+{
+    if (s->gzip || s->enciphered || offset >= s->length_limit)
+        return 0;
+    s->pushed_back = -1;
+    s->position = offset;
+    return fseek(s->file, (long)s->member_offset + (long)offset, SEEK_SET) == 0;
+}
+
+int stream_flush(stream* s)
+{
+    return fflush(s->file);
+}
+
+// An "@" name becomes a path in the first search folder; "" when it cannot.
+static std::string resolve_write_name(const char* name)
+{
+    if (name[0] != '@')
+        return name;
+    const char* folder = get_data_folder(0);
+    if (!folder || has_parent_component(name + 1))
+        return std::string();
+    return std::string(folder) + (name + 1);
+}
+
+int rename_file(const char* from, const char* to)
+{
+    std::string from_path = resolve_write_name(from);
+    std::string to_path = resolve_write_name(to);
+    if (from_path.empty() || to_path.empty() || from_path.size() > (size_t)max_stream_path ||
+        to_path.size() > (size_t)max_stream_path)
+        return 0;
+    // rename(2) replaces the target atomically: a failed rename keeps it, and renaming a
+    // file onto itself leaves it alone.
+    return rename(from_path.c_str(), to_path.c_str()) == 0;
+}

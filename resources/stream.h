@@ -1,0 +1,57 @@
+// The stream: the program's one file handle. Opens real paths and "@" names (search folders,
+// then the file index with its archives), reads plain, gzip, enciphered and enciphered gzip
+// data alike, writes plainly, keeps numbered backups. Formatted input is in stream_scanf.h.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <zlib.h>
+
+struct scram_stream;
+
+// Bytes a stream of its own may deliver.
+const uint32_t unlimited_stream_length = 2147483647;
+// Longest path the stream layer forms or accepts; a longer one is refused, never cut.
+const int max_stream_path = 1023;
+
+struct stream {
+    FILE* file;                // the archive file for an archive member
+    int32_t member_offset;     // where the stream's data starts in the file
+    uint32_t length_limit;     // bytes that may be delivered
+    uint32_t position;         // bytes delivered so far (decompressed or plaintext)
+    int pushed_back;           // one character handed back by stream_scanf; -1 when none
+    int gzip;
+    int enciphered;
+    uint32_t compressed_length; // gzip: compressed bytes available
+    uint32_t compressed_read;   // gzip: compressed bytes taken from the file so far
+    int ended;                  // gzip: the deflate data has ended (or failed)
+    z_stream inflater;
+    unsigned char input[16384];
+    unsigned char output[1024];
+    unsigned char* output_cursor; // next decompressed byte to deliver
+    scram_stream* scram;          // enciphered reader
+};
+
+// A mode is a read mode when it holds an 'r' and no '+'; a leading '~' asks for a backup.
+int is_read_mode(const char* mode);
+
+stream* stream_open(const char* path, const char* mode);
+int open_stream_at(stream* s, const char* path, const char* mode);
+int open_real_path(stream* s, const char* path, const char* mode);
+void stream_close(stream* s);
+
+int stream_getc(stream* s);
+char* stream_gets(stream* s, char* buffer, int size);
+int stream_read(stream* s, void* buffer, uint32_t count);
+
+int stream_putc(stream* s, int c);
+int stream_puts(stream* s, const char* text);
+int stream_write(stream* s, const void* data, uint32_t count);
+int stream_printf(stream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+int stream_seek(stream* s, uint32_t offset);
+int stream_flush(stream* s);
+
+// Renames a file; "@" names resolve into the first search folder. The target is replaced
+// atomically, so a failed rename keeps it.
+int rename_file(const char* from, const char* to);

@@ -1,0 +1,121 @@
+// Gzip members read through a stream: header parsing (RFC 1952) and raw inflate with a
+// 16 KB input and 1 KB output buffer. The trailer is not checked.
+#include "resources/stream_gzip.h"
+
+#include <cstring>
+
+#include "resources/scram_stream.h"
+#include "resources/stream.h"
+
+// Gzip header flag bits.
+const int gzip_header_crc = 0x02;
+const int gzip_extra = 0x04;
+const int gzip_name = 0x08;
+const int gzip_comment = 0x10;
+const int gzip_reserved = 0xE0;
+
+static uint32_t read_compressed(stream* s, uint32_t count)
+{
+    uint32_t left = s->compressed_length - s->compressed_read;
+    if (count > left)
+        count = left;
+    if (count == 0)
+        return 0;
+    uint32_t got = s->enciphered ? scram_read(s->scram, s->input, count)
+                                 : (uint32_t)fread(s->input, 1, count, s->file);
+    s->compressed_read += got;
+    return got;
+}
+
+int begin_gzip_stream(stream* s)
+{
+    s->compressed_length = s->length_limit;
+    s->compressed_read = 0;
+    s->length_limit = unlimited_stream_length;
+    s->ended = 0;
+    memset(&s->inflater, 0, sizeof s->inflater);
+    s->inflater.next_out = s->output;
+    s->inflater.avail_out = sizeof s->output;
+    s->output_cursor = s->output;
+
+    uint32_t got = read_compressed(s, sizeof s->input);
+    const unsigned char* in = s->input;
+    uint32_t at = 0;
+    auto next = [&]() { return at < got ? (int)in[at++] : -1; };
+    if (next() != 0x1f || next() != 0x8b || next() != 8)
+        return 0;
+    int flags = next();
+    if (flags < 0 || (flags & gzip_reserved))
+        return 0;
+    at = at + 6 < got ? at + 6 : got; // modification time, extra flags, operating system
+    if (flags & gzip_extra) {
+        int low = next();
+        int high = next();
+        if (high < 0 || got - at < (uint32_t)(low | high << 8))
+            return 0;
+        at += (uint32_t)(low | high << 8);
+    }
+    if (flags & gzip_name)
+        while (at < got && in[at++] != 0) {
+        }
+    if (flags & gzip_comment)
+        while (at < got && in[at++] != 0) {
+        }
+    if (flags & gzip_header_crc) {
+        if (got - at < 2)
+            return 0;
+        at += 2;
+    }
+    s->inflater.next_in = s->input + at;
+    s->inflater.avail_in = got - at;
+    return inflateInit2(&s->inflater, -15) == Z_OK;
+}
+
+// Inflates until the output buffer is full or the data ends. Corrupt data, and input that
+// runs out before the end of the deflate data, end the stream rather than stall it.
+static void fill_output(stream* s)
+{
+    z_stream* z = &s->inflater;
+    while (z->avail_out > 0 && !s->ended) {
+        if (z->avail_in == 0) {
+            z->next_in = s->input;
+            z->avail_in = read_compressed(s, sizeof s->input);
+        }
+        uInt in_before = z->avail_in;
+        uInt out_before = z->avail_out;
+        int result = inflate(z, Z_NO_FLUSH);
+        if (result == Z_STREAM_END)
+            s->ended = 1;
+        else if (result != Z_OK && result != Z_BUF_ERROR)
+            s->ended = 1;
+        else if (z->avail_in == in_before && z->avail_out == out_before)
+            s->ended = 1;
+    }
+}
+
+uint32_t inflate_read(stream* s, unsigned char* buffer, uint32_t count)
+{
+    uint32_t delivered = 0;
+    for (;;) {
+        uint32_t available = (uint32_t)(s->inflater.next_out - s->output_cursor);
+        if (count <= available) {
+            memcpy(buffer + delivered, s->output_cursor, count);
+            s->output_cursor += count;
+            return delivered + count;
+        }
+        if (available > 0) {
+            memcpy(buffer + delivered, s->output_cursor, available);
+            s->output_cursor += available;
+            delivered += available;
+            count -= available;
+        }
+        if (s->ended)
+            return delivered;
+        if (s->inflater.avail_out == 0) {
+            s->inflater.next_out = s->output;
+            s->inflater.avail_out = sizeof s->output;
+            s->output_cursor = s->output;
+        }
+        fill_output(s);
+    }
+}

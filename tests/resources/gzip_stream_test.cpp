@@ -1,0 +1,149 @@
+#include "resources/stream.h"
+
+#include "support/data_folders_fixture.h"
+#include "support/log_capture.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+std::string read_in_pieces(stream* s, uint32_t piece)
+{
+    std::string text;
+    std::vector<char> buffer(piece);
+    int got;
+    while ((got = stream_read(s, buffer.data(), piece)) > 0)
+        text.append(buffer.data(), (size_t)got);
+    return text;
+}
+
+// A gzip file made by the system's gzip, which stores the file's name in the header.
+std::string system_gzip(const std::string& path, const std::string& bytes)
+{
+    write_test_file(path, bytes);
+    std::string command = "gzip -f -N '" + path + "'";
+    EXPECT_EQ(system(command.c_str()), 0);
+    return path + ".gz";
+}
+
+std::string raw_deflate(const std::string& bytes)
+{
+    z_stream z = {};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, bytes.size()), 0);
+    z.next_in = (Bytef*)bytes.data();
+    z.avail_in = (uInt)bytes.size();
+    z.next_out = (Bytef*)out.data();
+    z.avail_out = (uInt)out.size();
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST(gzip_stream_test, system_gzip_files_read_byte_exact_in_any_piece_size)
+{
+    test_folders folders = use_test_folders();
+    std::string bytes = test_bytes(300000);
+    std::string gz = system_gzip(folders.data + "big.txt", bytes);
+    for (uint32_t piece : {1u, 7u, 1024u, 5000u, 65536u, 400000u}) {
+        stream* s = stream_open((folders.data + "big.txt").c_str(), "rb");
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->gzip, 1);
+        EXPECT_EQ(read_in_pieces(s, piece), bytes) << piece;
+        EXPECT_EQ(s->position, bytes.size());
+        stream_close(s);
+    }
+    stream* s = stream_open("@big.txt", "rb");
+    ASSERT_NE(s, nullptr);
+    std::string by_bytes;
+    for (int c; (c = stream_getc(s)) >= 0;)
+        by_bytes.push_back((char)c);
+    EXPECT_EQ(by_bytes, bytes);
+    EXPECT_EQ(stream_seek(s, 0), 0);
+    stream_close(s);
+}
+
+TEST(gzip_stream_test, truncated_and_corrupt_files_end_with_what_was_delivered)
+{
+    test_folders folders = use_test_folders();
+    std::string bytes = test_bytes(200000, 3);
+    std::string whole = read_test_file(system_gzip(folders.data + "whole", bytes));
+    struct Case {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"cut", whole.substr(0, whole.size() / 2)},
+        {"cut_in_header", whole.substr(0, 12)},
+        {"garbled", whole},
+    };
+    for (size_t i = whole.size() / 3; i < whole.size() / 3 + 64; i++)
+        cases[2].file[i] = (char)~cases[2].file[i];
+    for (const Case& c : cases) {
+        write_test_file(folders.data + c.name + ".gz", c.file);
+        stream* s = stream_open((folders.data + c.name).c_str(), "rb");
+        if (!s)
+            continue; // a header cut short is refused outright
+        std::string got = read_in_pieces(s, 4096);
+        // Garbled data may decode to garbage (the trailer is not checked); a cut file gives a
+        // true prefix. Either way the reads end.
+        if (c.file.size() < whole.size()) {
+            EXPECT_LT(got.size(), bytes.size()) << c.name;
+            EXPECT_EQ(got, bytes.substr(0, got.size())) << c.name;
+        }
+        char more[16];
+        EXPECT_EQ(stream_read(s, more, sizeof more), 0) << c.name;
+        EXPECT_EQ(stream_getc(s), -1) << c.name;
+        stream_close(s);
+    }
+}
+
+TEST(gzip_stream_test, only_the_first_member_of_a_concatenation_is_read)
+{
+    test_folders folders = use_test_folders();
+    std::string one = read_test_file(system_gzip(folders.data + "one", "first member\n"));
+    std::string two = read_test_file(system_gzip(folders.data + "two", "second member\n"));
+    write_test_file(folders.data + "both.gz", one + two);
+    stream* s = stream_open("@both", "rb");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(read_in_pieces(s, 100), "first member\n");
+    stream_close(s);
+}
+
+TEST(gzip_stream_test, header_fields_are_skipped_and_bad_headers_refused)
+{
+    test_folders folders = use_test_folders();
+    std::string payload = raw_deflate("payload");
+    std::string base("\x1f\x8b\x08", 3);
+    std::string times("\0\0\0\0\0\x03", 6);
+    struct Case {
+        const char* name;
+        std::string header;
+        bool opens;
+    } cases[] = {
+        {"plain", base + '\0' + times, true},
+        {"extra", base + '\x04' + times + std::string("\x03\0abc", 5), true},
+        {"named", base + '\x08' + times + std::string("name.txt\0", 9), true},
+        {"all", base + '\x1e' + times + std::string("\x01\0x", 3) + std::string("n\0c\0", 4) + "hc", true},
+        {"reserved", base + '\x20' + times, false},
+        {"method", std::string("\x1f\x8b\x07\0", 4) + times, false},
+        {"magic", std::string("\x1f\x8c\x08\0", 4) + times, false},
+        {"short_extra", base + '\x04' + times + std::string("\xff\0ab", 4), false},
+    };
+    for (const Case& c : cases) {
+        std::string path = folders.data + c.name;
+        write_test_file(path + ".gz", c.header + payload);
+        stream* s = stream_open(path.c_str(), "rb");
+        EXPECT_EQ(s != nullptr, c.opens) << c.name;
+        if (s) {
+            EXPECT_EQ(read_in_pieces(s, 64), "payload") << c.name;
+            stream_close(s);
+        }
+    }
+}
+
+} // namespace
