@@ -129,6 +129,7 @@ zepl_display* open_display_with(const char* title, int width, int height, int fl
     display->gl = gl;
     // The keyboard layout is known from now on.
     forget_system_key_names();
+    list_display_modes();
 
     if (!create_window(display)) {
         display->gl = nullptr;

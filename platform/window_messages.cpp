@@ -174,6 +174,11 @@ int request_display_mode(zepl_display* display, int width, int height, int flags
 {
     if (!mode_request_event)
         mode_request_event = SDL_RegisterEvents(1);
+    if (mode_request_event == Uint32(-1)) {
+        mode_request_event = 0;
+        log_printf("Can't request a display mode: %s\n", SDL_GetError());
+        return 0;
+    }
     SDL_Event event = {};
     event.type = mode_request_event;
     event.user.windowID = display->window_id;

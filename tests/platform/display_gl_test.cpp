@@ -4,6 +4,7 @@
 #include "platform/input_devices.h"
 #include "platform/input_events.h"
 #include "platform/mutex.h"
+#include "resources/memory.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -16,6 +17,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Last: it brings X11's macros.
+#include <SDL_syswm.h>
 
 namespace {
 
@@ -51,6 +55,16 @@ int run(const std::string& command)
     return system(command.c_str());
 }
 
+// The X window id, so xdotool need not search a tree that other tests' windows come and go in.
+std::string x_window(zepl_display* display)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(display->window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return "0";
+    return std::to_string(info.info.x11.window);
+}
+
 TEST(display_gl, opens_at_the_requested_size_and_draws_what_is_read_back)
 {
     zepl_display* display = open_gl_display("Tarnel GL size", 320, 240, 24, 0, 16, 0, 0);
@@ -73,7 +87,10 @@ TEST(display_gl, opens_at_the_requested_size_and_draws_what_is_read_back)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_EQ(end_gl_frame(display), 1);
     EXPECT_NE(get_gl_proc_address("glActiveTextureARB"), nullptr);
+    // The fatal out-of-memory sequence reaches the open display through the hook.
+    EXPECT_EQ(close_display_hook, close_gl_display);
     close_gl_display(display);
+    EXPECT_EQ(close_display_hook, nullptr);
 }
 
 TEST(display_gl, a_zero_size_opens_at_the_desktop_size)
@@ -157,6 +174,23 @@ TEST(display_gl, fullscreen_and_back_to_a_window)
     close_gl_display(display);
 }
 
+TEST(display_gl, a_display_opened_fullscreen_takes_the_desktop_mode)
+{
+    zepl_display* display = open_gl_display("Tarnel GL fullscreen open", 0, 0, 24 | fullscreen_flag, 0, 16, 0, 0);
+    ASSERT_NE(display, nullptr);
+    int desktop_width, desktop_height;
+    get_desktop_size(&desktop_width, &desktop_height);
+    EXPECT_EQ(display->fullscreen, 1);
+    EXPECT_EQ(display->fullscreen_width, desktop_width);
+    EXPECT_EQ(display->fullscreen_height, desktop_height);
+    EXPECT_NE(SDL_GetWindowFlags(display->window) & SDL_WINDOW_FULLSCREEN, 0u);
+    display_frame* frame = begin_gl_frame(display);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, desktop_width);
+    end_gl_frame(display);
+    close_gl_display(display);
+}
+
 TEST(display_gl, every_key_name_of_the_x_keyboard_map_reads_back)
 {
     zepl_display* display = open_gl_display("Tarnel GL names", 320, 240, 24, 0, 16, 0, 0);
@@ -184,7 +218,7 @@ TEST(display_gl, keys_typed_through_the_x_server_arrive_with_codes_names_and_tex
     zepl_display* display = open_gl_display("Tarnel GL keys", 320, 240, 24, 0, 16, 0, 0);
     ASSERT_NE(display, nullptr);
     wait_for(display, [] { return false; }, 10); // let the window map
-    ASSERT_EQ(run("xdotool search --sync --name '^Tarnel GL keys$' windowfocus --sync key x BackSpace Right"), 0);
+    ASSERT_EQ(run("xdotool windowfocus --sync " + x_window(display) + " key x BackSpace Right"), 0);
 
     std::vector<taken_event> events;
     wait_for(display, [&] {
@@ -222,7 +256,7 @@ TEST(display_gl, the_cursor_axes_read_the_pointer_in_window_pixels)
     input_axis* x = open_axis(display, "cursor-x");
     input_axis* y = open_axis(display, "cursor-y");
     ASSERT_TRUE(x && y);
-    ASSERT_EQ(run("xdotool search --sync --name '^Tarnel GL cursor$' mousemove --sync --window %1 30 40"), 0);
+    ASSERT_EQ(run("xdotool mousemove --sync --window " + x_window(display) + " 30 40"), 0);
     EXPECT_TRUE(wait_for(display, [&] { return read_axis(x) == 30 && read_axis(y) == 40; }));
     close_axis(x);
     close_axis(y);
