@@ -19,9 +19,10 @@ test_folders use_folders(const std::string& data)
     setenv("ZR_HOME", data.c_str(), 1);
     reset_file_index();
     reset_data_folders();
+    // As the game spells them, with runs of '/' collapsed.
     test_folders folders;
-    folders.user = root + "/xdg/Tarnel/";
-    folders.data = data + "/";
+    folders.user = get_data_folder(0);
+    folders.data = get_data_folder(1);
     std::filesystem::create_directories(folders.user);
     return folders;
 }
