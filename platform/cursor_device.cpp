@@ -24,7 +24,7 @@ void free_cursor_device(input_device* device)
     free(device);
 }
 
-const input_device_ops cursor_ops = {nullptr, nullptr, nullptr, read_cursor_axis, nullptr, free_cursor_device};
+const input_device_ops cursor_ops = {read_cursor_axis, free_cursor_device};
 
 } // namespace
 

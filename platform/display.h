@@ -22,6 +22,7 @@ struct display_frame {
     int reserved;
 };
 
+// The GL request and the context made for it.
 struct display_gl {
     int colour_bits;
     int alpha_bits;
@@ -43,7 +44,7 @@ struct zepl_display {
     const char* title;    // stored behind the record
     zepl_mutex* window_mutex; // held from frame begin to frame end, and for size and mode changes
     input_device* devices;
-    int joysticks_started;
+    int joysticks_started; // SDL's joysticks were started for this display
     growable_array collecting_names; // used only while the display opens
     const char** control_names;
     zepl_mutex* event_mutex;
@@ -91,12 +92,14 @@ int request_display_mode(zepl_display* display, int width, int height, int flags
 // Takes and handles every waiting window event for which the event ring has room.
 void pump_window_messages(zepl_display* display);
 
-// Used inside the platform layer: opening with a GL request, the desktop mode's size (640 x 480 when it cannot be read),
-// and the switches between fullscreen and a window, made by pump_window_messages.
+// Used inside the platform layer.
+// Opens with a GL request (or none) that the window is made for.
 zepl_display* open_display_with(const char* title, int width, int height, int flags, display_gl* gl);
 // Sets SDL's GL attributes; SDL takes them once its video runs and before the window exists.
 void request_pixel_format(const display_gl* gl);
+// The desktop mode's size, 640 x 480 when it cannot be read.
 void get_desktop_size(int* width, int* height);
+// The switches between fullscreen and a window, made by pump_window_messages.
 void enter_fullscreen(zepl_display* display, int width, int height);
 void enter_window(zepl_display* display, int width, int height);
 void set_change_pending(zepl_display* display, int pending);

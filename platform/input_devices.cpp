@@ -20,14 +20,9 @@ input_axis* open_axis(zepl_display* display, const char* name)
     input_device* device = find_device(display, device_name);
     if (!device || index >= device->axis_count)
         return nullptr;
-    if (device->axis_references == 0 && device->ops->open_axes && !device->ops->open_axes(device))
-        return nullptr;
     input_axis* axis = static_cast<input_axis*>(malloc(sizeof(input_axis)));
-    if (!axis) {
-        if (device->axis_references == 0 && device->ops->close_axes)
-            device->ops->close_axes(device);
+    if (!axis)
         return nullptr;
-    }
     device->axis_references++;
     axis->device = device;
     axis->index = index;
@@ -43,9 +38,8 @@ void close_axis(input_axis* axis)
 {
     if (!axis)
         return;
-    input_device* device = axis->device;
-    if (device->axis_references > 0 && --device->axis_references == 0 && device->ops->close_axes)
-        device->ops->close_axes(device);
+    if (axis->device->axis_references > 0)
+        axis->device->axis_references--;
     free(axis);
 }
 
@@ -56,24 +50,12 @@ void add_device(zepl_display* display, input_device* device)
     display->devices = device;
 }
 
-void poll_devices(zepl_display* display)
-{
-    for (input_device* device = display->devices; device; device = device->next)
-        if (device->buttons_on && device->ops->poll)
-            device->ops->poll(device);
-}
-
 void close_devices(zepl_display* display)
 {
     input_device* device = display->devices;
     display->devices = nullptr;
     while (device) {
         input_device* next = device->next;
-        if (device->axis_references > 0) {
-            device->axis_references = 0;
-            if (device->ops->close_axes)
-                device->ops->close_axes(device);
-        }
         device->ops->free(device);
         device = next;
     }
@@ -118,8 +100,5 @@ int make_device_id(zepl_display* display, const char* name)
 
 void enable_device_buttons(input_device* device)
 {
-    if (device->buttons_on)
-        return;
-    if (!device->ops->enable_buttons || device->ops->enable_buttons(device))
-        device->buttons_on = 1;
+    device->buttons_on = 1;
 }

@@ -10,12 +10,10 @@ constexpr int max_device_axes = 100;
 constexpr int max_device_buttons = 256; // button codes keep the index in 8 bits
 constexpr int max_device_name = 63;     // what the name forms of a control read back
 
+// SDL's devices need no acquiring, opening or polling of their own: the window's events bring
+// their buttons and their axes read at any time.
 struct input_device_ops {
-    int (*enable_buttons)(input_device* device);
-    int (*open_axes)(input_device* device);
-    void (*close_axes)(input_device* device);
     int (*read_axis)(input_device* device, int index);
-    void (*poll)(input_device* device);
     void (*free)(input_device* device);
 };
 
@@ -24,7 +22,7 @@ struct input_device {
     zepl_display* display;
     const char* name; // stored behind the record; unique within the display
     int id;           // the button code base: (15-bit id) << 16
-    int axis_references;
+    int axis_references; // open input_axis handles
     int buttons_on;   // set once a button is named; from then on its buttons queue events
     int button_count;
     int axis_count;
@@ -43,7 +41,6 @@ int read_axis(input_axis* axis);
 void close_axis(input_axis* axis);
 
 void add_device(zepl_display* display, input_device* device);
-void poll_devices(zepl_display* display);
 void close_devices(zepl_display* display);
 input_device* find_device(zepl_display* display, const char* name);
 input_device* find_device_by_id(zepl_display* display, int id);

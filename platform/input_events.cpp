@@ -1,7 +1,6 @@
 // The event ring of a display: window events and device buttons go in, the game's tick loop
 // takes them out in queue order, all of them or only those stamped before a given time.
 #include "platform/display.h"
-#include "platform/input_devices.h"
 #include "platform/input_events.h"
 #include "platform/clock.h"
 #include "platform/mutex.h"
@@ -34,26 +33,19 @@ int take_event(zepl_display* display, int* code, int* pressed, const int* before
     return taken;
 }
 
-int take_event_polling(zepl_display* display, int* code, int* pressed, const int* before_seconds,
-                       const int* before_microseconds)
-{
-    pump_window_messages(display);
-    if (take_event(display, code, pressed, before_seconds, before_microseconds))
-        return 1;
-    poll_devices(display);
-    return take_event(display, code, pressed, before_seconds, before_microseconds);
-}
-
 } // namespace
 
+// Device buttons come with the window's events, so one pump brings everything waiting.
 int get_event(zepl_display* display, int* code, int* pressed)
 {
-    return take_event_polling(display, code, pressed, nullptr, nullptr);
+    pump_window_messages(display);
+    return take_event(display, code, pressed, nullptr, nullptr);
 }
 
 int get_event_before(zepl_display* display, int* code, int* pressed, int seconds, int microseconds)
 {
-    return take_event_polling(display, code, pressed, &seconds, &microseconds);
+    pump_window_messages(display);
+    return take_event(display, code, pressed, &seconds, &microseconds);
 }
 
 void push_event(zepl_display* display, int code, int pressed, int seconds, int microseconds)

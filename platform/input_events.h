@@ -25,7 +25,7 @@ struct input_event_ring {
     int microseconds[event_ring_size];
 };
 
-// 1 with the oldest event, 0 when none is queued (after polling the devices once).
+// 1 with the oldest event, 0 when none is queued (after taking the window's waiting events).
 int get_event(zepl_display* display, int* code, int* pressed);
 // As get_event, but only an event stamped at or before the given time; a later head blocks.
 int get_event_before(zepl_display* display, int* code, int* pressed, int seconds, int microseconds);

@@ -38,8 +38,7 @@ void free_joystick_device(input_device* device)
     free(stick);
 }
 
-const input_device_ops joystick_ops = {nullptr, nullptr, nullptr, read_joystick_axis, nullptr,
-                                       free_joystick_device};
+const input_device_ops joystick_ops = {read_joystick_axis, free_joystick_device};
 
 // The system's name without blanks and full stops, numbered "#2", "#3" ... behind a base name
 // that is cut so the whole name stays readable in a control name.

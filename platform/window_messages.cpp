@@ -67,6 +67,8 @@ void handle_text(zepl_display* display, const SDL_Event* event)
     const unsigned char* text = reinterpret_cast<const unsigned char*>(event->text.text);
     while (*text) {
         unsigned code = *text++;
+        if ((code & 0xc0) == 0x80 || code >= 0xf8)
+            continue; // not the start of a character
         int following = code >= 0xf0 ? 3 : code >= 0xe0 ? 2 : code >= 0xc0 ? 1 : 0;
         if (following)
             code &= 0x3f >> following;
