@@ -218,7 +218,7 @@ TEST(display_gl, keys_typed_through_the_x_server_arrive_with_codes_names_and_tex
     zepl_display* display = open_gl_display("Tarnel GL keys", 320, 240, 24, 0, 16, 0, 0);
     ASSERT_NE(display, nullptr);
     wait_for(display, [] { return false; }, 10); // let the window map
-    ASSERT_EQ(run("xdotool windowfocus --sync " + x_window(display) + " key x BackSpace Right"), 0);
+    ASSERT_EQ(run("xdotool key --window " + x_window(display) + " x BackSpace Right"), 0);
 
     std::vector<taken_event> events;
     wait_for(display, [&] {
