@@ -1,0 +1,69 @@
+// Test files through the C library, so that the code under test is the only stream user.
+#include "support/file_fixture.h"
+
+#include <stdio.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/folder.h"
+#include "resources/stream.h"
+#include "support/log_capture.h"
+
+std::string make_temporary_folder(const char* name)
+{
+    std::string path = temporary_path(name);
+    EXPECT_TRUE(create_folders(path.c_str())) << path;
+    return path;
+}
+
+void write_whole_file(const std::string& path, const std::string& bytes)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    fclose(file);
+}
+
+std::string read_whole_file(const std::string& path)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return std::string();
+    std::string bytes;
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, got);
+    fclose(file);
+    return bytes;
+}
+
+bool file_exists(const std::string& path)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file)
+        fclose(file);
+    return file != nullptr;
+}
+
+stream* open_text_stream(const std::string& text)
+{
+    std::string path = temporary_path("text");
+    write_whole_file(path, text);
+    return stream_open(path.c_str(), "rb");
+}
+
+std::string without_log_header(const std::string& log)
+{
+    std::string out;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        end = end == std::string::npos ? log.size() : end + 1;
+        std::string line = log.substr(start, end - start);
+        if (line.compare(0, 8, "Logfile ") != 0 && line.compare(0, 5, "ZEPL ") != 0)
+            out += line;
+        start = end;
+    }
+    return out;
+}

@@ -1,0 +1,19 @@
+// Files made and read back by tests: whole-file writes and reads, a fresh folder, and a text
+// opened as a stream.
+#pragma once
+
+#include <string>
+
+struct stream;
+
+// A new empty folder under the test's temporary folder.
+std::string make_temporary_folder(const char* name);
+void write_whole_file(const std::string& path, const std::string& bytes);
+// The file's bytes, or an empty string when it does not open.
+std::string read_whole_file(const std::string& path);
+bool file_exists(const std::string& path);
+// The text written to a temporary file and opened for reading; the caller closes it.
+stream* open_text_stream(const std::string& text);
+
+// The log text without the lines that opening the log writes.
+std::string without_log_header(const std::string& log);
