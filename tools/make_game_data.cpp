@@ -1,6 +1,7 @@
 // The game-data program: writes the project's own data folder, given as its one argument.
 // Each kind of game file has its writer in a file of its own here, called from main.
 #include "platform/folder.h"
+#include "tools/collision_shapes.h"
 #include "tools/marker_archive.h"
 
 #include <cstdio>
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!write_marker_archive(folder))
+        return 1;
+    if (!write_collision_shapes(folder))
         return 1;
     return 0;
 }
