@@ -113,7 +113,7 @@ constexpr float cr125_open[torque_curve_points] = {5, 5, 5, 5, 5, 5.7f, 6.4f, 7.
 
 // One model. A row with given curves names them; the others get curves shaped by peak torque and
 // peak speed, ending at the rev limit.
-struct row_spec {
+struct model_entry {
     const char* name;
     const char* engine_class;
     const class_values* values;
@@ -144,7 +144,7 @@ struct row_spec {
 #define GEARS_125_SIX {2.3571429f, 1.8666667f, 1.5789474f, 1.3529412f, 1.1818182f, 1.0434783f}
 #define GEARS_50 {2.5f, 1.9f, 1.55f, 1.3f, 1.15f, -1}
 
-constexpr row_spec row_specs[bike_info_count] = {
+constexpr model_entry model_entries[bike_info_count] = {
     {"crf450(2013)", "450f", &class_450f, &crf450v2013, 2.7391304f, 13, 48, GEARS_450, 0, 0,
         crf450v2013_closed, crf450v2013_open, 0, 0},
     {"kx450f(2013)", "450f", &class_450f, &kx450fv2013, 2.6842105f, 13, 50, GEARS_450_B, 32.2f,
@@ -263,7 +263,7 @@ constexpr float closed_torque_at(int point, bool two_stroke) {
 
 // Idle plateau to 2000 rpm, a rise to the peak, a fall to nothing at the rev limit, then the
 // limiter's drag (never below the closed-throttle curve).
-constexpr float open_torque_at(int point, const row_spec& spec, float rev_limit, bool two_stroke) {
+constexpr float open_torque_at(int point, const model_entry& model, float rev_limit, bool two_stroke) {
     const double idle_torque = 5, idle_rpm = 2000;
     double rpm = point * double(torque_curve_step_rpm);
     if (rpm >= rev_limit) {
@@ -273,17 +273,17 @@ constexpr float open_torque_at(int point, const row_spec& spec, float rev_limit,
         return float(drag > closed ? drag : closed);
     }
     if (rpm <= idle_rpm) return float(idle_torque);
-    double peak = spec.peak_torque;
-    if (rpm <= spec.peak_rpm) {
-        double x = (rpm - idle_rpm) / (spec.peak_rpm - idle_rpm);
+    double peak = model.peak_torque;
+    if (rpm <= model.peak_rpm) {
+        double x = (rpm - idle_rpm) / (model.peak_rpm - idle_rpm);
         double rise = two_stroke ? x : 1 - (1 - x) * (1 - x);
         return float(idle_torque + (peak - idle_torque) * rise);
     }
-    double y = (rpm - spec.peak_rpm) / (rev_limit - spec.peak_rpm);
+    double y = (rpm - model.peak_rpm) / (rev_limit - model.peak_rpm);
     return float(peak * (1 - power(y, 6)));
 }
 
-constexpr bike_info make_row(const row_spec& s) {
+constexpr bike_info make_row(const model_entry& s) {
     const class_values& c = *s.values;
     const asset_names& a = *s.assets;
     bike_info row{};
@@ -397,7 +397,7 @@ constexpr bike_info make_row(const row_spec& s) {
 
 constexpr std::array<bike_info, bike_info_count> build_rows() {
     std::array<bike_info, bike_info_count> rows{};
-    for (int i = 0; i < bike_info_count; i++) rows[i] = make_row(row_specs[i]);
+    for (int i = 0; i < bike_info_count; i++) rows[i] = make_row(model_entries[i]);
     return rows;
 }
 
