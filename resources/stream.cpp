@@ -204,6 +204,8 @@ static int keep_backup(const char* path)
 
 int open_real_path(stream* s, const char* path, const char* mode)
 {
+    if (!path || !mode)
+        return 0;
     size_t length = strlen(path);
     if (length > (size_t)max_stream_path)
         return 0;

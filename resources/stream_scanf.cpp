@@ -143,8 +143,6 @@ static int float_conversion(stream* s, int width, long double* value)
         seen = 1;
         take(s);
     }
-    if (!seen)
-        return 0;
     if (taken < width && (peek(s) == 'e' || peek(s) == 'E')) {
         take(s);
         taken++;
@@ -164,6 +162,8 @@ static int float_conversion(stream* s, int width, long double* value)
         }
         exponent += exponent_negative ? -written : written;
     }
+    if (!seen)
+        return 0;
     if (exponent > max_decimal_exponent)
         exponent = max_decimal_exponent;
     if (exponent < -max_decimal_exponent)

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -172,6 +173,29 @@ TEST(data_folders_test, start_up_finds_the_game_data_and_opens_the_log_in_the_us
     begin_log_capture();
     EXPECT_EQ(init_data_folders(), 0);
     end_log_capture();
+}
+
+TEST(data_folders_test, the_user_folder_is_created_and_handed_to_xdg_open_as_one_argument)
+{
+    saved_environment saved;
+    std::string tools = temporary_path("opener");
+    std::string record = tools + "/opened";
+    write_test_file(tools + "/xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$1\" \"$#\" > '" + record + ".part'\nmv '" +
+                                             record + ".part' '" + record + "'\n");
+    std::filesystem::permissions(tools + "/xdg-open", std::filesystem::perms::owner_all);
+    std::string path_before = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (tools + ":" + path_before).c_str(), 1);
+    std::string base = temporary_path("user $(touch pwned) it's");
+    setenv("XDG_DATA_HOME", base.c_str(), 1);
+    reset_data_folders();
+    open_user_folder();
+    setenv("PATH", path_before.c_str(), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(base + "/Tarnel"));
+    for (int wait = 0; wait < 500 && !std::filesystem::exists(record); wait++)
+        usleep(10000);
+    std::string folder = get_data_folder(0);
+    EXPECT_EQ(read_test_file(record), folder.substr(0, folder.size() - 1) + "|1");
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
 }
 
 TEST(data_folders_test, the_working_set_is_left_to_the_system_with_one_log_line)

@@ -1,7 +1,9 @@
 #include "resources/stream.h"
 
 #include "support/data_folders_fixture.h"
+#include "resources/file_index.h"
 #include "support/log_capture.h"
+#include "tools/saf_writer.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -65,6 +67,27 @@ TEST(gzip_stream_test, system_gzip_files_read_byte_exact_in_any_piece_size)
         by_bytes.push_back((char)c);
     EXPECT_EQ(by_bytes, bytes);
     EXPECT_EQ(stream_seek(s, 0), 0);
+    stream_close(s);
+}
+
+TEST(gzip_stream_test, a_gzip_file_in_a_search_folder_beats_an_archive_member_and_members_inflate)
+{
+    test_folders folders = use_test_folders();
+    system_gzip(folders.user + "x", "from the user's x.gz\n");
+    std::string member = "archive member";
+    std::string gz = read_test_file(system_gzip(folders.data + "z", test_bytes(40000, 4)));
+    remove((folders.data + "z.gz").c_str());
+    saf_member list[] = {{"x", member.data(), member.size()}, {"z.gz", gz.data(), gz.size()}, {"next", "after", 5}};
+    ASSERT_EQ(write_saf_archive((folders.data + "a.saf").c_str(), list, 3), 1);
+    reset_file_index();
+    stream* s = stream_open("@x", "rb");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(read_in_pieces(s, 64), "from the user's x.gz\n");
+    stream_close(s);
+    // A gzip member inside an archive inflates from its own bytes only.
+    s = stream_open("@z", "rb");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(read_in_pieces(s, 3000), test_bytes(40000, 4));
     stream_close(s);
 }
 

@@ -130,6 +130,8 @@ TEST(stream_scanf_test, return_counts_follow_the_loaders_rules)
         {"%d,%d", "1;2", -1, ";2"},
         {"%e", "1.5", 0, "1.5"},
         {"%g", "1.5", 0, "1.5"},
+        {"%f", "e5 x", 0, " x"},   // the exponent is taken even without a mantissa
+        {"%f", "-x", 0, "x"},
         {"%d%", "3", 1, ""},
         {"%%%d", "%4", 1, ""},
         {"%%", "x", -1, "x"},
