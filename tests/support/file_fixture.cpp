@@ -16,7 +16,7 @@ std::string make_temporary_folder(const char* name)
     return path;
 }
 
-void write_file_bytes(const std::string& path, const std::string& bytes)
+void write_whole_file(const std::string& path, const std::string& bytes)
 {
     FILE* file = fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr) << path;
@@ -24,7 +24,7 @@ void write_file_bytes(const std::string& path, const std::string& bytes)
     fclose(file);
 }
 
-std::string read_file_bytes(const std::string& path)
+std::string read_whole_file(const std::string& path)
 {
     FILE* file = fopen(path.c_str(), "rb");
     if (!file)
@@ -49,7 +49,7 @@ bool file_exists(const std::string& path)
 stream* open_text_stream(const std::string& text)
 {
     std::string path = temporary_path("text");
-    write_file_bytes(path, text);
+    write_whole_file(path, text);
     return stream_open(path.c_str(), "rb");
 }
 

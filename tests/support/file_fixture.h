@@ -8,9 +8,9 @@ struct stream;
 
 // A new empty folder under the test's temporary folder.
 std::string make_temporary_folder(const char* name);
-void write_file_bytes(const std::string& path, const std::string& bytes);
+void write_whole_file(const std::string& path, const std::string& bytes);
 // The file's bytes, or an empty string when it does not open.
-std::string read_file_bytes(const std::string& path);
+std::string read_whole_file(const std::string& path);
 bool file_exists(const std::string& path);
 // The text written to a temporary file and opened for reading; the caller closes it.
 stream* open_text_stream(const std::string& text);
