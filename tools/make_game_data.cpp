@@ -3,6 +3,7 @@
 #include "platform/folder.h"
 #include "tools/collision_shapes.h"
 #include "tools/marker_archive.h"
+#include "tools/sample_track.h"
 
 #include <cstdio>
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
     if (!write_marker_archive(folder))
         return 1;
     if (!write_collision_shapes(folder))
+        return 1;
+    if (!write_sample_track(folder))
         return 1;
     return 0;
 }

@@ -1,0 +1,36 @@
+// The ground of the sample motocross track: a closed loop with straights, berms, jumps and
+// whoops in a grass run-off area ringed by hills, its tile materials, shading, shadows and decals.
+#pragma once
+
+#include "terrain/terrain_data.h"
+
+// Tile types in the order the track's tileinfo gives them: pure materials, variants, then the
+// fourteen dirt-to-grass transitions by corner mask (a set bit is a grass corner).
+enum {
+    sample_dirt, sample_grass, sample_mud, sample_sand, sample_dirt_alt, sample_grass_alt,
+    sample_first_transition,
+    sample_tile_type_count = sample_first_transition + 14,
+};
+
+const int sample_track_levels = 8;
+const float sample_track_spacing = 1.5f;
+
+// The light that the shading was made with, for the track's lighting description.
+extern const float sample_sun_vector[3];
+extern const float sample_sun_colour[3];
+extern const float sample_ambient[3];
+
+// The loop starts on the start straight, travelling along +x, and comes back to it; arc lengths
+// along its centreline are in feet from there.
+const double sample_start_line_arc = 40.0;
+const double sample_track_width = 24.0;
+double sample_track_length();
+// World x, z of the centreline at an arc length (feet, wrapping around the loop) and the
+// heading of travel there, in radians from +x toward +z.
+void sample_track_centre(double arc, float* x, float* z, float* heading);
+
+// Fills a reset record with the track's heights, tile map, shading, shadows and decal list.
+void make_sample_ground(terrain_data* terrain);
+
+// Tile type of a transition with the given corner mask (1..14).
+inline int sample_transition(int mask) { return sample_first_transition + mask - 1; }
