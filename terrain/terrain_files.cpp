@@ -316,7 +316,7 @@ int load_terrain(terrain_data* terrain, const char* folder, int /*back_end_wish*
 
 int save_terrain(terrain_data* terrain)
 {
-    if (!track_folder || !terrain->heights)
+    if (!track_folder)
         return 0;
     std::string folder = std::string("@") + track_folder;
     return write_terrain_files(terrain, folder.c_str());
@@ -324,6 +324,8 @@ int save_terrain(terrain_data* terrain)
 
 int write_terrain_files(terrain_data* terrain, const char* folder)
 {
+    if (!terrain->heights || !terrain->shading || !terrain->tile_map)
+        return 0;
     std::vector<saved_file> files = {
         saved(folder, "terrain.hf"), saved(folder, "terrain.png"), saved(folder, "shading.ppm"),
         saved(folder, "shadingx2.ppm"), saved(folder, "tilemap"),

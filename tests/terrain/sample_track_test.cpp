@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "race/game_state.h"
+#include "support/data_folders_fixture.h"
 #include "support/file_fixture.h"
 #include "support/terrain_fixture.h"
+#include "terrain/terrain_deform.h"
 #include "terrain/terrain_files.h"
 
 namespace {
@@ -154,6 +157,29 @@ TEST(SampleTrack, SavesAndLoadsAgainToTheSameHeightsTilesAndDecals)
         EXPECT_EQ(a[k].size, b[k].size);
         EXPECT_EQ(a[k].aspect, b[k].aspect);
     }
+}
+
+TEST(SampleTrack, LoadsByItsFolderNameAndSavesIntoTheUserFolder)
+{
+    test_folders folders = use_game_data_folders();
+    test_terrain t(6, 1.0f);
+    ASSERT_EQ(load_terrain(t.get(), "@tracks/riverside", 1), 1);
+    float before = t.height(160, 100);
+    deform_terrain(t.get(), 240.0f, 150.0f, 6.0f, -1.0f);
+    float rut = t.height(160, 100);
+    EXPECT_FLOAT_EQ(rut, before - 1.0f);
+    track_folder = "tracks/riverside";
+    EXPECT_EQ(save_terrain(t.get()), 1);
+    track_folder = nullptr;
+    EXPECT_TRUE(file_exists(folders.user + "tracks/riverside/terrain.hf"));
+    EXPECT_TRUE(file_exists(folders.user + "tracks/riverside/decals"));
+    EXPECT_FALSE(file_exists(folders.user + "tracks/riverside/tileinfo"));
+
+    test_terrain again(6, 1.0f);
+    ASSERT_EQ(load_terrain(again.get(), "@tracks/riverside", 1), 1);
+    EXPECT_NEAR(again.height(160, 100), rut, 1e-3);
+    EXPECT_EQ(again->tile_type_count, type_count);
+    EXPECT_EQ(again->decals.count, 3);
 }
 
 // What the track's tileinfo gives each material.
