@@ -14,3 +14,4 @@ int ground_mipmaps = 1;
 int terrain_shaders = 0;
 int roost_frequency = 1000;
 float erode_strength = 0.0f;
+int active_reflections = 1;

@@ -15,3 +15,4 @@ extern int ground_mipmaps;
 extern int terrain_shaders;      // 1 while shader programs render the terrain
 extern int roost_frequency;      // wheel particles per wheel per tick, hundredths, 0..1000
 extern float erode_strength;     // 0..100; wheel ruts are pressed only above 0
+extern int active_reflections;    // Enable Reflections: 0 No, 1 Yes (chrome model pieces)

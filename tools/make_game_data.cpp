@@ -4,6 +4,9 @@
 #include "tools/collision_shapes.h"
 #include "tools/marker_archive.h"
 #include "tools/sample_track.h"
+#include "tools/write_bike_assets.h"
+#include "tools/write_models.h"
+#include "tools/write_textures.h"
 
 #include <cstdio>
 
@@ -23,6 +26,8 @@ int main(int argc, char** argv)
     if (!write_collision_shapes(folder))
         return 1;
     if (!write_sample_track(folder))
+        return 1;
+    if (!write_textures(folder) || !write_models(folder) || !write_bike_assets(folder))
         return 1;
     return 0;
 }
