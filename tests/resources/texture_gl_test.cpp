@@ -8,6 +8,7 @@
 #include "resources/mip_chain.h"
 #include "resources/png_image.h"
 #include "resources/texture_cache.h"
+#include "resources/tinted_texture.h"
 #include "support/data_folders_fixture.h"
 #include "support/gl_test_window.h"
 #include "support/texture_fixture.h"
@@ -311,4 +312,18 @@ TEST_F(texture_gl_test, animation_replaces_the_texture_levels_with_each_frame)
     purge_textures();
     EXPECT_FALSE(glIsTexture(name));
     EXPECT_EQ(texture_cache.animations.count, 0);
+}
+
+TEST_F(texture_gl_test, number_plate_is_an_uncached_clamped_rgba_texture)
+{
+    const unsigned char white[3] = {255, 255, 255};
+    const unsigned char black[3] = {0, 0, 0};
+    GLuint name = create_tinted_texture("7", 128, 128, white, black);
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(level_parameter(name, 0, GL_TEXTURE_WIDTH), 128);
+    EXPECT_EQ(level_parameter(name, 7, GL_TEXTURE_WIDTH), 1);
+    EXPECT_EQ(texture_parameter(name, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(first_pixel(name, 0), (std::vector<unsigned char>{255, 255, 255, 0}));
+    EXPECT_EQ(texture_cache.textures.count, 0);
+    glDeleteTextures(1, &name);
 }

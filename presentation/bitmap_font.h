@@ -1,0 +1,20 @@
+// Bitmap fonts: glyph cells in one image. The number fonts stay as pixels in memory and are
+// drawn into RGBA images, such as a bike's number plate.
+#pragma once
+
+struct bitmap_font {
+    unsigned int texture;  // GL texture of a font drawn on screen; 0 = none
+    unsigned char* pixels; // RGBA chain of a number font; null = not loaded
+    int width;
+    int height;
+    float glyph_rectangles[256][4]; // left, top, right, bottom as fractions of the image
+    float advances[256];            // glyph widths in line heights
+};
+
+extern bitmap_font number_font;
+extern bitmap_font condensed_number_font; // for numbers too wide for their plate
+
+// Blends the text's number-font glyphs, centred, into an RGBA image of width x height with
+// colour (r, g, b) and alpha a (0..1). Nothing while the number font is not loaded.
+void draw_plate_number(unsigned char* pixels, int width, int height, float r, float g, float b,
+                       float a, const char* text);
