@@ -2,6 +2,7 @@
 // Each kind of game file has its writer in a file of its own here, called from main.
 #include "platform/folder.h"
 #include "tools/collision_shapes.h"
+#include "tools/engine_sounds.h"
 #include "tools/marker_archive.h"
 #include "tools/sample_track.h"
 #include "tools/write_bike_assets.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
     if (!write_sample_track(folder))
         return 1;
     if (!write_textures(folder) || !write_models(folder) || !write_bike_assets(folder))
+        return 1;
+    if (!write_engine_sounds(folder))
         return 1;
     return 0;
 }
