@@ -12,7 +12,7 @@
 #include "bike/engine_synthesis.h"
 #include "bike/rider_state.h"
 #include "platform/sound.h"
-#include "presentation/camera_view.h"
+#include "presentation/view_state.h"
 
 namespace {
 

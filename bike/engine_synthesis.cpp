@@ -11,7 +11,7 @@
 #include "bike/engine_sound.h"
 #include "bike/rider_accessors.h"
 #include "platform/sound.h"
-#include "presentation/camera_view.h"
+#include "presentation/view_state.h"
 
 constexpr int sound_lead = engine_sound_rate / 10;  // samples written ahead of the play position
 constexpr int max_samples_per_call = engine_sound_rate / 5;

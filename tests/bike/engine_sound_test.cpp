@@ -164,6 +164,9 @@ TEST_F(profiles, search_drops_name_parts_then_takes_the_class_default)
         load_engine_sound(&sound, rider.rider.get(), (folders.data + c.name).c_str());
         EXPECT_EQ(sound.profile.minimum_rpm, c.minimum_rpm) << c.name;
     }
+    // Without a name, the rider's own bike graphics; without those, the class default.
+    load_engine_sound(&sound, rider.rider.get(), nullptr);
+    EXPECT_EQ(sound.profile.minimum_rpm, 2500.0f);
     // A class without a default file keeps the template.
     bare_rider other("125");
     load_engine_sound(&sound, other.rider.get(), (folders.data + "bikes/kx.png").c_str());

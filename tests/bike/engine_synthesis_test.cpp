@@ -10,7 +10,7 @@
 #include "platform/mixer.h"
 #include "platform/options.h"
 #include "platform/sound.h"
-#include "presentation/camera_view.h"
+#include "presentation/view_state.h"
 #include "support/bare_rider.h"
 #include "support/data_folders_fixture.h"
 
