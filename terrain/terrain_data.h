@@ -24,6 +24,18 @@ enum {
     erode_radius, erode_max_slope, erode_off_speed, erode_on_speed,
 };
 
+// Where the resumable level-of-detail pass stands.
+struct lod_pass_state {
+    int done_generation;    // >= 0: generation of the last finished pass; < 0: minus the one under way
+    int level;              // node in work
+    int column;
+    int row;
+    int budget_left;
+    float running_error;    // largest error found so far in the node in work
+    int phase;              // 0 while the node's first triangle is in work, 1 for its second
+    int next_row;           // first row of the triangle not yet done
+};
+
 struct terrain_data {
     float* heights;                     // dim x dim samples, x fastest
     float* lod_values;
@@ -81,6 +93,7 @@ struct terrain_data {
     int view_signs;
     int lightmap_blocks_per_side;
     int heights_generation;             // raised after every change of heights
+    lod_pass_state lod_pass;
     unsigned char pixel_buffer[terrain_pixel_buffer_size];
     int lightmap_upload_cursor;
     int frame_counter;
