@@ -5,10 +5,14 @@
 
 struct zepl_display;
 struct sound_output;
+struct rider_state;
 
 constexpr int rider_slot_count = 160;
 constexpr int no_slot = 160;
 constexpr int knockout_table_size = 16;
+
+// What drives the rider of a slot.
+enum { slot_local_human = 0, slot_history_driven = 1, slot_robot = 2 };
 
 struct track_list_state {
     const char** folders;
@@ -27,6 +31,8 @@ extern int race_tick;
 extern int race_start_tick; // the tick of the start-gate drop
 extern int knockout_ticks[knockout_table_size]; // extra bail ticks by bail count
 extern int watched_slot;
+extern rider_state* rider_slots[rider_slot_count]; // null when empty
+extern int slot_kind[rider_slot_count];
 extern track_list_state track_list;
 extern const char* track_folder; // null when no track is loaded
 extern int line_id_counter;

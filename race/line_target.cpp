@@ -1,0 +1,52 @@
+// Targets for the realign assist. The learnt racing lines are not kept yet, so a human rider
+// heads for the next gate of its course.
+#include "race/line_target.h"
+
+#include "bike/rider_state.h"
+#include "race/game_state.h"
+#include "race/line_sample.h"
+#include "terrain/timing_gates.h"
+
+namespace {
+
+// The gate at course position p: the first lap's entries, then every further lap's in turn.
+// Null when the track has no course.
+const gate* course_gate(int p)
+{
+    int first = first_lap_entries, lap = normal_lap_entries;
+    if (gate_count <= 0 || !gate_list || !gate_sequence || first <= 0 || lap <= 0)
+        return nullptr;
+    if (p < 0)
+        p = 0;
+    int entry = p < first ? gate_sequence[p] : gate_sequence[first + (p - first) % lap];
+    int g = entry >= gate_no_segment ? entry - gate_no_segment : entry;
+    return g >= 0 && g < gate_count ? &gate_list[g] : nullptr;
+}
+
+}  // namespace
+
+void follow_line_target(const rider_state* rider, float out[3], int depth)
+{
+    (void)depth; // segments looked ahead along the learnt lines, once they are kept
+    int slot = rider->slot;
+    bool robot = slot >= 0 && slot < rider_slot_count && slot_kind[slot] == slot_robot;
+    if (robot && rider->path.count > 0) {
+        int last = rider->path.count - 1;
+        int i = rider->path_index < 0 ? 0 : (rider->path_index > last ? last : rider->path_index);
+        const line_sample& s = ((const line_sample*)rider->path.items)[i];
+        out[0] = s.x;
+        out[1] = s.y;
+        out[2] = s.z;
+        return;
+    }
+    if (const gate* next = course_gate(rider->gates_passed)) {
+        out[0] = next->position[0];
+        out[1] = next->position[1];
+        out[2] = next->position[2];
+        return;
+    }
+    const dReal* p = dBodyGetPosition(rider->frame);
+    out[0] = (float)p[0];
+    out[1] = (float)p[1];
+    out[2] = (float)p[2];
+}
