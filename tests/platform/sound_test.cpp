@@ -15,6 +15,7 @@
 #include "platform/sound_openal.h"
 #include "platform/sound_sdl.h"
 #include "resources/memory.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ struct sound_front : testing::Test {
     void SetUp() override
     {
         // No device of this machine is touched: SDL writes to a file, OpenAL mixes for nobody.
-        disk_file = testing::TempDir() + "sound_disk_" + std::to_string(getpid()) + ".raw";
+        disk_file = temporary_path("sound_disk.raw");
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", disk_file.c_str(), 1);
         setenv("ALSOFT_DRIVERS", "null", 1);

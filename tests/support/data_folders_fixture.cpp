@@ -14,8 +14,6 @@ namespace {
 test_folders use_folders(const std::string& data)
 {
     std::string root = temporary_path("folders");
-    // An earlier run with the same process id may have left this folder behind.
-    std::filesystem::remove_all(root);
     std::filesystem::create_directories(root + "/xdg");
     setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
     setenv("ZR_HOME", data.c_str(), 1);
@@ -34,7 +32,6 @@ test_folders use_folders(const std::string& data)
 test_folders use_test_folders()
 {
     std::string data = temporary_path("data");
-    std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     return use_folders(data);
 }

@@ -6,12 +6,31 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
 
 std::string capture_path;
+
+// Every temporary name of a test process lies in a folder made for that process alone: process
+// ids come round again, and what an earlier run left under the same id must not show up here.
+struct process_folder {
+    std::string path;
+    pid_t owner = 0;
+
+    ~process_folder()
+    {
+        // A death test's forked child shares this record but not the folder.
+        if (!path.empty() && owner == getpid()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+};
+
+process_folder temporary_folder;
 
 // Drops every "[h:mm:ss.hh] " that the log puts before an entry.
 std::string without_stamps(const std::string& text)
@@ -45,7 +64,17 @@ std::string without_stamps(const std::string& text)
 std::string temporary_path(const char* name)
 {
     static int serial = 0;
-    std::string path = testing::TempDir() + "/tarnel_" + std::to_string(getpid()) + "_" +
+    if (temporary_folder.path.empty()) {
+        std::string pattern = testing::TempDir() + "/tarnel_XXXXXX";
+        if (mkdtemp(pattern.data())) {
+            temporary_folder.path = pattern;
+            temporary_folder.owner = getpid();
+        }
+        EXPECT_FALSE(temporary_folder.path.empty()) << "no temporary folder";
+    }
+    // The process id keeps a forked child's names apart from its parent's.
+    std::string folder = temporary_folder.path.empty() ? testing::TempDir() : temporary_folder.path;
+    std::string path = folder + "/" + std::to_string(getpid()) + "_" +
                        std::to_string(serial++) + "_" + name;
     remove(path.c_str());
     return path;

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
+
+#include "support/log_capture.h"
 
 // Under AddressSanitizer, a failed allocation must come back as null as it does in the game,
 // so the out-of-memory paths can be tested.
@@ -18,11 +18,9 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     // "@" names resolve into a per-user folder of this run and the generated game data, never
     // into the real user's folder.
-    std::string user_base = testing::TempDir() + "/tarnel_user_" + std::to_string(getpid());
+    // The folder goes with the process's other temporary files when it ends.
+    std::string user_base = temporary_path("user");
     setenv("XDG_DATA_HOME", user_base.c_str(), 1);
     setenv("ZR_HOME", TARNEL_DATA_DIR, 1);
-    int result = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all(user_base, ignored);
-    return result;
+    return RUN_ALL_TESTS();
 }
