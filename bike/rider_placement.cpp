@@ -5,6 +5,7 @@
 #include "bike/packed_rider_state.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_state.h"
+#include "presentation/limb_posing.h"
 #include "race/game_state.h"
 #include "terrain/terrain_data.h"
 
@@ -86,6 +87,20 @@ void lift_out_of_ground(rider_state* rider) {
     }
 }
 
+// A bail seen starting in the states: the feet become crash points where they were on the bike.
+void start_replayed_bail(rider_state* rider) {
+    int timer = rider->bail_timer;
+    rider->bail_timer = 0; // the feet as they are before a bail
+    compute_limb_targets(rider, rider->crash_points[0].position, nullptr,
+        rider->crash_points[1].position, nullptr);
+    rider->bail_timer = timer;
+    for (crash_point& point : rider->crash_points) {
+        dVector3 v;
+        dBodyGetPointVel(rider->rider, point.position[0], point.position[1], point.position[2], v);
+        for (int i = 0; i < 3; i++) point.velocity[i] = float(v[i]);
+    }
+}
+
 } // namespace
 
 void angular_velocity_between(const float old_q[4], const float new_q[4], float out[3]) {
@@ -142,7 +157,7 @@ void apply_rider_state(rider_state* rider, const packed_rider_state* target,
     unpack_rider_state(rider, target, version);
     lift_out_of_ground(rider);
 
-    (void)bail_before;
+    if (bail_before == 0 && rider->bail_timer != 0) start_replayed_bail(rider);
 
     unsigned char gear_byte = packed_gear_byte(target, version);
     if ((gear_byte & packed_gear_mask) == packed_bail_gear || (gear_byte & packed_dab_bit)) {

@@ -2,6 +2,7 @@
 #include "bike/rider_placement.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_state.h"
+#include "presentation/limb_posing.h"
 #include "race/game_state.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
@@ -457,6 +458,40 @@ TEST_F(packed_state_test, dabbing_and_bailing_targets_raise_the_dab_level) {
         apply_rider_state(rider, &s, &s, &s, 1, 5);
         EXPECT_FLOAT_EQ(rider->dab_level, c.expected) << c.gear_byte;
     }
+}
+
+TEST_F(packed_state_test, a_bail_seen_starting_puts_the_crash_points_at_the_feet) {
+    packed_rider_state older = pack();
+    move_rider(rider, 0, 0, -1);
+    rider->bail_timer = 300;
+    packed_rider_state bailing = pack();
+    rider->bail_timer = 0;
+    unpack_rider_state(rider, &older, 5);
+    rider->dab_level = 0;
+    for (crash_point& p : rider->crash_points)
+        for (int i = 0; i < 3; i++) p.position[i] = p.velocity[i] = -1000;
+
+    apply_rider_state(rider, &bailing, &older, &bailing, 4, 5);
+    EXPECT_EQ(rider->bail_timer, 128);
+    EXPECT_EQ(dJointGetBody(rider->rider_joint, 0), nullptr);
+    // The feet as they were before the bail, and before the bail raised the dab level.
+    float feet[2][3];
+    rider->bail_timer = 0;
+    float dab = rider->dab_level;
+    rider->dab_level = 0;
+    compute_limb_targets(rider, feet[0], nullptr, feet[1], nullptr);
+    rider->bail_timer = 128;
+    rider->dab_level = dab;
+    for (int f = 0; f < 2; f++) {
+        const crash_point& p = rider->crash_points[f];
+        for (int i = 0; i < 3; i++) EXPECT_EQ(p.position[i], feet[f][i]) << f << i;
+        EXPECT_NEAR(p.velocity[2], -32, 0.01); // the rider body's 1 ft in 4 ticks
+    }
+
+    // Once the bail runs, later states leave the crash points to the step.
+    for (crash_point& p : rider->crash_points) p.position[0] = 7;
+    apply_rider_state(rider, &bailing, &bailing, &bailing, 4, 5);
+    for (crash_point& p : rider->crash_points) EXPECT_EQ(p.position[0], 7);
 }
 
 TEST_F(packed_state_test, rotate_rider_replaces_every_rotation_and_turns_positions) {

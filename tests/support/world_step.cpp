@@ -7,7 +7,10 @@
 
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
+#include "bike/wheel_effects.h"
+#include "bike/wheel_ruts.h"
 #include "race/game_state.h"
+#include "race/start_settings.h"
 #include "resources/heap_sort.h"
 
 namespace {
@@ -38,7 +41,13 @@ void step_test_world(rider_state* const* riders, int count)
     for (int i = 0; i < count; i++)
         for (int j = i + 1; j < count; j++)
             collide_riders(list[i], list[j], 0);
+    // The first rider to throw dirt moves on by one each tick.
+    for (int i = 0; i < count; i++)
+        emit_wheel_effects(riders[(race_tick + i) % count], 1);
     dWorldStep(physics_world, tick_length);
     dJointGroupEmpty(contact_joint_group);
+    if (erode_strength > 0)
+        for (int i = 0; i < count; i++)
+            press_wheel_ruts(riders[i]);
     race_tick += 1;
 }

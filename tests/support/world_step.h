@@ -1,7 +1,7 @@
 // One tick of a small world in the order of the race's world step: the riders' contacts, the
-// ODE step by tick_length, the contact group emptied, race_tick advanced. Riders are stepped and
-// wheel effects thrown once those exist. Uses physics_world, contact_joint_group and
-// active_terrain as the test set them up.
+// wheel effects, the ODE step by tick_length, the contact group emptied, the ruts while
+// erode_strength is above 0, race_tick advanced. Riders are stepped once that exists. Uses
+// physics_world, contact_joint_group and active_terrain as the test set them up.
 #pragma once
 
 struct rider_state;
