@@ -5,6 +5,8 @@
 
 #include <math.h>
 
+#include "terrain/terrain_shading.h"
+
 namespace {
 
 // Radii beyond this many samples are no rut; the bound keeps the loop counts in int range.
@@ -67,7 +69,6 @@ void deform_terrain(terrain_data* terrain, float x, float z, float radius, float
         return;
     terrain->modified = 1;
     terrain->heights_generation++;
-    // Reshading of the changed samples, widened by one for the normals of their neighbours,
-    // (changed_i0 - 1, changed_j0 - 1)..(changed_i1 + 1, changed_j1 + 1), joins here with the
-    // shading and lightmap code.
+    // The changed samples' neighbours have new normals too.
+    update_terrain_shading(terrain, changed_i0 - 1, changed_j0 - 1, changed_i1 + 1, changed_j1 + 1);
 }

@@ -1,0 +1,147 @@
+// The SIMD row routines, in SSE2 integer instructions (which unlike MMX need no state switch
+// around the program's floating point): one pixel per iteration with all its channels in one
+// register. They compute exactly what the plain routines do, only faster.
+#include <cpuid.h>
+#include <emmintrin.h>
+#include <string.h>
+
+#include "terrain/ground_spans.h"
+
+namespace {
+
+int clamp_int(int v, int low, int high)
+{
+    return v < low ? low : v > high ? high : v;
+}
+
+// Four bytes as four 16-bit lanes.
+__m128i load_rgba(const unsigned char* p)
+{
+    int32_t word;
+    memcpy(&word, p, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128());
+}
+
+// Two four-byte groups as eight 16-bit lanes, a first.
+__m128i load_pair(const unsigned char* a, const unsigned char* b, int bytes)
+{
+    int32_t wa = 0, wb = 0;
+    memcpy(&wa, a, (size_t)bytes);
+    memcpy(&wb, b, (size_t)bytes);
+    __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(wa), _mm_cvtsi32_si128(wb));
+    return _mm_unpacklo_epi8(both, _mm_setzero_si128());
+}
+
+void store_rgb(unsigned char* out, __m128i lanes16)
+{
+    int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(lanes16, lanes16));
+    memcpy(out, &word, 3);
+}
+
+// (texel a + pixel (255 - a)) / 255 per channel; the division is exact for these sums.
+void blend_pixel(unsigned char* out, __m128i texel16, int alpha)
+{
+    if (alpha == 0)
+        return;
+    if (alpha == 255) {
+        store_rgb(out, texel16);
+        return;
+    }
+    int32_t pixel = 0;
+    memcpy(&pixel, out, 3);
+    __m128i p = _mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel), _mm_setzero_si128());
+    __m128i x = _mm_add_epi16(_mm_mullo_epi16(texel16, _mm_set1_epi16((short)alpha)),
+                              _mm_mullo_epi16(p, _mm_set1_epi16((short)(255 - alpha))));
+    __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+    store_rgb(out, q);
+}
+
+// The bilinear sum of four samples of 4 channels with 8-bit fractions, as 32-bit lanes:
+// (256 - fu)(256 - fv) s00 + fu (256 - fv) s10 + (256 - fu) fv s01 + fu fv s11.
+__m128i bilinear_sum(__m128i top_pair, __m128i bottom_pair, int fu, int fv)
+{
+    __m128i wx = _mm_set_epi16((short)fu, (short)fu, (short)fu, (short)fu, (short)(256 - fu),
+                               (short)(256 - fu), (short)(256 - fu), (short)(256 - fu));
+    __m128i pt = _mm_mullo_epi16(top_pair, wx);
+    __m128i pb = _mm_mullo_epi16(bottom_pair, wx);
+    __m128i top = _mm_add_epi16(pt, _mm_srli_si128(pt, 8));       // at most 65280
+    __m128i bottom = _mm_add_epi16(pb, _mm_srli_si128(pb, 8));
+    __m128i rows = _mm_unpacklo_epi64(top, bottom);
+    __m128i wy = _mm_set_epi16((short)fv, (short)fv, (short)fv, (short)fv, (short)(256 - fv),
+                               (short)(256 - fv), (short)(256 - fv), (short)(256 - fv));
+    __m128i lo = _mm_mullo_epi16(rows, wy);
+    __m128i hi = _mm_mulhi_epu16(rows, wy);
+    return _mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi));
+}
+
+}  // namespace
+
+void cpu_has_mmx()
+{
+    unsigned int a, b, c, d;
+    if (__get_cpuid(1, &a, &b, &c, &d) && (d & bit_MMX))
+        use_mmx = 1;
+}
+
+void blend_span_nearest_mmx(unsigned char* out, int count, const unsigned char* texels, int width,
+                            int height, int32_t u, int32_t v, int32_t du, int32_t dv)
+{
+    for (int k = 0; k < count; k++) {
+        int tx = clamp_int(u >> 16, 0, width - 1);
+        int ty = clamp_int(v >> 16, 0, height - 1);
+        const unsigned char* texel = texels + 4 * ((size_t)ty * width + tx);
+        blend_pixel(out, load_rgba(texel), texel[3]);
+        out += 3;
+        u += du;
+        v += dv;
+    }
+}
+
+void blend_span_bilinear_mmx(unsigned char* out, int count, const unsigned char* texels, int width,
+                             int height, int32_t u, int32_t v, int32_t du, int32_t dv)
+{
+    int u_limit = width > 1 ? width * 256 - 257 : 0;
+    int v_limit = height > 1 ? height * 256 - 257 : 0;
+    size_t next_column = width > 1 ? 4 : 0;
+    size_t next_row = height > 1 ? 4 * (size_t)width : 0;
+    for (int k = 0; k < count; k++) {
+        int uu = clamp_int((u - 0x8000) >> 8, 0, u_limit);
+        int vv = clamp_int((v - 0x8000) >> 8, 0, v_limit);
+        const unsigned char* t = texels + 4 * ((size_t)(vv >> 8) * width + (uu >> 8));
+        __m128i sum = bilinear_sum(load_pair(t, t + next_column, 4),
+                                   load_pair(t + next_row, t + next_row + next_column, 4), uu & 255, vv & 255);
+        __m128i texel = _mm_srli_epi32(sum, 16);
+        int alpha = _mm_cvtsi128_si32(_mm_srli_si128(texel, 12));
+        blend_pixel(out, _mm_packs_epi32(texel, texel), alpha);
+        out += 3;
+        u += du;
+        v += dv;
+    }
+}
+
+void modulate_shading_span_mmx(unsigned char* out, int count, const unsigned char* shading,
+                               int dim, uint32_t x, uint32_t step, uint32_t z)
+{
+    uint32_t limit = (uint32_t)dim * 256 - 257;
+    uint32_t zz = z >> 8 < limit ? z >> 8 : limit;
+    int fv = (int)(zz & 255);
+    const unsigned char* row0 = shading + 3 * (size_t)dim * (zz >> 8);
+    const unsigned char* row1 = row0 + 3 * (size_t)dim;
+    for (int k = 0; k < count; k++) {
+        uint32_t xx = x >> 8 < limit ? x >> 8 : limit;
+        size_t at = 3 * (size_t)(xx >> 8);
+        __m128i light = bilinear_sum(load_pair(row0 + at, row0 + at + 3, 3),
+                                     load_pair(row1 + at, row1 + at + 3, 3), (int)(xx & 255), fv);
+        int32_t pixel = 0;
+        memcpy(&pixel, out, 3);
+        __m128i p = _mm_unpacklo_epi16(
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel), _mm_setzero_si128()), _mm_setzero_si128());
+        // light x pixel >> 23 in 64-bit halves: the product needs 32 bits.
+        __m128i even = _mm_srli_epi64(_mm_mul_epu32(light, p), 23);
+        __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_si128(light, 4), _mm_srli_si128(p, 4)), 23);
+        __m128i value = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+        store_rgb(out, _mm_packs_epi32(value, value));
+        out += 3;
+        x += step;
+    }
+}
