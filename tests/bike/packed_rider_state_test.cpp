@@ -4,6 +4,7 @@
 #include "bike/rider_state.h"
 #include "presentation/limb_posing.h"
 #include "race/game_state.h"
+#include "support/packed_state_fixture.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
 
@@ -21,16 +22,11 @@ struct field {
 };
 
 const field fields[] = {{"frame x", 0, 3}, {"frame y", 3, 3}, {"frame z", 6, 3},
-    {"frame qw", 9, 2}, {"frame qx", 11, 2}, {"frame qy", 13, 2}, {"frame qz", 15, 2},
-    {"steering", 17, 1}, {"swingarm", 18, 1}, {"fork", 19, 1}, {"rider dx", 20, 2},
-    {"rider dy", 22, 2}, {"rider dz", 24, 2}, {"rider qw", 26, 2}, {"rider qx", 28, 2},
-    {"rider qy", 30, 2}, {"rider qz", 32, 2}, {"front axle", 34, 1}, {"rear axle", 35, 1},
-    {"gear", 36, 1}, {"engine", 37, 2}};
+    {"rider dx", 20, 2}, {"rider dy", 22, 2}, {"rider dz", 24, 2}, {"engine", 37, 2}};
+enum { frame_x, frame_y, frame_z, rider_dx, rider_dy, rider_dz, engine };
 
 int field_value(const packed_rider_state& s, const field& f) {
-    int v = 0;
-    for (int i = f.size - 1; i >= 0; i--) v = v << 8 | s.bytes[f.offset + i];
-    return v;
+    return packed_field_value(s, f.offset, f.size);
 }
 
 void set_field(packed_rider_state& s, int offset, int size, unsigned v) {
@@ -87,14 +83,6 @@ protected:
     rider_state* rider = nullptr;
 };
 
-// The swingarm and fork bytes keep their value in bits 1-7, so their last place is 2.
-void expect_fields_within_one(const packed_rider_state& a, const packed_rider_state& b) {
-    for (const field& f : fields) {
-        int unit = f.offset == 18 || f.offset == 19 ? 2 : 1;
-        EXPECT_LE(std::abs(field_value(a, f) - field_value(b, f)), unit) << f.name;
-    }
-}
-
 TEST_F(packed_state_test, pack_apply_pack_gives_the_same_state_within_one_unit) {
     for (unsigned seed = 1; seed <= 12; seed++) {
         reset_rider_state(rider);
@@ -112,8 +100,7 @@ TEST_F(packed_state_test, pack_apply_pack_gives_the_same_state_within_one_unit) 
         apply_rider_state(rider, &first, &first, &first, 4, 5);
         packed_rider_state second = pack();
         SCOPED_TRACE(seed);
-        expect_fields_within_one(first, second);
-        EXPECT_EQ(first.bytes[36], second.bytes[36]);
+        expect_states_within_one_unit(first, second, true);
     }
 }
 
@@ -145,9 +132,9 @@ TEST_F(packed_state_test, frame_position_is_clamped_to_the_terrain_box) {
     for (const case_& c : cases) {
         dBodySetPosition(rider->frame, c.x, c.y, c.z);
         packed_rider_state s = pack();
-        EXPECT_EQ(field_value(s, fields[0]), c.nx) << c.x;
-        EXPECT_EQ(field_value(s, fields[1]), c.ny) << c.y;
-        EXPECT_EQ(field_value(s, fields[2]), c.nz) << c.z;
+        EXPECT_EQ(field_value(s, fields[frame_x]), c.nx) << c.x;
+        EXPECT_EQ(field_value(s, fields[frame_y]), c.ny) << c.y;
+        EXPECT_EQ(field_value(s, fields[frame_z]), c.nz) << c.z;
     }
     dBodySetPosition(rider->frame, w, -10 + w, w);
     packed_rider_state s = pack();
@@ -161,7 +148,7 @@ TEST_F(packed_state_test, frame_position_is_clamped_to_the_terrain_box) {
 TEST_F(packed_state_test, without_terrain_every_position_packs_to_zero) {
     active_terrain = nullptr;
     packed_rider_state s = pack();
-    for (int i = 0; i < 3; i++) EXPECT_EQ(field_value(s, fields[i]), 0);
+    for (int i = frame_x; i <= frame_z; i++) EXPECT_EQ(field_value(s, fields[i]), 0);
 }
 
 TEST_F(packed_state_test, near_zero_quaternions_unpack_to_a_finite_rotation) {
@@ -193,9 +180,9 @@ TEST_F(packed_state_test, a_thrown_rider_packs_at_sixteen_feet) {
     dReal frame[3] = {f[0], f[1], f[2]};
     dBodySetPosition(rider->rider, frame[0] + 40, frame[1] - 30, frame[2] + 3);
     packed_rider_state s = pack();
-    EXPECT_EQ(field_value(s, fields[10]), 65535);
-    EXPECT_EQ(field_value(s, fields[11]), 0);
-    EXPECT_EQ(field_value(s, fields[12]), int((3 + 16) * (1 / 32.0f) * 65535.0f));
+    EXPECT_EQ(field_value(s, fields[rider_dx]), 65535);
+    EXPECT_EQ(field_value(s, fields[rider_dy]), 0);
+    EXPECT_EQ(field_value(s, fields[rider_dz]), int((3 + 16) * (1 / 32.0f) * 65535.0f));
     unpack_rider_state(rider, &s, 5);
     const dReal* r = dBodyGetPosition(rider->rider);
     f = dBodyGetPosition(rider->frame);
@@ -211,8 +198,6 @@ TEST_F(packed_state_test, swingarm_bit_is_set_and_fork_bit_clear_for_every_joint
     for (int n = 0; n < 256; n++) {
         s.bytes[18] = (unsigned char)n;
         s.bytes[19] = (unsigned char)n;
-        unpack_rider_state(rider, &s, 5);
-        dWorldStep(physics_world, tick_length); // the joints read the bodies' poses
         apply_rider_state(rider, &s, &s, &s, 1, 5);
         packed_rider_state again = pack();
         EXPECT_EQ(again.bytes[18] & 1, 1) << n;
@@ -312,7 +297,7 @@ TEST_F(packed_state_test, engine_speed_packs_up_to_32768_rpm) {
         {float(16384 * 0.10471975511965977), 32767}};
     for (const case_& c : cases) {
         rider->engine_speed = c.rad_s;
-        EXPECT_EQ(field_value(pack(), fields[20]), c.expected) << c.rad_s;
+        EXPECT_EQ(field_value(pack(), fields[engine]), c.expected) << c.rad_s;
     }
     packed_rider_state s = pack();
     set_field(s, 37, 2, 65535);
