@@ -2,7 +2,7 @@
 // rest pose, moving it, switching it in and out of the simulation, and freeing it.
 #include "bike/rider_state.h"
 
-#include "bike/collision_shape.h"
+#include "bike/part_assets.h"
 #include "platform/log.h"
 #include "race/game_state.h"
 #include "race/line_sample.h"
@@ -27,16 +27,6 @@ const bike_info* choose_bike_row(const char* model_name) {
     if (!row) row = bike_info_table[0];
     log_printf("bike info for '%.20s' not found using '%.20s' instead\n", model_name, row->name);
     return row;
-}
-
-void load_shapes(rider_state* rider, const bike_info* row) {
-    collision_shape** shapes[] = {&rider->frame_shape, &rider->fork_upper_shape,
-        &rider->fork_lower_shape, &rider->swingarm_shape, &rider->rider_shape,
-        &rider->front_wheel_shape, &rider->rear_wheel_shape};
-    const char* names[] = {row->frame_shape, row->fork_upper_shape, row->fork_lower_shape,
-        row->swingarm_shape, row->rider_shape, row->front_wheel_shape, row->rear_wheel_shape};
-    for (int i = 0; i < 7; i++)
-        if (names[i]) *shapes[i] = load_collision_shape(names[i]);
 }
 
 void for_each_body(rider_state* rider, void (*action)(dBodyID)) {
@@ -206,13 +196,13 @@ float teeth(float stock) { return std::fmax(3.0f, std::floor(stock)); }
 } // namespace
 
 rider_state* create_rider_state(const char* model_name, int slot, const char* number,
-    const char* /*rider_texture*/, const char* /*helmet_texture*/,
-    const char* /*bike_texture*/, const char* /*wheel_texture*/) {
+    const char* rider_texture, const char* helmet_texture, const char* bike_texture,
+    const char* wheel_texture) {
     const bike_info* row = choose_bike_row(model_name);
     rider_state* rider = static_cast<rider_state*>(xmalloc(sizeof(rider_state)));
     memset(rider, 0, sizeof(*rider));
-    load_shapes(rider, row);
-    if (number) memcpy(rider->number, number, strnlen(number, rider_number_size - 1));
+    load_part_assets(rider, row, number, rider_texture, helmet_texture, bike_texture,
+        wheel_texture);
 
     rider->bike = *row;
     rider->engine_inertia = row->engine_inertia;
@@ -259,10 +249,7 @@ void free_rider_state(rider_state* rider) {
         array->items = nullptr;
         array->count = array->capacity = 0;
     }
-    collision_shape* shapes[] = {rider->frame_shape, rider->fork_upper_shape,
-        rider->fork_lower_shape, rider->swingarm_shape, rider->rider_shape,
-        rider->front_wheel_shape, rider->rear_wheel_shape};
-    for (collision_shape* shape : shapes) free(shape);
+    free_part_assets(rider);
     free(rider);
 }
 

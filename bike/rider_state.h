@@ -177,6 +177,12 @@ struct rider_state {
     mesh* front_plate_model;
     mesh* rider_plate_model;
     unsigned int number_plate_texture;
+    // The texture names finally loaded, fallbacks included (interned); read back by the
+    // accessors for the engine sound and the rider info.
+    const char* bike_texture_file;
+    const char* wheel_texture_file;
+    const char* rider_texture_file;
+    const char* helmet_texture_file;
 
     char number[rider_number_size];
     int slot;

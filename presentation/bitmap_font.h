@@ -14,6 +14,13 @@ struct bitmap_font {
 extern bitmap_font number_font;
 extern bitmap_font condensed_number_font; // for numbers too wide for their plate
 
+// Fills the font from the image: the top-left pixel's colour marks, down the first column, the
+// rows that start bands of cells and, along each band's first row, the pixels that start cells;
+// the characters take the cells in order. A missing image leaves the font empty and says so.
+void load_font(bitmap_font* font, const char* file_name, const char* characters);
+// "@numbers.png" and "@numbers-condensed.png", kept as pixels; needs no GL context.
+void load_number_fonts();
+
 // Blends the text's number-font glyphs, centred, into an RGBA image of width x height with
 // colour (r, g, b) and alpha a (0..1). Nothing while the number font is not loaded.
 void draw_plate_number(unsigned char* pixels, int width, int height, float r, float g, float b,

@@ -15,3 +15,6 @@ int terrain_shaders = 0;
 int roost_frequency = 1000;
 float erode_strength = 0.0f;
 int active_reflections = 1;
+int editor_enabled = 0;
+int render_texture_method = 0;
+int model_detail_level = 50;

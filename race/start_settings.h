@@ -16,3 +16,7 @@ extern int terrain_shaders;      // 1 while shader programs render the terrain
 extern int roost_frequency;      // wheel particles per wheel per tick, hundredths, 0..1000
 extern float erode_strength;     // 0..100; wheel ruts are pressed only above 0
 extern int active_reflections;    // Enable Reflections: 0 No, 1 Yes (chrome model pieces)
+extern int editor_enabled;        // 1 with --editor: the track loader sets up the editor
+extern int render_texture_method; // Terrain Rendering Method: 0 Software, 1 Hardware/Copy,
+                                  // 2 Hardware/Direct, 3 Shaders/Copy, 4 Shaders/Direct
+extern int model_detail_level;    // Model Geometric Detail, 0-100

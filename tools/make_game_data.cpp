@@ -1,10 +1,13 @@
 // The game-data program: writes the project's own data folder, given as its one argument.
 // Each kind of game file has its writer in a file of its own here, called from main.
 #include "platform/folder.h"
+#include "tools/bike_variants.h"
 #include "tools/collision_shapes.h"
 #include "tools/engine_sounds.h"
 #include "tools/marker_archive.h"
 #include "tools/sample_track.h"
+#include "tools/sample_track_objects.h"
+#include "tools/track_object_assets.h"
 #include "tools/write_bike_assets.h"
 #include "tools/write_models.h"
 #include "tools/write_textures.h"
@@ -29,6 +32,9 @@ int main(int argc, char** argv)
     if (!write_sample_track(folder))
         return 1;
     if (!write_textures(folder) || !write_models(folder) || !write_bike_assets(folder))
+        return 1;
+    if (!write_track_object_assets(folder) || !write_sample_track_objects(folder) ||
+        !write_bike_variants(folder) || !write_number_fonts(folder))
         return 1;
     if (!write_engine_sounds(folder))
         return 1;

@@ -1,0 +1,163 @@
+// The track load in its fixed order (later steps read what earlier ones built) and the release
+// of the track.
+#include "terrain/track_loader.h"
+
+#include "bike/collision_shape.h"
+#include "editor/editor.h"
+#include "platform/log.h"
+#include "presentation/particles.h"
+#include "race/game_state.h"
+#include "race/start_settings.h"
+#include "resources/ripemd160.h"
+#include "resources/stream.h"
+#include "resources/texture_cache.h"
+#include "resources/gl_texture.h"
+#include "terrain/flaggers.h"
+#include "terrain/object_grid.h"
+#include "terrain/terrain_data.h"
+#include "terrain/terrain_files.h"
+#include "terrain/timing_gates.h"
+#include "terrain/track_cameras.h"
+#include "terrain/track_lighting.h"
+#include "terrain/track_objects.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+const char* track_display_name = nullptr;
+unsigned char track_hash[track_hash_size];
+unsigned int map_texture = 0;
+
+namespace {
+
+constexpr int hash_piece_size = 1024;
+// The ground texture back end of each Terrain Rendering Method.
+constexpr int back_end_of_method[5] = {1, 2, 3, 2, 3};
+
+// Feeds the whole content of the file, as the stream layer delivers it; a file that does not
+// open adds nothing.
+void hash_file(ripemd160_state* digest, const char* name) {
+    stream* in = stream_open(name, "rb");
+    if (!in) return;
+    unsigned char piece[hash_piece_size];
+    int count;
+    while ((count = stream_read(in, piece, sizeof(piece))) > 0) ripemd160_update(digest, piece, count);
+    stream_close(in);
+}
+
+std::string track_file(const char* name) { return std::string("@") + track_folder + "/" + name; }
+
+const char* find_display_name(const char* folder) {
+    for (int i = 0; i < track_list.count; i++)
+        if (strcmp(track_list.folders[i], folder) == 0) return track_list.display_names[i];
+    return folder;
+}
+
+void start_list(growable_array* list, int element_size) {
+    free(list->items);
+    init_growable_array(list, element_size);
+}
+
+void release_list(growable_array* list) {
+    free(list->items);
+    list->items = nullptr;
+    list->capacity = list->count = 0;
+}
+
+void log_texture_memory(const char* after) {
+    if (debug_level >= 1)
+        log_printf("%lu bytes texture memory used after %s creation\n", (unsigned long)texture_memory,
+            after);
+}
+
+void add_particle_billboards() {
+    for (particle& p : particle_pool) p.billboard_index = add_billboard(0, 0, 0, 1, 1, nullptr);
+}
+
+// Everything but the terrain.
+void release_track_lists() {
+    free_timing_gates();
+    free_object_grid();
+    for (int i = 0; i < track_object_list.count; i++) free(get_track_object(i)->shape);
+    free_flares();
+    release_list(&track_object_list);
+    release_list(&billboard_list);
+    release_list(&billboard_sort_scratch);
+    release_list(&flagger_list);
+}
+
+} // namespace
+
+void hash_statue_shapes(ripemd160_state* digest) {
+    std::vector<const char*> hashed;
+    hashed.reserve(track_object_list.count);
+    for (int i = 0; i < track_object_list.count; i++) {
+        const collision_shape* shape = get_track_object(i)->shape;
+        if (!shape) continue;
+        const char* name = get_shape_name(shape);
+        bool seen = false;
+        for (const char* other : hashed) seen = seen || strcmp(other, name) == 0;
+        if (seen) continue;
+        hashed.push_back(name);
+        hash_file(digest, name);
+    }
+}
+
+int load_track() {
+    track_display_name = find_display_name(track_folder);
+    ripemd160_state digest;
+    ripemd160_init(&digest);
+    start_list(&billboard_sort_scratch, sizeof(int));
+    start_list(&billboard_list, sizeof(billboard));
+    start_list(&track_object_list, sizeof(track_object));
+    start_list(&flagger_list, sizeof(flagger));
+    create_object_grid();
+
+    static const char* const terrain_files[] = {"terrain.hf", "terrain.png", "texturelist",
+        "tilemap", "tileinfo"};
+    for (const char* name : terrain_files) hash_file(&digest, track_file(name).c_str());
+    std::string folder = std::string("@") + track_folder;
+    if (debug_level >= 1) log_printf("Loading '%s'\n", folder.c_str());
+    read_lighting(track_file("lighting").c_str());
+
+    int method = render_texture_method >= 0 && render_texture_method < 5 ? render_texture_method : 0;
+    if (!load_terrain(active_terrain, folder.c_str(), back_end_of_method[method])) {
+        release_track_lists();
+        track_folder = nullptr;
+        track_display_name = nullptr;
+        return 0;
+    }
+    if (debug_level >= 1)
+        log_printf("%lu bytes texture memory used after hf creation\n", (unsigned long)texture_memory);
+
+    hash_file(&digest, track_file("timing_gates").c_str());
+    parse_timing_gates(track_file("timing_gates").c_str());
+    add_particle_billboards();
+    read_flaggers(track_file("flaggers").c_str());
+    log_texture_memory("flagger");
+    first_track_object = track_object_list.count;
+    first_track_billboard = billboard_list.count;
+    read_billboards(track_file("billboards").c_str());
+    log_texture_memory("billboard");
+    hash_file(&digest, track_file("statues").c_str());
+    read_statues(track_file("statues").c_str());
+    log_texture_memory("statue");
+    map_texture = load_texture(track_file("map.png").c_str());
+    rebuild_object_grid();
+    if (editor_enabled) init_editor(game_display, active_terrain);
+    hash_statue_shapes(&digest);
+    ripemd160_final(&digest);
+    read_cameras(track_file("cameras").c_str());
+    memcpy(track_hash, digest.digest, track_hash_size);
+    return 1;
+}
+
+void free_track() {
+    log_printf("Deallocating track\n");
+    if (editor_enabled) free_editor();
+    release_track_lists();
+    free_terrain(active_terrain);
+    log_printf("Finished deallocating track\n");
+}

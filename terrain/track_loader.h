@@ -1,0 +1,19 @@
+// Loading a track folder into everything the race, the drawing and the editor work on: the
+// terrain, lighting, gates, objects, object grid and cameras, and the track hash that names its
+// race-relevant content to a race server. Freeing it again.
+#pragma once
+
+struct ripemd160_state;
+
+constexpr int track_hash_size = 20;
+
+extern const char* track_display_name; // null when no track is loaded
+extern unsigned char track_hash[track_hash_size];
+extern unsigned int map_texture; // the track's map.png; 0 when missing
+
+// Loads the folder named by track_folder. 0 when the terrain does not load: then no track is
+// loaded and track_folder and track_display_name are null.
+int load_track();
+void free_track();
+// Feeds each distinct collision-shape file of the track objects to the digest.
+void hash_statue_shapes(ripemd160_state* digest);

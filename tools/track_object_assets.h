@@ -1,0 +1,7 @@
+// The game data that track objects use on any track: the start gate, the statue models with
+// their textures and collision shapes, the sky and lens-flare textures, and the pictures of the
+// flagger stands, flaggers and signs.
+#pragma once
+
+// folder is the data folder, without a trailing '/'. 1 when every file was written.
+int write_track_object_assets(const char* folder);
