@@ -256,8 +256,11 @@ TEST(display_gl, the_cursor_axes_read_the_pointer_in_window_pixels)
     input_axis* x = open_axis(display, "cursor-x");
     input_axis* y = open_axis(display, "cursor-y");
     ASSERT_TRUE(x && y);
-    ASSERT_EQ(run("xdotool mousemove --sync --window " + x_window(display) + " 30 40"), 0);
-    EXPECT_TRUE(wait_for(display, [&] { return read_axis(x) == 30 && read_axis(y) == 40; }));
+    // The last step goes through the XTest device as a mouse's motion does: SDL keeps the
+    // pointer's screen position until XInput reports motion, and a warp alone reports none.
+    ASSERT_EQ(run("xdotool mousemove --sync --window " + x_window(display) + " 29 39 mousemove_relative --sync 1 1"), 0);
+    EXPECT_TRUE(wait_for(display, [&] { return read_axis(x) == 30 && read_axis(y) == 40; }))
+        << read_axis(x) << ", " << read_axis(y);
     close_axis(x);
     close_axis(y);
     close_gl_display(display);
