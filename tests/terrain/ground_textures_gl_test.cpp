@@ -23,8 +23,10 @@
 #include "terrain/ground_passes.h"
 #include "terrain/ground_rings.h"
 #include "terrain/ground_textures.h"
+#include "terrain/terrain_deform.h"
 #include "terrain/terrain_draw.h"
 #include "terrain/terrain_files.h"
+#include "terrain/terrain_upkeep.h"
 
 namespace {
 
@@ -172,13 +174,43 @@ TEST_F(ground_gl_test, SampleTrackLoadsWithEachBackEnd)
         EXPECT_NE(t->ring_textures[1][0], 0u);
         EXPECT_EQ(t->ring_textures[0][0], 0u);    // finer than the finest ring level
     }
-    // A copied texture larger than the window would show pixels that were never drawn.
+    // A copied texture larger than the window would show pixels that were never drawn: the
+    // size is the largest power of two that the window holds.
     int saved = ground_texture_pixels;
     ground_texture_pixels = 1024;
-    test_terrain t(6, 1.0f);
-    load(t, 2);
-    EXPECT_EQ(t->ground_texture_size, 256);
+    struct size_case {
+        int window, expected;
+    } cases[] = {{256, 256}, {100, 64}};
+    for (const size_case& c : cases) {
+        game_display->width = c.window;
+        test_terrain t(6, 1.0f);
+        load(t, 2);
+        EXPECT_EQ(t->ground_texture_size, c.expected) << c.window;
+    }
+    game_display->width = window_side;
     ground_texture_pixels = saved;
+}
+
+TEST_F(ground_gl_test, HeightChangesReachTheGroundTexturesThroughTheLightmap)
+{
+    test_terrain t(6, 1.0f);
+    load(t, 3);
+    std::vector<std::vector<unsigned char>> before = build_everything(t.get());
+    t->frame_counter = 1;    // as after the first drawn frame
+    // A pit in ground block (1, 1) (samples 128..256) dirties lightmap block 0 only; its upload
+    // by the upkeep marks the ground over it, margin included, stale.
+    deform_terrain(t.get(), 290.0f, 290.0f, 8.0f, -6.0f);
+    EXPECT_EQ(t->lightmap_dirty_bits[0], 1);
+    for (int b = 0; b < 16; b++)
+        EXPECT_EQ(t->block_stamps[b], 0);
+    update_terrain_step(t.get());
+    EXPECT_EQ(t->lightmap_dirty_bits[0], 0);
+    for (int b = 0; b < 16; b++)
+        EXPECT_EQ(t->block_stamps[b], 1);
+    std::vector<std::vector<unsigned char>> after = build_everything(t.get());
+    EXPECT_GT(compare_images(before[5], after[5], 128).block_mean_largest, 8.0);
+    EXPECT_EQ(before[15], after[15]);
+    EXPECT_EQ(before[0], after[0]);    // rebuilt, but nothing changed there
 }
 
 TEST_F(ground_gl_test, GpuBackEndsMatchTheSoftwareComposition)
