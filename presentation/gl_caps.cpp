@@ -95,6 +95,7 @@ void init_gl_extensions()
     fetch(&gl_ext.framebuffer_texture_2d, "glFramebufferTexture2DEXT");
     fetch(&gl_ext.check_framebuffer_status, "glCheckFramebufferStatusEXT");
     fetch(&gl_ext.generate_mipmap, "glGenerateMipmapEXT");
+    fetch(&gl_ext.use_program_object, "glUseProgramObjectARB");
 }
 
 int have_gl_context()

@@ -36,6 +36,7 @@ struct gl_extension_functions {
     PFNGLFRAMEBUFFERTEXTURE2DEXTPROC framebuffer_texture_2d;
     PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC check_framebuffer_status;
     PFNGLGENERATEMIPMAPEXTPROC generate_mipmap;
+    PFNGLUSEPROGRAMOBJECTARBPROC use_program_object;
 };
 
 extern gl_capabilities gl_caps;
