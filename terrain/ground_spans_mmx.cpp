@@ -1,6 +1,7 @@
 // The SIMD row routines, in SSE2 integer instructions (which unlike MMX need no state switch
 // around the program's floating point): one pixel per iteration with all its channels in one
-// register. They compute exactly what the plain routines do, only faster.
+// register; the shading row blends its two sample rows once for the whole span. They compute
+// exactly what the plain routines do, only faster.
 #include <cpuid.h>
 #include <emmintrin.h>
 #include <string.h>
