@@ -15,6 +15,8 @@ float get_engine_torque(const rider_state* rider)
 {
     // One curve point per 500 rpm.
     float x = std::clamp(get_engine_rpm(rider) * 0.002f, 0.0f, float(torque_curve_points - 1));
+    if (!(x >= 0))
+        x = 0;  // no number: the curves' first point, not an index out of range
     int i = int(std::floor(x));
     float u = x - float(i);
     int j = std::clamp(i + 1, 0, torque_curve_points - 1);

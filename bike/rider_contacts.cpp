@@ -1,6 +1,7 @@
 // Per-tick rider contacts: terrain, track objects, rider pairs, bails and ramming marks.
 #include "bike/rider_contacts.h"
 
+#include <limits.h>
 #include <math.h>
 #include <string.h>
 
@@ -97,8 +98,11 @@ void start_bail(rider_state* rider)
     int index = rider->bail_count < 0 ? 0
         : (rider->bail_count > knockout_table_size - 1 ? knockout_table_size - 1
                                                        : rider->bail_count);
-    rider->bail_timer = bail_ticks + knockout_ticks[index];
-    rider->bail_count += 1;
+    // The server's extra ticks can neither shorten a bail nor overflow its timer.
+    int extra = knockout_ticks[index] > 0 ? knockout_ticks[index] : 0;
+    rider->bail_timer = extra > INT_MAX - bail_ticks ? INT_MAX : bail_ticks + extra;
+    if (rider->bail_count < INT_MAX)
+        rider->bail_count += 1;
 }
 
 int collide_rider_terrain(rider_state* rider)

@@ -16,6 +16,11 @@ namespace {
 
 constexpr float present_level = 0.25f;
 
+// The fork and swingarm stops sit this far beyond the rest pose: a stop engaged with no error
+// while every body falls alike gives ODE's LCP solver an exact tie, and it then drops the
+// contact forces of the step.
+constexpr dReal stop_clearance = 1e-6;
+
 const bike_info* choose_bike_row(const char* model_name) {
     const bike_info* row = nullptr;
     for (int i = 0; bike_info_table[i]; i++)
@@ -166,7 +171,7 @@ void build_joints(rider_state* rider) {
     dJointSetSliderAxis(rider->fork_slider, steer_axis[0], steer_axis[1], steer_axis[2]);
     dJointSetSliderParam(rider->fork_slider, dParamBounce, 0);
     dJointSetSliderParam(rider->fork_slider, dParamLoStop, -b.fork_travel);
-    dJointSetSliderParam(rider->fork_slider, dParamHiStop, 0);
+    dJointSetSliderParam(rider->fork_slider, dParamHiStop, stop_clearance);
 
     rider->swingarm_hinge = dJointCreateHinge(physics_world, nullptr);
     dJointAttach(rider->swingarm_hinge, rider->swingarm, rider->frame);
@@ -175,7 +180,7 @@ void build_joints(rider_state* rider) {
     dJointSetHingeParam(rider->swingarm_hinge, dParamBounce, 0);
     dJointSetHingeAxis(rider->swingarm_hinge, 1, 0, 0);
     dJointSetHingeParam(rider->swingarm_hinge, dParamLoStop, -b.swingarm_travel);
-    dJointSetHingeParam(rider->swingarm_hinge, dParamHiStop, 0);
+    dJointSetHingeParam(rider->swingarm_hinge, dParamHiStop, stop_clearance);
 
     rider->rider_joint = dJointCreateHinge2(physics_world, nullptr);
     dJointAttach(rider->rider_joint, rider->rider, rider->frame);

@@ -1,5 +1,5 @@
 // Targets for the realign assist. The learnt racing lines are not kept yet, so a human rider
-// heads for the next gate of its course.
+// heads for the next gate of its course, or straight on without one.
 #include "race/line_target.h"
 
 #include "bike/rider_state.h"
@@ -8,6 +8,8 @@
 #include "terrain/timing_gates.h"
 
 namespace {
+
+const float straight_ahead = 10; // feet in front of the frame
 
 // The gate at course position p: the first lap's entries, then every further lap's in turn.
 // Null when the track has no course.
@@ -45,8 +47,11 @@ void follow_line_target(const rider_state* rider, float out[3], int depth)
         out[2] = next->position[2];
         return;
     }
-    const dReal* p = dBodyGetPosition(rider->frame);
-    out[0] = (float)p[0];
-    out[1] = (float)p[1];
-    out[2] = (float)p[2];
+    // Nothing to head for: straight ahead, so the assist rights the bike without turning it.
+    // The rider's own place would leave it turning on lifted wheels and never righted.
+    dVector3 ahead;
+    dBodyGetRelPointPos(rider->frame, 0, 0, -straight_ahead, ahead);
+    out[0] = (float)ahead[0];
+    out[1] = (float)ahead[1];
+    out[2] = (float)ahead[2];
 }

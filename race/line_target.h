@@ -1,5 +1,5 @@
 // The point a rider's realign assist turns towards: a robot's path sample, else the next gate of
-// the course, else where the rider stands.
+// the course, else straight ahead of the bike.
 #pragma once
 
 struct rider_state;

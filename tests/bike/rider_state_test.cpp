@@ -97,7 +97,9 @@ void expect_joints(rider_state* r) {
     expect_direction(v, steer[0], steer[1], steer[2]);
     EXPECT_NEAR(dJointGetSliderPosition(r->fork_slider), 0, 1e-12);
     EXPECT_DOUBLE_EQ(dJointGetSliderParam(r->fork_slider, dParamLoStop), -b.fork_travel);
-    EXPECT_EQ(dJointGetSliderParam(r->fork_slider, dParamHiStop), 0);
+    // Full extension, a hair beyond the rest pose.
+    EXPECT_GT(dJointGetSliderParam(r->fork_slider, dParamHiStop), 0);
+    EXPECT_LT(dJointGetSliderParam(r->fork_slider, dParamHiStop), 1e-5);
     EXPECT_EQ(dJointGetSliderParam(r->fork_slider, dParamBounce), 0);
 
     EXPECT_EQ(dJointGetBody(r->swingarm_hinge, 0), r->swingarm);
@@ -107,7 +109,8 @@ void expect_joints(rider_state* r) {
     dJointGetHingeAxis(r->swingarm_hinge, v);
     expect_direction(v, 1, 0, 0);
     EXPECT_DOUBLE_EQ(dJointGetHingeParam(r->swingarm_hinge, dParamLoStop), -b.swingarm_travel);
-    EXPECT_EQ(dJointGetHingeParam(r->swingarm_hinge, dParamHiStop), 0);
+    EXPECT_GT(dJointGetHingeParam(r->swingarm_hinge, dParamHiStop), 0);
+    EXPECT_LT(dJointGetHingeParam(r->swingarm_hinge, dParamHiStop), 1e-5);
 
     EXPECT_EQ(dJointGetBody(r->rider_joint, 0), r->rider);
     EXPECT_EQ(dJointGetBody(r->rider_joint, 1), r->frame);

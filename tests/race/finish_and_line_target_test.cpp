@@ -145,7 +145,8 @@ TEST_F(course_test, LineTargetIsTheNextGateOfTheCourse)
         EXPECT_EQ(target[2], 5.0f);
     }
 
-    // Without timing: where the rider stands.
+    // Without timing: straight ahead of the bike (forward is -z at rest), so the realign assist
+    // only rights it.
     gate_count = 0;
     move_rider(riders[0], 3, 4, 5);
     const dReal* p = dBodyGetPosition(riders[0]->frame);
@@ -153,7 +154,7 @@ TEST_F(course_test, LineTargetIsTheNextGateOfTheCourse)
     follow_line_target(riders[0], target, 0);
     EXPECT_FLOAT_EQ(target[0], (float)p[0]);
     EXPECT_FLOAT_EQ(target[1], (float)p[1]);
-    EXPECT_FLOAT_EQ(target[2], (float)p[2]);
+    EXPECT_FLOAT_EQ(target[2], (float)p[2] - 10);
 }
 
 TEST_F(course_test, RobotsHeadForTheirPathSample)

@@ -7,6 +7,7 @@
 
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
+#include "bike/rider_step.h"
 #include "bike/wheel_effects.h"
 #include "bike/wheel_ruts.h"
 #include "race/game_state.h"
@@ -49,5 +50,7 @@ void step_test_world(rider_state* const* riders, int count)
     if (erode_strength > 0)
         for (int i = 0; i < count; i++)
             press_wheel_ruts(riders[i]);
+    for (int i = 0; i < count; i++)
+        step_rider(riders[i]);
     race_tick += 1;
 }

@@ -1,7 +1,7 @@
 // One tick of a small world in the order of the race's world step: the riders' contacts, the
 // wheel effects, the ODE step by tick_length, the contact group emptied, the ruts while
-// erode_strength is above 0, race_tick advanced. Riders are stepped once that exists. Uses
-// physics_world, contact_joint_group and active_terrain as the test set them up.
+// erode_strength is above 0, each rider stepped, race_tick advanced. Uses physics_world,
+// contact_joint_group and active_terrain as the test set them up.
 #pragma once
 
 struct rider_state;

@@ -1,0 +1,13 @@
+// After the drivetrain: the joints' numerical drift taken out of the frame again, and the
+// low-speed assists that hold the bike up, put a foot down and turn a fallen bike back toward
+// the racing line. Called by step_rider.
+#pragma once
+
+struct rider_state;
+
+// Takes the net force and torque the joints put into the bike and rider last step (zero for
+// perfect joints) out of the frame again.
+void balance_joint_forces(rider_state* rider);
+void attitude_assists(rider_state* rider);
+// The speed up to which the rider dabs, raised for a while after being rammed.
+float dab_speed_limit(const rider_state* rider);
