@@ -89,6 +89,13 @@ void init_gl_extensions()
     fetch(&gl_ext.uniform_1i, "glUniform1iARB");
     fetch(&gl_ext.uniform_3fv, "glUniform3fvARB");
     fetch(&gl_ext.uniform_matrix_3fv, "glUniformMatrix3fvARB");
+    fetch(&gl_ext.gen_framebuffers, "glGenFramebuffersEXT");
+    fetch(&gl_ext.delete_framebuffers, "glDeleteFramebuffersEXT");
+    fetch(&gl_ext.bind_framebuffer, "glBindFramebufferEXT");
+    fetch(&gl_ext.framebuffer_texture_2d, "glFramebufferTexture2DEXT");
+    fetch(&gl_ext.check_framebuffer_status, "glCheckFramebufferStatusEXT");
+    fetch(&gl_ext.generate_mipmap, "glGenerateMipmapEXT");
+    fetch(&gl_ext.use_program_object, "glUseProgramObjectARB");
 }
 
 int have_gl_context()

@@ -30,6 +30,13 @@ struct gl_extension_functions {
     PFNGLUNIFORM1IARBPROC uniform_1i;
     PFNGLUNIFORM3FVARBPROC uniform_3fv;
     PFNGLUNIFORMMATRIX3FVARBPROC uniform_matrix_3fv;
+    PFNGLGENFRAMEBUFFERSEXTPROC gen_framebuffers;
+    PFNGLDELETEFRAMEBUFFERSEXTPROC delete_framebuffers;
+    PFNGLBINDFRAMEBUFFEREXTPROC bind_framebuffer;
+    PFNGLFRAMEBUFFERTEXTURE2DEXTPROC framebuffer_texture_2d;
+    PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC check_framebuffer_status;
+    PFNGLGENERATEMIPMAPEXTPROC generate_mipmap;
+    PFNGLUSEPROGRAMOBJECTARBPROC use_program_object;
 };
 
 extern gl_capabilities gl_caps;

@@ -17,6 +17,17 @@ shader_program_state initial_slots()
 } // namespace
 
 shader_program_state shader_program_slots = initial_slots();
+int program_switches = 0;
+
+void use_shader_program(int slot)
+{
+    if (slot < 0 || slot >= shader_slot_count || slot == shader_program_slots.current_program_slot)
+        return;
+    shader_program_slots.current_program_slot = slot;
+    program_switches++;
+    if (gl_ext.use_program_object)
+        gl_ext.use_program_object(shader_program_slots.program[slot]);
+}
 
 void set_bone_uniforms(int count, const float* centres, const float* translations,
                        const float* rotations)

@@ -15,6 +15,11 @@ struct shader_program_state {
 };
 
 extern shader_program_state shader_program_slots;
+// Program changes since the statistics were last reset.
+extern int program_switches;
+
+// Binds the program of the slot (0 = fixed function) unless it is already current.
+void use_shader_program(int slot);
 
 // Loads count bones into the current program (slots 1-7); nothing while slot 0 is current.
 // rotations are count 3x3 matrices of 9 floats each, passed to GL as they are.

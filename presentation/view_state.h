@@ -9,3 +9,5 @@ extern float scene_eye[3];
 extern float camera_position[3];
 extern float camera_rotation[9];
 extern float camera_velocity[3];
+// Texture binds of the drawing since the statistics were last reset.
+extern int texture_switches;

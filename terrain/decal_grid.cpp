@@ -156,3 +156,13 @@ void mark_decal_ground_textures(terrain_data* terrain, int index)
     mark_ground_textures_stale(terrain, sample_of(terrain, d->x - hx), sample_of(terrain, d->z - hz),
                                sample_of(terrain, d->x + hx), sample_of(terrain, d->z + hz));
 }
+
+void index_decals(terrain_data* terrain)
+{
+    if (!terrain->decals.items)
+        return;
+    for (growable_array& cell : terrain->decal_grid)
+        cell.count = 0;
+    for (int index = 0; index < terrain->decals.count; index++)
+        add_decal_to_grid(terrain, index);
+}

@@ -18,3 +18,5 @@ void renumber_decal_refs(terrain_data* terrain, int from, int offset);
 const growable_array* find_decals_in_rect(terrain_data* terrain, float x0, float z0, float x1, float z1);
 // Marks stale the ground textures under the decal's bounding box.
 void mark_decal_ground_textures(terrain_data* terrain, int index);
+// Empties the cells and enters every decal of the list in order.
+void index_decals(terrain_data* terrain);

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "terrain/ground_textures.h"
+
 terrain_data terrain_record;
 terrain_data* active_terrain;
 
@@ -219,6 +221,7 @@ void reset_terrain(terrain_data* terrain)
 
 void free_terrain(terrain_data* terrain)
 {
+    delete_ground_textures(terrain);
     release_grid(&terrain->decals);
     for (growable_array& cell : terrain->decal_grid)
         release_grid(&cell);

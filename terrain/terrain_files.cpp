@@ -11,15 +11,23 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "presentation/gl_caps.h"
 #include "race/game_state.h"
+#include "race/start_settings.h"
 #include "resources/console.h"
+#include "resources/gl_texture.h"
 #include "resources/image.h"
 #include "resources/intern.h"
 #include "resources/memory.h"
 #include "resources/png_image.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
+#include "terrain/decal_grid.h"
+#include "terrain/ground_images.h"
+#include "terrain/ground_textures.h"
 #include "terrain/height_field.h"
+#include "terrain/terrain_lod.h"
+#include "terrain/terrain_shading.h"
 #include "terrain/tile_types.h"
 
 namespace {
@@ -287,6 +295,12 @@ int write_decals_file(const terrain_data* terrain, const saved_file& file)
     return close_saved(out, written, file);
 }
 
+void log_texture_memory(const char* format)
+{
+    if (debug_level >= 1)
+        log_printf(format, (unsigned long)texture_memory);
+}
+
 }  // namespace
 
 stream* open_track_file(const char* folder, const char* name, const char* mode, int required)
@@ -298,19 +312,45 @@ stream* open_track_file(const char* folder, const char* name, const char* mode, 
     return file;
 }
 
-// The ground texture back end that back_end_wish asks for, the textures of the tile types and
-// decals, the level of detail and the lightmap are set up with a GL context, not here.
-int load_terrain(terrain_data* terrain, const char* folder, int /*back_end_wish*/)
+// Without a GL context the ground texture back end stays 0 and no texture or picture is
+// loaded: heights, materials, shading, level of detail and decals are all there is.
+int load_terrain(terrain_data* terrain, const char* folder, int back_end_wish)
 {
     // Whatever an earlier track left in the record goes first, so a reload cannot leak it.
     free_terrain(terrain);
-    if (!read_height_field(terrain, folder) || !read_shading(terrain, folder) ||
-        !read_shadows(terrain, folder) || !read_tile_types(terrain, folder) ||
-        !read_tile_map(terrain, folder)) {
+    int drawing = have_gl_context();
+    if (!read_height_field(terrain, folder)) {
         free_terrain(terrain);
         return 0;
     }
+    start_terrain_lod(terrain);
+    if (drawing)
+        choose_ground_back_end(terrain, back_end_wish);
+    if (!read_shading(terrain, folder) || !read_shadows(terrain, folder)) {
+        free_terrain(terrain);
+        return 0;
+    }
+    log_texture_memory("%lu bytes texture memory used before ground tiles loaded\n");
+    if (!read_tile_types(terrain, folder)) {
+        free_terrain(terrain);
+        return 0;
+    }
+    if (drawing)
+        load_tile_pictures(terrain);
+    log_texture_memory("%lu bytes texture memory used after ground tiles loaded\n");
+    if (!read_tile_map(terrain, folder) ||
+        (terrain->back_end >= 2 && !create_lightmap_textures(terrain))) {
+        free_terrain(terrain);
+        return 0;
+    }
+    log_texture_memory("%lu bytes texture memory used after low detail ground textures\n");
+    start_ground_texture_state(terrain);
+    if (drawing)
+        create_ground_textures(terrain);
     read_decals(terrain, folder);
+    if (drawing)
+        load_decal_pictures(terrain);
+    index_decals(terrain);
     return 1;
 }
 

@@ -157,6 +157,7 @@ int create_lightmap_textures(terrain_data* terrain)
         return 0;
     }
     terrain->lightmap_textures = (unsigned int*)xmalloc((size_t)m * m * sizeof(unsigned int));
+    terrain->lightmap_blocks_per_side = m;
     for (int bz = 0; bz < m; bz++) {
         for (int bx = 0; bx < m; bx++) {
             build_lightmap_block(terrain, bx, bz);
@@ -165,7 +166,6 @@ int create_lightmap_textures(terrain_data* terrain)
         }
     }
     terrain->lightmap_texel = 1.0f / (float)lightmap_block_texels(terrain, m - 1);
-    terrain->lightmap_blocks_per_side = m;
     terrain->lightmap_dirty_bits = (unsigned char*)xmalloc(((size_t)m * m + 7) / 8);
     memset(terrain->lightmap_dirty_bits, 0, ((size_t)m * m + 7) / 8);
     terrain->lightmap_upload_cursor = 0;

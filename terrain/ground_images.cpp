@@ -1,0 +1,42 @@
+// Loading the ground's pictures through the texture and image caches, which own them.
+#include "terrain/ground_images.h"
+
+#include "resources/image_cache.h"
+#include "resources/texture_cache.h"
+
+void load_tile_pictures(terrain_data* terrain)
+{
+    for (int k = 0; k < terrain->tile_type_count; k++) {
+        const char* name = terrain->tile_texture_names[k];
+        if (name && terrain->back_end == 1) {
+            if (!load_image(name, &terrain->tile_pixels[k], &terrain->tile_widths[k], &terrain->tile_heights[k]))
+                terrain->tile_pixels[k] = nullptr;
+        } else if (name) {
+            terrain->tile_textures[k] = load_texture(name);
+        }
+        for (roost_type& roost : terrain->roost_types[k]) {
+            if (roost.kind != roost_none && roost.texture_name)
+                roost.texture = load_texture(roost.texture_name);
+        }
+    }
+}
+
+void load_decal_pictures(terrain_data* terrain)
+{
+    decal* decals = (decal*)terrain->decals.items;
+    if (!decals)
+        return;
+    int kept = 0;
+    for (int k = 0; k < terrain->decals.count; k++) {
+        decal d = decals[k];
+        if (terrain->back_end == 1) {
+            if (!load_image(d.name, &d.pixels, &d.width, &d.height))
+                d.pixels = nullptr;
+        } else {
+            d.texture = load_texture(d.name);
+        }
+        if (d.pixels || d.texture)
+            decals[kept++] = d;
+    }
+    terrain->decals.count = kept;
+}

@@ -1,0 +1,131 @@
+// The GL side of the terrain drawing. Fans are single draw calls; a ground texture is bound
+// only when it differs from the one bound last.
+#include "terrain/terrain_draw.h"
+
+#include <GL/gl.h>
+#include <limits.h>
+#include <stddef.h>
+
+#include "race/start_settings.h"
+#include "terrain/ground_rings.h"
+#include "terrain/terrain_mesh.h"
+
+namespace {
+
+// The last bound ground texture and its level, reset by every draw.
+unsigned int bound_texture;
+int bound_level;
+
+// The vertex arrays that fans are written into.
+float fan_positions[max_fan_vertices][3];
+float fan_coordinates[max_fan_vertices][2];
+
+// The fan's vertices with their ground texture coordinates: B = 2^(L+1) samples per texture,
+// counted from the centre sample rounded down to a multiple of B.
+int fill_fan(terrain_data* terrain, int level, int j, int k, int start, int count, int texture_level)
+{
+    int xs[max_fan_vertices], zs[max_fan_vertices];
+    int n = build_terrain_fan(terrain, level, j, k, start, count, xs, zs);
+    if (n == 0)
+        return 0;
+    int cell = 2 << texture_level;
+    float per_sample = 1.0f / (float)cell;
+    int ox = xs[0] & ~(cell - 1), oz = zs[0] & ~(cell - 1);
+    float s = terrain->sample_spacing;
+    for (int v = 0; v < n; v++) {
+        fan_positions[v][0] = (float)xs[v] * s;
+        fan_positions[v][1] = terrain->heights[xs[v] + (size_t)terrain->dim * zs[v]];
+        fan_positions[v][2] = (float)zs[v] * s;
+        fan_coordinates[v][0] = (float)(xs[v] - ox) * per_sample;
+        fan_coordinates[v][1] = (float)(zs[v] - oz) * per_sample;
+    }
+    return n;
+}
+
+void draw_fan(terrain_data* terrain, int level, int j, int k, int start, int count, int texture_level, void*)
+{
+    bind_leaf_ground_textures(terrain, level, j, k, texture_level);
+    if (no_vertex_arrays)
+        emit_terrain_fan(terrain, level, j, k, start, count, texture_level);
+    else
+        emit_terrain_fan_arrays(terrain, level, j, k, start, count, texture_level);
+}
+
+}  // namespace
+
+void draw_terrain(terrain_data* terrain)
+{
+    bound_texture = 0;
+    bound_level = -1;
+    if (!no_vertex_arrays) {
+        glVertexPointer(3, GL_FLOAT, 0, fan_positions);
+        glTexCoordPointer(2, GL_FLOAT, 0, fan_coordinates);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    mark_terrain_mesh(terrain);
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    draw_terrain_node(terrain, 0, 0, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    if (!no_vertex_arrays) {
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    terrain->frame_counter = terrain->frame_counter == INT_MAX ? 1 : terrain->frame_counter + 1;
+}
+
+void draw_terrain_node(terrain_data* terrain, int level, int j, int k)
+{
+    terrain_fan_sink sink = {draw_fan, nullptr};
+    walk_terrain_node(terrain, level, j, k, &sink);
+}
+
+void emit_terrain_fan(terrain_data* terrain, int level, int j, int k, int start, int count, int texture_level)
+{
+    int n = fill_fan(terrain, level, j, k, start, count, texture_level);
+    if (n == 0)
+        return;
+    glBegin(GL_TRIANGLE_FAN);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    for (int v = 0; v < n; v++) {
+        glTexCoord2f(fan_coordinates[v][0], fan_coordinates[v][1]);
+        glVertex3f(fan_positions[v][0], fan_positions[v][1], fan_positions[v][2]);
+    }
+    glEnd();
+}
+
+void emit_terrain_fan_arrays(terrain_data* terrain, int level, int j, int k, int start, int count,
+                             int texture_level)
+{
+    int n = fill_fan(terrain, level, j, k, start, count, texture_level);
+    if (n == 0)
+        return;
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, n);
+}
+
+void bind_leaf_ground_textures(terrain_data* terrain, int level, int j, int k, int texture_level)
+{
+    int levels = terrain->levels;
+    int tx = j << (levels - level), tz = k << (levels - level);
+    unsigned int texture = 0;
+    if (!terrain->block_textures) {
+        // No ground textures were made (no GL context at load).
+    } else if (texture_level >= block_ring_level) {
+        int side = 1 << (levels - block_ring_level);
+        texture = terrain->block_textures[(tz >> block_ring_level) * side + (tx >> block_ring_level)];
+    } else {
+        int ox = ring_origin(terrain->eye_cell[0], texture_level, levels);
+        int oz = ring_origin(terrain->eye_cell[1], texture_level, levels);
+        int row = ((tz >> texture_level) - oz) & 3, column = ((tx >> texture_level) - ox) & 3;
+        texture = terrain->ring_textures[texture_level][row * ring_side + column];
+    }
+    if (texture == bound_texture && texture_level == bound_level)
+        return;
+    bound_texture = texture;
+    bound_level = texture_level;
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
