@@ -2,6 +2,7 @@
 #include "bike/rider_placement.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_state.h"
+#include "bike/rider_step.h"
 #include "presentation/limb_posing.h"
 #include "race/game_state.h"
 #include "support/packed_state_fixture.h"
@@ -9,6 +10,7 @@
 #include "support/terrain_fixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -43,10 +45,12 @@ protected:
             return j != 0 ? 0.0f : i == 0 ? -10.0f : i == 1 ? 20.0f : 0.0f;
         });
         active_terrain = ground->get();
+        saved_tick = race_tick;
         rider = create_rider_state("crf450(2013)", 0, "7", nullptr, nullptr, nullptr, nullptr);
         move_rider(rider, 200, 100, 200);
     }
     void TearDown() override {
+        race_tick = saved_tick;
         free_rider_state(rider);
         active_terrain = nullptr;
         ground.reset();
@@ -81,6 +85,7 @@ protected:
 
     std::unique_ptr<test_terrain> ground;
     rider_state* rider = nullptr;
+    int saved_tick = 0;
 };
 
 TEST_F(packed_state_test, pack_apply_pack_gives_the_same_state_within_one_unit) {
@@ -399,6 +404,42 @@ TEST_F(packed_state_test, placing_refreshes_the_recent_rider_velocities) {
     EXPECT_NEAR(v[0], 64, 0.01);
     for (auto& recent : rider->rider_velocities)
         for (int i = 0; i < 3; i++) EXPECT_EQ(recent[i], float(v[i]));
+}
+
+// A replayed rider at 60 ft/s seeks to a standing state: its step must not take the jump in
+// velocity for a crash. Kept velocities from before the seek would make it one.
+TEST_F(packed_state_test, a_seek_to_a_standing_state_starts_no_bail) {
+    for (bool stale : {false, true}) {
+        reset_rider_state(rider);
+        move_rider(rider, 200, 100, 200);
+        packed_rider_state older = pack(), newer;
+        for (int t = 0; t < 16; t++) {
+            move_rider(rider, 0, 0, -60 * float(tick_length));
+            newer = pack();
+            apply_rider_state(rider, &newer, &older, &newer, 1, 5);
+            dWorldStep(physics_world, tick_length);
+            dJointGroupEmpty(contact_joint_group);
+            step_rider(rider);
+            race_tick++;
+            older = newer;
+        }
+        ASSERT_EQ(rider->bail_timer, 0);
+        float kept[4][3];
+        memcpy(kept, rider->rider_velocities, sizeof(kept));
+
+        move_rider(rider, -100, -50, 0);
+        dBodyID bodies[rider_body_count];
+        get_rider_bodies(rider, bodies);
+        for (dBodyID body : bodies) dBodySetLinearVel(body, 0, 0, 0);
+        packed_rider_state standing = pack();
+        apply_rider_state(rider, &standing, &standing, &standing, 1, 5);
+        if (stale) memcpy(rider->rider_velocities, kept, sizeof(kept));
+        dWorldStep(physics_world, tick_length);
+        dJointGroupEmpty(contact_joint_group);
+        step_rider(rider);
+        race_tick++;
+        EXPECT_EQ(rider->bail_timer > 0, stale);
+    }
 }
 
 TEST_F(packed_state_test, a_sunk_rear_wheel_is_lifted_onto_the_ground) {

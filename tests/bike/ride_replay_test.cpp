@@ -1,8 +1,10 @@
 #include "bike/packed_rider_state.h"
-#include "bike/rider_contacts.h"
+#include "bike/rider_controls.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_state.h"
+#include "bike/rider_step.h"
+#include "bike/wheel_effects.h"
 #include "presentation/particles.h"
 #include "race/game_state.h"
 #include "resources/random.h"
@@ -21,8 +23,8 @@ namespace {
 
 // The state history and demos take a state every 4th tick.
 constexpr int state_interval = 4;
-constexpr int ride_ticks = 1280;
-constexpr int dab_start = 150, dab_end = 301, crash_tick = 601, remount_tick = 1001;
+constexpr int ticks_per_second = 128;
+constexpr int longest_ride = 40 * ticks_per_second;
 
 // One recorded tick of the ride: the state and what the replay should reproduce from it.
 struct recorded_tick {
@@ -35,16 +37,15 @@ struct recorded_tick {
     float dab_level;
 };
 
-float slope_height(float x, float z) {
-    return 0.15f * z + 0.4f * std::sin(x / 7) * std::sin(z / 5);
-}
+// Gentle bumps, so the suspension and the wheels have something to do.
+float bump_height(float x, float z) { return 0.3f * std::sin(x / 7) * std::sin(z / 5); }
 
 class ride_replay_test : public physics_test {
 protected:
     void SetUp() override {
         physics_test::SetUp();
         ground = std::make_unique<test_terrain>(6, 2.0f); // 256 ft
-        ground->set_heights([](int i, int j) { return slope_height(2.0f * i, 2.0f * j); });
+        ground->set_heights([](int i, int j) { return bump_height(2.0f * i, 2.0f * j); });
         active_terrain = ground->get();
         saved_tick = race_tick;
     }
@@ -60,53 +61,39 @@ protected:
         return create_rider_state("crf450(2013)", 0, "7", nullptr, nullptr, nullptr, nullptr);
     }
 
-    // Both wheels just above the ground at (x, z), the bike pitched to the slope.
-    void place(rider_state* rider, float x, float z) {
-        rotate_rider(rider, 1, 0, 0, std::atan(0.15f));
-        move_rider(rider, x, 0, z);
-        float lift = -1e9f;
-        for (const wheel_contact* w : {&rider->front_contact, &rider->rear_contact}) {
-            const dReal* c = dBodyGetPosition(w->body);
-            float bottom = float(c[1]) - w->torus_radius - w->tube_radius;
-            lift = std::fmax(lift, slope_height(float(c[0]), float(c[2])) - bottom);
-        }
-        move_rider(rider, 0, lift + 0.02f, 0);
+    void hold(rider_state* rider, float throttle, float clutch, float sit_dab) {
+        set_throttle(rider, throttle);
+        set_clutch(rider, clutch);
+        set_sit_dab(rider, sit_dab);
     }
 
-    // A bike let go downhill at 25 ft/s with some throttle, steered by nobody. It dabs for a
-    // while; it crashes (at a set tick, as the contact code starts a bail, unless it has by
-    // then) and is put back on the seat as a bail ends, unless that has happened.
+    // A crash, a re-mount, a dab and a ride off: the bike is put down upside down and sliding,
+    // so the rider comes off; with no input the rider gets back on; sitting with a foot down
+    // stands the bike up, and it pulls away with the foot down for the first two seconds.
     std::vector<recorded_tick> ride() {
         seed_random(77);
         reset_particles();
         race_tick = 0;
         rider_state* rider = new_rider();
-        place(rider, 128, 230);
+        rotate_rider(rider, 0, 0, 1, float(M_PI));
+        move_rider(rider, 128, 6.4f, 128); // helmet on the ground
         dBodyID bodies[rider_body_count];
         get_rider_bodies(rider, bodies);
-        const float speed = 25;
-        for (dBodyID body : bodies) {
-            dVector3 forward;
-            dBodyVectorToWorld(rider->frame, 0, 0, -speed, forward);
-            dBodySetLinearVel(body, forward[0], forward[1], forward[2]);
-        }
-        dVector3 spin;
-        dBodyVectorToWorld(rider->frame, -speed / 1.1666667f, 0, 0, spin);
-        dBodySetAngularVel(rider->front_wheel, spin[0], spin[1], spin[2]);
-        dBodyVectorToWorld(rider->frame, -speed / 1.0833333f, 0, 0, spin);
-        dBodySetAngularVel(rider->rear_wheel, spin[0], spin[1], spin[2]);
-        rider->throttle = 0.4f;
+        for (dBodyID body : bodies) dBodySetLinearVel(body, 0, 0, -10);
 
         std::vector<recorded_tick> log;
-        for (int t = 0; t < ride_ticks; t++) {
-            if (t == dab_start) rider->dab_level = 0.5f;
-            if (t == dab_end) rider->dab_level = 0;
-            if (t == crash_tick && rider->bail_timer <= 0) start_bail(rider);
-            if (t == remount_tick && rider->bail_timer > 0) {
-                rider->bail_timer = 0;
-                seat_rider(rider);
-                dJointAttach(rider->rider_joint, rider->rider, rider->frame);
-            }
+        int remounted = -1;
+        for (int t = 0; t < longest_ride; t++) {
+            if (remounted < 0 && rider->bail_count > 0 && rider->bail_timer == 0) remounted = t;
+            int since = remounted < 0 ? -1 : t - remounted;
+            if (since < 0)
+                hold(rider, 0, 0, 0);
+            else if (since < 4 * ticks_per_second)
+                hold(rider, 0, 0, 1);
+            else if (since < 7 * ticks_per_second)
+                hold(rider, 0.5f, 1, since < 6 * ticks_per_second ? 1.0f : 0.0f);
+            else
+                break;
             step_test_world(&rider, 1);
             recorded_tick r;
             pack_rider_state(rider, &r.state);
@@ -124,6 +111,7 @@ protected:
             r.dab_level = rider->dab_level;
             log.push_back(r);
         }
+        EXPECT_GE(remounted, 0);
         free_rider_state(rider);
         return log;
     }
@@ -138,18 +126,20 @@ TEST_F(ride_replay_test, two_identical_rides_give_identical_states) {
     ASSERT_EQ(first.size(), second.size());
     for (size_t t = 0; t < first.size(); t++)
         ASSERT_EQ(memcmp(first[t].state.bytes, second[t].state.bytes, packed_state_size), 0) << t;
-    // The ride went somewhere: far down the slope.
-    EXPECT_LT(first.back().frame_position[2], first.front().frame_position[2] - 30);
+    // The ride went somewhere.
+    const double* a = first.front().frame_position;
+    const double* b = first.back().frame_position;
+    EXPECT_GT(std::hypot(b[0] - a[0], b[2] - a[2]), 30);
 }
 
 TEST_F(ride_replay_test, a_replayed_rider_follows_the_recorded_ride) {
     std::vector<recorded_tick> log = ride();
     rider_state* replay = new_rider();
-    int bails = 0, remounts = 0;
+    int bails = 0, remounts = 0, dab_states = 0;
     bool seen_dab = false;
     double worst_position = 0, worst_velocity = 0, velocity_error = 0, spin_error = 0;
     int samples = 0;
-    for (int t = state_interval; t < ride_ticks; t += state_interval) {
+    for (size_t t = state_interval; t < log.size(); t += state_interval) {
         const recorded_tick& now = log[t];
         const recorded_tick& before = log[t - state_interval];
         apply_rider_state(replay, &now.state, &before.state, &now.state, state_interval, 5);
@@ -181,6 +171,7 @@ TEST_F(ride_replay_test, a_replayed_rider_follows_the_recorded_ride) {
         }
         bool dabbing = now.bail_timer > 0 || now.dab_level > 0;
         seen_dab = seen_dab || dabbing;
+        if (now.bail_timer <= 0 && now.dab_level > 0) dab_states++;
         if (dabbing) {
             EXPECT_GT(replay->dab_level, 0) << t;
         }
@@ -196,13 +187,39 @@ TEST_F(ride_replay_test, a_replayed_rider_follows_the_recorded_ride) {
     EXPECT_LT(spin_error / samples / 3, 0.2);
     EXPECT_GE(bails, 1);
     EXPECT_GE(remounts, 1);
+    EXPECT_GT(dab_states, 0);
+    free_rider_state(replay);
+}
+
+// As the world step treats a history-driven rider: placed from the history, no contacts, its
+// own wheel contacts for the dirt, the physics step and its own bike and rider step. Placed
+// anew each tick it follows the ride and never starts a bail of its own.
+TEST_F(ride_replay_test, a_history_driven_rider_rides_along_without_bails_of_its_own) {
+    std::vector<recorded_tick> log = ride();
+    rider_state* replay = new_rider();
+    race_tick = 0;
+    size_t last = (log.size() - 1) / state_interval * state_interval;
+    for (size_t t = 0; t < last; t++) {
+        size_t a = t / state_interval * state_interval;
+        apply_rider_state(replay, &log[t].state, &log[a].state, &log[a + state_interval].state,
+            state_interval, 5);
+        const dReal* p = dBodyGetPosition(replay->frame);
+        for (int i = 0; i < 3; i++) ASSERT_NEAR(p[i], log[t].frame_position[i], 1e-4) << t;
+        ASSERT_EQ(replay->bail_timer > 0, log[t].bail_timer > 0) << t;
+        emit_wheel_effects(replay, 0);
+        dWorldStep(physics_world, tick_length);
+        dJointGroupEmpty(contact_joint_group);
+        step_rider(replay);
+        race_tick++;
+        ASSERT_EQ(replay->bail_count, 0) << t;
+    }
     free_rider_state(replay);
 }
 
 TEST_F(ride_replay_test, live_poses_pack_apply_and_pack_again_alike) {
     std::vector<recorded_tick> log = ride();
     rider_state* replay = new_rider();
-    for (int t = 0; t < ride_ticks; t++) {
+    for (size_t t = 0; t < log.size(); t++) {
         const packed_rider_state& s = log[t].state;
         apply_rider_state(replay, &s, &s, &s, 1, 5);
         packed_rider_state again;

@@ -39,9 +39,12 @@ void expect_states_within_one_unit(const packed_rider_state& a, const packed_rid
         if (f.offset == 18 || f.offset == 19) unit = 2;
         if (f.offset == 34 || f.offset == 35) difference = std::min(difference, 255 - difference);
         if (f.offset == 36) {
-            unsigned char mask = with_dab ? 0xff : (unsigned char)~packed_dab_bit;
-            difference = (a.bytes[36] ^ b.bytes[36]) & mask;
-            unit = 0;
+            unsigned char low = with_dab ? 0x0f : packed_gear_mask;
+            EXPECT_EQ(a.bytes[36] & low, b.bytes[36] & low) << f.name;
+            // A bail's nibble is a timer turned into ticks and back, so it may drop by one;
+            // the throttle comes back as it went.
+            difference = std::abs((a.bytes[36] >> 4) - (b.bytes[36] >> 4));
+            unit = (a.bytes[36] & packed_gear_mask) == packed_bail_gear ? 1 : 0;
         }
         EXPECT_LE(difference, unit) << f.name;
     }
