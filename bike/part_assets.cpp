@@ -9,7 +9,6 @@
 #include "presentation/gl_caps.h"
 #include "resources/gl_texture.h"
 #include "resources/tinted_texture.h"
-#include "resources/intern.h"
 #include "resources/memory.h"
 #include "resources/model_cache.h"
 #include "resources/stream.h"

@@ -106,7 +106,12 @@ void hash_statue_shapes(ripemd160_state* digest) {
 }
 
 int load_track() {
+    if (!track_folder) {
+        track_display_name = nullptr;
+        return 0;
+    }
     track_display_name = find_display_name(track_folder);
+    map_texture = 0;
     ripemd160_state digest;
     ripemd160_init(&digest);
     start_list(&billboard_sort_scratch, sizeof(int));
@@ -129,8 +134,7 @@ int load_track() {
         track_display_name = nullptr;
         return 0;
     }
-    if (debug_level >= 1)
-        log_printf("%lu bytes texture memory used after hf creation\n", (unsigned long)texture_memory);
+    log_texture_memory("hf");
 
     hash_file(&digest, track_file("timing_gates").c_str());
     parse_timing_gates(track_file("timing_gates").c_str());
