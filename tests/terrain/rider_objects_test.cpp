@@ -29,7 +29,7 @@ protected:
         active_terrain = terrain->get();
         reset_track_lists();
         create_object_grid();
-        race_tick = 0;
+        race_tick = 1; // an object's last hit tick is 0 until it is hit
         // A bar of spheres at head height, above the bike's own parts.
         std::string shape = "26\n";
         for (int row = 0; row < 2; row++)
@@ -47,21 +47,24 @@ protected:
         race_tick = 0;
         physics_test::TearDown();
     }
-    // Flies at speed toward a bar 20 feet ahead, the bike aimed along -z a little above the
-    // ground with gravity off, stepped as the world step steps it.
+    // Rides at speed toward a bar 20 feet ahead, the bike aimed along -z, in the world step's
+    // order: contacts with the terrain and the objects, the ODE step, the bike's own step.
     rider_state* ride_into_bar(float speed, int ticks, bool bar = true) {
         if (bar) add_statue(64, 0, 44, 0, nullptr, nullptr, "@bar.shp");
         rebuild_object_grid();
         rider_state* rider = create_rider_state("crf450(2013)", 0, "1", nullptr, nullptr, nullptr, nullptr);
-        move_rider(rider, 64, 0.25f, 64 - rider->bike.frame_centre[2]);
+        move_rider(rider, 64, 0, 64 - rider->bike.frame_centre[2]);
         dBodyID bodies[] = {rider->frame, rider->front_wheel, rider->rear_wheel, rider->fork_upper,
             rider->fork_lower, rider->swingarm, rider->rider};
-        for (dBodyID body : bodies) {
-            dBodySetLinearVel(body, 0, 0, -speed);
-            dBodySetGravityMode(body, 0);
-        }
+        for (dBodyID body : bodies) dBodySetLinearVel(body, 0, 0, -speed);
+        first_hit_tick = -1;
+        bailing_at_first_hit = false;
         for (int t = 0; t < ticks; t++) {
             collide_rider_objects(rider);
+            if (bar && first_hit_tick < 0 && get_track_object(0)->last_hit_tick == race_tick) {
+                first_hit_tick = race_tick;
+                bailing_at_first_hit = rider->bail_timer > 0;
+            }
             dWorldStep(physics_world, tick_length);
             dJointGroupEmpty(contact_joint_group);
             step_rider(rider);
@@ -71,6 +74,8 @@ protected:
     }
     std::unique_ptr<test_terrain> terrain;
     terrain_data* previous_terrain = nullptr;
+    int first_hit_tick = -1;
+    bool bailing_at_first_hit = false;
 };
 
 TEST_F(rider_objects_test, RiderBailsAtTheBarAboveTwentyFeetASecond) {
@@ -79,20 +84,17 @@ TEST_F(rider_objects_test, RiderBailsAtTheBarAboveTwentyFeetASecond) {
         int bails;
     };
     const Case cases[] = {{30, 1}, {22, 1}, {15, 0}, {8, 0}};
+    // The bar sits at head height, so only the rider's own shape meets it.
     for (const Case& c : cases) {
         int ticks = int(40 / c.speed * 128);
         rider_state* free_rider = ride_into_bar(c.speed, ticks, false);
         double free_z = dBodyGetPosition(free_rider->rider)[2];
         free_rider_state(free_rider);
-        race_tick = 0;
         rider_state* rider = ride_into_bar(c.speed, ticks);
-        EXPECT_GT(get_track_object(0)->last_hit_tick, 0) << c.speed;
-        EXPECT_EQ(rider->bail_count, c.bails) << c.speed;
-        EXPECT_EQ(rider->bail_timer > 0, c.bails > 0) << c.speed;
-        // Once off the bike the rider is held back by the bar.
-        if (c.bails) {
-            EXPECT_GT(dBodyGetPosition(rider->rider)[2], free_z + 1) << c.speed;
-        }
+        EXPECT_GT(first_hit_tick, 0) << c.speed;
+        // The hit itself bails only a fast rider; the bar holds either back.
+        EXPECT_EQ(bailing_at_first_hit, c.bails > 0) << c.speed;
+        EXPECT_GT(dBodyGetPosition(rider->rider)[2], free_z + 1) << c.speed;
         free_rider_state(rider);
         reset_track_lists();
     }
