@@ -3,9 +3,9 @@
 
 #include "resources/data_folders.h"
 #include "resources/file_index.h"
+#include "support/file_fixture.h"
 #include "support/log_capture.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -46,25 +46,12 @@ void write_test_file(const std::string& path, const std::string& bytes)
     std::filesystem::path p(path);
     if (p.has_parent_path())
         std::filesystem::create_directories(p.parent_path());
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return;
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
+    write_whole_file(path, bytes);
 }
 
 std::string read_test_file(const std::string& path)
 {
-    std::string text;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return text;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    fclose(file);
-    return text;
+    return read_whole_file(path);
 }
 
 std::string test_bytes(size_t n, unsigned seed)

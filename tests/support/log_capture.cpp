@@ -2,6 +2,7 @@
 #include "support/log_capture.h"
 
 #include "platform/log.h"
+#include "support/file_fixture.h"
 
 #include <cctype>
 #include <cstdio>
@@ -95,15 +96,7 @@ std::string captured_log()
 {
     if (game_log.file)
         fflush(game_log.file);
-    std::string text;
-    FILE* file = fopen(capture_path.c_str(), "rb");
-    if (!file)
-        return text;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    fclose(file);
+    std::string text = read_whole_file(capture_path);
     return without_stamps(text);
 }
 

@@ -1,22 +1,16 @@
+// A folder of its own for one test, under the process's temporary folder.
 #include "support/scratch_folder.h"
 
-#include <cstdlib>
 #include <filesystem>
 
-#include <gtest/gtest.h>
+#include "support/file_fixture.h"
 
-scratch_folder::scratch_folder()
+scratch_folder::scratch_folder() : path(make_temporary_folder("scratch"))
 {
-    std::string pattern = testing::TempDir() + "/tarnel_scratch_XXXXXX";
-    if (mkdtemp(pattern.data()))
-        path = pattern;
-    EXPECT_FALSE(path.empty()) << "no scratch folder";
 }
 
 scratch_folder::~scratch_folder()
 {
-    if (!path.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
 }
