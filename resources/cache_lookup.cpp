@@ -3,25 +3,10 @@
 
 #include "platform/growable_array.h"
 #include "resources/console.h"
+#include "resources/file_index.h"
 
 #include <cstdio>
 #include <cstring>
-
-int names_equal_ignoring_case(const char* a, const char* b)
-{
-    for (;; a++, b++) {
-        int x = (unsigned char)*a;
-        int y = (unsigned char)*b;
-        if (x >= 'A' && x <= 'Z')
-            x += 'a' - 'A';
-        if (y >= 'A' && y <= 'Z')
-            y += 'a' - 'A';
-        if (x != y)
-            return 0;
-        if (!x)
-            return 1;
-    }
-}
 
 int find_cached_name(const growable_array* entries, const char* name,
                      const char* (*entry_name)(const void* entry))
@@ -33,7 +18,7 @@ int find_cached_name(const growable_array* entries, const char* name,
         if (strcmp(entry_name(items[i]), name) == 0)
             return i;
     for (int i = 0; i < entries->count; i++) {
-        if (names_equal_ignoring_case(entry_name(items[i]), name)) {
+        if (compare_index_names(entry_name(items[i]), name) == 0) {
             char message[960];
             snprintf(message, sizeof message, "Warning: case mismatch on '%.900s'", name);
             console_print(message);

@@ -8,7 +8,5 @@ struct growable_array;
 // "Warning: case mismatch on '...'"), else -1.
 int find_cached_name(const growable_array* entries, const char* name,
                      const char* (*entry_name)(const void* entry));
-// ASCII letters compared without regard to case; 1 when equal.
-int names_equal_ignoring_case(const char* a, const char* b);
 // Removes the element at index; later elements move down, order kept.
 void remove_cached_item(growable_array* array, int index);

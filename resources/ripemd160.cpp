@@ -1,6 +1,8 @@
 // RIPEMD-160 as published: two parallel lines of five rounds of 16 steps per 64-byte block.
 #include "resources/ripemd160.h"
 
+#include "resources/hex_digits.h"
+
 #include <cstring>
 
 namespace {
@@ -105,17 +107,6 @@ void compress(uint32_t chain[5], const unsigned char* block)
     chain[0] = t;
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 void ripemd160_init(ripemd160_state* state)
@@ -185,10 +176,10 @@ int digest_matches_hex(const char* hex, const unsigned char* digest)
         return 0;
     for (int i = 0; i < 20; i++) {
         // A short text ends in its zero byte, which is no hex digit, so reading stops there.
-        int high = hex_value(hex[2 * i]);
+        int high = hex_digit_value(hex[2 * i]);
         if (high < 0)
             return 0;
-        int low = hex_value(hex[2 * i + 1]);
+        int low = hex_digit_value(hex[2 * i + 1]);
         if (low < 0 || (high << 4 | low) != digest[i])
             return 0;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "resources/hex_digits.h"
 #include "resources/ripemd160.h"
 
 const unsigned char scram_marker[6] = {'T', 'a', 'r', 'n', 'e', 'l'};
@@ -15,17 +16,6 @@ static const char default_secret_hex[] =
 
 const int max_secret_bytes = 64;
 
-static int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // 0 when the text is not 1 to 64 bytes of hexadecimal.
 static int parse_secret(const char* hex, unsigned char* secret, int* length)
 {
@@ -33,8 +23,8 @@ static int parse_secret(const char* hex, unsigned char* secret, int* length)
     if (digits == 0 || digits % 2 || digits > 2 * (size_t)max_secret_bytes)
         return 0;
     for (size_t i = 0; i < digits; i += 2) {
-        int high = hex_digit(hex[i]);
-        int low = hex_digit(hex[i + 1]);
+        int high = hex_digit_value(hex[i]);
+        int low = hex_digit_value(hex[i + 1]);
         if (high < 0 || low < 0)
             return 0;
         secret[i / 2] = (unsigned char)(high << 4 | low);

@@ -1,0 +1,13 @@
+// Hexadecimal digits for the digest checks and the data key.
+#include "resources/hex_digits.h"
+
+int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
