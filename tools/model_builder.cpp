@@ -61,26 +61,13 @@ tool_piece make_piece(float shininess, float r, float g, float b, float a)
 void add_box(tool_piece* piece, const float centre[3], const float half[3], uv_rect uv,
              const std::vector<float>& weights)
 {
-    // For each face: the axis of its normal and the sign, then the two axes across it.
+    // Each face is a plate at the box's side, facing out.
     for (int axis = 0; axis < 3; axis++) {
         for (int sign = -1; sign <= 1; sign += 2) {
-            int a = (axis + 1) % 3;
-            int b = (axis + 2) % 3;
-            if (sign < 0) {
-                int swap = a;
-                a = b;
-                b = swap;
-            }
-            float normal[3] = {0.0f, 0.0f, 0.0f};
-            normal[axis] = float(sign);
-            const float steps[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-            float corners[4][3];
-            for (int i = 0; i < 4; i++) {
-                corners[i][axis] = centre[axis] + sign * half[axis];
-                corners[i][a] = centre[a] + steps[i][0] * half[a];
-                corners[i][b] = centre[b] + steps[i][1] * half[b];
-            }
-            add_quad(piece, corners, normal, uv, weights);
+            float face[3] = {centre[0], centre[1], centre[2]};
+            face[axis] = centre[axis] + sign * half[axis];
+            const float face_half[2] = {half[(axis + 1) % 3], half[(axis + 2) % 3]};
+            add_plate(piece, face, axis, sign, face_half, uv, weights);
         }
     }
 }
