@@ -3,6 +3,7 @@
 #include "tools/bike_variants.h"
 
 #include "resources/stream.h"
+#include "tools/tool_files.h"
 #include "tools/write_images.h"
 
 #include <cmath>
@@ -49,10 +50,8 @@ int write_variant_texture(const char* folder) {
         }
     // 0.9 and 0.1 of 255 truncate to the plate colours above.
     const char* text = "[numberbackground:0.9,0.1,0.1][numberforeground:1,1,1]";
-    std::string path = std::string(folder) + "/" + (sample_bike_variant + 1);
-    int ok = write_tool_png(path.c_str(), pixels.data(), side, side, 3, text, nullptr);
-    if (!ok) fprintf(stderr, "Can't write %s\n", path.c_str());
-    return ok;
+    std::string path = path_in(folder, sample_bike_variant + 1);
+    return report_written(write_tool_png(path.c_str(), pixels.data(), side, side, 3, text, nullptr), path);
 }
 
 // Segments a-g of a digit in a unit cell, y down.
@@ -106,10 +105,9 @@ int write_font(const char* folder, const char* name, int cell_width, float strok
                 p[3] = (unsigned char)(coverage >= 1 ? 255 : coverage * 255);
             }
     }
-    std::string path = std::string(folder) + "/" + name;
-    int ok = write_tool_png(path.c_str(), pixels.data(), width, height, 4, nullptr, nullptr);
-    if (!ok) fprintf(stderr, "Can't write %s\n", path.c_str());
-    return ok;
+    std::string path = path_in(folder, name);
+    return report_written(write_tool_png(path.c_str(), pixels.data(), width, height, 4, nullptr, nullptr),
+        path);
 }
 
 } // namespace

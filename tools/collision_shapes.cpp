@@ -4,10 +4,9 @@
 
 #include "bike/bike_info.h"
 #include "bike/collision_shape.h"
-#include "resources/stream.h"
+#include "tools/tool_files.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -119,23 +118,16 @@ double tidy(float value) {
 }
 
 int write_shape(const char* folder, const char* name, const shape_builder& shape) {
-    // The names are "@" names; the file sits at the top of the data folder. It is written
-    // beside its place and moved there whole.
-    std::string path = std::string(folder) + "/" + (name + 1);
-    std::string part = path + ".part";
-    stream* file = stream_open(part.c_str(), "wb");
-    int ok = file != nullptr;
-    if (ok) {
-        ok = stream_printf(file, "%d\n", int(shape.spheres.size())) > 0;
-        for (const shape_sphere& p : shape.spheres)
-            ok = ok && stream_printf(file, "%.4f %.4f %.4f\n%.4f %.2f %.0f %.0f\n", tidy(p.x),
-                           tidy(p.y), tidy(p.z), tidy(p.radius), p.friction, p.stiffness, p.damping) > 0;
-        ok = stream_flush(file) == 0 && ok;
-        stream_close(file);
+    std::vector<shape_sphere> tidied = shape.spheres;
+    for (shape_sphere& p : tidied) {
+        p.x = float(tidy(p.x));
+        p.y = float(tidy(p.y));
+        p.z = float(tidy(p.z));
+        p.radius = float(tidy(p.radius));
     }
-    ok = ok && rename_file(part.c_str(), path.c_str());
-    if (!ok) fprintf(stderr, "Can't write %s\n", path.c_str());
-    return ok;
+    // The names are "@" names; the file sits at the top of the data folder.
+    std::string path = path_in(folder, name + 1);
+    return report_written(write_tool_shape(path, tidied.data(), int(tidied.size())), path);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/stream.h"
+#include "tools/tool_files.h"
 
 namespace {
 
@@ -57,20 +57,6 @@ std::vector<unsigned char> cycle_samples_for(const engine_kind& kind, int row, i
     return bytes;
 }
 
-bool write_file(const std::string& path, const void* data, size_t size)
-{
-    stream* s = stream_open(path.c_str(), "wb");
-    if (!s) {
-        fprintf(stderr, "Can't write %s\n", path.c_str());
-        return false;
-    }
-    bool ok = stream_write(s, data, uint32_t(size)) == int(size) && stream_flush(s) == 0;
-    stream_close(s);
-    if (!ok)
-        fprintf(stderr, "Can't write %s\n", path.c_str());
-    return ok;
-}
-
 // The table and its six sample files; cells name their samples by "@" name.
 bool write_sound_table(const char* folder, const engine_kind& kind)
 {
@@ -83,14 +69,14 @@ bool write_sound_table(const char* folder, const engine_kind& kind)
             std::string sample = std::string("sounds/") + kind.name + "_" + std::to_string(int(kind.rpms[row])) +
                                  (load ? "_open" : "_closed") + ".raw";
             std::vector<unsigned char> bytes = cycle_samples_for(kind, row, load);
-            if (!write_file(std::string(folder) + "/" + sample, bytes.data(), bytes.size()))
+            if (!write_tool_file(std::string(folder) + "/" + sample, bytes.data(), bytes.size()))
                 return false;
             // No remap, one recorded cycle.
             table += "-1 1 @" + sample + "\n";
         }
     }
     std::string path = std::string(folder) + "/sounds/" + kind.name + ".soundtable";
-    return write_file(path, table.data(), table.size());
+    return write_tool_text(path, table);
 }
 
 struct class_profile {
@@ -138,7 +124,7 @@ int write_engine_sounds(const char* folder)
         return 0;
     for (const class_profile& profile : profiles) {
         std::string path = std::string(folder) + "/default" + profile.engine_class + ".braap";
-        if (!write_file(path, profile.text, std::string(profile.text).size()))
+        if (!write_tool_text(path, profile.text))
             return 0;
     }
     return 1;

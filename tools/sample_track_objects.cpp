@@ -3,12 +3,12 @@
 // reads, are written here as text.
 #include "tools/sample_track_objects.h"
 
-#include "resources/stream.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
 #include "tools/sample_track.h"
 #include "tools/sample_track_ground.h"
+#include "tools/tool_files.h"
 #include "tools/write_images.h"
 
 #include <cmath>
@@ -174,19 +174,6 @@ void set_up_billboards() {
     }
 }
 
-int write_text(const std::string& path, const std::string& text) {
-    std::string part = path + ".part";
-    stream* out = stream_open(part.c_str(), "wb");
-    int ok = out && stream_write(out, text.data(), (uint32_t)text.size()) == (int)text.size();
-    if (out) {
-        ok = stream_flush(out) == 0 && ok;
-        stream_close(out);
-    }
-    ok = ok && rename_file(part.c_str(), path.c_str());
-    if (!ok) fprintf(stderr, "Can't write %s\n", path.c_str());
-    return ok;
-}
-
 std::string lighting_text() {
     char text[1024];
     const float* s = sample_sun_vector;
@@ -274,9 +261,8 @@ int write_map(const std::string& path, float world_size) {
             else if (d < 2.5f * pixel) px[3] = 200;
         }
     }
-    int ok = write_tool_png(path.c_str(), pixels.data(), side, side, 4, nullptr, nullptr);
-    if (!ok) fprintf(stderr, "Can't write %s\n", path.c_str());
-    return ok;
+    return report_written(write_tool_png(path.c_str(), pixels.data(), side, side, 4, nullptr, nullptr),
+        path);
 }
 
 void forget_track_records() {
@@ -308,9 +294,9 @@ int write_sample_track_objects(const char* data_folder) {
     int ok = write_timing_gates((folder + "/timing_gates").c_str()) &
              write_statues((folder + "/statues").c_str()) &
              write_billboards((folder + "/billboards").c_str()) &
-             write_text(folder + "/lighting", lighting_text()) &
-             write_text(folder + "/cameras", cameras_text()) &
-             write_text(folder + "/flaggers", flaggers_text()) &
+             write_tool_text(folder + "/lighting", lighting_text()) &
+             write_tool_text(folder + "/cameras", cameras_text()) &
+             write_tool_text(folder + "/flaggers", flaggers_text()) &
              write_map(folder + "/map.png", terrain->world_size);
     forget_track_records();
     free_terrain(terrain.get());

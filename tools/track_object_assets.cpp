@@ -2,12 +2,12 @@
 // pictures are drawn here pixel by pixel.
 #include "tools/track_object_assets.h"
 
-#include "resources/stream.h"
+#include "bike/collision_shape.h"
 #include "tools/model_builder.h"
+#include "tools/tool_files.h"
 #include "tools/write_images.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,33 +27,18 @@ const surface straw = {0.8f, 4000, 400};
 const surface wood = {0.6f, 20000, 2000};
 const surface steel = {0.3f, 25000, 2500};
 
-std::string path_in(const char* folder, const char* name) { return std::string(folder) + "/" + name; }
-
-int report(int written, const std::string& path) {
-    if (!written) fprintf(stderr, "Can't write %s\n", path.c_str());
-    return written;
-}
-
 int write_shape(const char* folder, const char* name, const std::vector<sphere>& spheres,
     const surface& s) {
+    std::vector<shape_sphere> shape;
+    for (const sphere& p : spheres)
+        shape.push_back({p.x, p.y, p.z, p.radius, s.friction, s.stiffness, s.damping});
     std::string path = path_in(folder, name);
-    std::string part = path + ".part";
-    stream* out = stream_open(part.c_str(), "wb");
-    int ok = out != nullptr;
-    if (ok) {
-        ok = stream_printf(out, "%d\n", int(spheres.size())) > 0;
-        for (const sphere& p : spheres)
-            ok = ok && stream_printf(out, "%.4f %.4f %.4f\n%.4f %.2f %.0f %.0f\n", p.x, p.y, p.z,
-                           p.radius, s.friction, s.stiffness, s.damping) > 0;
-        ok = stream_flush(out) == 0 && ok;
-        stream_close(out);
-    }
-    return report(ok && rename_file(part.c_str(), path.c_str()), path);
+    return report_written(write_tool_shape(path, shape.data(), int(shape.size())), path);
 }
 
 int write_model(const char* folder, const char* name, const tool_model& model) {
     std::string path = path_in(folder, name);
-    return report(write_tool_model(path.c_str(), model), path);
+    return report_written(write_tool_model(path.c_str(), model), path);
 }
 
 // The gate across a bike's path: a bar on two posts, local x across, -z the way riders go.
@@ -123,7 +108,7 @@ void set_rgba(unsigned char* p, int r, int g, int b, int a) {
 int write_png(const char* folder, const char* name, int width, int height, int channels,
     const std::vector<unsigned char>& pixels) {
     std::string path = path_in(folder, name);
-    return report(write_tool_png(path.c_str(), pixels.data(), width, height, channels, nullptr,
+    return report_written(write_tool_png(path.c_str(), pixels.data(), width, height, channels, nullptr,
                       nullptr),
         path);
 }
@@ -149,7 +134,7 @@ int write_statue_textures(const char* folder) {
     return write_png(folder, "haybale.png", 64, 64, 3, draw_picture(64, 64, 3, straw_colour)) &
            write_png(folder, "tree.png", 64, 64, 3, draw_picture(64, 64, 3, tree_colour)) &
            write_png(folder, "banner.png", 128, 32, 3, draw_picture(128, 32, 3, banner_colour)) &
-           report(write_tool_ppm(gate_path.c_str(), gate.data(), 32, 32), gate_path);
+           report_written(write_tool_ppm(gate_path.c_str(), gate.data(), 32, 32), gate_path);
 }
 
 int write_statue_shapes(const char* folder) {
@@ -177,13 +162,13 @@ int write_sky(const char* folder) {
     for (const char* name : {"sky-n.ppm", "sky-e.ppm", "sky-s.ppm", "sky-w.ppm"}) {
         std::vector<unsigned char> pixels = draw_picture(64, 64, 3, side);
         std::string path = path_in(folder, name);
-        ok &= report(write_tool_ppm(path.c_str(), pixels.data(), 64, 64), path);
+        ok &= report_written(write_tool_ppm(path.c_str(), pixels.data(), 64, 64), path);
     }
     std::vector<unsigned char> top = draw_picture(64, 64, 3, up);
     std::vector<unsigned char> reflection = draw_picture(64, 64, 3, env);
     std::string top_path = path_in(folder, "sky-u.ppm"), env_path = path_in(folder, "sky-env.ppm");
-    ok &= report(write_tool_ppm(top_path.c_str(), top.data(), 64, 64), top_path);
-    ok &= report(write_tool_ppm(env_path.c_str(), reflection.data(), 64, 64), env_path);
+    ok &= report_written(write_tool_ppm(top_path.c_str(), top.data(), 64, 64), top_path);
+    ok &= report_written(write_tool_ppm(env_path.c_str(), reflection.data(), 64, 64), env_path);
     return ok;
 }
 

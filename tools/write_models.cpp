@@ -2,8 +2,8 @@
 #include "tools/write_models.h"
 
 #include "tools/model_builder.h"
+#include "tools/tool_files.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -28,10 +28,7 @@ std::vector<float> bone(int index)
 int write(const std::string& folder, const char* name, const tool_model& model)
 {
     std::string path = folder + "/" + name;
-    if (write_tool_model(path.c_str(), model))
-        return 1;
-    fprintf(stderr, "Can't write %s\n", path.c_str());
-    return 0;
+    return report_written(write_tool_model(path.c_str(), model), path);
 }
 
 tool_model wheel_model(float ring_radius, float tube_radius, int detail, int with_chrome)

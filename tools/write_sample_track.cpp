@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "resources/stream.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_files.h"
 #include "tools/sample_track_ground.h"
+#include "tools/tool_files.h"
 #include "tools/write_images.h"
 
 const char* const sample_track_folder = "tracks/riverside";
@@ -215,17 +215,6 @@ int write_roost_texture(const std::string& data_folder)
     });
 }
 
-int write_text(const std::string& path, const std::string& text)
-{
-    stream* out = stream_open(path.c_str(), "wb");
-    if (!out)
-        return 0;
-    int written = stream_write(out, text.data(), (uint32_t)text.size()) == (int)text.size();
-    written = stream_flush(out) == 0 && written;
-    stream_close(out);
-    return written;
-}
-
 std::string tileinfo_text(const std::vector<tile_entry>& tiles)
 {
     std::string text;
@@ -268,9 +257,9 @@ int write_sample_track(const char* data_folder)
     make_sample_ground(terrain.get());
     std::vector<tile_entry> tiles = tile_entries();
     int written = write_terrain_files(terrain.get(), folder.c_str()) && write_shadow_map(terrain.get(), folder) &&
-                  write_text(folder + "/tileinfo", tileinfo_text(tiles)) &&
-                  write_text(folder + "/texturelist", texturelist_text(tiles)) &&
-                  write_text(folder + "/desc", "Riverside MX\n") && write_decal_textures(data) &&
+                  write_tool_text(folder + "/tileinfo", tileinfo_text(tiles)) &&
+                  write_tool_text(folder + "/texturelist", texturelist_text(tiles)) &&
+                  write_tool_text(folder + "/desc", "Riverside MX\n") && write_decal_textures(data) &&
                   write_roost_texture(data);
     for (const tile_entry& tile : tiles)
         written = written && write_tile_texture(data, tile);

@@ -3,9 +3,9 @@
 
 #include "resources/image.h"
 #include "resources/stream.h"
+#include "tools/tool_files.h"
 #include "tools/write_images.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,18 +16,6 @@ struct colour {
     unsigned char r, g, b;
 };
 
-std::string path_in(const char* folder, const char* name)
-{
-    return std::string(folder) + "/" + name;
-}
-
-int report(int written, const std::string& path)
-{
-    if (!written)
-        fprintf(stderr, "Can't write %s\n", path.c_str());
-    return written;
-}
-
 int write_plain(const char* folder, const char* name, colour c, int size)
 {
     std::vector<unsigned char> pixels(size_t(size) * size * 3);
@@ -37,7 +25,7 @@ int write_plain(const char* folder, const char* name, colour c, int size)
         pixels[i + 2] = c.b;
     }
     std::string path = path_in(folder, name);
-    return report(write_tool_png(path.c_str(), pixels.data(), size, size, 3, nullptr, nullptr), path);
+    return report_written(write_tool_png(path.c_str(), pixels.data(), size, size, 3, nullptr, nullptr), path);
 }
 
 // Plastics in the top half with a stripe, grey metal below: the layout the bike models use.
@@ -115,29 +103,23 @@ int write_flag_animation(const char* folder, const char* name, const char* png_n
     const int size = 32;
     std::string png_path = path_in(folder, png_name);
     std::vector<unsigned char> last = flag_frame(size, 3, a, b);
-    if (!report(write_tool_png(png_path.c_str(), last.data(), size, size, 4, nullptr, nullptr), png_path))
+    if (!report_written(write_tool_png(png_path.c_str(), last.data(), size, size, 4, nullptr, nullptr), png_path))
         return 0;
     std::string path = path_in(folder, name);
     stream* out = stream_open(path.c_str(), "wb");
     if (!out)
-        return report(0, path);
+        return report_written(0, path);
     int ok = stream_printf(out, "ANIM1\n%d %d %d %d\n0 1 2 3\n", 4, 4, period, loop) > 0;
     for (int frame = 0; frame < 3; frame++)
         ok = ok && write_inline_q7(out, flag_frame(size, frame, a, b), size);
     ok = ok && stream_printf(out, "PNG @%s\n", png_name) > 0 && stream_flush(out) == 0;
     stream_close(out);
-    return report(ok, path);
+    return report_written(ok, path);
 }
 
 int write_link(const char* folder, const char* name, const char* target)
 {
-    std::string path = path_in(folder, name);
-    stream* out = stream_open(path.c_str(), "wb");
-    if (!out)
-        return report(0, path);
-    int ok = stream_printf(out, "LINK\n%s\n", target) > 0 && stream_flush(out) == 0;
-    stream_close(out);
-    return report(ok, path);
+    return write_tool_text(path_in(folder, name), std::string("LINK\n") + target + "\n");
 }
 
 int write_part_texture(const char* folder, const char* name, colour top, colour bottom, int size)
@@ -154,7 +136,7 @@ int write_part_texture(const char* folder, const char* name, colour top, colour 
         }
     }
     std::string path = path_in(folder, name);
-    return report(write_tool_png(path.c_str(), pixels.data(), size, size, 3, nullptr, nullptr), path);
+    return report_written(write_tool_png(path.c_str(), pixels.data(), size, size, 3, nullptr, nullptr), path);
 }
 
 } // namespace
@@ -163,7 +145,7 @@ int write_bike_texture(const char* folder, const char* base)
 {
     std::vector<unsigned char> pixels = bike_pixels(make_colour(base), 128);
     std::string path = path_in(folder, (std::string(base) + ".png").c_str());
-    return report(write_tool_png(path.c_str(), pixels.data(), 128, 128, 3, nullptr, nullptr), path);
+    return report_written(write_tool_png(path.c_str(), pixels.data(), 128, 128, 3, nullptr, nullptr), path);
 }
 
 int write_textures(const char* folder)
