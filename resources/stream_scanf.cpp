@@ -44,23 +44,30 @@ static int digit_value(int c)
     return 99;
 }
 
+// Takes a leading '+' or '-' and sets *negative for '-'. Returns the characters taken (0 or 1),
+// or -1 when the data has ended.
+static int take_sign(stream* s, int* negative)
+{
+    int c = peek(s);
+    *negative = c == '-';
+    if (c == '-' || c == '+') {
+        take(s);
+        return 1;
+    }
+    return c < 0 ? -1 : 0;
+}
+
 // 1 converted, 0 no number, -1 the data ended at the first character. Base 0 takes the base
 // from the number's prefix. The width counts sign and prefix.
 static int integer_conversion(stream* s, int base, int width, int32_t* value)
 {
-    int taken = 0;
-    int negative = 0;
-    int c = peek(s);
-    if (c == '-' || c == '+') {
-        negative = c == '-';
-        take(s);
-        taken++;
-    } else if (c < 0) {
+    int negative;
+    int taken = take_sign(s, &negative);
+    if (taken < 0)
         return -1;
-    }
     int digits = 0;
     if (base == 0) {
-        c = taken < width ? peek(s) : -1;
+        int c = taken < width ? peek(s) : -1;
         if (c >= '1' && c <= '9') {
             base = 10;
         } else if (c == '0') {
@@ -115,22 +122,16 @@ static long double power_of_ten(int p)
 // characters than the width.
 static int float_conversion(stream* s, int width, long double* value)
 {
-    int taken = 0;
-    int negative = 0;
-    int c = peek(s);
-    if (c == '-' || c == '+') {
-        negative = c == '-';
-        take(s);
-        taken++;
-    } else if (c < 0) {
+    int negative;
+    int taken = take_sign(s, &negative);
+    if (taken < 0)
         return -1;
-    }
     long double mantissa = 0;
     int exponent = 0;
     int seen = 0;
     int point = 0;
     for (; taken < width; taken++) {
-        c = peek(s);
+        int c = peek(s);
         if (c >= '0' && c <= '9') {
             mantissa = mantissa * 10 + (c - '0');
             if (point && exponent > -max_decimal_exponent)
@@ -147,7 +148,7 @@ static int float_conversion(stream* s, int width, long double* value)
         take(s);
         taken++;
         int exponent_negative = 0;
-        c = taken < width ? peek(s) : -1;
+        int c = taken < width ? peek(s) : -1;
         if (c == '-' || c == '+') {
             exponent_negative = c == '-';
             take(s);
