@@ -119,10 +119,8 @@ int valid_image(int width, int height, int channels)
     return (channels == 3 || channels == 4) && mip_chain_pixels(width, height) != 0;
 }
 
-} // namespace
-
-unsigned int create_texture_from_mips(const unsigned char* pixels, int width, int height,
-                                      int channels, int flags)
+// 0 without a context (the name 0), or with a line in the log for a size no texture can have.
+int texture_wanted(int width, int height, int channels)
 {
     if (!have_gl_context())
         return 0;
@@ -130,6 +128,16 @@ unsigned int create_texture_from_mips(const unsigned char* pixels, int width, in
         log_printf("Refusing a %d x %d texture of %d channels\n", width, height, channels);
         return 0;
     }
+    return 1;
+}
+
+} // namespace
+
+unsigned int create_texture_from_mips(const unsigned char* pixels, int width, int height,
+                                      int channels, int flags)
+{
+    if (!texture_wanted(width, height, channels))
+        return 0;
     int compressing = (flags & texture_compressed) && gl_caps.version_major > 1;
     GLenum format = channels == 4 ? GL_RGBA : GL_RGB;
     GLenum internal_format = format;
@@ -200,12 +208,8 @@ unsigned int create_texture_single_level(const unsigned char* pixels, int width,
 unsigned int create_texture_pow2(const unsigned char* pixels, int width, int height, int channels,
                                  int skip, int flags)
 {
-    if (!have_gl_context())
+    if (!texture_wanted(width, height, channels))
         return 0;
-    if (!valid_image(width, height, channels)) {
-        log_printf("Refusing a %d x %d texture of %d channels\n", width, height, channels);
-        return 0;
-    }
     if (is_power_of_two(width) && is_power_of_two(height)) {
         drop_top_levels(&pixels, &width, &height, channels, skip);
         return create_texture_from_mips(pixels, width, height, channels, flags);
