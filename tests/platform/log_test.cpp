@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "support/fake_clock.h"
+#include "support/file_fixture.h"
 #include "support/log_capture.h"
 
 #include <cstdio>
@@ -10,27 +11,6 @@
 #include <string>
 
 namespace {
-
-std::string read_file(const std::string& path)
-{
-    std::string text;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return text;
-    int c;
-    while ((c = fgetc(file)) != EOF)
-        text.push_back(char(c));
-    fclose(file);
-    return text;
-}
-
-void write_file(const std::string& path, const char* text)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fputs(text, file);
-    fclose(file);
-}
 
 // Starts each test with an unconfigured log, no log variables and a clock at 0.
 struct log_test : testing::Test {
@@ -75,13 +55,13 @@ TEST_F(log_test, in_band_path_prefixes_choose_append_or_truncate)
     for (const Case& c : cases) {
         SetUp();
         std::string path = temporary_path("prefix.txt");
-        write_file(path, "old\n");
+        write_whole_file(path, "old\n");
         configure(c.prefix + path);
         log_printf("entry %d\n", 7);
         close_log();
         std::string expected = (c.keeps_old_text ? "old\n" : "") + expected_opening(path) +
                                "[0:00:00.00] entry 7\n";
-        EXPECT_EQ(read_file(path), expected) << "prefix '" << c.prefix << "'";
+        EXPECT_EQ(read_whole_file(path), expected) << "prefix '" << c.prefix << "'";
     }
 }
 
@@ -89,14 +69,14 @@ TEST_F(log_test, environment_path_wins_and_flags_replace_mode)
 {
     std::string env_path = temporary_path("env.txt");
     std::string in_band_path = temporary_path("inband.txt");
-    write_file(env_path, "old\n");
+    write_whole_file(env_path, "old\n");
     setenv("ZEPL_LOGFILE", env_path.c_str(), 1);
     setenv("ZEPL_LOGFILE_FLAGS", "a", 1);
     configure(in_band_path);
     log_printf("x\n");
     close_log();
-    EXPECT_EQ(read_file(env_path), "old\n" + expected_opening(env_path) + "[0:00:00.00] x\n");
-    EXPECT_EQ(read_file(in_band_path), "");
+    EXPECT_EQ(read_whole_file(env_path), "old\n" + expected_opening(env_path) + "[0:00:00.00] x\n");
+    EXPECT_EQ(read_whole_file(in_band_path), "");
 }
 
 TEST_F(log_test, ordinary_first_entry_without_variable_never_opens_a_file)
@@ -120,7 +100,7 @@ TEST_F(log_test, percent_in_path_is_never_a_format)
     log_printf("ok\n");
     configure(path); // a late configuration message is swallowed, not formatted
     close_log();
-    EXPECT_EQ(read_file(path), expected_opening(path) + "[0:00:00.00] ok\n");
+    EXPECT_EQ(read_whole_file(path), expected_opening(path) + "[0:00:00.00] ok\n");
 }
 
 TEST_F(log_test, stamps_for_known_millisecond_counts)
@@ -143,7 +123,7 @@ TEST_F(log_test, stamps_for_known_millisecond_counts)
         expected += std::string(c.stamp) + "t\n";
     }
     close_log();
-    EXPECT_EQ(read_file(path), expected);
+    EXPECT_EQ(read_whole_file(path), expected);
 }
 
 TEST_F(log_test, control_messages_are_never_written_and_switch_flushing)
@@ -151,12 +131,12 @@ TEST_F(log_test, control_messages_are_never_written_and_switch_flushing)
     std::string path = temporary_path("flush.txt");
     configure(path);
     log_printf("a\n");
-    EXPECT_EQ(read_file(path), expected_opening(path) + "[0:00:00.00] a\n"); // flushed at once
+    EXPECT_EQ(read_whole_file(path), expected_opening(path) + "[0:00:00.00] a\n"); // flushed at once
 
     log_printf(log_noflush_message);
     EXPECT_EQ(game_log.flush, 0);
     log_printf("b\n");
-    EXPECT_EQ(read_file(path), expected_opening(path) + "[0:00:00.00] a\n"); // still buffered
+    EXPECT_EQ(read_whole_file(path), expected_opening(path) + "[0:00:00.00] a\n"); // still buffered
 
     log_printf("\x13" "FLUSHX");
     log_printf("\x13" "other");
@@ -164,7 +144,7 @@ TEST_F(log_test, control_messages_are_never_written_and_switch_flushing)
     log_printf(log_flush_message);
     EXPECT_EQ(game_log.flush, 1);
     log_printf("c\n");
-    EXPECT_EQ(read_file(path), expected_opening(path) + "[0:00:00.00] a\n[0:00:00.00] b\n[0:00:00.00] c\n");
+    EXPECT_EQ(read_whole_file(path), expected_opening(path) + "[0:00:00.00] a\n[0:00:00.00] b\n[0:00:00.00] c\n");
 }
 
 TEST_F(log_test, null_format_closes_for_good)
@@ -175,7 +155,7 @@ TEST_F(log_test, null_format_closes_for_good)
     EXPECT_EQ(game_log.file, nullptr);
     log_printf("late\n");
     configure(path);
-    EXPECT_EQ(read_file(path), expected_opening(path));
+    EXPECT_EQ(read_whole_file(path), expected_opening(path));
 }
 
 TEST_F(log_test, unopenable_file_discards_entries)
@@ -193,7 +173,7 @@ TEST_F(log_test, set_error_logs_and_keeps_text)
     static const char text[] = "Can't create thread!\n";
     set_error(text);
     EXPECT_EQ(get_last_error(), text);
-    EXPECT_EQ(read_file(path), expected_opening(path) + "[0:00:00.00] Error: Can't create thread!\n\n");
+    EXPECT_EQ(read_whole_file(path), expected_opening(path) + "[0:00:00.00] Error: Can't create thread!\n\n");
 }
 
 TEST(last_error_test, unknown_before_any_error)
