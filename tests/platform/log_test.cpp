@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -174,6 +177,38 @@ TEST_F(log_test, set_error_logs_and_keeps_text)
     set_error(text);
     EXPECT_EQ(get_last_error(), text);
     EXPECT_EQ(read_whole_file(path), expected_opening(path) + "[0:00:00.00] Error: Can't create thread!\n\n");
+}
+
+TEST_F(log_test, entries_from_several_threads_stay_whole_and_in_order)
+{
+    std::string path = temporary_path("threads.txt");
+    configure(path);
+    log_printf(log_noflush_message);
+    const int threads = 4, entries = 3000;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; t++)
+        writers.emplace_back([t] {
+            for (int i = 0; i < entries; i++)
+                log_printf("thread %d entry %d%s\n", t, i, "");
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    close_log();
+
+    std::istringstream lines(read_whole_file(path).substr(expected_opening(path).size()));
+    std::vector<int> next(threads, 0);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        int t = -1, i = -1, used = 0;
+        ASSERT_EQ(sscanf(line.c_str(), "[0:00:00.00] thread %d entry %d%n", &t, &i, &used), 2) << line;
+        ASSERT_EQ(size_t(used), line.size()) << line;
+        ASSERT_TRUE(t >= 0 && t < threads) << line;
+        ASSERT_EQ(i, next[t]) << line;
+        next[t]++;
+        count++;
+    }
+    EXPECT_EQ(count, threads * entries);
 }
 
 TEST(last_error_test, unknown_before_any_error)
