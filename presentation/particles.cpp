@@ -1,4 +1,5 @@
-// Ballistic particles with drag, kept on two lists through one fixed pool.
+// Ballistic particles with drag, kept on two lists through one fixed pool; each carries its
+// position, size and colour into its own billboard for the scene drawing.
 #include "presentation/particles.h"
 
 #include <math.h>
@@ -6,6 +7,7 @@
 #include "race/game_state.h"
 #include "terrain/roost_type.h"
 #include "terrain/terrain_data.h"
+#include "terrain/track_objects.h"
 
 particle particle_pool[particle_pool_size];
 particle* live_particles = nullptr;
@@ -20,6 +22,34 @@ bool finite3(const float v[3])
     return isfinite(v[0]) && isfinite(v[1]) && isfinite(v[2]);
 }
 
+// Null while no track has made the particles' billboards (or after it was freed).
+billboard* billboard_of(const particle* p)
+{
+    if (p->billboard_index < 0 || p->billboard_index >= billboard_list.count)
+        return nullptr;
+    return get_billboard(p->billboard_index);
+}
+
+void place_billboard(billboard* b, const float position[3])
+{
+    b->x = position[0];
+    b->y = position[1];
+    b->z = position[2];
+}
+
+// A billboard without a texture is not drawn; the rest of it is left as it was.
+void hide_billboard(const particle* p)
+{
+    if (billboard* b = billboard_of(p))
+        b->texture = 0;
+}
+
+unsigned char faded(unsigned char colour, signed char fade)
+{
+    int value = colour + fade;
+    return (unsigned char)(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
 }  // namespace
 
 void reset_particles()
@@ -29,6 +59,7 @@ void reset_particles()
     for (int i = particle_pool_size - 1; i >= 0; i--) {
         particle_pool[i].next = free_particles;
         free_particles = &particle_pool[i];
+        hide_billboard(&particle_pool[i]);
     }
 }
 
@@ -43,6 +74,13 @@ int spawn_particle(const float position[3], const float velocity[3], const roost
     for (int i = 0; i < 3; i++) {
         p->position[i] = position[i];
         p->velocity[i] = velocity[i];
+    }
+    if (billboard* b = billboard_of(p)) {
+        place_billboard(b, position);
+        b->width = b->height = roost->size;
+        b->texture = roost->texture;
+        for (int i = 0; i < 4; i++)
+            b->colour[i] = roost->colour[i];
     }
     p->next = live_particles;
     live_particles = p;
@@ -62,9 +100,17 @@ void step_particles()
             p->velocity[i] -= p->velocity[i] * drag;
         }
         p->velocity[1] -= gravity * dt;
+        if (billboard* b = billboard_of(p)) {
+            place_billboard(b, p->position);
+            b->height += p->roost->grow * dt;
+            b->width = b->height; // it stays square
+            for (int i = 0; i < 4; i++)
+                b->colour[i] = faded(b->colour[i], p->roost->fade[i]);
+        }
         // A rising particle is never retired, even below the ground.
         if (ground && p->velocity[1] < 0.0f
             && terrain_height_at(terrain, p->position[0], p->position[2]) > p->position[1]) {
+            hide_billboard(p);
             *link = p->next;
             p->next = free_particles;
             free_particles = p;
