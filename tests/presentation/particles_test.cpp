@@ -31,6 +31,10 @@ protected:
         active_terrain = nullptr;
         for (particle& p : particle_pool)
             p.billboard_index = -1;
+        free_billboards();
+    }
+    void free_billboards()
+    {
         for (growable_array* list : {&billboard_list, &billboard_sort_scratch}) {
             free(list->items);
             *list = {};
@@ -40,6 +44,7 @@ protected:
     // particles after them have none.
     void give_billboards(int count = particle_pool_size)
     {
+        free_billboards();
         init_growable_array(&billboard_list, sizeof(billboard));
         init_growable_array(&billboard_sort_scratch, sizeof(int));
         for (int i = 0; i < count; i++)
@@ -264,8 +269,7 @@ TEST_F(particles_test, PoolWithoutBillboardsStillFlies)
     for (int c : {never_made, track_freed, too_few}) {
         if (c == track_freed) {
             give_billboards();
-            free(billboard_list.items);
-            billboard_list = {};
+            free_billboards();
         }
         if (c == too_few)
             give_billboards(1);
