@@ -64,6 +64,34 @@ TEST_F(shape_contact_test, SpherePairGeometry)
     EXPECT_EQ(record.depth, 7.0f);
 }
 
+// Spheres with one centre have no direction between them: whatever each mode makes of them,
+// no value that is not finite reaches the record or the bodies.
+TEST_F(shape_contact_test, SpheresWithOneCentreStayFinite)
+{
+    const int modes[] = {contact_test_only, contact_joint_mode, contact_force_mode};
+    for (int mode : modes) {
+        SCOPED_TRACE(mode);
+        dBodyID body_a = make_body(1, 2, 3), body_b = make_body(1, 2, 3);
+        shape_sphere a = test_sphere(1, 2, 3, 0.5f), b = test_sphere(1, 2, 3, 0.7f);
+        wheel_contact record = {};
+        collide_spheres(&a, body_a, &b, body_b, mode, &record);
+        const float* values[] = {record.contact_point, record.contact_velocity, record.normal};
+        for (const float* v : values)
+            for (int i = 0; i < 3; i++) EXPECT_TRUE(isfinite(v[i])) << i;
+        EXPECT_TRUE(isfinite(record.depth));
+        dWorldStep(physics_world, tick_length);
+        dJointGroupEmpty(contact_joint_group);
+        for (dBodyID body : {body_a, body_b}) {
+            for (int i = 0; i < 3; i++) {
+                EXPECT_TRUE(isfinite(dBodyGetPosition(body)[i])) << i;
+                EXPECT_TRUE(isfinite(dBodyGetLinearVel(body)[i])) << i;
+            }
+        }
+        dBodyDestroy(body_a);
+        dBodyDestroy(body_b);
+    }
+}
+
 // In force mode the push is the smaller stiffness times the depth plus the smaller damping
 // times the closing speed, at most 1000, and only enabled bodies receive it.
 TEST_F(shape_contact_test, ForceModeUsesTheSofterSphereAndIsBounded)

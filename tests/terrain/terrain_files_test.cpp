@@ -263,6 +263,8 @@ TEST(LoadTerrain, ReadsDecalsAndSkipsThoseWithoutArea)
                  "[1 2] 0 0 1 @zero_size.png\n"
                  "[3 4] 0 2 0 @zero_aspect.png\n"
                  "[3 4] 1e999 2 1 @endless_angle.png\n"
+                 "[3 4] 0 1e999 1 @endless_size.png\n"
+                 "[3 4] 0 2 -1e999 @endless_aspect.png\n"
                  "[1e30 -1e30] 0 1e30 1e30 @far.png\n"
                  "[30.5 40.25]   -1.5   3 0.5   @line.png\n"
                  "[ 1 2 ] 3 4 @short_line.png\n"
@@ -290,7 +292,7 @@ TEST(LoadTerrain, ReadsDecalsAndSkipsThoseWithoutArea)
     EXPECT_LE(fabsf(d[1].size * d[1].aspect), 4 * t->world_size * 1.0001f);
     EXPECT_STREQ(d[2].name, "@line.png");
     EXPECT_EQ(d[2].z, 40.25f);
-    for (const char* skipped : {"zero_size", "zero_aspect", "endless_angle"})
+    for (const char* skipped : {"zero_size", "zero_aspect", "endless_angle", "endless_size", "endless_aspect"})
         EXPECT_NE(result.log.find(skipped), std::string::npos) << skipped;
     EXPECT_EQ(result.log.find("after_the_end"), std::string::npos);
 }
