@@ -105,8 +105,7 @@ void world_tick(std::vector<rider_state*>& riders, std::vector<rider_state*>& or
     order = riders;
     if (order.size() > 1)
         heap_sort(order.data(), int(order.size()), sizeof(rider_state*), compare_speed);
-    for (size_t i = 0; i < order.size(); i++)
-        for (size_t j = i + 1; j < order.size(); j++) collide_riders(order[i], order[j], 0);
+    collide_rider_pairs(order.data(), int(order.size()));
     auto contacts = bench_clock::now();
     dWorldStep(physics_world, tick_length);
     dJointGroupEmpty(contact_joint_group);

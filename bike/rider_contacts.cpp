@@ -3,14 +3,17 @@
 
 #include <limits.h>
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include "bike/collision_shape.h"
 #include "bike/contact_joints.h"
 #include "bike/rider_state.h"
 #include "bike/shape_contact.h"
 #include "bike/terrain_contact.h"
 #include "presentation/limb_posing.h"
 #include "race/game_state.h"
+#include "resources/memory.h"
 #include "terrain/terrain_data.h"
 
 namespace {
@@ -80,6 +83,75 @@ void note_rider_contact(rider_state* rider)
     memset(rider->recent_lines, 0, sizeof rider->recent_lines);
     if (rider->first_contact_tick == -1)
         rider->first_contact_tick = race_tick;
+}
+
+// A sphere about a rider holding every bounding sphere that the pair tests' own reach tests
+// use: each part shape about its body, each wheel's torus about the wheel body. Radii are taken
+// as magnitudes, so the sphere covers whatever reach the tests compute from them.
+struct rider_bound {
+    double centre[3];
+    double radius;
+    bool usable; // false when any value is not finite: such a pair is always tested
+};
+
+void add_to_bound(rider_bound* bound, dBodyID body, float radius)
+{
+    // The same single-precision position the pair tests measure from.
+    const dReal* p = dBodyGetPosition(body);
+    double d[3];
+    for (int i = 0; i < 3; i++)
+        d[i] = (double)(float)p[i] - bound->centre[i];
+    double reach = sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + fabs((double)radius);
+    if (!isfinite(reach))
+        bound->usable = false;
+    else if (reach > bound->radius)
+        bound->radius = reach;
+}
+
+rider_bound get_rider_bound(const rider_state* rider)
+{
+    rider_bound bound;
+    const dReal* p = dBodyGetPosition(rider->frame);
+    for (int i = 0; i < 3; i++)
+        bound.centre[i] = (double)(float)p[i];
+    bound.radius = 0;
+    bound.usable = isfinite(bound.centre[0]) && isfinite(bound.centre[1])
+        && isfinite(bound.centre[2]);
+    const wheel_contact* wheels[] = {&rider->front_contact, &rider->rear_contact};
+    for (const wheel_contact* wheel : wheels)
+        if (wheel->body)
+            add_to_bound(&bound, wheel->body,
+                fabsf(wheel->tube_radius) + fabsf(wheel->torus_radius));
+    struct {
+        const collision_shape* shape;
+        dBodyID body;
+    } parts[] = {
+        {rider->front_wheel_shape, rider->front_wheel},
+        {rider->rear_wheel_shape, rider->rear_wheel},
+        {rider->frame_shape, rider->frame},
+        {rider->fork_upper_shape, rider->fork_upper},
+        {rider->fork_lower_shape, rider->fork_lower},
+        {rider->swingarm_shape, rider->swingarm},
+        {rider->rider_shape, rider->rider},
+    };
+    for (auto& part : parts)
+        if (part.shape)
+            add_to_bound(&bound, part.body, part.shape->radius);
+    return bound;
+}
+
+// True only when no reach test of collide_riders can pass for the two riders: then the pair
+// would place no shape, touch nothing and change nothing. The margin is far above the
+// single-precision rounding of those tests' squared distances and reaches.
+bool riders_apart(const rider_bound* a, const rider_bound* b)
+{
+    if (!a->usable || !b->usable)
+        return false;
+    double d[3] = {b->centre[0] - a->centre[0], b->centre[1] - a->centre[1],
+        b->centre[2] - a->centre[2]};
+    double reach = a->radius + b->radius;
+    reach += 1.0 / 1024 + reach * 1e-4;
+    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > reach * reach;
 }
 
 }  // namespace
@@ -241,6 +313,22 @@ int collide_riders(rider_state* a, rider_state* b, int online)
     note_rider_contact(a);
     note_rider_contact(b);
     return b_mask;
+}
+
+void collide_rider_pairs(rider_state* const* riders, int count)
+{
+    if (count < 2)
+        return;
+    // The pairs change forces, joints and counters but move no body, so one bound per rider
+    // serves the whole pass.
+    rider_bound* bounds = (rider_bound*)xmalloc(sizeof(rider_bound) * (size_t)count);
+    for (int i = 0; i < count; i++)
+        bounds[i] = get_rider_bound(riders[i]);
+    for (int i = 0; i < count; i++)
+        for (int j = i + 1; j < count; j++)
+            if (!riders_apart(&bounds[i], &bounds[j]))
+                collide_riders(riders[i], riders[j], 0);
+    free(bounds);
 }
 
 void tether_body_points(dBodyID a, const float point_a[3], dBodyID b, const float point_b[3],

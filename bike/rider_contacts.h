@@ -34,6 +34,9 @@ int check_object_bail(rider_state* rider, collision_shape* object, dBodyID objec
 // Mask of b's parts that touched a; marks who rode into whom. Online, b's front only tests
 // against a's rear parts and body.
 int collide_riders(rider_state* a, rider_state* b, int online);
+// collide_riders(riders[i], riders[j], 0) for every pair i < j in that order, leaving out only
+// pairs too far apart for any of its tests to touch: the same joints, forces and marks.
+void collide_rider_pairs(rider_state* const* riders, int count);
 // The rider comes off the bike: joint detached, crash points at the feet, bail timer set.
 void start_bail(rider_state* rider);
 // Pulls a point of each body together during the next step when they are more than max_length

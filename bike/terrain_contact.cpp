@@ -85,6 +85,42 @@ void cell_triangles(const terrain_data* terrain, int x, int z, float first[3][3]
     corner(terrain, x, z + 1 - f, second[2]);
 }
 
+// True only when no triangle of the cell can give a depth above 0 to a sphere of radius rho, or
+// a wheel reaching rho, about c. Both triangles lie in the column over the cell's square below
+// its highest corner, and c is further than rho from all of it; a centre beside the column is
+// beside both triangles too, so a body under the ground there makes no contact either. The
+// margin is far above the rounding of the triangle tests.
+bool cell_out_of_reach(const terrain_data* terrain, int x, int z, const float c[3], float rho)
+{
+    float low[3], high[3]; // corners (x, z) and (x+1, z+1), as the triangles take them
+    corner(terrain, x, z, low);
+    corner(terrain, x + 1, z + 1, high);
+    float side[2][3];
+    corner(terrain, x + 1, z, side[0]);
+    corner(terrain, x, z + 1, side[1]);
+    float heights[4] = {low[1], high[1], side[0][1], side[1][1]};
+    double top = heights[0];
+    for (float h : heights) {
+        if (!isfinite(h))
+            return false;
+        top = h > top ? h : top;
+    }
+    double dx = 0, dz = 0, dy = 0;
+    if (c[0] < low[0])
+        dx = (double)low[0] - c[0];
+    else if (c[0] > high[0])
+        dx = (double)c[0] - high[0];
+    if (c[2] < low[2])
+        dz = (double)low[2] - c[2];
+    else if (c[2] > high[2])
+        dz = (double)c[2] - high[2];
+    if (c[1] > top)
+        dy = (double)c[1] - top;
+    double reach = fabs((double)rho);
+    reach += 1.0 / 1024 + (fabs(c[0]) + fabs(c[1]) + fabs(c[2]) + reach) * 1e-6;
+    return dx * dx + dz * dz + dy * dy > reach * reach;
+}
+
 // A ground normal never points down.
 void finish_normal(float n[3])
 {
@@ -132,6 +168,7 @@ struct wheel_geometry {
     float axis[3];
     float ring_radius;
     float tube_radius;
+    float reach; // no point of the torus is further from the centre
 };
 
 wheel_geometry get_wheel_geometry(const wheel_contact* wheel)
@@ -146,6 +183,7 @@ wheel_geometry get_wheel_geometry(const wheel_contact* wheel)
     }
     g.ring_radius = wheel->torus_radius;
     g.tube_radius = wheel->tube_radius;
+    g.reach = fabsf(g.ring_radius) + fabsf(g.tube_radius);
     return g;
 }
 
@@ -226,6 +264,8 @@ int deepest_wheel_terrain_contact(const terrain_data* terrain, const wheel_conta
     float best = 0.0f;
     for (int z = r.z0; z < r.z1; z++) {
         for (int x = r.x0; x < r.x1; x++) {
+            if (cell_out_of_reach(terrain, x, z, g.centre, g.reach))
+                continue;
             float triangles[2][3][3];
             cell_triangles(terrain, x, z, triangles[0], triangles[1]);
             for (auto& triangle : triangles) {
@@ -261,6 +301,8 @@ int wheel_terrain_contact(const terrain_data* terrain, const wheel_contact* whee
         int z = middle_out(r.z0, rows, kz);
         for (int kx = 0; kx < columns; kx++) {
             int x = middle_out(r.x0, columns, kx);
+            if (cell_out_of_reach(terrain, x, z, g.centre, g.reach))
+                continue;
             float triangles[2][3][3];
             cell_triangles(terrain, x, z, triangles[0], triangles[1]);
             for (auto& triangle : triangles) {
@@ -353,6 +395,8 @@ int sphere_terrain_contact(const terrain_data* terrain, const float centre[3], f
     float best = 0.0f;
     for (int z = r.z0; z < r.z1; z++) {
         for (int x = r.x0; x < r.x1; x++) {
+            if (cell_out_of_reach(terrain, x, z, centre, radius))
+                continue;
             float triangles[2][3][3];
             cell_triangles(terrain, x, z, triangles[0], triangles[1]);
             for (auto& triangle : triangles) {

@@ -39,9 +39,7 @@ void step_test_world(rider_state* const* riders, int count)
         collide_rider_terrain(rider);
     if (count > 1)
         heap_sort(list.data(), count, sizeof(rider_state*), compare_speed);
-    for (int i = 0; i < count; i++)
-        for (int j = i + 1; j < count; j++)
-            collide_riders(list[i], list[j], 0);
+    collide_rider_pairs(list.data(), count);
     // The first rider to throw dirt moves on by one each tick.
     for (int i = 0; i < count; i++)
         emit_wheel_effects(riders[(race_tick + i) % count], 1);

@@ -1,0 +1,339 @@
+// Far cells and far rider pairs are left out of the contact tests: every result must be the
+// one of testing them all, bit for bit, and in the same order.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <string.h>
+
+#include <cstdint>
+#include <vector>
+
+#include <ode/ode.h>
+
+#include "bike/collision_shape.h"
+#include "bike/contact_geometry.h"
+#include "bike/rider_contacts.h"
+#include "bike/rider_placement.h"
+#include "bike/rider_controls.h"
+#include "bike/rider_state.h"
+#include "bike/rider_step.h"
+#include "bike/terrain_contact.h"
+#include "race/game_state.h"
+#include "resources/heap_sort.h"
+#include "support/physics_fixture.h"
+#include "support/terrain_fixture.h"
+
+namespace {
+
+uint32_t next_random(uint32_t* state)
+{
+    *state = *state * 1664525u + 1013904223u;
+    return *state >> 8;
+}
+
+float random_between(uint32_t* state, float lo, float hi)
+{
+    return lo + (hi - lo) * (float)next_random(state) / 16777216.0f;
+}
+
+// Every cell under the body, both triangles, as the ground is described: the reference walk.
+struct reference_ground {
+    const terrain_data* terrain;
+
+    void corner(int i, int j, float out[3]) const
+    {
+        int dim = terrain->dim;
+        int ci = i < 0 ? 0 : (i > dim - 1 ? dim - 1 : i);
+        int cj = j < 0 ? 0 : (j > dim - 1 ? dim - 1 : j);
+        out[0] = (float)i * terrain->sample_spacing;
+        out[1] = terrain->heights[ci + (size_t)dim * cj];
+        out[2] = (float)j * terrain->sample_spacing;
+    }
+    void triangles(int x, int z, float t[2][3][3]) const
+    {
+        int f = ((x ^ z) & 1) == 0 ? 1 : 0;
+        corner(x, z, t[0][0]);
+        corner(x, z + 1, t[0][1]);
+        corner(x + 1, z + f, t[0][2]);
+        corner(x + 1, z + 1, t[1][0]);
+        corner(x + 1, z, t[1][1]);
+        corner(x, z + 1 - f, t[1][2]);
+    }
+    static void finish(float n[3])
+    {
+        if (n[1] < 0.0f) {
+            if (n[0] * n[0] + n[2] * n[2] >= 1.0f / 1024.0f) {
+                n[1] = 0.0f;
+            } else {
+                n[0] = 0.0f;
+                n[1] = 1.0f;
+                n[2] = 0.0f;
+            }
+        }
+        float k = 1.0f / sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int i = 0; i < 3; i++)
+            n[i] *= k;
+    }
+    // kind 0 sphere, 1 deepest wheel contact, 2 first wheel contact from the middle out.
+    int contact(int kind, const float c[3], const float a[3], float ring, float tube,
+        float out[7]) const
+    {
+        float rho = kind == 0 ? tube : ring + tube;
+        float s = terrain->sample_spacing;
+        int x0 = (int)floorf((c[0] - rho) / s), x1 = (int)ceilf((c[0] + rho) / s);
+        int z0 = (int)floorf((c[2] - rho) / s), z1 = (int)ceilf((c[2] + rho) / s);
+        float best = 0.0f, p[3], n[3], bp[3] = {0, 0, 0}, bn[3] = {0, 0, 0};
+        int rows = z1 - z0, columns = x1 - x0;
+        for (int kz = 0; kz < rows; kz++) {
+            for (int kx = 0; kx < columns; kx++) {
+                int x = x0 + kx, z = z0 + kz;
+                if (kind == 2) {
+                    z = z0 + ((rows - 1) >> 1) + ((kz & 1) ? 1 + (kz >> 1) : -(kz >> 1));
+                    x = x0 + ((columns - 1) >> 1) + ((kx & 1) ? 1 + (kx >> 1) : -(kx >> 1));
+                }
+                float t[2][3][3];
+                triangles(x, z, t);
+                for (auto& triangle : t) {
+                    float d = kind == 0 ? sphere_triangle_contact(c, tube, triangle, p, n)
+                        : kind == 1 ? torus_triangle_contact_fallback(c, a, ring, tube, triangle, p, n)
+                                    : torus_triangle_contact(c, a, ring, tube, triangle, p, n);
+                    if (d > best) {
+                        best = d;
+                        memcpy(bp, p, sizeof p);
+                        memcpy(bn, n, sizeof n);
+                        if (kind == 2)
+                            goto found;
+                    }
+                }
+            }
+        }
+        if (!(best > 0.0f))
+            return 0;
+    found:
+        finish(bn);
+        memcpy(out, bp, sizeof bp);
+        memcpy(out + 3, bn, sizeof bn);
+        out[6] = best;
+        return 1;
+    }
+};
+
+class contact_pruning_test : public physics_test {};
+
+TEST_F(contact_pruning_test, ground_contacts_match_testing_every_cell)
+{
+    // Steep, rough ground: spheres and wheels above it, beside slopes and buried in it.
+    test_terrain ground(4, 2.0f);
+    uint32_t seed = 7;
+    ground.set_heights([&](int, int) { return random_between(&seed, -6.0f, 6.0f); });
+    reference_ground reference = {ground.get()};
+    dBodyID body = dBodyCreate(physics_world);
+    int contacts[3] = {0, 0, 0}, cases = 4000;
+    for (int k = 0; k < cases; k++) {
+        float c[3] = {random_between(&seed, -4, 36), random_between(&seed, -9, 11),
+            random_between(&seed, -4, 36)};
+        float ring = random_between(&seed, 0.2f, 1.2f), tube = random_between(&seed, 0.05f, 0.4f);
+        dMatrix3 r;
+        dRFromEulerAngles(r, random_between(&seed, 0, 6.3f), random_between(&seed, 0, 6.3f),
+            random_between(&seed, 0, 6.3f));
+        dBodySetPosition(body, c[0], c[1], c[2]);
+        dBodySetRotation(body, r);
+        wheel_contact wheel = {};
+        wheel.body = body;
+        wheel.axle[0] = 1;
+        wheel.torus_radius = ring;
+        wheel.tube_radius = tube;
+        dVector3 axle_point;
+        dBodyGetRelPointPos(body, 1, 0, 0, axle_point);
+        const dReal* p = dBodyGetPosition(body);
+        float centre[3] = {(float)p[0], (float)p[1], (float)p[2]};
+        float a[3] = {(float)axle_point[0] - centre[0], (float)axle_point[1] - centre[1],
+            (float)axle_point[2] - centre[2]};
+        for (int kind = 0; kind < 3; kind++) {
+            float expected[7] = {}, got[7] = {};
+            int hit = reference.contact(kind, centre, a, ring, kind == 0 ? ring : tube, expected);
+            int made = kind == 0 ? sphere_terrain_contact(ground.get(), centre, ring, got, got + 3,
+                                       got + 6)
+                : kind == 1 ? deepest_wheel_terrain_contact(ground.get(), &wheel, got, got + 3,
+                                  got + 6)
+                            : wheel_terrain_contact(ground.get(), &wheel, got, got + 3, got + 6);
+            ASSERT_EQ(made, hit) << "case " << k << " kind " << kind;
+            ASSERT_EQ(memcmp(got, expected, sizeof got), 0) << "case " << k << " kind " << kind;
+            contacts[kind] += hit;
+        }
+    }
+    // Both outcomes are well represented.
+    for (int count : contacts) {
+        EXPECT_GT(count, cases / 10);
+        EXPECT_LT(count, cases * 9 / 10);
+    }
+    dBodyDestroy(body);
+}
+
+float frame_speed_squared(const rider_state* rider)
+{
+    const dReal* v = dBodyGetLinearVel(rider->frame);
+    return (float)(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+int compare_speed(const void* a, const void* b)
+{
+    float sa = frame_speed_squared(*(rider_state* const*)a);
+    float sb = frame_speed_squared(*(rider_state* const*)b);
+    return sa < sb ? 1 : (sa > sb ? -1 : 0);
+}
+
+void record_floats(std::vector<uint32_t>* out, const float* v, int count)
+{
+    for (int i = 0; i < count; i++) {
+        uint32_t bits;
+        memcpy(&bits, &v[i], sizeof bits);
+        out->push_back(bits);
+    }
+}
+
+void record_reals(std::vector<uint32_t>* out, const dReal* v, int count)
+{
+    for (int i = 0; i < count; i++) {
+        uint64_t bits;
+        memcpy(&bits, &v[i], sizeof bits);
+        out->push_back((uint32_t)bits);
+        out->push_back((uint32_t)(bits >> 32));
+    }
+}
+
+std::vector<dBodyID> bodies_of(const rider_state* r)
+{
+    return {r->frame, r->front_wheel, r->rear_wheel, r->fork_upper, r->fork_lower, r->swingarm,
+        r->rider};
+}
+
+// Everything the pair contacts can touch before the world step: forces, each body's contact
+// joints in creation order (by the other body's index), placed shapes, wheel contact fields
+// and the riders' marks.
+void record_contacts(const std::vector<rider_state*>& riders, std::vector<uint32_t>* out)
+{
+    std::vector<dBodyID> all;
+    for (rider_state* r : riders)
+        for (dBodyID b : bodies_of(r))
+            all.push_back(b);
+    for (dBodyID b : all) {
+        record_reals(out, dBodyGetForce(b), 3);
+        record_reals(out, dBodyGetTorque(b), 3);
+        for (int j = 0; j < dBodyGetNumJoints(b); j++) {
+            dJointID joint = dBodyGetJoint(b, j);
+            if (dJointGetType(joint) != dJointTypeContact)
+                continue;
+            dBodyID other = dJointGetBody(joint, 0) == b ? dJointGetBody(joint, 1)
+                                                         : dJointGetBody(joint, 0);
+            uint32_t index = 0xffffffffu;
+            for (size_t k = 0; k < all.size(); k++)
+                if (all[k] == other)
+                    index = (uint32_t)k;
+            out->push_back(index);
+        }
+    }
+    for (rider_state* r : riders) {
+        collision_shape* shapes[] = {r->frame_shape, r->front_wheel_shape, r->rear_wheel_shape,
+            r->fork_upper_shape, r->fork_lower_shape, r->swingarm_shape, r->rider_shape};
+        for (collision_shape* shape : shapes)
+            if (shape)
+                for (int k = 0; k < shape->count; k++)
+                    record_floats(out, &shape->spheres[k].x, 3);
+        const wheel_contact* wheels[] = {&r->front_contact, &r->rear_contact};
+        for (const wheel_contact* w : wheels) {
+            record_floats(out, w->contact_point, 3);
+            record_floats(out, w->contact_velocity, 3);
+            record_floats(out, w->normal, 3);
+            record_floats(out, &w->depth, 1);
+        }
+        record_floats(out, &r->contact_counter, 1);
+        out->push_back((uint32_t)r->last_contact_tick);
+        out->push_back((uint32_t)r->first_contact_tick);
+        out->push_back((uint32_t)r->bail_timer);
+        out->push_back((uint32_t)r->mishap);
+        for (int line : r->recent_lines)
+            out->push_back((uint32_t)line);
+    }
+}
+
+// A pile-up of touching riders on the ground and a few far from it, ridden for a while with
+// every pair tested (reference) or through the pair pass; returns the record of every tick.
+std::vector<uint32_t> ride_pile_up(bool every_pair, int* touching_pairs)
+{
+    test_terrain ground(6, 2.0f);
+    ground.set_heights([](int i, int j) { return 0.05f * (float)((i * 7 + j * 3) % 5); });
+    for (int m = 0; m < 2; m++)
+        ground->friction_values[m][0] = 1.0f;
+    active_terrain = ground.get();
+    race_tick = 0;
+    std::vector<rider_state*> riders;
+    for (int i = 0; i < 14; i++) {
+        rider_state* r = create_rider_state("crf450(2013)", i, "1", nullptr, nullptr, nullptr,
+            nullptr);
+        float x, z;
+        if (i < 12) { // rows of four, bars tangled and wheels against the row ahead
+            x = 100.0f + 1.6f * (float)(i % 4);
+            z = 100.0f + 4.5f * (float)(i / 4);
+        } else {
+            x = 30.0f + 60.0f * (float)(i - 12);
+            z = 40.0f;
+        }
+        rotate_rider(r, 0, 1, 0, 0.15f * (float)(i % 3) - 0.15f);
+        move_rider(r, x, 1.2f + 0.1f * (float)(i % 2), z);
+        riders.push_back(r);
+    }
+    std::vector<uint32_t> record;
+    *touching_pairs = 0;
+    for (int tick = 0; tick < 160; tick++) {
+        for (size_t i = 0; i < riders.size(); i++) {
+            set_throttle(riders[i], i % 2 ? 0.8f : 0.3f);
+            set_clutch(riders[i], 1);
+            set_steering(riders[i], 0.3f * (float)((int)(i % 3) - 1));
+        }
+        std::vector<rider_state*> order = riders;
+        for (rider_state* r : order)
+            collide_rider_terrain(r);
+        heap_sort(order.data(), (int)order.size(), sizeof(rider_state*), compare_speed);
+        if (every_pair) {
+            for (size_t i = 0; i < order.size(); i++)
+                for (size_t j = i + 1; j < order.size(); j++)
+                    *touching_pairs += collide_riders(order[i], order[j], 0) != 0;
+        } else {
+            collide_rider_pairs(order.data(), (int)order.size());
+        }
+        record_contacts(riders, &record);
+        dWorldStep(physics_world, tick_length);
+        dJointGroupEmpty(contact_joint_group);
+        for (rider_state* r : riders)
+            step_rider(r);
+        for (rider_state* r : riders)
+            for (dBodyID b : bodies_of(r)) {
+                record_reals(&record, dBodyGetPosition(b), 3);
+                record_reals(&record, dBodyGetLinearVel(b), 3);
+                record_reals(&record, dBodyGetAngularVel(b), 3);
+            }
+        race_tick += 1;
+    }
+    for (rider_state* r : riders)
+        free_rider_state(r);
+    active_terrain = nullptr;
+    return record;
+}
+
+TEST_F(contact_pruning_test, pair_pass_matches_testing_every_pair)
+{
+    int touching = 0, unused = 0;
+    std::vector<uint32_t> reference = ride_pile_up(true, &touching);
+    // The pile-up keeps many riders touching, several in one tick (forces as well as joints).
+    EXPECT_GT(touching, 160 * 8);
+    std::vector<uint32_t> pruned = ride_pile_up(false, &unused);
+    ASSERT_EQ(pruned.size(), reference.size());
+    size_t first_difference = 0;
+    while (first_difference < reference.size()
+        && pruned[first_difference] == reference[first_difference])
+        first_difference++;
+    EXPECT_EQ(first_difference, reference.size()) << "records differ at word " << first_difference;
+}
+
+}  // namespace
