@@ -75,25 +75,19 @@ int collide_spheres(const shape_sphere* a, dBodyID body_a, const shape_sphere* b
     float ee = dot3(e, e);
     if (!(ee < rs * rs))
         return 0; // touching spheres do not collide; NaN neither
+    float d = sqrtf(ee);
+    if (!(d > 0.0f))
+        return 0; // one centre gives no direction to push along
     if (!body_a && !body_b)
         return 1;
-    float d = sqrtf(ee);
     float depth = rs - d;
     float ca[3] = {a->x, a->y, a->z};
     float n[3], point[3];
-    if (d > 0.0f) {
-        float inverse = 1.0f / d;
-        float along = (a->radius - depth * 0.5f) * inverse;
-        for (int i = 0; i < 3; i++) {
-            n[i] = e[i] * inverse;
-            point[i] = ca[i] + e[i] * along;
-        }
-    } else {
-        // Same centres give no direction: b leaves upward.
-        n[0] = 0.0f;
-        n[1] = 1.0f;
-        n[2] = 0.0f;
-        memcpy(point, ca, sizeof point);
+    float inverse = 1.0f / d;
+    float along = (a->radius - depth * 0.5f) * inverse;
+    for (int i = 0; i < 3; i++) {
+        n[i] = e[i] * inverse;
+        point[i] = ca[i] + e[i] * along;
     }
     if (record) {
         memcpy(record->contact_point, point, sizeof point);

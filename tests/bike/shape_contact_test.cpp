@@ -64,9 +64,9 @@ TEST_F(shape_contact_test, SpherePairGeometry)
     EXPECT_EQ(record.depth, 7.0f);
 }
 
-// Spheres with one centre have no direction between them: whatever each mode makes of them,
-// no value that is not finite reaches the record or the bodies.
-TEST_F(shape_contact_test, SpheresWithOneCentreStayFinite)
+// Spheres with one centre have no direction between them: in every mode they give no contact,
+// leave the record alone and no value that is not finite reaches the bodies.
+TEST_F(shape_contact_test, SpheresWithOneCentreGiveNoContact)
 {
     const int modes[] = {contact_test_only, contact_joint_mode, contact_force_mode};
     for (int mode : modes) {
@@ -74,11 +74,11 @@ TEST_F(shape_contact_test, SpheresWithOneCentreStayFinite)
         dBodyID body_a = make_body(1, 2, 3), body_b = make_body(1, 2, 3);
         shape_sphere a = test_sphere(1, 2, 3, 0.5f), b = test_sphere(1, 2, 3, 0.7f);
         wheel_contact record = {};
-        collide_spheres(&a, body_a, &b, body_b, mode, &record);
-        const float* values[] = {record.contact_point, record.contact_velocity, record.normal};
-        for (const float* v : values)
-            for (int i = 0; i < 3; i++) EXPECT_TRUE(isfinite(v[i])) << i;
-        EXPECT_TRUE(isfinite(record.depth));
+        record.depth = 7;
+        EXPECT_EQ(collide_spheres(&a, body_a, &b, body_b, mode, &record), 0);
+        EXPECT_EQ(collide_spheres(&a, nullptr, &b, nullptr, mode, &record), 0);
+        EXPECT_EQ(record.depth, 7.0f);
+        EXPECT_EQ(dBodyGetNumJoints(body_a), 0);
         dWorldStep(physics_world, tick_length);
         dJointGroupEmpty(contact_joint_group);
         for (dBodyID body : {body_a, body_b}) {
