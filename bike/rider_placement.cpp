@@ -8,18 +8,11 @@
 #include "presentation/limb_posing.h"
 #include "race/game_state.h"
 #include "terrain/terrain_data.h"
+#include "terrain/vector3.h"
 
 #include <cmath>
 
 namespace {
-
-float dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-void cross(float out[3], const float a[3], const float b[3]) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 // Columns of the rotation of a unit quaternion: the images of the x, y and z axes.
 void rotation_columns(const float q[4], float columns[3][3]) {
@@ -118,8 +111,8 @@ void angular_velocity_between(const float old_q[4], const float new_q[4], float 
     int first = 0;
     for (int i = 0; i < 3; i++) {
         float c[3];
-        cross(c, d[i], d[(i + 1) % 3]);
-        float length2 = dot(c, c);
+        cross3(d[i], d[(i + 1) % 3], c);
+        float length2 = dot3(c, c);
         if (length2 > best) {
             best = length2;
             first = i;
@@ -129,19 +122,19 @@ void angular_velocity_between(const float old_q[4], const float new_q[4], float 
     if (!(best > 0)) return;
 
     float u[3], v[3], au[3];
-    float along = dot(a, o[first]) / dot(a, a);
+    float along = dot3(a, o[first]) / dot3(a, a);
     for (int k = 0; k < 3; k++) u[k] = o[first][k] - a[k] * along;
     for (int k = 0; k < 3; k++) v[k] = u[k] + d[first][k];
     float a_length = std::sqrt(best);
     for (int k = 0; k < 3; k++) a[k] /= a_length;
-    cross(au, a, u);
-    if (dot(d[first], au) < 0)
+    cross3(a, u, au);
+    if (dot3(d[first], au) < 0)
         for (int k = 0; k < 3; k++) a[k] = -a[k];
 
-    float u_length = std::sqrt(dot(u, u)), v_length = std::sqrt(dot(v, v));
+    float u_length = std::sqrt(dot3(u, u)), v_length = std::sqrt(dot3(v, v));
     // Rounding can leave a tiny axis that the chosen image lies along; there is no turn to see.
     if (!(u_length > 0) || !(v_length > 0)) return;
-    float c = dot(u, v) / (u_length * v_length);
+    float c = dot3(u, v) / (u_length * v_length);
     float angle = std::acos(c < -1 ? -1 : c > 1 ? 1 : c);
     for (int k = 0; k < 3; k++) out[k] = float(a[k] * angle / tick_length);
 }

@@ -8,6 +8,7 @@
 #include "bike/contact_geometry.h"
 #include "bike/contact_joints.h"
 #include "bike/rider_state.h"
+#include "terrain/vector3.h"
 
 namespace {
 
@@ -17,11 +18,6 @@ const float max_contact_force = 1000;
 float smaller(float a, float b)
 {
     return a < b ? a : b;
-}
-
-float dot3(const float a[3], const float b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
 void point_velocity(dBodyID body, const float p[3], float out[3])

@@ -10,6 +10,7 @@
 #include "bike/contact_joints.h"
 #include "bike/rider_state.h"
 #include "terrain/terrain_data.h"
+#include "terrain/vector3.h"
 
 namespace {
 
@@ -137,25 +138,6 @@ void finish_normal(float n[3])
     n[0] *= k;
     n[1] *= k;
     n[2] *= k;
-}
-
-void copy3(const float from[3], float to[3])
-{
-    to[0] = from[0];
-    to[1] = from[1];
-    to[2] = from[2];
-}
-
-void cross3(const float a[3], const float b[3], float out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-float dot3(const float a[3], const float b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
 float clamp_unit(float t)

@@ -9,6 +9,7 @@
 #include "race/start_settings.h"
 #include "resources/random.h"
 #include "terrain/terrain_data.h"
+#include "terrain/vector3.h"
 
 #include <cmath>
 
@@ -21,14 +22,6 @@ constexpr float half_sqrt2 = 0.70710678f;
 float draw_u24() { return float(random_u32() & 0xFFFFFF) / 16777215.0f; }
 // In [0, 1).
 double draw_u31() { return double(random_u32() & 0x7FFFFFFF) * (1.0 / 2147483648.0); }
-
-float dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-void cross(float out[3], const float a[3], const float b[3]) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 void to_float(float out[3], const dReal* v) {
     for (int i = 0; i < 3; i++) out[i] = float(v[i]);
@@ -60,14 +53,14 @@ struct wheel_motion {
 void throw_splash(const wheel_contact* wheel, const wheel_motion& m, const roost_type* roost,
     int count) {
     const float* n = wheel->normal;
-    float along = dot(m.velocity, n);
+    float along = dot3(m.velocity, n);
     float t[3], u[3] = {0, 0, 0}, w[3];
     for (int i = 0; i < 3; i++) t[i] = m.velocity[i] - n[i] * along;
-    float length = std::sqrt(dot(t, t));
+    float length = std::sqrt(dot3(t, t));
     // Without motion along the ground both directions have no length, whatever u is.
     if (length > 0)
         for (int i = 0; i < 3; i++) u[i] = t[i] / length;
-    cross(w, n, u);
+    cross3(n, u, w);
     float f = length * half_sqrt2;
     float sides[2][3];
     for (int i = 0; i < 3; i++) {
@@ -92,19 +85,19 @@ void throw_splash(const wheel_contact* wheel, const wheel_motion& m, const roost
 void throw_roost(const wheel_contact* wheel, const wheel_motion& m, const roost_type* roost,
     int count, float max_angle) {
     const float* s = wheel->contact_velocity;
-    if (roost->slip_threshold * roost->slip_threshold > dot(s, s)) return;
+    if (roost->slip_threshold * roost->slip_threshold > dot3(s, s)) return;
     float spread = still_roost_angle;
-    if (dot(m.velocity, s) < 0) {
+    if (dot3(m.velocity, s) < 0) {
         float slow2 = roost->slow_speed * roost->slow_speed;
-        float e = (dot(m.spin, m.spin) - slow2) / (roost->fast_speed * roost->fast_speed - slow2);
+        float e = (dot3(m.spin, m.spin) - slow2) / (roost->fast_speed * roost->fast_speed - slow2);
         e = e > 0 ? (e < 1 ? e : 1) : 0; // NaN to 0
         spread = roost->slow_angle + e * (roost->fast_angle - roost->slow_angle);
         if (!(spread < max_angle)) spread = max_angle;
     }
     float d[3], d_x_a[3];
     for (int i = 0; i < 3; i++) d[i] = wheel->contact_point[i] - m.centre[i];
-    cross(d_x_a, d, m.axle);
-    float a_d = dot(m.axle, d);
+    cross3(d, m.axle, d_x_a);
+    float a_d = dot3(m.axle, d);
     for (int j = 0; j < count; j++) {
         // The contact point turned about the axle, back along the tyre's way.
         double theta = spread * (double(random_u32() & 0xFFFFFF) * (1.0 / 16777215));

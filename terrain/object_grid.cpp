@@ -8,6 +8,7 @@
 #include "race/game_state.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_objects.h"
+#include "terrain/vector3.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -49,12 +50,6 @@ void normalise(float v[3]) {
     float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (!(length > 0)) return;
     for (int i = 0; i < 3; i++) v[i] /= length;
-}
-
-void cross(const float a[3], const float b[3], float out[3]) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
 } // namespace
@@ -153,9 +148,9 @@ void ground_orientation_at(float m[9], float x, float z, float heading) {
         normalise(n);
     }
     float f[3];
-    cross(s, n, f);
+    cross3(s, n, f);
     normalise(f);
-    cross(n, f, s);
+    cross3(n, f, s);
     normalise(n);
     for (int i = 0; i < 3; i++) {
         m[3 * i + 0] = s[i];

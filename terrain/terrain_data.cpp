@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "terrain/ground_textures.h"
+#include "terrain/vector3.h"
 
 terrain_data terrain_record;
 terrain_data* active_terrain;
@@ -93,13 +94,6 @@ ground_triangle find_ground_triangle(const terrain_data* terrain, float x, float
     return t;
 }
 
-void cross(const float a[3], const float b[3], float out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
 void scale_to_unit(float v[3])
 {
     float length_squared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
@@ -140,7 +134,7 @@ void terrain_normal_at(const terrain_data* terrain, float x, float z, float out[
     }
     float e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
     float e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-    cross(e1, e2, out);
+    cross3(e1, e2, out);
     if (out[1] < 0.0f) {
         out[0] = -out[0];
         out[1] = -out[1];
@@ -165,7 +159,7 @@ void sample_normal(const terrain_data* terrain, int i, int j, float out[3])
     float sum[3] = {0.0f, 0.0f, 0.0f};
     for (int k = 0; k < 8; k++) {
         float face[3];
-        cross(offsets[(k + 1) & 7], offsets[k], face);
+        cross3(offsets[(k + 1) & 7], offsets[k], face);
         scale_to_unit(face);
         sum[0] += face[0];
         sum[1] += face[1];
