@@ -3,6 +3,7 @@
 #include "bike/rider_state.h"
 
 #include "bike/part_assets.h"
+#include "bike/rider_pose.h"
 #include "platform/log.h"
 #include "race/game_state.h"
 #include "race/line_sample.h"
@@ -350,13 +351,7 @@ void reset_rider_state(rider_state* rider) {
     rider->presence = 1;
 
     // The rider sits on the frame again, and the joint that holds it is rebuilt at rest.
-    const float* rider_centre = rider->bike.rider_centre;
-    const float* frame_centre = rider->bike.frame_centre;
-    dVector3 seat;
-    dBodyGetRelPointPos(rider->frame, dReal(rider_centre[0]) - frame_centre[0],
-        dReal(rider_centre[1]) - frame_centre[1], dReal(rider_centre[2]) - frame_centre[2], seat);
-    dBodySetPosition(rider->rider, seat[0], seat[1], seat[2]);
-    dBodySetRotation(rider->rider, dBodyGetRotation(rider->frame));
+    seat_rider(rider);
     dJointAttach(rider->rider_joint, rider->rider, rider->frame);
     set_rider_joint_geometry(rider);
 
