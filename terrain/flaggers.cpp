@@ -5,10 +5,10 @@
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
 #include "resources/texture_cache.h"
+#include "terrain/track_file_text.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
 
-#include <cmath>
 #include <cstring>
 
 growable_array flagger_list;
@@ -20,12 +20,6 @@ namespace {
 char name[1024];
 
 bool read_name(stream* in) { return stream_scanf(in, " %1023s ", name) == 1; }
-
-bool finite_values(const float* values, int count) {
-    for (int i = 0; i < count; i++)
-        if (!std::isfinite(values[i])) return false;
-    return true;
-}
 
 // The stand's billboard from its first name, which is also its first texture, then the rest.
 bool read_stand_textures(stream* in, const float point[3], float width, float height,
@@ -44,7 +38,7 @@ bool read_start_stand(stream* in) {
     float v[9];
     if (stream_scanf(in, " [ %f %f %f ] [ %f %f %f ] %f %f %f ", &v[0], &v[1], &v[2], &v[3], &v[4],
             &v[5], &v[6], &v[7], &v[8]) != 9 ||
-        !finite_values(v, 9))
+        !all_finite(v, 9))
         return false;
     start_stand& stand = race_start_stand;
     memcpy(stand.first_point, v, sizeof(stand.first_point));
@@ -58,7 +52,7 @@ bool read_start_stand(stream* in) {
 bool read_lap_stand(stream* in) {
     float v[5];
     if (stream_scanf(in, " [ %f %f %f ] %f %f ", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5 ||
-        !finite_values(v, 5))
+        !all_finite(v, 5))
         return false;
     return read_stand_textures(in, v, v[3], v[4], &race_lap_stand.billboard,
         race_lap_stand.textures, lap_stand_textures);
@@ -74,7 +68,7 @@ bool read_flagger(stream* in) {
     int gates[flagger_gate_count];
     if (stream_scanf(in, " [ %f %f %f ] %f %f %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4],
             &gates[0], &gates[1], &gates[2], &gates[3]) != 9 ||
-        !finite_values(v, 5) || !read_name(in))
+        !all_finite(v, 5) || !read_name(in))
         return false;
     flagger f = {};
     f.billboard = add_billboard(v[0], v[1], v[2], v[3], v[4], name);

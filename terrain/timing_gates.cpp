@@ -11,6 +11,7 @@
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
 #include "terrain/track_file_writer.h"
+#include "terrain/track_file_text.h"
 #include "terrain/track_objects.h"
 
 #include <cctype>
@@ -45,12 +46,6 @@ bool begins_with_keyword(const char* text, const char* keyword) {
     size_t length = strlen(keyword);
     return strncmp(text, keyword, length) == 0 &&
            (text[length] == 0 || isspace((unsigned char)text[length]));
-}
-
-bool all_finite(const float* values, int count) {
-    for (int i = 0; i < count; i++)
-        if (!std::isfinite(values[i])) return false;
-    return true;
 }
 
 float wrap_heading(float h) {
@@ -152,24 +147,14 @@ void store_course(const std::vector<gate>& gates, const std::vector<int>& entrie
     line_id_counter = 0;
 }
 
-const char* object_model_name(const track_object* object) {
-    return object->model_name ? object->model_name : "null";
-}
-const char* object_texture_name(const track_object* object) {
-    return object->texture_name ? object->texture_name : "null";
-}
-const char* object_shape_name(const track_object* object) {
-    return object->shape_name ? object->shape_name : "null";
-}
-
 void write_start_line(track_file_writer* writer, const start_position* start) {
     const char* names[3] = {default_start_gate_model, default_start_gate_texture,
         default_start_gate_shape};
     if (start->object_index >= 0 && start->object_index < track_object_list.count) {
         const track_object* object = get_track_object(start->object_index);
-        names[0] = object_model_name(object);
-        names[1] = object_texture_name(object);
-        names[2] = object_shape_name(object);
+        names[0] = name_or_null(object->model_name);
+        names[1] = name_or_null(object->texture_name);
+        names[2] = name_or_null(object->shape_name);
     }
     write_track_text(writer, "[%f %f %f]", start->position[0], start->position[1],
         start->position[2]);

@@ -14,6 +14,7 @@
 #include "resources/texture_cache.h"
 #include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"
+#include "terrain/track_file_text.h"
 #include "terrain/track_file_writer.h"
 
 #include <cctype>
@@ -76,15 +77,6 @@ unsigned int find_companion_map(const char* texture_name, const char* model_name
     }
     return 0;
 }
-
-bool finite_values(const float* values, int count) {
-    for (int i = 0; i < count; i++)
-        if (!std::isfinite(values[i])) return false;
-    return true;
-}
-
-const char* name_or_null(const char* name) { return name ? name : "null"; }
-const char* null_is_none(const char* name) { return strcmp(name, "null") == 0 ? nullptr : name; }
 
 } // namespace
 
@@ -169,7 +161,7 @@ void read_billboards(const char* file_name) {
     static char name[1024];
     while (stream_scanf(in, "[ %f %f %f ] %f %f %1023s ", &v[0], &v[1], &v[2], &v[3], &v[4],
                name) == 6) {
-        if (!finite_values(v, 5)) {
+        if (!all_finite(v, 5)) {
             log_printf("Skipping a billboard with bad numbers in '%.900s'\n", file_name);
             continue;
         }
@@ -185,7 +177,7 @@ void read_statues(const char* file_name) {
     static char names[3][1024];
     while (stream_scanf(in, "[ %f %f %f ] %f %1023s %1023s %1023s ", &v[0], &v[1], &v[2], &v[3],
                names[0], names[1], names[2]) == 7) {
-        if (!finite_values(v, 4)) {
+        if (!all_finite(v, 4)) {
             log_printf("Skipping a statue with bad numbers in '%.900s'\n", file_name);
             continue;
         }
