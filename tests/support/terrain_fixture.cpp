@@ -1,6 +1,7 @@
 // The in-memory test terrain.
 #include "support/terrain_fixture.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "resources/memory.h"
@@ -42,4 +43,17 @@ void test_terrain::set_heights(const std::function<float(int i, int j)>& height_
             if (h > t->max_height) t->max_height = h;
         }
     }
+}
+
+decal make_test_decal(float x, float z, float size, float aspect, float angle)
+{
+    decal d = {};
+    d.x = x;
+    d.z = z;
+    d.size = size;
+    d.aspect = aspect;
+    d.angle = angle;
+    d.sin_angle = sinf(angle);
+    d.cos_angle = cosf(angle);
+    return d;
 }

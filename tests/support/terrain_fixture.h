@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "terrain/decal.h"
 #include "terrain/terrain_data.h"
 
 class test_terrain {
@@ -23,3 +24,6 @@ public:
 private:
     std::unique_ptr<terrain_data> record;
 };
+
+// A decal with no pictures at (x, z), its sine and cosine taken from angle as the loader does.
+decal make_test_decal(float x, float z, float size, float aspect, float angle);

@@ -2,7 +2,6 @@
 // rectangle queries, and the stale marks that follow a decal's bounding box.
 #include <gtest/gtest.h>
 
-#include <math.h>
 #include <string.h>
 
 #include <vector>
@@ -26,19 +25,6 @@ struct decal_terrain {
             init_growable_array(&cell, sizeof(int));
         for (growable_array& scratch : t->decal_scratch)
             init_growable_array(&scratch, sizeof(int));
-    }
-
-    decal make(float x, float z, float size, float aspect, float angle)
-    {
-        decal d = {};
-        d.x = x;
-        d.z = z;
-        d.size = size;
-        d.aspect = aspect;
-        d.angle = angle;
-        d.sin_angle = sinf(angle);
-        d.cos_angle = cosf(angle);
-        return d;
     }
 
     // Inserts at index as the editor does.
@@ -110,7 +96,7 @@ TEST(DecalGrid, DecalsEnterTheCellsOfTheirBoundingBox)
     };
     for (const grid_case& c : cases) {
         decal_terrain g;
-        g.insert(0, g.make(c.x, c.z, c.size, c.aspect, c.angle));
+        g.insert(0, make_test_decal(c.x, c.z, c.size, c.aspect, c.angle));
         std::vector<int> expected = c.cells;
         if (expected.empty()) {
             for (int cell = 0; cell < 64; cell++)
@@ -130,17 +116,17 @@ TEST(DecalGrid, DecalsEnterTheCellsOfTheirBoundingBox)
 TEST(DecalGrid, InsertsAndDeletesKeepEveryCellSorted)
 {
     decal_terrain g;
-    g.insert(0, g.make(48.0f, 48.0f, 4.0f, 1.0f, 0.0f));      // A, cell 9
-    g.insert(1, g.make(64.0f, 48.0f, 4.0f, 1.0f, 0.0f));      // B, cells 9 and 10
-    g.insert(2, g.make(80.0f, 48.0f, 4.0f, 1.0f, 0.0f));      // C, cell 10
+    g.insert(0, make_test_decal(48.0f, 48.0f, 4.0f, 1.0f, 0.0f));      // A, cell 9
+    g.insert(1, make_test_decal(64.0f, 48.0f, 4.0f, 1.0f, 0.0f));      // B, cells 9 and 10
+    g.insert(2, make_test_decal(80.0f, 48.0f, 4.0f, 1.0f, 0.0f));      // C, cell 10
     EXPECT_EQ(g.cell(1, 1), (std::vector<int>{0, 1}));
     EXPECT_EQ(g.cell(2, 1), (std::vector<int>{1, 2}));
     // A new first decal D in both cells: the others move up and D comes first.
-    g.insert(0, g.make(64.0f, 40.0f, 2.0f, 1.0f, 0.0f));
+    g.insert(0, make_test_decal(64.0f, 40.0f, 2.0f, 1.0f, 0.0f));
     EXPECT_EQ(g.cell(1, 1), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(g.cell(2, 1), (std::vector<int>{0, 2, 3}));
     // One in the middle of the list, in cell 10 only.
-    g.insert(2, g.make(90.0f, 40.0f, 2.0f, 1.0f, 0.0f));
+    g.insert(2, make_test_decal(90.0f, 40.0f, 2.0f, 1.0f, 0.0f));
     EXPECT_EQ(g.cell(1, 1), (std::vector<int>{0, 1, 3}));
     EXPECT_EQ(g.cell(2, 1), (std::vector<int>{0, 2, 3, 4}));
     // Deleting B (now 3) closes the gap.
@@ -152,7 +138,7 @@ TEST(DecalGrid, InsertsAndDeletesKeepEveryCellSorted)
     EXPECT_EQ(g.cell(2, 1), (std::vector<int>{1, 2}));
     // Many decals in one cell grow its list past its first room.
     for (int k = 0; k < 40; k++)
-        g.insert(g.t->decals.count, g.make(48.0f, 52.0f, 1.0f, 1.0f, 0.0f));
+        g.insert(g.t->decals.count, make_test_decal(48.0f, 52.0f, 1.0f, 1.0f, 0.0f));
     std::vector<int> many = g.cell(1, 1);
     EXPECT_EQ(many.size(), 41u);
     for (size_t e = 0; e < many.size(); e++)
@@ -162,10 +148,10 @@ TEST(DecalGrid, InsertsAndDeletesKeepEveryCellSorted)
 TEST(DecalGrid, RectangleQueries)
 {
     decal_terrain g;
-    g.insert(0, g.make(64.0f, 64.0f, 6.0f, 1.0f, 0.0f));      // at the corner of cells 9, 10, 17, 18
-    g.insert(1, g.make(40.0f, 40.0f, 2.0f, 1.0f, 0.0f));      // cell 9
-    g.insert(2, g.make(100.0f, 100.0f, 2.0f, 1.0f, 0.0f));    // cell 27
-    g.insert(3, g.make(-20.0f, 10.0f, 2.0f, 1.0f, 0.0f));     // outside, cell 0
+    g.insert(0, make_test_decal(64.0f, 64.0f, 6.0f, 1.0f, 0.0f));      // at the corner of cells 9, 10, 17, 18
+    g.insert(1, make_test_decal(40.0f, 40.0f, 2.0f, 1.0f, 0.0f));      // cell 9
+    g.insert(2, make_test_decal(100.0f, 100.0f, 2.0f, 1.0f, 0.0f));    // cell 27
+    g.insert(3, make_test_decal(-20.0f, 10.0f, 2.0f, 1.0f, 0.0f));     // outside, cell 0
     struct query_case {
         float x0, z0, x1, z1;
         std::vector<int> found;
@@ -198,7 +184,7 @@ TEST(DecalGrid, ChangesMarkTheGroundTexturesUnderTheDecal)
     t->frame_counter = 7;
     t->block_stamps[1] = 3;    // stale since frame 3
     // Samples 100..140 along x, 20..60 along z: blocks 0 and 1 of the first row.
-    g.insert(0, g.make(120.0f, 40.0f, 40.0f, 1.0f, 0.0f));
+    g.insert(0, make_test_decal(120.0f, 40.0f, 40.0f, 1.0f, 0.0f));
     EXPECT_EQ(t->block_stamps[0], 7);
     EXPECT_EQ(t->block_stamps[1], 3);
     EXPECT_EQ(t->block_stamps[2], 0);

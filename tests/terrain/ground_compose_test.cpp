@@ -2,7 +2,6 @@
 // the span rasteriser, the shading multiplied in, and the SIMD row routines against the plain.
 #include <gtest/gtest.h>
 
-#include <math.h>
 #include <string.h>
 
 #include <random>
@@ -87,17 +86,10 @@ struct compose_terrain {
                    int w, int h)
     {
         images.push_back(std::move(chain));
-        decal d = {};
+        decal d = make_test_decal(x, z, size, aspect, angle);
         d.pixels = images.back().data();
         d.width = w;
         d.height = h;
-        d.x = x;
-        d.z = z;
-        d.size = size;
-        d.aspect = aspect;
-        d.angle = angle;
-        d.sin_angle = sinf(angle);
-        d.cos_angle = cosf(angle);
         ASSERT_TRUE(array_append(&t->decals, &d));
         add_decal_to_grid(t.get(), t->decals.count - 1);
     }
