@@ -22,6 +22,7 @@
 #include "resources/heap_sort.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
+#include "support/world_step.h"
 
 namespace {
 
@@ -170,19 +171,6 @@ TEST_F(contact_pruning_test, ground_contacts_match_testing_every_cell)
     dBodyDestroy(body);
 }
 
-float frame_speed_squared(const rider_state* rider)
-{
-    const dReal* v = dBodyGetLinearVel(rider->frame);
-    return (float)(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-int compare_speed(const void* a, const void* b)
-{
-    float sa = frame_speed_squared(*(rider_state* const*)a);
-    float sb = frame_speed_squared(*(rider_state* const*)b);
-    return sa < sb ? 1 : (sa > sb ? -1 : 0);
-}
-
 void record_floats(std::vector<uint32_t>* out, const float* v, int count)
 {
     for (int i = 0; i < count; i++) {
@@ -294,7 +282,7 @@ std::vector<uint32_t> ride_pile_up(bool every_pair, int* touching_pairs)
         std::vector<rider_state*> order = riders;
         for (rider_state* r : order)
             collide_rider_terrain(r);
-        heap_sort(order.data(), (int)order.size(), sizeof(rider_state*), compare_speed);
+        heap_sort(order.data(), (int)order.size(), sizeof(rider_state*), compare_rider_speed);
         if (every_pair) {
             for (size_t i = 0; i < order.size(); i++)
                 for (size_t j = i + 1; j < order.size(); j++)

@@ -22,15 +22,14 @@ float frame_speed_squared(const rider_state* rider)
     return (float)(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
-// Fastest first.
-int compare_speed(const void* a, const void* b)
+}  // namespace
+
+int compare_rider_speed(const void* a, const void* b)
 {
     float sa = frame_speed_squared(*(rider_state* const*)a);
     float sb = frame_speed_squared(*(rider_state* const*)b);
     return sa < sb ? 1 : (sa > sb ? -1 : 0);
 }
-
-}  // namespace
 
 void step_test_world(rider_state* const* riders, int count)
 {
@@ -38,7 +37,7 @@ void step_test_world(rider_state* const* riders, int count)
     for (rider_state* rider : list)
         collide_rider_terrain(rider);
     if (count > 1)
-        heap_sort(list.data(), count, sizeof(rider_state*), compare_speed);
+        heap_sort(list.data(), count, sizeof(rider_state*), compare_rider_speed);
     collide_rider_pairs(list.data(), count);
     // The first rider to throw dirt moves on by one each tick.
     for (int i = 0; i < count; i++)

@@ -7,3 +7,5 @@
 struct rider_state;
 
 void step_test_world(rider_state* const* riders, int count);
+// heap_sort's order for a list of rider pointers as the world step pairs them: fastest first.
+int compare_rider_speed(const void* a, const void* b);
