@@ -30,9 +30,12 @@ build() { # build dir, extra cmake arguments...
 }
 
 run_tests() { # build dir
-  # Tests that draw open a real window, so the whole run has a virtual display.
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$1" -j "$jobs" --output-on-failure --no-tests=error
+  # Tests that draw open a real window, so the whole run has a virtual display. Those talk to
+  # an X server outside the program, so a failure of one of them is tried once more (and both
+  # runs are printed); every other test must pass the first time.
+  xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
+    ctest --test-dir '$1' -j $jobs --output-on-failure --no-tests=error -LE gl &&
+    ctest --test-dir '$1' -j $jobs --output-on-failure --no-tests=error -L gl --repeat until-pass:2"
 }
 
 case "${1:-}" in
