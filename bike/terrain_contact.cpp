@@ -232,28 +232,22 @@ void apply_rolling_resistance(const terrain_data* terrain, const wheel_contact* 
         dBodyAddForce(wheel->body, force[0], force[1], force[2]);
 }
 
-}  // namespace
-
-int deepest_wheel_terrain_contact(const terrain_data* terrain, const wheel_contact* wheel,
-    float point[3], float normal[3], float* depth)
+// The deepest contact that one triangle test finds over the cells of a range, cells out of
+// reach skipped; 0 when nothing touches.
+template <typename triangle_test>
+int deepest_cell_contact(const terrain_data* terrain, const cell_range& r, const float centre[3],
+    float reach, float point[3], float normal[3], float* depth, triangle_test test)
 {
-    if (!terrain_ready(terrain) || !wheel->body)
-        return 0;
-    wheel_geometry g = get_wheel_geometry(wheel);
-    cell_range r;
-    if (!cells_under(terrain, g.centre, g.ring_radius + g.tube_radius, &r))
-        return 0;
     float best = 0.0f;
     for (int z = r.z0; z < r.z1; z++) {
         for (int x = r.x0; x < r.x1; x++) {
-            if (cell_out_of_reach(terrain, x, z, g.centre, g.reach))
+            if (cell_out_of_reach(terrain, x, z, centre, reach))
                 continue;
             float triangles[2][3][3];
             cell_triangles(terrain, x, z, triangles[0], triangles[1]);
             for (auto& triangle : triangles) {
                 float p[3], n[3];
-                float d = torus_triangle_contact_fallback(g.centre, g.axis, g.ring_radius,
-                    g.tube_radius, triangle, p, n);
+                float d = test(triangle, p, n);
                 if (d > best) {
                     best = d;
                     copy3(p, point);
@@ -267,6 +261,24 @@ int deepest_wheel_terrain_contact(const terrain_data* terrain, const wheel_conta
     finish_normal(normal);
     *depth = best;
     return 1;
+}
+
+}  // namespace
+
+int deepest_wheel_terrain_contact(const terrain_data* terrain, const wheel_contact* wheel,
+    float point[3], float normal[3], float* depth)
+{
+    if (!terrain_ready(terrain) || !wheel->body)
+        return 0;
+    wheel_geometry g = get_wheel_geometry(wheel);
+    cell_range r;
+    if (!cells_under(terrain, g.centre, g.ring_radius + g.tube_radius, &r))
+        return 0;
+    return deepest_cell_contact(terrain, r, g.centre, g.reach, point, normal, depth,
+        [&](const float triangle[3][3], float p[3], float n[3]) {
+            return torus_triangle_contact_fallback(g.centre, g.axis, g.ring_radius,
+                g.tube_radius, triangle, p, n);
+        });
 }
 
 int wheel_terrain_contact(const terrain_data* terrain, const wheel_contact* wheel, float point[3],
@@ -374,29 +386,10 @@ int sphere_terrain_contact(const terrain_data* terrain, const float centre[3], f
     cell_range r;
     if (!cells_under(terrain, centre, radius, &r))
         return 0;
-    float best = 0.0f;
-    for (int z = r.z0; z < r.z1; z++) {
-        for (int x = r.x0; x < r.x1; x++) {
-            if (cell_out_of_reach(terrain, x, z, centre, radius))
-                continue;
-            float triangles[2][3][3];
-            cell_triangles(terrain, x, z, triangles[0], triangles[1]);
-            for (auto& triangle : triangles) {
-                float p[3], n[3];
-                float d = sphere_triangle_contact(centre, radius, triangle, p, n);
-                if (d > best) {
-                    best = d;
-                    copy3(p, point);
-                    copy3(n, normal);
-                }
-            }
-        }
-    }
-    if (!(best > 0.0f))
-        return 0;
-    finish_normal(normal);
-    *depth = best;
-    return 1;
+    return deepest_cell_contact(terrain, r, centre, radius, point, normal, depth,
+        [&](const float triangle[3][3], float p[3], float n[3]) {
+            return sphere_triangle_contact(centre, radius, triangle, p, n);
+        });
 }
 
 int collide_shape_terrain(collision_shape* shape, dBodyID body, const float position[3],
