@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -109,14 +110,14 @@ static stream* open_profile(rider_state* rider, const char* name)
     }
 }
 
-// Fills values with the finite numbers that follow, at most max; returns how many.
+// Fills values with the numbers that follow (finite as floats), at most max; returns how many.
 static int read_numbers(const char* text, float* values, int max)
 {
     int count = 0;
     while (count < max) {
         char* end;
         double value = std::strtod(text, &end);
-        if (end == text || !std::isfinite(value))
+        if (end == text || !(std::fabs(value) <= FLT_MAX))
             break;
         values[count++] = float(value);
         text = end;
@@ -144,7 +145,7 @@ static bool read_pipe_line(const char* text, engine_profile* profile)
     while (count < 3) {
         char* end;
         double value = std::strtod(text, &end);
-        if (end == text || !std::isfinite(value))
+        if (end == text || !(std::fabs(value) <= FLT_MAX))
             break;
         numbers[count++] = float(value);
         text = end;

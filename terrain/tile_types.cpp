@@ -3,6 +3,7 @@
 #include "terrain/tile_types.h"
 
 #include <ctype.h>
+#include <float.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -245,7 +246,8 @@ void apply_roost_token(roost_type* r, const char* token)
                 r->kind = roost_splash;
             return;
         }
-        bool found = end != rest && isfinite(value);
+        // A value beyond float range would be stored as infinity.
+        bool found = end != rest && fabs(value) <= FLT_MAX;
         if (!found)
             value = 0.0;
         if (key.kind == key_float)
