@@ -31,7 +31,7 @@ void synthesize_engine(benchmark::State& state)
     camera_position[0] = 20;
     load_engine_sound(&sound, rider.get(), "bikes/none.png");
 
-    const int lead = 4410;  // what one call makes when the voice has moved on by that much
+    const int lead = 4410; // what one call makes when the voice has moved on by that much
     double seconds = 0;
     for (auto _ : state) {
         sound.write_position = sound_get_position(sound.voice);

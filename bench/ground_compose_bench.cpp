@@ -88,12 +88,13 @@ void simd_composition_beside_plain(benchmark::State& state)
         plain += seconds_since(start);
         benchmark::DoNotOptimize(t->pixel_buffer[0]);
     }
-    double texels = (double)t->ground_texture_size * t->ground_texture_size * (double)state.iterations();
+    double texels =
+        (double)t->ground_texture_size * t->ground_texture_size * (double)state.iterations();
     state.counters["simd_ns/texel"] = simd / texels * 1e9;
     state.counters["plain_ns/texel"] = plain / texels * 1e9;
     state.counters["ratio"] = simd / plain;
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(simd_composition_beside_plain)->Arg(64)->Arg(8)->Arg(1);

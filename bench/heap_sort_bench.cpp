@@ -45,9 +45,8 @@ void heap_sort_beside_std_sort(benchmark::State& state)
 
         table = original;
         start = std::chrono::steady_clock::now();
-        std::sort(table.begin(), table.end(), [](const sort_record& a, const sort_record& b) {
-            return compare_speed(&a, &b) < 0;
-        });
+        std::sort(table.begin(), table.end(),
+            [](const sort_record& a, const sort_record& b) { return compare_speed(&a, &b) < 0; });
         reference += seconds_since(start);
         benchmark::DoNotOptimize(table.data());
     }

@@ -27,7 +27,7 @@ void mix_voices(benchmark::State& state)
     for (int i = 0; i < state.range(0); i++) {
         sound_voice* voice = sound_create(output, int(wave.size()), wave.data(), 0);
         sound_set_loop(voice, 1);
-        sound_set_rate(voice, 40000 + 97 * i);  // engine-like rates, with fractions
+        sound_set_rate(voice, 40000 + 97 * i); // engine-like rates, with fractions
         sound_set_volume(voice, 0x7fff - 150 * i);
         sound_set_pan(voice, -0x8000 + 400 * i);
         sound_play(voice);

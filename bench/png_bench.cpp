@@ -77,7 +77,8 @@ void read_png_texture(benchmark::State& state)
         free(text);
         runs++;
     }
-    double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+    double ours =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
     double reference = seconds_per_reference_decode();
     state.counters["ms"] = ours * 1000;
     state.counters["libpng_simplified_ms"] = reference * 1000;

@@ -79,8 +79,7 @@ void gz_read_beside_zcat(benchmark::State& state)
 
         start = std::chrono::steady_clock::now();
         FILE* pipe = popen(command.c_str(), "r");
-        while (pipe && fread(buffer.data(), 1, buffer.size(), pipe) > 0) {
-        }
+        while (pipe && fread(buffer.data(), 1, buffer.size(), pipe) > 0) {}
         if (pipe)
             pclose(pipe);
         reference += seconds_since(start);
@@ -102,7 +101,7 @@ void scanf_beside_sscanf(benchmark::State& state)
         for (int i = 0; i < lines; i++) {
             x = x * 1103515245u + 12345u;
             snprintf(line, sizeof line, "%d %.4f %.3f\n", (int)(x >> 8) - 4000000,
-                     (double)(x % 100000) / 7.0, -(double)(x % 977) * 1.25);
+                (double)(x % 100000) / 7.0, -(double)(x % 977) * 1.25);
             text += line;
         }
         write_file(path, text);

@@ -34,7 +34,8 @@ terrain_data* sample_ground()
     return t;
 }
 
-void count_fan(terrain_data* terrain, int level, int j, int k, int start, int count, int, void* context)
+void count_fan(
+    terrain_data* terrain, int level, int j, int k, int start, int count, int, void* context)
 {
     int xs[max_fan_vertices], zs[max_fan_vertices];
     int n = build_terrain_fan(terrain, level, j, k, start, count, xs, zs);
@@ -101,7 +102,7 @@ void lod_step_beside_whole_pass(benchmark::State& state)
     state.counters["ratio"] = step / pass;
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(view_mesh_beside_full_mesh);
 BENCHMARK(lod_step_beside_whole_pass);

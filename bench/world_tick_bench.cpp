@@ -31,7 +31,8 @@ using bench_clock = std::chrono::steady_clock;
 
 constexpr double pi = 3.14159265358979;
 
-bool load_sample_track() {
+bool load_sample_track()
+{
     static int loaded = -1;
     if (loaded < 0) {
         setenv("ZR_HOME", TARNEL_DATA_DIR, 1);
@@ -46,13 +47,15 @@ bool load_sample_track() {
     return loaded == 1;
 }
 
-float frame_speed_squared(const rider_state* rider) {
+float frame_speed_squared(const rider_state* rider)
+{
     const dReal* v = dBodyGetLinearVel(rider->frame);
     return float(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
 // Fastest first, as the world step pairs them.
-int compare_speed(const void* a, const void* b) {
+int compare_speed(const void* a, const void* b)
+{
     float sa = frame_speed_squared(*static_cast<rider_state* const*>(a));
     float sb = frame_speed_squared(*static_cast<rider_state* const*>(b));
     return sa < sb ? 1 : (sa > sb ? -1 : 0);
@@ -60,9 +63,10 @@ int compare_speed(const void* a, const void* b) {
 
 // A rider in its rest pose turned to heading (radians from +x toward +z) and set down at
 // (x, z) just clear of the ground.
-rider_state* place_rider(int slot, float x, float z, float heading) {
-    rider_state* r = create_rider_state("crf450(2013)", slot, "1", nullptr, nullptr, nullptr,
-        nullptr);
+rider_state* place_rider(int slot, float x, float z, float heading)
+{
+    rider_state* r =
+        create_rider_state("crf450(2013)", slot, "1", nullptr, nullptr, nullptr, nullptr);
     rotate_rider(r, 0, 1, 0, -(heading + float(pi / 2)));
     const dReal* f = dBodyGetPosition(r->frame);
     float highest = -1e30f;
@@ -75,7 +79,8 @@ rider_state* place_rider(int slot, float x, float z, float heading) {
 
 // Spread: evenly around the loop. Pile-up: rows of eight on the start straight, bars and
 // wheels of neighbours tangled, each row's front wheels against the rear wheels ahead.
-std::vector<rider_state*> place_riders(int count, bool pile_up) {
+std::vector<rider_state*> place_riders(int count, bool pile_up)
+{
     std::vector<rider_state*> riders;
     double length = sample_track_length();
     for (int i = 0; i < count; i++) {
@@ -98,10 +103,12 @@ struct stage_times {
     double contacts = 0, world_step = 0, riders = 0;
 };
 
-void world_tick(std::vector<rider_state*>& riders, std::vector<rider_state*>& order,
-    stage_times* times) {
+void world_tick(
+    std::vector<rider_state*>& riders, std::vector<rider_state*>& order, stage_times* times)
+{
     auto start = bench_clock::now();
-    for (rider_state* r : riders) collide_rider_objects(r);
+    for (rider_state* r : riders)
+        collide_rider_objects(r);
     order = riders;
     if (order.size() > 1)
         heap_sort(order.data(), int(order.size()), sizeof(rider_state*), compare_speed);
@@ -110,7 +117,8 @@ void world_tick(std::vector<rider_state*>& riders, std::vector<rider_state*>& or
     dWorldStep(physics_world, tick_length);
     dJointGroupEmpty(contact_joint_group);
     auto stepped = bench_clock::now();
-    for (rider_state* r : riders) step_rider(r);
+    for (rider_state* r : riders)
+        step_rider(r);
     race_tick += 1;
     auto end = bench_clock::now();
     if (times) {
@@ -120,7 +128,8 @@ void world_tick(std::vector<rider_state*>& riders, std::vector<rider_state*>& or
     }
 }
 
-void world_tick_bench(benchmark::State& state) {
+void world_tick_bench(benchmark::State& state)
+{
     if (!load_sample_track()) {
         state.SkipWithError("the sample track did not load");
         return;
@@ -165,7 +174,8 @@ void world_tick_bench(benchmark::State& state) {
     state.counters["step_rider_of_budget"] = rider_steps / budget;
     state.counters["of_budget"] = (contacts + world_step + rider_steps) / budget;
 
-    for (rider_state* r : riders) free_rider_state(r);
+    for (rider_state* r : riders)
+        free_rider_state(r);
     dJointGroupDestroy(contact_joint_group);
     dWorldDestroy(physics_world);
     contact_joint_group = nullptr;

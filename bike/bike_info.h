@@ -102,9 +102,9 @@ extern const bike_info* const* const bike_info_table;
 const bike_info* find_bike_info(const char* model_name);
 
 // Setup readouts for the menus; setting is clamped to 0..1.
-float bike_info_fork_spring_rate(const bike_info* bike, float setting); // kg/mm
-float bike_info_fork_preload(const bike_info* bike, float setting);     // mm
-float bike_info_fork_oil_level(const bike_info* bike, float setting);   // mm
+float bike_info_fork_spring_rate(const bike_info* bike, float setting);  // kg/mm
+float bike_info_fork_preload(const bike_info* bike, float setting);      // mm
+float bike_info_fork_oil_level(const bike_info* bike, float setting);    // mm
 float bike_info_shock_spring_rate(const bike_info* bike, float setting); // kg/mm
 float bike_info_shock_preload(const bike_info* bike, float setting);     // mm
 float bike_info_countershaft_teeth(const bike_info* bike);

@@ -8,9 +8,15 @@ namespace {
 
 // The rider model's rest skeleton, the same for every bike.
 constexpr float reference_pose[9][3] = {
-    {-1.456f, 0.875f, 0.01f}, {1.456f, 0.875f, 0.01f}, {-0.556f, 0.875f, 0.01f},
-    {0.556f, 0.875f, 0.01f},  {-0.269f, -2.208f, 0.01f}, {0.269f, -2.208f, 0.01f},
-    {-0.269f, -0.88f, 0.01f}, {0.269f, -0.88f, 0.01f},  {0.0f, -0.88f, 0.01f},
+    {-1.456f, 0.875f, 0.01f},
+    {1.456f, 0.875f, 0.01f},
+    {-0.556f, 0.875f, 0.01f},
+    {0.556f, 0.875f, 0.01f},
+    {-0.269f, -2.208f, 0.01f},
+    {0.269f, -2.208f, 0.01f},
+    {-0.269f, -0.88f, 0.01f},
+    {0.269f, -0.88f, 0.01f},
+    {0.0f, -0.88f, 0.01f},
 };
 
 struct class_values {
@@ -32,7 +38,8 @@ struct class_values {
 };
 
 constexpr class_values class_450f = {4.735f, 0.703125f, {376.3026f, 913.8778f}, 32, 0.5025f,
-    {2486.285f, 5174.161f}, 650, 0.00885009765625f, 7500, 0.75f, 6000, 10500, 12000, 5.46875f, false};
+    {2486.285f, 5174.161f}, 650, 0.00885009765625f, 7500, 0.75f, 6000, 10500, 12000, 5.46875f,
+    false};
 constexpr class_values class_250f = {4.24f, 0.703125f, {335.9845f, 873.5597f}, 30, 0.504375f,
     {2217.498f, 4905.374f}, 600, 0.0048828125f, 7500, 0.75f, 8000, 12500, 13250, 4.6875f, false};
 constexpr class_values class_250 = {4.365625f, 0.75375f, {322.5451f, 860.1203f}, 30, 0.589375f,
@@ -54,10 +61,11 @@ struct asset_names {
     const char* front_plate;
 };
 
-#define ASSETS(b)                                                                              \
-    asset_names {                                                                              \
-        "@" b "_frame.qm", "@" b ".png", "@" b "_fork_upper.qm", "@" b "_fork_lower.qm",       \
-            "@" b "_swingarm.qm", "@" b "_side_plates.qm", "@" b "_front_plate.qm"             \
+#define ASSETS(b)                                                                                  \
+    asset_names                                                                                    \
+    {                                                                                              \
+        "@" b "_frame.qm", "@" b ".png", "@" b "_fork_upper.qm", "@" b "_fork_lower.qm",           \
+            "@" b "_swingarm.qm", "@" b "_side_plates.qm", "@" b "_front_plate.qm"                 \
     }
 
 constexpr asset_names crf450v2013 = ASSETS("crf450v2013");
@@ -94,22 +102,21 @@ constexpr asset_names sx125 = ASSETS("125sx");
 #undef ASSETS
 
 // The two rows whose curves are given point by point.
-constexpr float crf450v2013_closed[torque_curve_points] = {2, 2, 1, 0, -1, -1, -2, -2, -3, -3,
-    -4, -4, -5, -5, -6, -6, -7, -7, -8, -8, -9, -9, -10, -10, -11, -11, -12, -12, -13, -13, -14,
-    -14, -15, -15, -16, -16, -17, -17, -18, -18, -19, -19, -20, -20, -21, -21, -22, -22, -23,
-    -23};
-constexpr float crf450v2013_open[torque_curve_points] = {5, 5, 5, 5, 5, 8, 11, 14.1f, 22.2f,
-    22.5f, 25.8f, 29.3f, 30.2f, 30.7f, 31, 30.9f, 30.1f, 29.3f, 27.2f, 25.6f, 24.2f, 21.9f, 18.8f,
-    14.4f, 0, -10, -11, -12, -13, -14, -15, -16, -17, -18, -19, -20, -21, -22, -23, -24, -25,
-    -26, -27, -28, -29, -30, -31, -32, -33, -34};
-constexpr float cr125_closed[torque_curve_points] = {2, 2, 1, 0, -1, -1.2f, -1.4f, -1.6f, -1.8f,
-    -2, -2.25f, -2.5f, -2.75f, -3, -3.33f, -3.67f, -4, -5, -6, -7, -8, -9, -10, -10, -11, -11,
-    -12, -12, -13, -13, -14, -14, -15, -15, -16, -16, -17, -17, -18, -18, -19, -19, -20, -20,
-    -21, -21, -22, -22, -23, -23};
+constexpr float crf450v2013_closed[torque_curve_points] = {2, 2, 1, 0, -1, -1, -2, -2, -3, -3, -4,
+    -4, -5, -5, -6, -6, -7, -7, -8, -8, -9, -9, -10, -10, -11, -11, -12, -12, -13, -13, -14, -14,
+    -15, -15, -16, -16, -17, -17, -18, -18, -19, -19, -20, -20, -21, -21, -22, -22, -23, -23};
+constexpr float crf450v2013_open[torque_curve_points] = {5, 5, 5, 5, 5, 8, 11, 14.1f, 22.2f, 22.5f,
+    25.8f, 29.3f, 30.2f, 30.7f, 31, 30.9f, 30.1f, 29.3f, 27.2f, 25.6f, 24.2f, 21.9f, 18.8f, 14.4f,
+    0, -10, -11, -12, -13, -14, -15, -16, -17, -18, -19, -20, -21, -22, -23, -24, -25, -26, -27,
+    -28, -29, -30, -31, -32, -33, -34};
+constexpr float cr125_closed[torque_curve_points] = {2, 2, 1, 0, -1, -1.2f, -1.4f, -1.6f, -1.8f, -2,
+    -2.25f, -2.5f, -2.75f, -3, -3.33f, -3.67f, -4, -5, -6, -7, -8, -9, -10, -10, -11, -11, -12, -12,
+    -13, -13, -14, -14, -15, -15, -16, -16, -17, -17, -18, -18, -19, -19, -20, -20, -21, -21, -22,
+    -22, -23, -23};
 constexpr float cr125_open[torque_curve_points] = {5, 5, 5, 5, 5, 5.7f, 6.4f, 7.2f, 7.9f, 8.6f,
-    9.454f, 10.218f, 10.329f, 10.666f, 11.405f, 12.465f, 13.262f, 14.15f, 14.764f, 15.812f,
-    15.966f, 15.906f, 15.756f, 15.117f, 12.736f, 2.101f, 0, 0, -1, -1, -2, -2, -3, -3, -4, -4, -5,
-    -5, -6, -6, -7, -7, -8, -8, -9, -9, -10, -10, -11, -11};
+    9.454f, 10.218f, 10.329f, 10.666f, 11.405f, 12.465f, 13.262f, 14.15f, 14.764f, 15.812f, 15.966f,
+    15.906f, 15.756f, 15.117f, 12.736f, 2.101f, 0, 0, -1, -1, -2, -2, -3, -3, -4, -4, -5, -5, -6,
+    -6, -7, -7, -8, -8, -9, -9, -10, -10, -11, -11};
 
 // One model. A row with given curves names them; the others get curves shaped by peak torque and
 // peak speed, ending at the rev limit.
@@ -131,18 +138,54 @@ struct model_entry {
 };
 
 // Gear sets shared by the makes of a class (ratios of gears 0..5, -1 = none).
-#define GEARS_450 {1.8f, 1.4705882f, 1.2352941f, 1.05f, 0.9090909f, -1}
-#define GEARS_450_B {1.7857143f, 1.4375f, 1.2105263f, 1.0454545f, 0.9130435f, -1}
-#define GEARS_450_SIX {1.8666667f, 1.5f, 1.2631579f, 1.0909091f, 0.9545455f, 0.8421053f}
-#define GEARS_250F {2.1428571f, 1.75f, 1.4705882f, 1.2631579f, 1.0909091f, -1}
-#define GEARS_250F_B {2.0714286f, 1.7058824f, 1.4444444f, 1.2380952f, 1.0869565f, -1}
-#define GEARS_250F_SIX {2.1428571f, 1.75f, 1.4705882f, 1.2631579f, 1.0909091f, 0.96f}
-#define GEARS_250 {2.0f, 1.6f, 1.3333333f, 1.15f, 1.0f, -1}
-#define GEARS_250_B {1.9285714f, 1.5625f, 1.3125f, 1.1363636f, 0.9565217f, -1}
-#define GEARS_125 {2.3571429f, 1.8666667f, 1.5789474f, 1.2941176f, 1.1333333f, -1}
-#define GEARS_125_B {2.3076923f, 1.8235294f, 1.55f, 1.3181818f, 1.1304348f, -1}
-#define GEARS_125_SIX {2.3571429f, 1.8666667f, 1.5789474f, 1.3529412f, 1.1818182f, 1.0434783f}
-#define GEARS_50 {2.5f, 1.9f, 1.55f, 1.3f, 1.15f, -1}
+#define GEARS_450                                                                                  \
+    {                                                                                              \
+        1.8f, 1.4705882f, 1.2352941f, 1.05f, 0.9090909f, -1                                        \
+    }
+#define GEARS_450_B                                                                                \
+    {                                                                                              \
+        1.7857143f, 1.4375f, 1.2105263f, 1.0454545f, 0.9130435f, -1                                \
+    }
+#define GEARS_450_SIX                                                                              \
+    {                                                                                              \
+        1.8666667f, 1.5f, 1.2631579f, 1.0909091f, 0.9545455f, 0.8421053f                           \
+    }
+#define GEARS_250F                                                                                 \
+    {                                                                                              \
+        2.1428571f, 1.75f, 1.4705882f, 1.2631579f, 1.0909091f, -1                                  \
+    }
+#define GEARS_250F_B                                                                               \
+    {                                                                                              \
+        2.0714286f, 1.7058824f, 1.4444444f, 1.2380952f, 1.0869565f, -1                             \
+    }
+#define GEARS_250F_SIX                                                                             \
+    {                                                                                              \
+        2.1428571f, 1.75f, 1.4705882f, 1.2631579f, 1.0909091f, 0.96f                               \
+    }
+#define GEARS_250                                                                                  \
+    {                                                                                              \
+        2.0f, 1.6f, 1.3333333f, 1.15f, 1.0f, -1                                                    \
+    }
+#define GEARS_250_B                                                                                \
+    {                                                                                              \
+        1.9285714f, 1.5625f, 1.3125f, 1.1363636f, 0.9565217f, -1                                   \
+    }
+#define GEARS_125                                                                                  \
+    {                                                                                              \
+        2.3571429f, 1.8666667f, 1.5789474f, 1.2941176f, 1.1333333f, -1                             \
+    }
+#define GEARS_125_B                                                                                \
+    {                                                                                              \
+        2.3076923f, 1.8235294f, 1.55f, 1.3181818f, 1.1304348f, -1                                  \
+    }
+#define GEARS_125_SIX                                                                              \
+    {                                                                                              \
+        2.3571429f, 1.8666667f, 1.5789474f, 1.3529412f, 1.1818182f, 1.0434783f                     \
+    }
+#define GEARS_50                                                                                   \
+    {                                                                                              \
+        2.5f, 1.9f, 1.55f, 1.3f, 1.15f, -1                                                         \
+    }
 
 constexpr model_entry model_entries[bike_info_count] = {
     {"crf450(2013)", "450f", &class_450f, &crf450v2013, 2.7391304f, 13, 48, GEARS_450, 0, 0,
@@ -211,8 +254,8 @@ constexpr model_entry model_entries[bike_info_count] = {
         0, 0},
     {"kx125", "125", &class_125, &kx125, 3.1333333f, 13, 51, GEARS_125_B, 15.6f, 10250, nullptr,
         nullptr, 0, 0},
-    {"rm125", "125", &class_125, &rm125, 3.15f, 13, 52, GEARS_125, 15.4f, 10750, nullptr, nullptr, 0,
-        13750},
+    {"rm125", "125", &class_125, &rm125, 3.15f, 13, 52, GEARS_125, 15.4f, 10750, nullptr, nullptr,
+        0, 13750},
     {"yz125", "125", &class_125, &yz125, 3.1333333f, 13, 50, GEARS_125_B, 16.2f, 10000, nullptr,
         nullptr, 0, 0},
     {"125sx", "125", &class_125, &sx125, 3.15f, 13, 52, GEARS_125_SIX, 16.6f, 10500, nullptr,
@@ -250,20 +293,25 @@ constexpr model_entry model_entries[bike_info_count] = {
 #undef GEARS_125_SIX
 #undef GEARS_50
 
-constexpr double power(double x, int n) {
+constexpr double power(double x, int n)
+{
     double result = 1;
-    for (int i = 0; i < n; i++) result *= x;
+    for (int i = 0; i < n; i++)
+        result *= x;
     return result;
 }
 
 // Engine braking with the throttle shut: four-strokes brake harder than two-strokes.
-constexpr float closed_torque_at(int point, bool two_stroke) {
+constexpr float closed_torque_at(int point, bool two_stroke)
+{
     return two_stroke ? cr125_closed[point] : crf450v2013_closed[point];
 }
 
 // Idle plateau to 2000 rpm, a rise to the peak, a fall to nothing at the rev limit, then the
 // limiter's drag (never below the closed-throttle curve).
-constexpr float open_torque_at(int point, const model_entry& model, float rev_limit, bool two_stroke) {
+constexpr float open_torque_at(
+    int point, const model_entry& model, float rev_limit, bool two_stroke)
+{
     const double idle_torque = 5, idle_rpm = 2000;
     double rpm = point * double(torque_curve_step_rpm);
     if (rpm >= rev_limit) {
@@ -272,7 +320,8 @@ constexpr float open_torque_at(int point, const model_entry& model, float rev_li
         double closed = closed_torque_at(point, two_stroke);
         return float(drag > closed ? drag : closed);
     }
-    if (rpm <= idle_rpm) return float(idle_torque);
+    if (rpm <= idle_rpm)
+        return float(idle_torque);
     double peak = model.peak_torque;
     if (rpm <= model.peak_rpm) {
         double x = (rpm - idle_rpm) / (model.peak_rpm - idle_rpm);
@@ -283,7 +332,8 @@ constexpr float open_torque_at(int point, const model_entry& model, float rev_li
     return float(peak * (1 - power(y, 6)));
 }
 
-constexpr bike_info make_row(const model_entry& s) {
+constexpr bike_info make_row(const model_entry& s)
+{
     const class_values& c = *s.values;
     const asset_names& a = *s.assets;
     bike_info row{};
@@ -328,7 +378,8 @@ constexpr bike_info make_row(const model_entry& s) {
     row.primary_ratio = s.primary_ratio;
     row.countershaft_teeth = s.countershaft_teeth;
     row.rear_sprocket_teeth = s.rear_sprocket_teeth;
-    for (int g = 0; g < 6; g++) row.gear_ratios[g] = s.gear_ratios[g];
+    for (int g = 0; g < 6; g++)
+        row.gear_ratios[g] = s.gear_ratios[g];
     row.engine_inertia = s.engine_inertia > 0 ? s.engine_inertia : c.engine_inertia;
     row.drivetrain_stiffness = c.drivetrain_stiffness;
     row.drivetrain_damping = c.drivetrain_damping;
@@ -336,7 +387,8 @@ constexpr bike_info make_row(const model_entry& s) {
     row.shift_up_rpm = c.shift_up_rpm;
     row.rev_limit_rpm = s.rev_limit_rpm > 0 ? s.rev_limit_rpm : c.rev_limit_rpm;
     for (int i = 0; i < torque_curve_points; i++) {
-        row.closed_torque[i] = s.closed_curve ? s.closed_curve[i] : closed_torque_at(i, c.two_stroke);
+        row.closed_torque[i] =
+            s.closed_curve ? s.closed_curve[i] : closed_torque_at(i, c.two_stroke);
         row.open_torque[i] =
             s.open_curve ? s.open_curve[i] : open_torque_at(i, s, row.rev_limit_rpm, c.two_stroke);
     }
@@ -395,17 +447,21 @@ constexpr bike_info make_row(const model_entry& s) {
     return row;
 }
 
-constexpr std::array<bike_info, bike_info_count> build_rows() {
+constexpr std::array<bike_info, bike_info_count> build_rows()
+{
     std::array<bike_info, bike_info_count> rows{};
-    for (int i = 0; i < bike_info_count; i++) rows[i] = make_row(model_entries[i]);
+    for (int i = 0; i < bike_info_count; i++)
+        rows[i] = make_row(model_entries[i]);
     return rows;
 }
 
 constexpr std::array<bike_info, bike_info_count> bike_rows = build_rows();
 
-constexpr std::array<const bike_info*, bike_info_count + 1> list_rows() {
+constexpr std::array<const bike_info*, bike_info_count + 1> list_rows()
+{
     std::array<const bike_info*, bike_info_count + 1> list{};
-    for (int i = 0; i < bike_info_count; i++) list[i] = &bike_rows[i];
+    for (int i = 0; i < bike_info_count; i++)
+        list[i] = &bike_rows[i];
     list[bike_info_count] = nullptr;
     return list;
 }

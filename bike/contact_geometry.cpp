@@ -10,7 +10,8 @@ struct vec {
 };
 
 vec load(const float v[3]) { return {v[0], v[1], v[2]}; }
-void store(const vec& v, float out[3]) {
+void store(const vec& v, float out[3])
+{
     out[0] = float(v.x);
     out[1] = float(v.y);
     out[2] = float(v.z);
@@ -20,7 +21,8 @@ vec operator-(const vec& a, const vec& b) { return {a.x - b.x, a.y - b.y, a.z - 
 vec operator-(const vec& a) { return {-a.x, -a.y, -a.z}; }
 vec operator*(const vec& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 double dot(const vec& a, const vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-vec cross(const vec& a, const vec& b) {
+vec cross(const vec& a, const vec& b)
+{
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 double length(const vec& a) { return std::sqrt(dot(a, a)); }
@@ -30,12 +32,14 @@ const double tiny = 1.0 / 1048576.0;
 const double newton_floor = 1.0 / 1073741824.0;
 
 // The part of v perpendicular to the axis a.
-vec across_axis(const vec& v, const vec& a) {
+vec across_axis(const vec& v, const vec& a)
+{
     double aa = dot(a, a);
     return aa > 0 ? v - a * (dot(v, a) / aa) : v;
 }
 
-vec closest_on_circle(const vec& c, const vec& a, double radius, const vec& p) {
+vec closest_on_circle(const vec& c, const vec& a, double radius, const vec& p)
+{
     vec q = across_axis(p - c, a);
     double limit = radius * 1e-6;
     // On the axis every ring point is nearest: take a fixed one, trying the corner directions.
@@ -44,11 +48,13 @@ vec closest_on_circle(const vec& c, const vec& a, double radius, const vec& p) {
         q = across_axis(candidate, a);
     }
     double q_length = length(q);
-    if (q_length == 0) return c;
+    if (q_length == 0)
+        return c;
     return c + q * (radius / q_length);
 }
 
-int intersect(const vec& p, const vec& d, const vec& q, const vec& n, vec* out) {
+int intersect(const vec& p, const vec& d, const vec& q, const vec& n, vec* out)
+{
     double s = dot(d, n);
     if (s == 0) {
         *out = p;
@@ -66,28 +72,36 @@ struct triangle_frame {
 };
 
 // False for a triangle without area.
-bool make_frame(const float triangle[3][3], triangle_frame* t) {
-    for (int j = 0; j < 3; j++) t->v[j] = load(triangle[j]);
-    for (int j = 0; j < 3; j++) t->edge[j] = t->v[(j + 1) % 3] - t->v[j];
+bool make_frame(const float triangle[3][3], triangle_frame* t)
+{
+    for (int j = 0; j < 3; j++)
+        t->v[j] = load(triangle[j]);
+    for (int j = 0; j < 3; j++)
+        t->edge[j] = t->v[(j + 1) % 3] - t->v[j];
     t->n = cross(t->edge[0], t->v[2] - t->v[0]);
     double n_length = length(t->n);
-    if (n_length == 0) return false;
+    if (n_length == 0)
+        return false;
     t->unit_n = t->n * (1 / n_length);
     return true;
 }
 
-bool outside_edge(const triangle_frame& t, int j, const vec& p) {
+bool outside_edge(const triangle_frame& t, int j, const vec& p)
+{
     return dot(p - t.v[j], cross(t.edge[j], t.n)) > 0;
 }
 
-bool inside_prism(const triangle_frame& t, const vec& p) {
+bool inside_prism(const triangle_frame& t, const vec& p)
+{
     return !outside_edge(t, 0, p) && !outside_edge(t, 1, p) && !outside_edge(t, 2, p);
 }
 
-bool inside_vertical_prism(const triangle_frame& t, const vec& p) {
+bool inside_vertical_prism(const triangle_frame& t, const vec& p)
+{
     const vec up = {0, 1, 0};
     for (int j = 0; j < 3; j++)
-        if (dot(p - t.v[j], cross(t.edge[j], up)) > 0) return false;
+        if (dot(p - t.v[j], cross(t.edge[j], up)) > 0)
+            return false;
     return true;
 }
 
@@ -99,14 +113,16 @@ struct contact {
 };
 
 // The ring-against-plane cases; not found when none applies.
-contact torus_primary(const vec& c, const vec& a, double ring, double tube,
-    const triangle_frame& t) {
+contact torus_primary(const vec& c, const vec& a, double ring, double tube, const triangle_frame& t)
+{
     contact none = {0, c, t.unit_n, false};
     vec w = cross(cross(t.n, a), a);
-    if (dot(w, t.n) > 0) w = -w;
+    if (dot(w, t.n) > 0)
+        w = -w;
     double w_length = length(w);
     // An axis along the normal leaves no lowest ring point: only edges and vertices can touch.
-    if (w_length == 0) return none;
+    if (w_length == 0)
+        return none;
     vec unit_w = w * (1 / w_length);
     vec low = c + unit_w * ring;
     vec high = c - unit_w * ring;
@@ -121,18 +137,23 @@ contact torus_primary(const vec& c, const vec& a, double ring, double tube,
             return {behind + tube, closest_on_circle(c, a, ring, low) - t.unit_n * tube, t.unit_n};
         }
         bool side[3];
-        for (int k = 0; k < 3; k++) side[k] = dot(t.v[k] - c, a) <= 0;
+        for (int k = 0; k < 3; k++)
+            side[k] = dot(t.v[k] - c, a) <= 0;
         for (int j = 0; j < 3; j++) {
-            if (!outside_edge(t, j, x) || side[j] == side[(j + 1) % 3]) continue;
+            if (!outside_edge(t, j, x) || side[j] == side[(j + 1) % 3])
+                continue;
             vec y;
             intersect(t.v[j], t.edge[j], c, a, &y);
             vec dy = y - c;
-            if (!(dot(dy, dy) < ring * ring)) continue;
+            if (!(dot(dy, dy) < ring * ring))
+                continue;
             vec tangent = cross(dy, a);
-            if (dot(tangent, t.n) < 0) tangent = -tangent;
+            if (dot(tangent, t.n) < 0)
+                tangent = -tangent;
             vec m = cross(t.edge[j], tangent);
             double m_length = length(m);
-            if (m_length == 0) continue;
+            if (m_length == 0)
+                continue;
             vec normal = m * (1 / m_length);
             return {tube - tiny, closest_on_circle(c, a, ring, y) - normal * tube, normal};
         }
@@ -140,25 +161,26 @@ contact torus_primary(const vec& c, const vec& a, double ring, double tube,
     }
     if (low_height <= 0) {
         // The whole ring is behind the plane.
-        if (!inside_vertical_prism(t, c)) return none;
+        if (!inside_vertical_prism(t, c))
+            return none;
         return {2 * ring, low, {0, 1, 0}};
     }
-    if (!inside_prism(t, low)) return none;
+    if (!inside_prism(t, low))
+        return none;
     vec foot = low - t.n * (low_height / dot(t.n, t.n));
-    return {tube - length(foot - low), closest_on_circle(c, a, ring, foot) - t.unit_n * tube,
-        t.unit_n};
+    return {
+        tube - length(foot - low), closest_on_circle(c, a, ring, foot) - t.unit_n * tube, t.unit_n};
 }
 
 // Stationary points of the distance from an edge's line to the ring are roots of this quartic.
 struct quartic {
     double g[5]; // g[i] multiplies t^i
     double value(double t) const { return (((g[4] * t + g[3]) * t + g[2]) * t + g[1]) * t + g[0]; }
-    double slope(double t) const {
-        return ((4 * g[4] * t + 3 * g[3]) * t + 2 * g[2]) * t + g[1];
-    }
+    double slope(double t) const { return ((4 * g[4] * t + 3 * g[3]) * t + 2 * g[2]) * t + g[1]; }
 };
 
-quartic edge_quartic(const vec& e, const vec& d, const vec& a, double ring) {
+quartic edge_quartic(const vec& e, const vec& d, const vec& a, double ring)
+{
     double ee = dot(e, e), ed = dot(e, d), ea = dot(e, a), da = dot(d, a), aa = dot(a, a);
     double dd = dot(d, d);
     // K(t) = k1 t + k0, h(t) = h1 t + h0, L = K - h ea / aa, M = |tE - D|^2 - h^2 / aa.
@@ -176,12 +198,15 @@ quartic edge_quartic(const vec& e, const vec& d, const vec& a, double ring) {
     return g;
 }
 
-double newton_steps(const quartic& g, double t) {
+double newton_steps(const quartic& g, double t)
+{
     for (int steps = 0; steps < 4; steps++) {
         double slope = g.slope(t);
-        if (!(std::fabs(slope) >= newton_floor)) break;
+        if (!(std::fabs(slope) >= newton_floor))
+            break;
         double next = t - g.value(t) / slope;
-        if (std::fabs(g.value(next)) > std::fabs(g.value(t))) break;
+        if (std::fabs(g.value(next)) > std::fabs(g.value(t)))
+            break;
         t = next;
     }
     return t;
@@ -190,8 +215,9 @@ double newton_steps(const quartic& g, double t) {
 double clamp01(double t) { return t < 0 ? 0 : t > 1 ? 1 : t; }
 
 // Nearest point of edge j to the ring and its distance.
-double edge_distance(const vec& c, const vec& a, double ring, const triangle_frame& t, int j,
-    vec* edge_point) {
+double edge_distance(
+    const vec& c, const vec& a, double ring, const triangle_frame& t, int j, vec* edge_point)
+{
     const vec& p = t.v[j];
     const vec& e = t.edge[j];
     vec d = c - p;
@@ -202,7 +228,8 @@ double edge_distance(const vec& c, const vec& a, double ring, const triangle_fra
         double start = dot(e, d) / ee;
         vec u = cross(cross(e, a), a);
         double spread = 0.001 * ring;
-        if (dot(u, u) >= ring * 1e-6) spread = std::fabs(dot(u * (ring / length(u)), e)) / ee;
+        if (dot(u, u) >= ring * 1e-6)
+            spread = std::fabs(dot(u * (ring / length(u)), e)) / ee;
         params[0] = clamp01(newton_steps(g, start - spread));
         params[1] = clamp01(newton_steps(g, start + spread));
     }
@@ -218,8 +245,9 @@ double edge_distance(const vec& c, const vec& a, double ring, const triangle_fra
     return best;
 }
 
-contact edge_vertex_contact(const vec& c, const vec& a, double ring, double tube,
-    const triangle_frame& t, const vec& n) {
+contact edge_vertex_contact(
+    const vec& c, const vec& a, double ring, double tube, const triangle_frame& t, const vec& n)
+{
     double best = 0;
     int winner = -1;
     vec edge_points[3];
@@ -234,7 +262,8 @@ contact edge_vertex_contact(const vec& c, const vec& a, double ring, double tube
         // Nearest point of the ring's filled disc.
         vec y = across_axis(t.v[k] - c, a);
         double y_length = length(y);
-        if (y_length > ring) y = y * (ring / y_length);
+        if (y_length > ring)
+            y = y * (ring / y_length);
         double distance = length(c + y - t.v[k]);
         if (distance < best) {
             best = distance;
@@ -247,17 +276,21 @@ contact edge_vertex_contact(const vec& c, const vec& a, double ring, double tube
     }
     vec x = edge_points[winner];
     vec q = closest_on_circle(c, a, ring, x);
-    if (best > tiny) return {best, x, q - x};
+    if (best > tiny)
+        return {best, x, q - x};
     // The edge touches the ring itself: push along the edge's side of the tube.
     vec tangent = cross(q - c, a);
-    if (dot(tangent, n) < 0) tangent = -tangent;
+    if (dot(tangent, n) < 0)
+        tangent = -tangent;
     vec m = cross(t.edge[winner], tangent);
-    if (dot(m, m) < tiny) m = n;
+    if (dot(m, m) < tiny)
+        m = n;
     vec normal = m * (1 / length(m));
     return {best, q - normal * tube, normal};
 }
 
-float report(const contact& result, float point[3], float normal[3]) {
+float report(const contact& result, float point[3], float normal[3])
+{
     store(result.point, point);
     store(result.normal, normal);
     return float(result.depth);
@@ -265,31 +298,37 @@ float report(const contact& result, float point[3], float normal[3]) {
 
 } // namespace
 
-void closest_point_on_circle(const float c[3], const float a[3], float radius, const float p[3],
-    float out[3]) {
+void closest_point_on_circle(
+    const float c[3], const float a[3], float radius, const float p[3], float out[3])
+{
     store(closest_on_circle(load(c), load(a), radius, load(p)), out);
 }
 
-float axial_distance(const float o[3], const float a[3], const float p[3]) {
+float axial_distance(const float o[3], const float a[3], const float p[3])
+{
     vec axis = load(a);
     double aa = dot(axis, axis);
-    if (aa == 0) return 0;
+    if (aa == 0)
+        return 0;
     double t = dot(load(p) - load(o), axis) / aa;
     return float(length(axis * t));
 }
 
-int intersect_line_plane(const float p[3], const float d[3], const float q[3], const float n[3],
-    float out[3]) {
+int intersect_line_plane(
+    const float p[3], const float d[3], const float q[3], const float n[3], float out[3])
+{
     vec result;
     int hit = intersect(load(p), load(d), load(q), load(n), &result);
     store(result, out);
     return hit;
 }
 
-float sphere_triangle_contact(const float c[3], float radius, const float triangle[3][3],
-    float point[3], float normal[3]) {
+float sphere_triangle_contact(
+    const float c[3], float radius, const float triangle[3][3], float point[3], float normal[3])
+{
     triangle_frame t;
-    if (!make_frame(triangle, &t)) return 0;
+    if (!make_frame(triangle, &t))
+        return 0;
     vec centre = load(c);
     if (!inside_prism(t, centre)) {
         // Beyond an edge: the nearest point of the triangle's border, taken over all three edges
@@ -312,26 +351,33 @@ float sphere_triangle_contact(const float c[3], float radius, const float triang
     }
     double height = dot(centre - t.v[0], t.unit_n);
     double depth = radius - height;
-    if (depth > 2 * radius && !inside_vertical_prism(t, centre)) return 0;
+    if (depth > 2 * radius && !inside_vertical_prism(t, centre))
+        return 0;
     return report({depth, centre - t.unit_n * radius, t.unit_n}, point, normal);
 }
 
 float torus_triangle_contact(const float c[3], const float a[3], float ring_radius,
-    float tube_radius, const float triangle[3][3], float point[3], float normal[3]) {
+    float tube_radius, const float triangle[3][3], float point[3], float normal[3])
+{
     triangle_frame t;
-    if (!make_frame(triangle, &t)) return 0;
+    if (!make_frame(triangle, &t))
+        return 0;
     contact result = torus_primary(load(c), load(a), ring_radius, tube_radius, t);
-    if (!result.found) return 0;
+    if (!result.found)
+        return 0;
     return report(result, point, normal);
 }
 
 float torus_triangle_contact_fallback(const float c[3], const float a[3], float ring_radius,
-    float tube_radius, const float triangle[3][3], float point[3], float normal[3]) {
+    float tube_radius, const float triangle[3][3], float point[3], float normal[3])
+{
     triangle_frame t;
-    if (!make_frame(triangle, &t)) return 0;
+    if (!make_frame(triangle, &t))
+        return 0;
     vec centre = load(c), axis = load(a);
     contact result = torus_primary(centre, axis, ring_radius, tube_radius, t);
-    if (result.found) return report(result, point, normal);
+    if (result.found)
+        return report(result, point, normal);
     result = edge_vertex_contact(centre, axis, ring_radius, tube_radius, t, t.n);
     result.depth = tube_radius - result.depth;
     return report(result, point, normal);
@@ -339,9 +385,10 @@ float torus_triangle_contact_fallback(const float c[3], const float a[3], float 
 
 float torus_edge_vertex_distance(const float c[3], const float a[3], float ring_radius,
     float tube_radius, const float triangle[3][3], const float n[3], float point[3],
-    float normal[3]) {
+    float normal[3])
+{
     triangle_frame t;
     make_frame(triangle, &t);
-    return report(edge_vertex_contact(load(c), load(a), ring_radius, tube_radius, t, load(n)),
-        point, normal);
+    return report(
+        edge_vertex_contact(load(c), load(a), ring_radius, tube_radius, t, load(n)), point, normal);
 }

@@ -4,16 +4,16 @@
 #pragma once
 
 // The point of the circle (centre c, axis a, radius) nearest to p.
-void closest_point_on_circle(const float c[3], const float a[3], float radius, const float p[3],
-    float out[3]);
+void closest_point_on_circle(
+    const float c[3], const float a[3], float radius, const float p[3], float out[3]);
 // Length of the component of p - o along a.
 float axial_distance(const float o[3], const float a[3], const float p[3]);
 // Where the line through p along d meets the plane through q with normal n; 0 and p when parallel.
-int intersect_line_plane(const float p[3], const float d[3], const float q[3], const float n[3],
-    float out[3]);
+int intersect_line_plane(
+    const float p[3], const float d[3], const float q[3], const float n[3], float out[3]);
 
-float sphere_triangle_contact(const float c[3], float radius, const float triangle[3][3],
-    float point[3], float normal[3]);
+float sphere_triangle_contact(
+    const float c[3], float radius, const float triangle[3][3], float point[3], float normal[3]);
 // A wheel is a torus: ring of ring_radius about c in the plane perpendicular to the axis a,
 // swept by a tube of tube_radius.
 float torus_triangle_contact(const float c[3], const float a[3], float ring_radius,

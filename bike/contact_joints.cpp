@@ -29,20 +29,17 @@ void set_contact_softness(dContact* contact, float kp, float kd)
 
 namespace {
 
-bool finite3(const dReal* v)
-{
-    return isfinite(v[0]) && isfinite(v[1]) && isfinite(v[2]);
-}
+bool finite3(const dReal* v) { return isfinite(v[0]) && isfinite(v[1]) && isfinite(v[2]); }
 
-}  // namespace
+} // namespace
 
 dJointID add_contact_joint(const dContact* contact, dBodyID body_1, dBodyID body_2)
 {
     // A body that has gone non-finite must not carry its values into the world step.
     const dSurfaceParameters& s = contact->surface;
-    if (!(isfinite(s.mu) && isfinite(s.soft_erp) && isfinite(s.soft_cfm)
-            && finite3(contact->geom.pos) && finite3(contact->geom.normal)
-            && isfinite(contact->geom.depth) && finite3(contact->fdir1)))
+    if (!(isfinite(s.mu) && isfinite(s.soft_erp) && isfinite(s.soft_cfm) &&
+            finite3(contact->geom.pos) && finite3(contact->geom.normal) &&
+            isfinite(contact->geom.depth) && finite3(contact->fdir1)))
         return nullptr;
     dJointID joint = dJointCreateContact(physics_world, contact_joint_group, contact);
     dJointAttach(joint, body_1, body_2);

@@ -17,15 +17,15 @@
 
 engine_sound engine_sounds[rider_slot_count];
 
-constexpr int braap_line_size = 1025;  // at most 1024 characters a line
+constexpr int braap_line_size = 1025; // at most 1024 characters a line
 
 static engine_profile four_stroke_template;
 static engine_profile two_stroke_template;
 static engine_profile fifty_template;
 static bool templates_built;
 
-static void make_template(engine_profile* profile, const sound_table* table, float firings, float low_torque,
-                          float high_torque, float length, float spread, float gain)
+static void make_template(engine_profile* profile, const sound_table* table, float firings,
+    float low_torque, float high_torque, float length, float spread, float gain)
 {
     *profile = {};
     profile->table = table;
@@ -43,13 +43,17 @@ static void make_template(engine_profile* profile, const sound_table* table, flo
 static void build_templates()
 {
     build_default_sound_tables();
-    make_template(&four_stroke_template, &default_four_stroke_table, 0.5f, -2.5f, 2.5f, 5.0f, 0.91820717f, -0.85f);
-    make_template(&two_stroke_template, &default_two_stroke_table, 1.0f, -3.5f, 3.5f, 1.75f, 0.3f, -0.75f);
-    make_template(&fifty_template, &default_two_stroke_table, 1.0f, -3.5f, 1.5f, 1.75f, 0.3f, -0.75f);
+    make_template(&four_stroke_template, &default_four_stroke_table, 0.5f, -2.5f, 2.5f, 5.0f,
+        0.91820717f, -0.85f);
+    make_template(
+        &two_stroke_template, &default_two_stroke_table, 1.0f, -3.5f, 3.5f, 1.75f, 0.3f, -0.75f);
+    make_template(
+        &fifty_template, &default_two_stroke_table, 1.0f, -3.5f, 1.5f, 1.75f, 0.3f, -0.75f);
     templates_built = true;
 }
 
-void set_pipe_filter(engine_profile* profile, float length, float spread, float gain, int first, int last)
+void set_pipe_filter(
+    engine_profile* profile, float length, float spread, float gain, int first, int last)
 {
     first = std::clamp(first, 0, pipe_bands - 1);
     last = std::clamp(last, first, pipe_bands - 1);
@@ -62,7 +66,8 @@ void set_pipe_filter(engine_profile* profile, float length, float spread, float 
     for (int i = first; i <= last; ++i) {
         double x = i - first;
         double delay = d == 0 ? 2.0 * length * engine_sound_rate / speed_of_sound
-                              : 2.0 * engine_sound_rate * (length - m * (x + x * x / (double(d) * d)) / n) / speed_of_sound;
+                              : 2.0 * engine_sound_rate *
+                (length - m * (x + x * x / (double(d) * d)) / n) / speed_of_sound;
         if (!std::isfinite(delay))
             delay = 0;
         int samples = int(std::clamp(std::trunc(delay), 0.0, double(engine_ring_samples - 1)));
@@ -74,8 +79,11 @@ void set_pipe_filter(engine_profile* profile, float length, float spread, float 
 stream* open_default_braap(rider_state* rider)
 {
     static const char* const defaults[][2] = {
-        {"50", "@default50.braap"},   {"125", "@default125.braap"}, {"250f", "@default250f.braap"},
-        {"250", "@default250.braap"}, {"450f", "@default450f.braap"},
+        {"50", "@default50.braap"},
+        {"125", "@default125.braap"},
+        {"250f", "@default250f.braap"},
+        {"250", "@default250.braap"},
+        {"450f", "@default450f.braap"},
     };
     const char* engine_class = rider_bike_class(rider);
     if (!engine_class)
@@ -195,7 +203,8 @@ static void read_profile_line(char* line, engine_profile* profile)
         *comment = 0;
     if (std::strncmp(line, "pipe", 4) == 0 && read_pipe_line(line + 4, profile))
         return;
-    if (read_setting(line, "minrpm", &profile->minimum_rpm) || read_setting(line, "lowtorque", &profile->low_torque) ||
+    if (read_setting(line, "minrpm", &profile->minimum_rpm) ||
+        read_setting(line, "lowtorque", &profile->low_torque) ||
         read_setting(line, "hightorque", &profile->high_torque))
         return;
     if (const char* rest = keyword_rest(line, "bias")) {
@@ -208,7 +217,8 @@ static void read_profile_line(char* line, engine_profile* profile)
         size_t end = name.find_last_not_of(" \t\r\n");
         if (start == std::string::npos)
             return;
-        if (const sound_table* table = find_sound_table(name.substr(start, end - start + 1).c_str()))
+        if (const sound_table* table =
+                find_sound_table(name.substr(start, end - start + 1).c_str()))
             profile->table = table;
     }
 }

@@ -13,10 +13,10 @@
 #include "platform/sound.h"
 #include "presentation/view_state.h"
 
-constexpr int sound_lead = engine_sound_rate / 10;  // samples written ahead of the play position
+constexpr int sound_lead = engine_sound_rate / 10; // samples written ahead of the play position
 constexpr int max_samples_per_call = engine_sound_rate / 5;
 constexpr int cycle_one = 1 << 24;
-constexpr float max_cycle_frequency = 10000.0f;  // keeps the cycle step within its integer
+constexpr float max_cycle_frequency = 10000.0f; // keeps the cycle step within its integer
 constexpr int ring_mask = engine_ring_samples - 1;
 
 static uint8_t scratch[max_samples_per_call];
@@ -27,7 +27,8 @@ static int cycle_step_of(float frequency)
 }
 
 // The first index whose value is above x (count when none), as a clamped pair around x.
-static void bracket(float x, int count, const sound_table_cell* cells, int stride, bool rows, int* low, int* high)
+static void bracket(
+    float x, int count, const sound_table_cell* cells, int stride, bool rows, int* low, int* high)
 {
     int i = 0;
     while (i < count && (rows ? cells[i * stride].row_value : cells[i * stride].column_value) <= x)
@@ -42,14 +43,15 @@ static float fraction_between(float x, float low, float high)
     return std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
 }
 
-static void start_cycle(engine_sound* sound, float rpm_now, float load, int k, int count, int* cycle_step)
+static void start_cycle(
+    engine_sound* sound, float rpm_now, float load, int k, int count, int* cycle_step)
 {
     engine_profile* profile = &sound->profile;
     const sound_table* table = profile->table;
     unsigned cycle = unsigned(sound->cycle_count);
     float rpm = (sound->previous_rpm + (rpm_now - sound->previous_rpm) * float(k) / float(count) +
-                 profile->bias[cycle % unsigned(profile->bias_count)]) *
-                profile->scale[cycle % unsigned(profile->scale_count)];
+                    profile->bias[cycle % unsigned(profile->bias_count)]) *
+        profile->scale[cycle % unsigned(profile->scale_count)];
     rpm = std::max(rpm, profile->minimum_rpm);
     if (!std::isfinite(rpm))
         rpm = profile->minimum_rpm;
@@ -61,16 +63,20 @@ static void start_cycle(engine_sound* sound, float rpm_now, float load, int k, i
     sound->cycle_accumulator -= cycle_one;
     sound->cycle_count = int(cycle + 1);
     unsigned next_cycle = cycle + 1;
-    float frequency = std::clamp(rpm * profile->firings_per_revolution / 60.0f, 5.0f, max_cycle_frequency);
+    float frequency =
+        std::clamp(rpm * profile->firings_per_revolution / 60.0f, 5.0f, max_cycle_frequency);
     sound->cycle_frequency = frequency;
     *cycle_step = cycle_step_of(frequency);
 
     const sound_table_cell* cells = table->cells;
     int columns = table->columns;
-    float u = r0 == r1 ? 1.0f : fraction_between(rpm, cells[r0 * columns].row_value, cells[r1 * columns].row_value);
-    float t = c0 == c1 ? 1.0f : fraction_between(load, cells[c0].column_value, cells[c1].column_value);
-    const sound_table_cell* chosen[engine_oscillators] = {
-        &cells[r0 * columns + c0], &cells[r1 * columns + c0], &cells[r0 * columns + c1], &cells[r1 * columns + c1]};
+    float u = r0 == r1
+        ? 1.0f
+        : fraction_between(rpm, cells[r0 * columns].row_value, cells[r1 * columns].row_value);
+    float t =
+        c0 == c1 ? 1.0f : fraction_between(load, cells[c0].column_value, cells[c1].column_value);
+    const sound_table_cell* chosen[engine_oscillators] = {&cells[r0 * columns + c0],
+        &cells[r1 * columns + c0], &cells[r0 * columns + c1], &cells[r1 * columns + c1]};
     float weights[engine_oscillators] = {(1 - u) * (1 - t), u * (1 - t), (1 - u) * t, u * t};
     for (int n = 0; n < engine_oscillators; ++n) {
         const sound_table_cell* cell = chosen[n];
@@ -82,8 +88,10 @@ static void start_cycle(engine_sound* sound, float rpm_now, float load, int k, i
         oscillator->samples = cell->samples;
         oscillator->sample_length = cell->sample_length;
         oscillator->weight = weights[n];
-        oscillator->phase = uint32_t(std::trunc(float(index % unsigned(cell->cycle_count)) * cycle_length)) << 10;
-        oscillator->step = uint32_t(int64_t(frequency * (1.0f / engine_sound_rate) * cycle_length * 1024.0f));
+        oscillator->phase =
+            uint32_t(std::trunc(float(index % unsigned(cell->cycle_count)) * cycle_length)) << 10;
+        oscillator->step =
+            uint32_t(int64_t(frequency * (1.0f / engine_sound_rate) * cycle_length * 1024.0f));
     }
 }
 
@@ -105,7 +113,8 @@ static void synthesize_samples(engine_sound* sound, float rpm_now, float torque,
     for (int k = 0; k < count; ++k) {
         float s = 0.0f;
         for (int band = 0; band < pipe_bands; ++band)
-            s += profile->tap_gains[band] * sound->ring[unsigned(profile->tap_offsets[band] + w) & ring_mask];
+            s += profile->tap_gains[band] *
+                sound->ring[unsigned(profile->tap_offsets[band] + w) & ring_mask];
         for (engine_oscillator& oscillator : sound->oscillators)
             s += oscillator_sample(&oscillator);
         sound->ring[w] = std::clamp(s, -16.0f, 16.0f);
@@ -126,7 +135,8 @@ static void synthesize_samples(engine_sound* sound, float rpm_now, float torque,
 }
 
 // Doppler shift, distance falloff and pan, with the camera as the listener.
-static void place_sound(engine_sound* sound, const double* position, const double* velocity, float volume)
+static void place_sound(
+    engine_sound* sound, const double* position, const double* velocity, float volume)
 {
     double d[3], e[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i)
@@ -137,7 +147,8 @@ static void place_sound(engine_sound* sound, const double* position, const doubl
     if (distance_squared >= 1.0 / 1024) {
         for (int i = 0; i < 3; ++i)
             e[i] = d[i] / distance;
-        double listener = (camera_velocity[0] * e[0] + camera_velocity[1] * e[1] + camera_velocity[2] * e[2]);
+        double listener =
+            (camera_velocity[0] * e[0] + camera_velocity[1] * e[1] + camera_velocity[2] * e[2]);
         double source = (velocity[0] * e[0] + velocity[1] * e[1] + velocity[2] * e[2]);
         double numerator = 1 - listener / speed_of_sound;
         double denominator = 1 - source / speed_of_sound;
@@ -154,7 +165,9 @@ static void place_sound(engine_sound* sound, const double* position, const doubl
     sound_set_volume(sound->voice, int(level));
 
     // The camera's first column is the listener's left-right axis.
-    double pan = -(e[0] * camera_rotation[0] + e[1] * camera_rotation[3] + e[2] * camera_rotation[6]) * 32767;
+    double pan =
+        -(e[0] * camera_rotation[0] + e[1] * camera_rotation[3] + e[2] * camera_rotation[6]) *
+        32767;
     sound_set_pan(sound->voice, int(std::clamp(std::isfinite(pan) ? pan : 0.0, -32768.0, 32767.0)));
 }
 

@@ -23,33 +23,53 @@ constexpr double rad_s_per_rpm = 0.10471975511965977;
 
 // Byte offsets; the 26-byte form shares the first 20.
 enum {
-    at_frame_x = 0, at_frame_y = 3, at_frame_z = 6, at_frame_q = 9, at_steering = 17,
-    at_swingarm = 18, at_fork = 19, at_rider_offset = 20, at_rider_q = 26, at_front_axle = 34,
-    at_rear_axle = 35, at_gear = 36, at_engine = 37,
-    v4_at_slide = 20, v4_at_front_axle = 21, v4_at_rear_axle = 22, v4_at_gear = 23,
+    at_frame_x = 0,
+    at_frame_y = 3,
+    at_frame_z = 6,
+    at_frame_q = 9,
+    at_steering = 17,
+    at_swingarm = 18,
+    at_fork = 19,
+    at_rider_offset = 20,
+    at_rider_q = 26,
+    at_front_axle = 34,
+    at_rear_axle = 35,
+    at_gear = 36,
+    at_engine = 37,
+    v4_at_slide = 20,
+    v4_at_front_axle = 21,
+    v4_at_rear_axle = 22,
+    v4_at_gear = 23,
     v4_at_engine = 24,
 };
 
 // NaN goes to the low end.
-float clamped(float v, float lo, float hi) {
-    if (!(v >= lo)) return lo;
+float clamped(float v, float lo, float hi)
+{
+    if (!(v >= lo))
+        return lo;
     return v > hi ? hi : v;
 }
 
 // The floor of a product that should lie in [0, max]; rounding at the top end, NaN and infinities
 // still give a value that fits its field.
-unsigned quantise(float scaled, unsigned max) {
-    if (!(scaled > 0)) return 0;
-    if (scaled >= float(max)) return max;
+unsigned quantise(float scaled, unsigned max)
+{
+    if (!(scaled > 0))
+        return 0;
+    if (scaled >= float(max))
+        return max;
     return unsigned(scaled);
 }
 
-void put16(unsigned char* b, unsigned v) {
+void put16(unsigned char* b, unsigned v)
+{
     b[0] = (unsigned char)(v & 0xff);
     b[1] = (unsigned char)(v >> 8 & 0xff);
 }
 
-void put24(unsigned char* b, unsigned v) {
+void put24(unsigned char* b, unsigned v)
+{
     put16(b, v);
     b[2] = (unsigned char)(v >> 16 & 0xff);
 }
@@ -62,44 +82,53 @@ float fraction8(const unsigned char* b) { return float(b[0]) / float(max8); }
 float fraction16(const unsigned char* b) { return float(get16(b)) / float(max16); }
 float fraction24(const unsigned char* b) { return float(get24(b)) / float(max24); }
 
-void pack_quaternion(unsigned char* b, const dReal* q) {
+void pack_quaternion(unsigned char* b, const dReal* q)
+{
     for (int i = 0; i < 4; i++) {
         float v = clamped(float(q[i]), -1, 1);
         put16(b + 2 * i, quantise((v + 1) * 0.5f * float(max16), max16));
     }
 }
 
-unsigned pack_axle(dJointID axle) {
+unsigned pack_axle(dJointID axle)
+{
     float a = clamped(float(dJointGetHingeAngle(axle)), -pi, pi);
     return quantise((a + pi) * (1 / (2 * pi)) * float(max8), max8);
 }
 
-unsigned char pack_gear_byte(const rider_state* rider) {
+unsigned char pack_gear_byte(const rider_state* rider)
+{
     if (rider->bail_timer > 0) {
         long long t = rider->bail_timer;
         long long k = (15 * t - 15) / 127;
-        if (k > 15) k = 15;
+        if (k > 15)
+            k = 15;
         return (unsigned char)(packed_bail_gear | k << 4);
     }
     int gear = rider->gear < 0 ? 0 : rider->gear > 6 ? 6 : rider->gear;
     unsigned b = unsigned(gear);
-    if (rider->dab_level > 0) b |= packed_dab_bit;
+    if (rider->dab_level > 0)
+        b |= packed_dab_bit;
     b |= unsigned(clamped(rider->throttle * 15, 0, 15)) << 4;
     return (unsigned char)b;
 }
 
-void unpack_quaternion(const unsigned char* b, dQuaternion q) {
-    for (int i = 0; i < 4; i++) q[i] = 2 * fraction16(b + 2 * i) - 1;
+void unpack_quaternion(const unsigned char* b, dQuaternion q)
+{
+    for (int i = 0; i < 4; i++)
+        q[i] = 2 * fraction16(b + 2 * i) - 1;
 }
 
 float unpack_axle(const unsigned char* b) { return fraction8(b) * (2 * pi) - pi; }
 
-void axis_rotation(dMatrix3 r, const float axis[3], float angle) {
+void axis_rotation(dMatrix3 r, const float axis[3], float angle)
+{
     dRFromAxisAndAngle(r, axis[0], axis[1], axis[2], angle);
 }
 
 // The body at the world point of offset on parent, turned by parent's rotation times local.
-void place_on(dBodyID body, dBodyID parent, const dVector3 offset, const dMatrix3 local) {
+void place_on(dBodyID body, dBodyID parent, const dVector3 offset, const dMatrix3 local)
+{
     dVector3 p;
     dMatrix3 r;
     dBodyGetRelPointPos(parent, offset[0], offset[1], offset[2], p);
@@ -108,11 +137,14 @@ void place_on(dBodyID body, dBodyID parent, const dVector3 offset, const dMatrix
     dBodySetRotation(body, r);
 }
 
-void difference(dVector3 out, const float a[3], const float b[3]) {
-    for (int i = 0; i < 3; i++) out[i] = dReal(a[i]) - b[i];
+void difference(dVector3 out, const float a[3], const float b[3])
+{
+    for (int i = 0; i < 3; i++)
+        out[i] = dReal(a[i]) - b[i];
 }
 
-void unpack_gear_byte(rider_state* rider, unsigned char gear_byte) {
+void unpack_gear_byte(rider_state* rider, unsigned char gear_byte)
+{
     unsigned k = gear_byte >> 4;
     if ((gear_byte & packed_gear_mask) == packed_bail_gear) {
         dJointAttach(rider->rider_joint, nullptr, nullptr);
@@ -126,7 +158,8 @@ void unpack_gear_byte(rider_state* rider, unsigned char gear_byte) {
         dVector3 position;
         dQuaternion rotation;
         const dReal* p = dBodyGetPosition(rider->rider);
-        for (int i = 0; i < 3; i++) position[i] = p[i];
+        for (int i = 0; i < 3; i++)
+            position[i] = p[i];
         dBodyCopyQuaternion(rider->rider, rotation);
         seat_rider(rider);
         dJointAttach(rider->rider_joint, rider->rider, rider->frame);
@@ -135,15 +168,18 @@ void unpack_gear_byte(rider_state* rider, unsigned char gear_byte) {
     }
     rider->bail_timer = 0;
     int gear = int(gear_byte & packed_gear_mask);
-    if (gear > 5) gear = 5;
-    while (gear > 0 && rider->bike.gear_ratios[gear] <= 0) gear--;
+    if (gear > 5)
+        gear = 5;
+    while (gear > 0 && rider->bike.gear_ratios[gear] <= 0)
+        gear--;
     rider->gear = gear;
     rider->throttle = clamped(float(k) / 15, 0, 1);
 }
 
 } // namespace
 
-void pack_rider_state(const rider_state* rider, packed_rider_state* out) {
+void pack_rider_state(const rider_state* rider, packed_rider_state* out)
+{
     unsigned char* b = out->bytes;
     const terrain_data* terrain = active_terrain;
     float w = terrain ? terrain->world_size : 0;
@@ -158,10 +194,10 @@ void pack_rider_state(const rider_state* rider, packed_rider_state* out) {
     put24(b + at_frame_z, quantise(z * (1 / w) * float(max24), max24));
     pack_quaternion(b + at_frame_q, dBodyGetQuaternion(rider->frame));
 
-    float steering = clamped(float(dJointGetHingeAngle(rider->steering_hinge)), -steering_limit,
-        steering_limit);
-    b[at_steering] = (unsigned char)quantise(
-        (steering + steering_limit) * (2 / pi) * float(max8), max8);
+    float steering =
+        clamped(float(dJointGetHingeAngle(rider->steering_hinge)), -steering_limit, steering_limit);
+    b[at_steering] =
+        (unsigned char)quantise((steering + steering_limit) * (2 / pi) * float(max8), max8);
     float s = rider->bike.swingarm_travel;
     float swingarm = clamped(float(dJointGetHingeAngle(rider->swingarm_hinge)), -s, 0);
     b[at_swingarm] = (unsigned char)quantise((swingarm + s) / s * float(max8), max8);
@@ -188,11 +224,13 @@ void pack_rider_state(const rider_state* rider, packed_rider_state* out) {
     b[at_fork] &= (unsigned char)~1u;
 }
 
-unsigned char packed_gear_byte(const packed_rider_state* state, int version) {
+unsigned char packed_gear_byte(const packed_rider_state* state, int version)
+{
     return state->bytes[version == packed_state_v4 ? v4_at_gear : at_gear];
 }
 
-void unpack_rider_state(rider_state* rider, const packed_rider_state* state, int version) {
+void unpack_rider_state(rider_state* rider, const packed_rider_state* state, int version)
+{
     const unsigned char* b = state->bytes;
     const bike_info& bike = rider->bike;
     bool v4 = version == packed_state_v4;
@@ -209,7 +247,8 @@ void unpack_rider_state(rider_state* rider, const packed_rider_state* state, int
     dVector3 offset;
     dMatrix3 local;
     float steer_axis[3];
-    for (int i = 0; i < 3; i++) steer_axis[i] = bike.steering_head[i] - bike.fork_lower_centre[i];
+    for (int i = 0; i < 3; i++)
+        steer_axis[i] = bike.steering_head[i] - bike.fork_lower_centre[i];
     float steering = fraction8(b + at_steering) * (pi / 2) - steering_limit;
     difference(offset, bike.steering_head, bike.frame_centre);
     axis_rotation(local, steer_axis, steering);
@@ -264,6 +303,6 @@ void unpack_rider_state(rider_state* rider, const packed_rider_state* state, int
     place_on(rider->rear_wheel, rider->swingarm, offset, local);
 
     unpack_gear_byte(rider, packed_gear_byte(state, version));
-    rider->engine_speed = float(fraction16(b + (v4 ? v4_at_engine : at_engine)) * max_packed_rpm *
-        rad_s_per_rpm);
+    rider->engine_speed =
+        float(fraction16(b + (v4 ? v4_at_engine : at_engine)) * max_packed_rpm * rad_s_per_rpm);
 }

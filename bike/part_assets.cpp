@@ -39,52 +39,65 @@ struct part_model {
     int decides; // missing, it sends its group back to the default texture
 };
 
-void load_shapes(rider_state* rider, const bike_info* row) {
+void load_shapes(rider_state* rider, const bike_info* row)
+{
     collision_shape** shapes[] = {&rider->frame_shape, &rider->fork_upper_shape,
         &rider->fork_lower_shape, &rider->swingarm_shape, &rider->rider_shape,
         &rider->front_wheel_shape, &rider->rear_wheel_shape};
     const char* names[] = {row->frame_shape, row->fork_upper_shape, row->fork_lower_shape,
         row->swingarm_shape, row->rider_shape, row->front_wheel_shape, row->rear_wheel_shape};
     for (int i = 0; i < 7; i++)
-        if (names[i]) *shapes[i] = load_collision_shape(names[i]);
+        if (names[i])
+            *shapes[i] = load_collision_shape(names[i]);
 }
 
 // Without a GL context every texture is 0, so there a texture counts as missing only when its
 // file does not open.
-bool texture_missing(const char* name, unsigned int texture) {
-    if (texture) return false;
-    if (!name) return true;
-    if (have_gl_context()) return true;
+bool texture_missing(const char* name, unsigned int texture)
+{
+    if (texture)
+        return false;
+    if (!name)
+        return true;
+    if (have_gl_context())
+        return true;
     stream* in = stream_open(name, "rb");
     stream_close(in);
     return in == nullptr;
 }
 
-void load_group_models(const part_group& group, const part_model* models, int count) {
+void load_group_models(const part_group& group, const part_model* models, int count)
+{
     for (int i = 0; i < count; i++)
         *models[i].handle = load_part_model(models[i].name, group.name, models[i].warn);
 }
 
-void load_group_texture(part_group* group) {
+void load_group_texture(part_group* group)
+{
     *group->texture = group->name ? load_texture(group->name) : 0;
 }
 
 // With its texture or a deciding model missing, the group takes the row's default texture and
 // loads its models again with it.
-void fall_back(part_group* group, const part_model* models, int count) {
+void fall_back(part_group* group, const part_model* models, int count)
+{
     bool missing = texture_missing(group->name, *group->texture);
-    for (int i = 0; i < count; i++) missing = missing || (models[i].decides && !*models[i].handle);
-    if (!missing) return;
+    for (int i = 0; i < count; i++)
+        missing = missing || (models[i].decides && !*models[i].handle);
+    if (!missing)
+        return;
     group->name = group->default_name;
     load_group_texture(group);
     load_group_models(*group, models, count);
 }
 
-void load_group_maps(const part_group& group) {
+void load_group_maps(const part_group& group)
+{
     const char* used = group.name;
-    if (!used) return;
-    char* variant = group.default_name ? make_variant_file_name(group.default_name, used, ".foo")
-                                       : nullptr;
+    if (!used)
+        return;
+    char* variant =
+        group.default_name ? make_variant_file_name(group.default_name, used, ".foo") : nullptr;
     const char* second = variant ? variant : group.default_name;
     *group.normal_map = load_normal_map(used, second);
     *group.specular_map = load_specular_map(used, second);
@@ -92,69 +105,86 @@ void load_group_maps(const part_group& group) {
 }
 
 // "[key%f,%f,%f" in the bike texture's text sets a plate colour.
-void read_plate_colour(const char* text, const char* key, unsigned char colour[3]) {
+void read_plate_colour(const char* text, const char* key, unsigned char colour[3])
+{
     const char* at = text ? strstr(text, key) : nullptr;
     float v[3];
-    if (!at || sscanf(at + strlen(key), "%f,%f,%f", &v[0], &v[1], &v[2]) != 3) return;
+    if (!at || sscanf(at + strlen(key), "%f,%f,%f", &v[0], &v[1], &v[2]) != 3)
+        return;
     for (int i = 0; i < 3; i++) {
         float c = v[i] > 0 ? v[i] : 0; // also drops not-a-number
-        if (c > 1) c = 1;
+        if (c > 1)
+            c = 1;
         colour[i] = (unsigned char)(c * 255);
     }
 }
 
-void make_number_plate(rider_state* rider, const char* number) {
-    if (number) memcpy(rider->number, number, strnlen(number, rider_number_size - 1));
+void make_number_plate(rider_state* rider, const char* number)
+{
+    if (number)
+        memcpy(rider->number, number, strnlen(number, rider_number_size - 1));
     unsigned char background[3] = {255, 255, 255}, digits[3] = {0, 0, 0};
     const char* text = rider->bike_texture ? get_texture_text(rider->bike_texture) : nullptr;
     read_plate_colour(text, "[numberbackground:", background);
     read_plate_colour(text, "[numberforeground:", digits);
-    rider->number_plate_texture =
-        create_tinted_texture(rider->number, number_plate_size, number_plate_size, background, digits);
+    rider->number_plate_texture = create_tinted_texture(
+        rider->number, number_plate_size, number_plate_size, background, digits);
 }
 
-unsigned int load_companion_map(const char* a, const char* b, const char* word) {
-    if (!shaders_on) return 0;
+unsigned int load_companion_map(const char* a, const char* b, const char* word)
+{
+    if (!shaders_on)
+        return 0;
     static const char* const kinds[] = {".seq", ".png", ".ppm"};
     const char* names[2] = {a, b};
     for (const char* name : names) {
         const char* dot = name ? strrchr(name, '.') : nullptr;
-        if (!dot) continue;
+        if (!dot)
+            continue;
         for (const char* kind : kinds) {
             char replacement[16];
             snprintf(replacement, sizeof(replacement), "%s%s", word, kind);
             char* file = replace_suffix(name, dot, replacement);
-            if (!file) fail_out_of_memory();
+            if (!file)
+                fail_out_of_memory();
             unsigned int map = load_texture(file);
             free(file);
-            if (map) return map;
+            if (map)
+                return map;
         }
     }
     return 0;
 }
 
 // The name itself when the game data lists it as a texture variant, else null (the default).
-const char* accepted_texture_name(const char* name, const char* default_name,
-    const growable_array& variants) {
-    if (!name) return nullptr;
-    if (default_name && strcmp(name, default_name) == 0) return default_name;
+const char* accepted_texture_name(
+    const char* name, const char* default_name, const growable_array& variants)
+{
+    if (!name)
+        return nullptr;
+    if (default_name && strcmp(name, default_name) == 0)
+        return default_name;
     const char* const* files = static_cast<const char* const*>(variants.items);
     for (int i = 1; i < variants.count; i++)
-        if (strcmp(files[i], name) == 0) return files[i];
+        if (strcmp(files[i], name) == 0)
+            return files[i];
     log_printf("Warning: texture '%.900s' is not in the game data, using the default\n", name);
     return nullptr;
 }
 
 } // namespace
 
-char* make_variant_file_name(const char* file_name, const char* texture_name, const char* suffix) {
+char* make_variant_file_name(const char* file_name, const char* texture_name, const char* suffix)
+{
     const char* dot = strrchr(file_name, '.');
-    if (!dot || strchr(dot, '/')) return nullptr;
+    if (!dot || strchr(dot, '/'))
+        return nullptr;
     const char* slash = strrchr(texture_name, '/');
     const char* base = slash ? slash + 1 : texture_name;
     const char* first = strchr(base, '-');
     const char* second = first ? strchr(first + 1, '-') : nullptr;
-    if (!second) return nullptr;
+    if (!second)
+        return nullptr;
     size_t stem = dot - file_name, word = second - first;
     char* name = static_cast<char*>(xmalloc(stem + word + strlen(suffix) + 1));
     memcpy(name, file_name, stem);
@@ -163,11 +193,14 @@ char* make_variant_file_name(const char* file_name, const char* texture_name, co
     return name;
 }
 
-mesh* load_part_model(const char* model_name, const char* texture_name, int warn) {
-    char* variant = texture_name ? make_variant_file_name(model_name, texture_name, ".qm") : nullptr;
+mesh* load_part_model(const char* model_name, const char* texture_name, int warn)
+{
+    char* variant =
+        texture_name ? make_variant_file_name(model_name, texture_name, ".qm") : nullptr;
     if (!variant) {
         mesh* model = load_model(model_name);
-        if (!model && warn) log_printf("Warning: Can't load %.900s\n", model_name);
+        if (!model && warn)
+            log_printf("Warning: Can't load %.900s\n", model_name);
         return model;
     }
     mesh* model = load_model(variant);
@@ -180,7 +213,8 @@ mesh* load_part_model(const char* model_name, const char* texture_name, int warn
         memcpy(beside, texture_name, folder);
         strcpy(beside + folder, file_part);
         model = load_model(beside);
-        if (!model && warn) log_printf("Warning: Can't load %.450s or %.450s\n", variant, beside);
+        if (!model && warn)
+            log_printf("Warning: Can't load %.450s or %.450s\n", variant, beside);
         free(beside);
     } else if (!model && warn) {
         log_printf("Warning: Can't load %.900s\n", variant);
@@ -189,15 +223,20 @@ mesh* load_part_model(const char* model_name, const char* texture_name, int warn
     return model;
 }
 
-unsigned int load_normal_map(const char* a, const char* b) { return load_companion_map(a, b, "_norm"); }
+unsigned int load_normal_map(const char* a, const char* b)
+{
+    return load_companion_map(a, b, "_norm");
+}
 
-unsigned int load_specular_map(const char* a, const char* b) {
+unsigned int load_specular_map(const char* a, const char* b)
+{
     return load_companion_map(a, b, "_spec");
 }
 
 void load_part_assets(rider_state* rider, const bike_info* row, const char* number,
     const char* rider_texture, const char* helmet_texture, const char* bike_texture,
-    const char* wheel_texture) {
+    const char* wheel_texture)
+{
     load_shapes(rider, row);
 
     growable_array variants = {}, labels = {};
@@ -217,7 +256,8 @@ void load_part_assets(rider_state* rider, const bike_info* row, const char* numb
     free(variants.items);
     free(labels.items);
     part_group* groups[] = {&bike, &wheel, &body, &helmet};
-    for (part_group* group : groups) load_group_texture(group);
+    for (part_group* group : groups)
+        load_group_texture(group);
 
     const part_model bike_models[] = {{&rider->frame_model, row->frame_model, 1, 1},
         {&rider->side_plates_model, row->side_plates_model, 1, 0},
@@ -233,18 +273,22 @@ void load_part_assets(rider_state* rider, const bike_info* row, const char* numb
     const part_model helmet_models[] = {{&rider->head_model, row->rider_head_model, 1, 1}};
     const part_model* models[] = {bike_models, wheel_models, body_models, helmet_models};
     const int counts[] = {6, 2, 3, 1};
-    for (int i = 0; i < 4; i++) load_group_models(*groups[i], models[i], counts[i]);
-    for (int i = 0; i < 4; i++) fall_back(groups[i], models[i], counts[i]);
+    for (int i = 0; i < 4; i++)
+        load_group_models(*groups[i], models[i], counts[i]);
+    for (int i = 0; i < 4; i++)
+        fall_back(groups[i], models[i], counts[i]);
 
     rider->bike_texture_file = bike.name;
     rider->wheel_texture_file = wheel.name;
     rider->rider_texture_file = body.name;
     rider->helmet_texture_file = helmet.name;
     make_number_plate(rider, number);
-    for (const part_group* group : groups) load_group_maps(*group);
+    for (const part_group* group : groups)
+        load_group_maps(*group);
 }
 
-void free_part_assets(rider_state* rider) {
+void free_part_assets(rider_state* rider)
+{
     if (rider->number_plate_texture) {
         glDeleteTextures(1, &rider->number_plate_texture);
         texture_memory -= number_plate_bytes;
@@ -253,5 +297,6 @@ void free_part_assets(rider_state* rider) {
     collision_shape* shapes[] = {rider->frame_shape, rider->fork_upper_shape,
         rider->fork_lower_shape, rider->swingarm_shape, rider->rider_shape,
         rider->front_wheel_shape, rider->rear_wheel_shape};
-    for (collision_shape* shape : shapes) free(shape);
+    for (collision_shape* shape : shapes)
+        free(shape);
 }

@@ -14,7 +14,8 @@ const personality personality_table[personality_count] = {
     {"tester", 3, 3, 1.0f, 0.2f, 0.4f},
 };
 
-void set_personality(rider_state* rider, const char* name) {
+void set_personality(rider_state* rider, const char* name)
+{
     for (int i = 1; i < personality_count; i++) {
         if (strcmp(personality_table[i].name, name) == 0) {
             rider->personality_index = i;

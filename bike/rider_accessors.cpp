@@ -3,7 +3,8 @@
 
 #include "bike/rider_state.h"
 
-int rider_has_fallen(const rider_state* rider) {
+int rider_has_fallen(const rider_state* rider)
+{
     return rider->mishap != 0 && rider->finished == 0;
 }
 

@@ -37,10 +37,7 @@ const float rammed_speed = 5;
 const float tether_kp = 5000;
 const float tether_kd = 500;
 
-float clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
+float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 float squared_speed(dBodyID body)
 {
@@ -49,10 +46,7 @@ float squared_speed(dBodyID body)
     return x * x + y * y + z * z;
 }
 
-float frame_speed(const rider_state* rider)
-{
-    return sqrtf(squared_speed(rider->frame));
-}
+float frame_speed(const rider_state* rider) { return sqrtf(squared_speed(rider->frame)); }
 
 int shape_on_ground(collision_shape* shape, dBodyID body, const terrain_data* terrain)
 {
@@ -60,12 +54,12 @@ int shape_on_ground(collision_shape* shape, dBodyID body, const terrain_data* te
     return collide_shape_terrain(shape, body, pose.position, pose.rotation, terrain);
 }
 
-int shape_against(collision_shape* shape, dBodyID body, collision_shape* other,
-    dBodyID other_body, const float position[3], const float rotation[9], int mode)
+int shape_against(collision_shape* shape, dBodyID body, collision_shape* other, dBodyID other_body,
+    const float position[3], const float rotation[9], int mode)
 {
     body_pose pose = get_body_pose(body);
-    return collide_shapes(shape, body, pose.position, pose.rotation, other, other_body, position,
-        rotation, mode);
+    return collide_shapes(
+        shape, body, pose.position, pose.rotation, other, other_body, position, rotation, mode);
 }
 
 // A rider that rides into another earns a counter, if the other was not already down or slow.
@@ -115,13 +109,13 @@ rider_bound get_rider_bound(const rider_state* rider)
     for (int i = 0; i < 3; i++)
         bound.centre[i] = (double)(float)p[i];
     bound.radius = 0;
-    bound.usable = isfinite(bound.centre[0]) && isfinite(bound.centre[1])
-        && isfinite(bound.centre[2]);
+    bound.usable =
+        isfinite(bound.centre[0]) && isfinite(bound.centre[1]) && isfinite(bound.centre[2]);
     const wheel_contact* wheels[] = {&rider->front_contact, &rider->rear_contact};
     for (const wheel_contact* wheel : wheels)
         if (wheel->body)
-            add_to_bound(&bound, wheel->body,
-                fabsf(wheel->tube_radius) + fabsf(wheel->torus_radius));
+            add_to_bound(
+                &bound, wheel->body, fabsf(wheel->tube_radius) + fabsf(wheel->torus_radius));
     struct {
         const collision_shape* shape;
         dBodyID body;
@@ -147,27 +141,28 @@ bool riders_apart(const rider_bound* a, const rider_bound* b)
 {
     if (!a->usable || !b->usable)
         return false;
-    double d[3] = {b->centre[0] - a->centre[0], b->centre[1] - a->centre[1],
-        b->centre[2] - a->centre[2]};
+    double d[3] = {
+        b->centre[0] - a->centre[0], b->centre[1] - a->centre[1], b->centre[2] - a->centre[2]};
     double reach = a->radius + b->radius;
     reach += 1.0 / 1024 + reach * 1e-4;
     return d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > reach * reach;
 }
 
-}  // namespace
+} // namespace
 
 void start_bail(rider_state* rider)
 {
     dJointAttach(rider->rider_joint, nullptr, nullptr);
-    compute_limb_targets(rider, rider->crash_points[0].position, nullptr,
-        rider->crash_points[1].position, nullptr);
+    compute_limb_targets(
+        rider, rider->crash_points[0].position, nullptr, rider->crash_points[1].position, nullptr);
     for (crash_point& point : rider->crash_points) {
         dVector3 v;
         dBodyGetPointVel(rider->rider, point.position[0], point.position[1], point.position[2], v);
         for (int i = 0; i < 3; i++)
             point.velocity[i] = (float)v[i];
     }
-    int index = rider->bail_count < 0 ? 0
+    int index = rider->bail_count < 0
+        ? 0
         : (rider->bail_count > knockout_table_size - 1 ? knockout_table_size - 1
                                                        : rider->bail_count);
     // The server's extra ticks can neither shorten a bail nor overflow its timer.
@@ -201,8 +196,8 @@ int collide_rider_terrain(rider_state* rider)
         body |= 1;
         // World y of the rider's own y axis: below 0 the rider is upside down.
         float up_y = (float)dBodyGetRotation(rider->rider)[5];
-        if (up_y < 0.0f && squared_speed(rider->rider) > ground_bail_speed_squared
-            && rider->bail_timer <= 0 && rider->contact_counter >= 0.0f)
+        if (up_y < 0.0f && squared_speed(rider->rider) > ground_bail_speed_squared &&
+            rider->bail_timer <= 0 && rider->contact_counter >= 0.0f)
             start_bail(rider);
     }
     if (body && rider->mishap == 0)
@@ -221,12 +216,12 @@ int contact_rider_pair_parts(rider_state* rider, collision_shape* other, dBodyID
 {
     int front_mode = front_test_only ? contact_test_only : mode;
     int mask = 0;
-    if (rider->front_contact.body
-        && collide_shape_wheel(other, other_body, position, rotation, &rider->front_contact,
-            front_mode))
+    if (rider->front_contact.body &&
+        collide_shape_wheel(
+            other, other_body, position, rotation, &rider->front_contact, front_mode))
         mask |= part_front_wheel;
-    if (rider->rear_contact.body
-        && collide_shape_wheel(other, other_body, position, rotation, &rider->rear_contact, mode))
+    if (rider->rear_contact.body &&
+        collide_shape_wheel(other, other_body, position, rotation, &rider->rear_contact, mode))
         mask |= part_rear_wheel;
     struct {
         collision_shape* shape;
@@ -241,9 +236,8 @@ int contact_rider_pair_parts(rider_state* rider, collision_shape* other, dBodyID
         {rider->rider_shape, rider->rider, mode, part_rider},
     };
     for (auto& part : parts)
-        if (part.shape
-            && shape_against(part.shape, part.body, other, other_body, position, rotation,
-                part.mode))
+        if (part.shape &&
+            shape_against(part.shape, part.body, other, other_body, position, rotation, part.mode))
             mask |= part.bit;
     return mask;
 }
@@ -251,8 +245,8 @@ int contact_rider_pair_parts(rider_state* rider, collision_shape* other, dBodyID
 int check_object_bail(rider_state* rider, collision_shape* object, dBodyID object_body,
     const float position[3], const float rotation[9])
 {
-    int mask = contact_rider_pair_parts(rider, object, object_body, position, rotation,
-        contact_joint_mode, 0);
+    int mask = contact_rider_pair_parts(
+        rider, object, object_body, position, rotation, contact_joint_mode, 0);
     const dReal* rv = dBodyGetLinearVel(rider->rider);
     float v[3] = {(float)rv[0], (float)rv[1], (float)rv[2]};
     if (object_body) {
@@ -260,9 +254,9 @@ int check_object_bail(rider_state* rider, collision_shape* object, dBodyID objec
         for (int i = 0; i < 3; i++)
             v[i] -= (float)ov[i];
     }
-    if ((mask & part_rider) && rider->bail_timer == 0
-        && v[0] * v[0] + v[1] * v[1] + v[2] * v[2] > object_bail_speed_squared
-        && rider->contact_counter >= 0.0f)
+    if ((mask & part_rider) && rider->bail_timer == 0 &&
+        v[0] * v[0] + v[1] * v[1] + v[2] * v[2] > object_bail_speed_squared &&
+        rider->contact_counter >= 0.0f)
         start_bail(rider);
     return mask;
 }
@@ -292,8 +286,8 @@ int collide_riders(rider_state* a, rider_state* b, int online)
         if (!part.shape)
             continue;
         body_pose pose = get_body_pose(part.body);
-        int r = contact_rider_pair_parts(b, part.shape, part.body, pose.position, pose.rotation,
-            mode, part.front_test_only);
+        int r = contact_rider_pair_parts(
+            b, part.shape, part.body, pose.position, pose.rotation, mode, part.front_test_only);
         b_mask |= r;
         if (r)
             a_mask |= part.bit;
@@ -331,8 +325,8 @@ void collide_rider_pairs(rider_state* const* riders, int count)
     free(bounds);
 }
 
-void tether_body_points(dBodyID a, const float point_a[3], dBodyID b, const float point_b[3],
-    float max_length)
+void tether_body_points(
+    dBodyID a, const float point_a[3], dBodyID b, const float point_b[3], float max_length)
 {
     dVector3 pa, pb;
     dBodyGetRelPointPos(a, point_a[0], point_a[1], point_a[2], pa);

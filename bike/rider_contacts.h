@@ -41,5 +41,5 @@ void collide_rider_pairs(rider_state* const* riders, int count);
 void start_bail(rider_state* rider);
 // Pulls a point of each body together during the next step when they are more than max_length
 // apart (points in their bodies' frames).
-void tether_body_points(dBodyID a, const float point_a[3], dBodyID b, const float point_b[3],
-    float max_length);
+void tether_body_points(
+    dBodyID a, const float point_a[3], dBodyID b, const float point_b[3], float max_length);

@@ -6,9 +6,12 @@
 namespace {
 
 // A value that is no number takes the low bound.
-float clamp(float value, float low, float high) {
-    if (!(value >= low)) return low;
-    if (value > high) return high;
+float clamp(float value, float low, float high)
+{
+    if (!(value >= low))
+        return low;
+    if (value > high)
+        return high;
     return value;
 }
 
@@ -16,7 +19,8 @@ bool bailing(const rider_state* rider) { return rider->bail_timer > 0; }
 
 } // namespace
 
-void set_throttle(rider_state* rider, float value) {
+void set_throttle(rider_state* rider, float value)
+{
     rider->throttle = clamp(bailing(rider) ? 0 : value, 0, 1);
 }
 
@@ -28,25 +32,33 @@ void set_rear_brake(rider_state* rider, float value) { rider->rear_brake = clamp
 
 void set_steering(rider_state* rider, float value) { rider->steer = clamp(value, -1, 1); }
 
-void set_sit_dab(rider_state* rider, float value) {
+void set_sit_dab(rider_state* rider, float value)
+{
     rider->sit_dab = clamp(bailing(rider) ? 0 : value, 0, 1);
 }
 
-void set_back_up(rider_state* rider, float value) {
+void set_back_up(rider_state* rider, float value)
+{
     rider->back_up = clamp(bailing(rider) ? 0 : value, 0, 1);
 }
 
-void set_rider_lean(rider_state* rider, float value) {
+void set_rider_lean(rider_state* rider, float value)
+{
     rider->lean = clamp(bailing(rider) ? 0 : value, -1, 1);
 }
 
-void shift_gear(rider_state* rider, int input) {
+void shift_gear(rider_state* rider, int input)
+{
     // Held through a bail, an input still counts as new once the bail is over.
-    if (bailing(rider) || input == rider->last_shift || input < -1 || input > 1) return;
+    if (bailing(rider) || input == rider->last_shift || input < -1 || input > 1)
+        return;
     rider->last_shift = input;
     int gear = rider->gear + input;
-    if (gear < 0) gear = 0;
-    if (gear > 5) gear = 5;
-    while (gear > 0 && rider->bike.gear_ratios[gear] <= 0) gear--;
+    if (gear < 0)
+        gear = 0;
+    if (gear > 5)
+        gear = 5;
+    while (gear > 0 && rider->bike.gear_ratios[gear] <= 0)
+        gear--;
     rider->gear = gear;
 }

@@ -5,7 +5,8 @@
 
 #include <cmath>
 
-void get_rider_bodies(const rider_state* rider, dBodyID bodies[rider_body_count]) {
+void get_rider_bodies(const rider_state* rider, dBodyID bodies[rider_body_count])
+{
     bodies[0] = rider->frame;
     bodies[1] = rider->front_wheel;
     bodies[2] = rider->rear_wheel;
@@ -15,7 +16,8 @@ void get_rider_bodies(const rider_state* rider, dBodyID bodies[rider_body_count]
     bodies[6] = rider->rider;
 }
 
-void multiply_rotations(dMatrix3 out, const dMatrix3 a, const dMatrix3 b) {
+void multiply_rotations(dMatrix3 out, const dMatrix3 a, const dMatrix3 b)
+{
     for (int row = 0; row < 3; row++) {
         for (int column = 0; column < 3; column++)
             out[row * 4 + column] = a[row * 4] * b[column] + a[row * 4 + 1] * b[4 + column] +
@@ -24,17 +26,20 @@ void multiply_rotations(dMatrix3 out, const dMatrix3 a, const dMatrix3 b) {
     }
 }
 
-void set_body_quaternion(dBodyID body, const dQuaternion q) {
+void set_body_quaternion(dBodyID body, const dQuaternion q)
+{
     dReal length2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
     dQuaternion unit = {1, 0, 0, 0};
     if (std::isfinite(length2) && length2 > 1e-30) {
         dReal scale = 1 / std::sqrt(length2);
-        for (int i = 0; i < 4; i++) unit[i] = q[i] * scale;
+        for (int i = 0; i < 4; i++)
+            unit[i] = q[i] * scale;
     }
     dBodySetQuaternion(body, unit);
 }
 
-void seat_rider(rider_state* rider) {
+void seat_rider(rider_state* rider)
+{
     const float* rider_centre = rider->bike.rider_centre;
     const float* frame_centre = rider->bike.frame_centre;
     dVector3 seat;

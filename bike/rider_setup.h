@@ -4,13 +4,13 @@
 
 struct rider_state;
 
-void set_max_dab_speed(rider_state* rider, float value);         // ft/s, 7..100
-void set_full_lock_speed(rider_state* rider, float value);       // ft/s, 1..100
-void set_restricted_lock_speed(rider_state* rider, float value); // ft/s, 1..100
-void set_restricted_lock_angle(rider_state* rider, float value); // radians, 0..pi/4
-void set_direct_steering(rider_state* rider, float value);       // 0..1
-void set_slow_damping_speed(rider_state* rider, float value);    // ft/s, 0..100
-void set_slow_damping_factor(rider_state* rider, float value);   // 1..10
+void set_max_dab_speed(rider_state* rider, float value);           // ft/s, 7..100
+void set_full_lock_speed(rider_state* rider, float value);         // ft/s, 1..100
+void set_restricted_lock_speed(rider_state* rider, float value);   // ft/s, 1..100
+void set_restricted_lock_angle(rider_state* rider, float value);   // radians, 0..pi/4
+void set_direct_steering(rider_state* rider, float value);         // 0..1
+void set_slow_damping_speed(rider_state* rider, float value);      // ft/s, 0..100
+void set_slow_damping_factor(rider_state* rider, float value);     // 1..10
 void set_landing_damping_falloff(rider_state* rider, float value); // seconds, 0..0.5
 void set_landing_damping_factor(rider_state* rider, float value);  // 1..3
 void set_auto_clutch_rpm(rider_state* rider, float value);         // 0..5000

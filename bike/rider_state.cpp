@@ -22,31 +22,40 @@ constexpr float present_level = 0.25f;
 // contact forces of the step.
 constexpr dReal stop_clearance = 1e-6;
 
-const bike_info* choose_bike_row(const char* model_name) {
+const bike_info* choose_bike_row(const char* model_name)
+{
     const bike_info* row = nullptr;
     for (int i = 0; bike_info_table[i]; i++)
-        if (strcmp(bike_info_table[i]->name, model_name) == 0) row = bike_info_table[i];
-    if (row) return row;
+        if (strcmp(bike_info_table[i]->name, model_name) == 0)
+            row = bike_info_table[i];
+    if (row)
+        return row;
     const char* kind = strstr(model_name, "125") ? "125" : "250f";
     for (int i = 0; bike_info_table[i] && !row; i++)
-        if (strstr(bike_info_table[i]->name, kind)) row = bike_info_table[i];
-    if (!row) row = bike_info_table[0];
+        if (strstr(bike_info_table[i]->name, kind))
+            row = bike_info_table[i];
+    if (!row)
+        row = bike_info_table[0];
     log_printf("bike info for '%.20s' not found using '%.20s' instead\n", model_name, row->name);
     return row;
 }
 
-void for_each_body(rider_state* rider, void (*action)(dBodyID)) {
+void for_each_body(rider_state* rider, void (*action)(dBodyID))
+{
     dBodyID bodies[] = {rider->frame, rider->front_wheel, rider->rear_wheel, rider->fork_upper,
         rider->fork_lower, rider->swingarm, rider->rider};
-    for (dBodyID body : bodies) action(body);
+    for (dBodyID body : bodies)
+        action(body);
 }
 
-void clear_force(dBodyID body) {
+void clear_force(dBodyID body)
+{
     dBodySetForce(body, 0, 0, 0);
     dBodySetTorque(body, 0, 0, 0);
 }
 
-void place_at_rest(dBodyID body, const float position[3]) {
+void place_at_rest(dBodyID body, const float position[3])
+{
     dMatrix3 identity;
     dRFromAxisAndAngle(identity, 0, 1, 0, 0);
     dBodySetPosition(body, position[0], position[1], position[2]);
@@ -56,7 +65,8 @@ void place_at_rest(dBodyID body, const float position[3]) {
     clear_force(body);
 }
 
-void place_rest_pose(rider_state* rider) {
+void place_rest_pose(rider_state* rider)
+{
     const bike_info& b = rider->bike;
     place_at_rest(rider->fork_upper, b.steering_head);
     place_at_rest(rider->fork_lower, b.fork_lower_centre);
@@ -69,12 +79,14 @@ void place_rest_pose(rider_state* rider) {
 
 // ODE refuses a mass whose centre is off the body's origin, and sums of turned parts miss it by
 // rounding.
-void set_centred_mass(dBodyID body, dMass* mass) {
+void set_centred_mass(dBodyID body, dMass* mass)
+{
     dMassTranslate(mass, -mass->c[0], -mass->c[1], -mass->c[2]);
     dBodySetMass(body, mass);
 }
 
-void build_fork_mass(dBodyID body, const bike_info& b) {
+void build_fork_mass(dBodyID body, const bike_info& b)
+{
     dReal spacing = b.fork_leg_spacing;
     dReal leg_length = b.fork_length * dReal(2) / 3;
     dMass fork, leg;
@@ -91,7 +103,8 @@ void build_fork_mass(dBodyID body, const bike_info& b) {
     set_centred_mass(body, &fork);
 }
 
-void build_swingarm_mass(dBodyID body, const bike_info& b) {
+void build_swingarm_mass(dBodyID body, const bike_info& b)
+{
     dReal width = b.frame_box[0];
     dReal dx = dReal(b.rear_wheel.centre[0]) - b.swingarm_pivot[0];
     dReal dy = dReal(b.rear_wheel.centre[1]) - b.swingarm_pivot[1];
@@ -109,7 +122,8 @@ void build_swingarm_mass(dBodyID body, const bike_info& b) {
     set_centred_mass(body, &swingarm);
 }
 
-void build_masses(rider_state* rider) {
+void build_masses(rider_state* rider)
+{
     const bike_info& b = rider->bike;
     dMass mass;
     dMassSetBoxTotal(&mass, b.frame_mass + b.rider_mass * dReal(2) / 3, b.frame_box[0],
@@ -124,7 +138,8 @@ void build_masses(rider_state* rider) {
     build_wheel_mass(rider->rear_wheel, &b.rear_wheel);
 }
 
-void init_wheel_contact(wheel_contact* wheel, dBodyID body, const wheel_info& group) {
+void init_wheel_contact(wheel_contact* wheel, dBodyID body, const wheel_info& group)
+{
     memset(wheel, 0, sizeof(*wheel));
     wheel->body = body;
     wheel->axle[0] = 1;
@@ -132,7 +147,8 @@ void init_wheel_contact(wheel_contact* wheel, dBodyID body, const wheel_info& gr
     wheel->tube_radius = group.tube_radius;
 }
 
-void set_rider_joint_geometry(rider_state* rider) {
+void set_rider_joint_geometry(rider_state* rider)
+{
     // Anchored far ahead, so turning about the second axis moves the rider almost straight up.
     const dReal tilted[3] = {0, 1, 1};
     const dReal across[3] = {1, 0, 0};
@@ -141,12 +157,13 @@ void set_rider_joint_geometry(rider_state* rider) {
 }
 
 // Bodies must stand at rest: anchors and axes are taken from their current poses.
-void build_joints(rider_state* rider) {
+void build_joints(rider_state* rider)
+{
     const bike_info& b = rider->bike;
     const float* head = b.steering_head;
     const float* lower = b.fork_lower_centre;
-    dReal steer_axis[3] = {dReal(head[0]) - lower[0], dReal(head[1]) - lower[1],
-        dReal(head[2]) - lower[2]};
+    dReal steer_axis[3] = {
+        dReal(head[0]) - lower[0], dReal(head[1]) - lower[1], dReal(head[2]) - lower[2]};
 
     rider->front_axle = dJointCreateHinge(physics_world, nullptr);
     dJointAttach(rider->front_axle, rider->fork_lower, rider->front_wheel);
@@ -156,8 +173,8 @@ void build_joints(rider_state* rider) {
 
     rider->rear_axle = dJointCreateHinge(physics_world, nullptr);
     dJointAttach(rider->rear_axle, rider->swingarm, rider->rear_wheel);
-    dJointSetHingeAnchor(rider->rear_axle, b.rear_wheel.centre[0], b.rear_wheel.centre[1],
-        b.rear_wheel.centre[2]);
+    dJointSetHingeAnchor(
+        rider->rear_axle, b.rear_wheel.centre[0], b.rear_wheel.centre[1], b.rear_wheel.centre[2]);
     dJointSetHingeAxis(rider->rear_axle, 1, 0, 0);
 
     rider->steering_hinge = dJointCreateHinge(physics_world, nullptr);
@@ -176,8 +193,8 @@ void build_joints(rider_state* rider) {
 
     rider->swingarm_hinge = dJointCreateHinge(physics_world, nullptr);
     dJointAttach(rider->swingarm_hinge, rider->swingarm, rider->frame);
-    dJointSetHingeAnchor(rider->swingarm_hinge, b.swingarm_pivot[0], b.swingarm_pivot[1],
-        b.swingarm_pivot[2]);
+    dJointSetHingeAnchor(
+        rider->swingarm_hinge, b.swingarm_pivot[0], b.swingarm_pivot[1], b.swingarm_pivot[2]);
     dJointSetHingeParam(rider->swingarm_hinge, dParamBounce, 0);
     dJointSetHingeAxis(rider->swingarm_hinge, 1, 0, 0);
     dJointSetHingeParam(rider->swingarm_hinge, dParamLoStop, -b.swingarm_travel);
@@ -203,18 +220,20 @@ float teeth(float stock) { return std::fmax(3.0f, std::floor(stock)); }
 
 rider_state* create_rider_state(const char* model_name, int slot, const char* number,
     const char* rider_texture, const char* helmet_texture, const char* bike_texture,
-    const char* wheel_texture) {
+    const char* wheel_texture)
+{
     const bike_info* row = choose_bike_row(model_name);
     rider_state* rider = static_cast<rider_state*>(xmalloc(sizeof(rider_state)));
     memset(rider, 0, sizeof(*rider));
-    load_part_assets(rider, row, number, rider_texture, helmet_texture, bike_texture,
-        wheel_texture);
+    load_part_assets(
+        rider, row, number, rider_texture, helmet_texture, bike_texture, wheel_texture);
 
     rider->bike = *row;
     rider->engine_inertia = row->engine_inertia;
-    dBodyID* bodies[] = {&rider->frame, &rider->front_wheel, &rider->rear_wheel,
-        &rider->fork_upper, &rider->fork_lower, &rider->swingarm, &rider->rider};
-    for (dBodyID* body : bodies) *body = dBodyCreate(physics_world);
+    dBodyID* bodies[] = {&rider->frame, &rider->front_wheel, &rider->rear_wheel, &rider->fork_upper,
+        &rider->fork_lower, &rider->swingarm, &rider->rider};
+    for (dBodyID* body : bodies)
+        *body = dBodyCreate(physics_world);
     dBodySetFiniteRotationMode(rider->front_wheel, 1);
     dBodySetFiniteRotationMode(rider->rear_wheel, 1);
     place_rest_pose(rider);
@@ -243,13 +262,15 @@ rider_state* create_rider_state(const char* model_name, int slot, const char* nu
     return rider;
 }
 
-void free_rider_state(rider_state* rider) {
+void free_rider_state(rider_state* rider)
+{
     dJointID joints[rider_joint_count] = {rider->front_axle, rider->rear_axle,
         rider->steering_hinge, rider->fork_slider, rider->swingarm_hinge, rider->rider_joint};
-    for (dJointID joint : joints) dJointDestroy(joint);
+    for (dJointID joint : joints)
+        dJointDestroy(joint);
     for_each_body(rider, dBodyDestroy);
-    growable_array* arrays[] = {&rider->gate_times, &rider->segment_samples[0],
-        &rider->segment_samples[1], &rider->path};
+    growable_array* arrays[] = {
+        &rider->gate_times, &rider->segment_samples[0], &rider->segment_samples[1], &rider->path};
     for (growable_array* array : arrays) {
         free(array->items);
         array->items = nullptr;
@@ -259,7 +280,8 @@ void free_rider_state(rider_state* rider) {
     free(rider);
 }
 
-void build_wheel_mass(dBodyID wheel, const wheel_info* group) {
+void build_wheel_mass(dBodyID wheel, const wheel_info* group)
+{
     dMass mass, rim;
     dMassSetSphereTotal(&mass, group->hub_mass, group->hub_radius);
     dMassSetSphereTotal(&rim, group->rim_mass / dReal(16), group->tube_radius);
@@ -273,7 +295,8 @@ void build_wheel_mass(dBodyID wheel, const wheel_info* group) {
     set_centred_mass(wheel, &mass);
 }
 
-void set_rider_defaults(rider_state* rider) {
+void set_rider_defaults(rider_state* rider)
+{
     const bike_info& b = rider->bike;
     rider->final_drive = teeth(b.rear_sprocket_teeth) / teeth(b.countershaft_teeth);
     rider->fork_compression_damping = b.fork_compression_default;
@@ -312,7 +335,8 @@ void set_rider_defaults(rider_state* rider) {
     rider->options2 &= ~option2_arcade_physics;
 }
 
-void reset_rider_state(rider_state* rider) {
+void reset_rider_state(rider_state* rider)
+{
     place_rest_pose(rider);
     // Present after a reset, so the bodies must take part in the simulation again.
     for_each_body(rider, dBodyEnable);
@@ -361,7 +385,8 @@ void reset_rider_state(rider_state* rider) {
     rider->wheel_mark_write = 0;
 }
 
-void move_rider(rider_state* rider, float dx, float dy, float dz) {
+void move_rider(rider_state* rider, float dx, float dy, float dz)
+{
     dBodyID bodies[] = {rider->frame, rider->front_wheel, rider->rear_wheel, rider->fork_upper,
         rider->fork_lower, rider->swingarm, rider->rider};
     for (dBodyID body : bodies) {
@@ -370,20 +395,26 @@ void move_rider(rider_state* rider, float dx, float dy, float dz) {
     }
 }
 
-void set_rider_present(rider_state* rider) {
-    if (rider->presence <= present_level) for_each_body(rider, clear_force);
+void set_rider_present(rider_state* rider)
+{
+    if (rider->presence <= present_level)
+        for_each_body(rider, clear_force);
     rider->presence = 1;
     for_each_body(rider, dBodyEnable);
 }
 
-void set_rider_absent(rider_state* rider) {
-    if (rider->presence <= present_level) for_each_body(rider, clear_force);
+void set_rider_absent(rider_state* rider)
+{
+    if (rider->presence <= present_level)
+        for_each_body(rider, clear_force);
     rider->presence = 0;
     for_each_body(rider, dBodyDisable);
 }
 
-void toggle_rider_presence(rider_state* rider) {
-    if (rider->presence > present_level) return;
+void toggle_rider_presence(rider_state* rider)
+{
+    if (rider->presence > present_level)
+        return;
     for_each_body(rider, clear_force);
     if (rider->presence == 0) {
         rider->presence = 1;
@@ -394,9 +425,12 @@ void toggle_rider_presence(rider_state* rider) {
     }
 }
 
-void fade_rider_presence(rider_state* rider) {
-    if (rider->presence <= 0) return;
-    if (rider->presence <= present_level) for_each_body(rider, clear_force);
+void fade_rider_presence(rider_state* rider)
+{
+    if (rider->presence <= 0)
+        return;
+    if (rider->presence <= present_level)
+        for_each_body(rider, clear_force);
     double level = rider->presence - tick_length;
     rider->presence = float(level < 0 ? 0 : level > 1 ? 1 : level);
     for_each_body(rider, rider->presence > present_level ? dBodyEnable : dBodyDisable);
@@ -404,7 +438,8 @@ void fade_rider_presence(rider_state* rider) {
 
 int is_rider_present(const rider_state* rider) { return rider->presence > present_level; }
 
-float body_tilt_angle(dBodyID body) {
+float body_tilt_angle(dBodyID body)
+{
     const dReal* p = dBodyGetPosition(body);
     dVector3 up, forward;
     dBodyGetRelPointPos(body, 0, 1, 0, up);
@@ -413,9 +448,12 @@ float body_tilt_angle(dBodyID body) {
     dReal fx = forward[0] - p[0], fz = forward[2] - p[2];
     dReal heading_length = std::sqrt(fx * fx + fz * fz);
     // Pointing straight up or down the body has no heading to lean about.
-    if (heading_length == 0) return 0;
+    if (heading_length == 0)
+        return 0;
     dReal o = (uz * fx - ux * fz) / heading_length;
-    if (o < -1) o = -1;
-    if (o > 1) o = 1;
+    if (o < -1)
+        o = -1;
+    if (o > 1)
+        o = 1;
     return float(std::acos(o) - M_PI / 2);
 }

@@ -78,18 +78,18 @@ struct rider_state {
     wheel_contact front_contact;
     wheel_contact rear_contact;
 
-    float throttle;    // 0..1
-    float clutch;      // 0..1, 1 = engaged
-    float front_brake; // 0..1
-    float rear_brake;  // 0..1
-    float steer;       // -1..1
-    float sit_dab;     // 0..1
-    float dab_level;   // 0..1 blend of the foot-down pose
-    float back_up;     // 0..1
-    float lean;        // -1..1, forwards/backwards
-    int gear;          // 0..5 into the gear ratios; 0 is the lowest
-    int last_shift;    // the last shift input, -1, 0 or +1
-    float crank_angle; // wind-up between engine and gearbox, -pi..pi
+    float throttle;     // 0..1
+    float clutch;       // 0..1, 1 = engaged
+    float front_brake;  // 0..1
+    float rear_brake;   // 0..1
+    float steer;        // -1..1
+    float sit_dab;      // 0..1
+    float dab_level;    // 0..1 blend of the foot-down pose
+    float back_up;      // 0..1
+    float lean;         // -1..1, forwards/backwards
+    int gear;           // 0..5 into the gear ratios; 0 is the lowest
+    int last_shift;     // the last shift input, -1, 0 or +1
+    float crank_angle;  // wind-up between engine and gearbox, -pi..pi
     float engine_speed; // rad/s
     float engine_inertia;
     float final_drive; // rear sprocket teeth / countershaft teeth
@@ -137,12 +137,12 @@ struct rider_state {
     float land_damping_falloff; // seconds
     float land_damping_factor;
     float auto_clutch_rpms;
-    float brake_torque;      // front
+    float brake_torque; // front
     float rear_brake_torque;
-    float max_dab_speed;     // ft/s
-    float full_lock_speed;   // ft/s
+    float max_dab_speed;         // ft/s
+    float full_lock_speed;       // ft/s
     float restricted_lock_speed; // ft/s
-    float restricted_lock;   // radians
+    float restricted_lock;       // radians
 
     // Part handles; 0 or null = none. Models stay in their cache; shapes are private copies.
     mesh* frame_model;
@@ -191,12 +191,12 @@ struct rider_state {
     float land_damping;
     int bail_timer; // ticks left of the running bail; 0 or below = none
     int bail_count;
-    crash_point crash_points[2]; // left and right foot while a bail runs
+    crash_point crash_points[2];  // left and right foot while a bail runs
     float rider_velocities[4][3]; // by race_tick & 3
     int finished;
     float contact_counter;
-    float steer_assist; // 0..1
-    float presence;     // the physics runs only above 0.25
+    float steer_assist;     // 0..1
+    float presence;         // the physics runs only above 0.25
     int first_contact_tick; // -1 = none
     wheel_mark wheel_marks[rider_wheel_marks];
     int wheel_mark_read;

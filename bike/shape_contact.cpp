@@ -15,10 +15,7 @@ namespace {
 // The push of a force-mode contact is bounded so that a deep overlap cannot fling the bodies.
 const float max_contact_force = 1000;
 
-float smaller(float a, float b)
-{
-    return a < b ? a : b;
-}
+float smaller(float a, float b) { return a < b ? a : b; }
 
 void point_velocity(dBodyID body, const float p[3], float out[3])
 {
@@ -61,7 +58,7 @@ void copy_contact_fields(const wheel_contact* from, wheel_contact* to)
     to->feedback = from->feedback;
 }
 
-}  // namespace
+} // namespace
 
 int collide_spheres(const shape_sphere* a, dBodyID body_a, const shape_sphere* b, dBodyID body_b,
     int mode, wheel_contact* record)
@@ -99,8 +96,8 @@ int collide_spheres(const shape_sphere* a, dBodyID body_a, const shape_sphere* b
         memset(&contact, 0, sizeof contact);
         contact.surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
         contact.surface.mu = smaller(a->friction, b->friction);
-        set_contact_softness(&contact, smaller(a->stiffness, b->stiffness),
-            smaller(a->damping, b->damping));
+        set_contact_softness(
+            &contact, smaller(a->stiffness, b->stiffness), smaller(a->damping, b->damping));
         for (int i = 0; i < 3; i++) {
             contact.geom.pos[i] = point[i];
             contact.geom.normal[i] = n[i];
@@ -115,8 +112,8 @@ int collide_spheres(const shape_sphere* a, dBodyID body_a, const shape_sphere* b
 }
 
 int collide_shapes(collision_shape* shape_a, dBodyID body_a, const float position_a[3],
-    const float rotation_a[9], collision_shape* shape_b, dBodyID body_b,
-    const float position_b[3], const float rotation_b[9], int mode)
+    const float rotation_a[9], collision_shape* shape_b, dBodyID body_b, const float position_b[3],
+    const float rotation_b[9], int mode)
 {
     float e[3] = {position_b[0] - position_a[0], position_b[1] - position_a[1],
         position_b[2] - position_a[2]};
@@ -128,8 +125,8 @@ int collide_shapes(collision_shape* shape_a, dBodyID body_a, const float positio
     int result = 0;
     for (int i = 0; i < shape_a->count; i++)
         for (int j = 0; j < shape_b->count; j++)
-            result |= collide_spheres(&shape_a->spheres[i], body_a, &shape_b->spheres[j], body_b,
-                mode, nullptr);
+            result |= collide_spheres(
+                &shape_a->spheres[i], body_a, &shape_b->spheres[j], body_b, mode, nullptr);
     return result;
 }
 
@@ -144,8 +141,8 @@ int collide_shape_wheel(collision_shape* shape, dBodyID body, const float positi
         return 0;
     dVector3 axle_point;
     dBodyGetRelPointPos(wheel->body, wheel->axle[0], wheel->axle[1], wheel->axle[2], axle_point);
-    float a[3] = {(float)axle_point[0] - c[0], (float)axle_point[1] - c[1],
-        (float)axle_point[2] - c[2]};
+    float a[3] = {
+        (float)axle_point[0] - c[0], (float)axle_point[1] - c[1], (float)axle_point[2] - c[2]};
     place_shape(shape, position, rotation);
 
     shape_sphere ring = {0, 0, 0, wheel->tube_radius, ring_sphere_friction, ring_sphere_stiffness,

@@ -26,8 +26,8 @@ int collide_spheres(const shape_sphere* a, dBodyID body_a, const shape_sphere* b
 // 1 when any sphere pair of the two shapes overlaps; shapes apart by their bounding radii are not
 // placed.
 int collide_shapes(collision_shape* shape_a, dBodyID body_a, const float position_a[3],
-    const float rotation_a[9], collision_shape* shape_b, dBodyID body_b,
-    const float position_b[3], const float rotation_b[9], int mode);
+    const float rotation_a[9], collision_shape* shape_b, dBodyID body_b, const float position_b[3],
+    const float rotation_b[9], int mode);
 // 1 when any sphere of the shape overlaps the wheel. A wheel off the ground this tick takes the
 // deepest of these contacts into its contact fields, its normal pointing into the shape.
 int collide_shape_wheel(collision_shape* shape, dBodyID body, const float position[3],

@@ -22,11 +22,11 @@ sound_table default_two_stroke_table;
 // Bounds on what a file may ask for, so sizes and phases stay within their integers.
 constexpr int max_table_cells = 65536;
 constexpr int max_remap_entries = 4096;
-constexpr int max_sample_count = 1 << 21;  // the synthesis keeps sample index x 1024 in 32 bits
+constexpr int max_sample_count = 1 << 21; // the synthesis keeps sample index x 1024 in 32 bits
 constexpr int default_cycle_samples = 1024;
 
 struct cached_samples {
-    const char* name;  // interned
+    const char* name; // interned
     float* samples;
     int length;
 };
@@ -40,10 +40,11 @@ static sound_table_cell four_stroke_cells[2];
 static sound_table_cell two_stroke_cells[2];
 
 static void make_default_table(sound_table* table, const char* name, sound_table_cell* cells,
-                               float (*samples)[default_cycle_samples])
+    float (*samples)[default_cycle_samples])
 {
     for (int column = 0; column < 2; ++column)
-        cells[column] = {samples[column], default_cycle_samples, 1, nullptr, 0, 0.0f, float(column)};
+        cells[column] = {
+            samples[column], default_cycle_samples, 1, nullptr, 0, 0.0f, float(column)};
     *table = {nullptr, name, cells, 1, 2};
 }
 
@@ -63,8 +64,10 @@ void build_default_sound_tables()
         two_stroke_samples[1][i] = two;
         two_stroke_samples[0][i] = two * 0.25f;
     }
-    make_default_table(&default_four_stroke_table, "default_four_stroke", four_stroke_cells, four_stroke_samples);
-    make_default_table(&default_two_stroke_table, "default_two_stroke", two_stroke_cells, two_stroke_samples);
+    make_default_table(
+        &default_four_stroke_table, "default_four_stroke", four_stroke_cells, four_stroke_samples);
+    make_default_table(
+        &default_two_stroke_table, "default_two_stroke", two_stroke_cells, two_stroke_samples);
 }
 
 // Raw signed 16-bit little-endian mono; a trailing odd byte is ignored. False when the file
@@ -77,7 +80,8 @@ static bool read_sample_file(const char* name, float** samples, int* length)
     std::vector<unsigned char> bytes;
     unsigned char chunk[16384];
     int got;
-    while ((got = stream_read(s, chunk, sizeof chunk)) > 0 && bytes.size() <= size_t(max_sample_count) * 2)
+    while ((got = stream_read(s, chunk, sizeof chunk)) > 0 &&
+        bytes.size() <= size_t(max_sample_count) * 2)
         bytes.insert(bytes.end(), chunk, chunk + got);
     stream_close(s);
     size_t count = bytes.size() / 2;
@@ -198,7 +202,8 @@ static sound_table* read_sound_table(const char* name)
     }
     size_t cell_count = size_t(rows) * size_t(columns);
     size_t name_length = std::strlen(name) + 1;
-    char* block = static_cast<char*>(xmalloc(sizeof(sound_table) + cell_count * sizeof(sound_table_cell) + name_length));
+    char* block = static_cast<char*>(
+        xmalloc(sizeof(sound_table) + cell_count * sizeof(sound_table_cell) + name_length));
     sound_table* table = reinterpret_cast<sound_table*>(block);
     table->cells = reinterpret_cast<sound_table_cell*>(block + sizeof(sound_table));
     table->name = block + sizeof(sound_table) + cell_count * sizeof(sound_table_cell);
@@ -208,7 +213,8 @@ static sound_table* read_sound_table(const char* name)
     table->next = nullptr;
     std::memset(table->cells, 0, cell_count * sizeof(sound_table_cell));
 
-    std::vector<float> row_values(static_cast<size_t>(rows)), column_values(static_cast<size_t>(columns));
+    std::vector<float> row_values(static_cast<size_t>(rows)),
+        column_values(static_cast<size_t>(columns));
     bool good = true;
     for (float& value : row_values)
         good = good && stream_scanf(s, "%f", &value) == 1 && std::isfinite(value);

@@ -4,19 +4,19 @@
 #pragma once
 
 struct sound_table_cell {
-    const float* samples;  // -1..1
+    const float* samples; // -1..1
     int sample_length;
-    int cycle_count;  // recorded engine cycles in the samples, at least 1
-    int* remap;       // the cycle to replay for each cycle count, or null
+    int cycle_count; // recorded engine cycles in the samples, at least 1
+    int* remap;      // the cycle to replay for each cycle count, or null
     int remap_count;
-    float row_value;     // rpm
-    float column_value;  // load 0..1
+    float row_value;    // rpm
+    float column_value; // load 0..1
 };
 
 struct sound_table {
     sound_table* next;
-    const char* name;  // stored at the end of the table's block
-    sound_table_cell* cells;  // rows x columns, row by row
+    const char* name;        // stored at the end of the table's block
+    sound_table_cell* cells; // rows x columns, row by row
     int rows;
     int columns;
 };

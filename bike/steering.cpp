@@ -14,22 +14,28 @@ namespace {
 constexpr float pi = 3.14159265358979f;
 constexpr float full_lock = pi / 4;
 constexpr float min_ground_friction = 0.125f;
-constexpr float centring_rate = 50; // torque per radian that centres the bars off the ground
+constexpr float centring_rate = 50;      // torque per radian that centres the bars off the ground
 constexpr float barely_turning = pi / 4; // front axle rate, rad/s
 constexpr float pushing_counter = 192;   // contact_counter above which the controller reverses
 
 // Unit steering axis in the bike's coordinates, pointing up the fork.
-void steering_axis(const rider_state* rider, float out[3]) {
+void steering_axis(const rider_state* rider, float out[3])
+{
     const float* head = rider->bike.steering_head;
     const float* lower = rider->bike.fork_lower_centre;
     float d[3] = {head[0] - lower[0], head[1] - lower[1], head[2] - lower[2]};
     float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    for (int i = 0; i < 3; i++) out[i] = d[i] / length;
+    for (int i = 0; i < 3; i++)
+        out[i] = d[i] / length;
 }
 
-float frame_speed(const rider_state* rider) { return float(std::sqrt(squared_speed(rider->frame))); }
+float frame_speed(const rider_state* rider)
+{
+    return float(std::sqrt(squared_speed(rider->frame)));
+}
 
-float front_rolling_speed(const rider_state* rider) {
+float front_rolling_speed(const rider_state* rider)
+{
     const wheel_contact& front = rider->front_contact;
     return (front.torus_radius + front.tube_radius) *
         float(dJointGetHingeAngleRate(rider->front_axle));
@@ -37,29 +43,36 @@ float front_rolling_speed(const rider_state* rider) {
 
 // Beyond the lock the limit on the side that would turn further shrinks, and at last reverses
 // to a quarter of the force, turning the bars back.
-void limit_slip(const rider_state* rider, float lock, float front_speed, float slip, float* low,
-    float* high) {
+void limit_slip(
+    const rider_state* rider, float lock, float front_speed, float slip, float* low, float* high)
+{
     const dReal* p = dBodyGetPosition(rider->front_wheel);
     const wheel_contact& front = rider->front_contact;
     float height = float(p[1]) - terrain_height_at(active_terrain, float(p[0]), float(p[2])) -
         front.torus_radius - front.tube_radius;
-    if (!(front_speed > 1 && height < 0.5f)) return;
+    if (!(front_speed > 1 && height < 0.5f))
+        return;
     float lock2 = lock + (full_lock - lock) * clamp(2 * height, 0, 1);
     float t = 1.125f * lock2 + 0.015f;
-    if (slip > lock2) *low = (1.25f * clamp((slip - t) / (lock2 - t), 0, 1) - 0.25f) * *low;
-    if (slip < -lock2) *high = (1.25f * clamp((slip + t) / (t - lock2), 0, 1) - 0.25f) * *high;
+    if (slip > lock2)
+        *low = (1.25f * clamp((slip - t) / (lock2 - t), 0, 1) - 0.25f) * *low;
+    if (slip < -lock2)
+        *high = (1.25f * clamp((slip + t) / (t - lock2), 0, 1) - 0.25f) * *high;
 }
 
 // Roll damping, landing damping and levelling: the controller's torque with the front wheel
 // rolling on the ground.
-float roll_control(rider_state* rider, float lean, float roll_rate, float speed) {
+float roll_control(rider_state* rider, float lean, float roll_rate, float speed)
+{
     float torque = roll_rate * rider->roll_damping * rider->land_damping;
     if (rider->land_damping > 1) {
-        if (rider->land_damping_falloff == 0) rider->land_damping = 1;
+        if (rider->land_damping_falloff == 0)
+            rider->land_damping = 1;
         else
-            rider->land_damping = std::fmax(1.0f, rider->land_damping -
-                (rider->land_damping_factor - 1) * float(tick_length) /
-                    rider->land_damping_falloff);
+            rider->land_damping = std::fmax(1.0f,
+                rider->land_damping -
+                    (rider->land_damping_factor - 1) * float(tick_length) /
+                        rider->land_damping_falloff);
     }
     float level = lean * rider->leveling;
     if (speed < rider->slow_damping_speed) {
@@ -75,8 +88,9 @@ float roll_control(rider_state* rider, float lean, float roll_rate, float speed)
 }
 
 // The steering command that rolls the bike toward the lean the steering input asks for.
-float lean_command(const rider_state* rider, float command, float lean, float roll_rate,
-    float speed) {
+float lean_command(
+    const rider_state* rider, float command, float lean, float roll_rate, float speed)
+{
     float range = target_lean_range(rider, speed, 4);
     float rate = (-rider->steer * range - lean) * 2.5f;
     bool opposite = (rate < 0 && lean >= 0) || (rate >= 0 && lean < 0);
@@ -88,9 +102,11 @@ float lean_command(const rider_state* rider, float command, float lean, float ro
 }
 
 // Riders pushing each other: the controller fades, and after a ramming it works backwards.
-float fade_for_contact(const rider_state* rider, float torque) {
+float fade_for_contact(const rider_state* rider, float torque)
+{
     float c = rider->contact_counter;
-    if (c > pushing_counter) return -clamp((c - pushing_counter) / 64, 0, 1) * torque;
+    if (c > pushing_counter)
+        return -clamp((c - pushing_counter) / 64, 0, 1) * torque;
     if (c > 0) {
         float limit = 200 * (pushing_counter - c) / pushing_counter;
         return clamp(torque, -limit, limit);
@@ -99,14 +115,17 @@ float fade_for_contact(const rider_state* rider, float torque) {
 }
 
 // Where the range is empty (no lock at all), the ramp becomes a step.
-float ramp(float value, float low, float high) {
-    if (!(high > low)) return value > low ? 1 : 0;
+float ramp(float value, float low, float high)
+{
+    if (!(high > low))
+        return value > low ? 1 : 0;
     return clamp((value - low) / (high - low), 0, 1);
 }
 
 // How strongly the front wheel is steered into the lean, by slip and bar angle; the righting
 // assist reads it.
-float steer_assist_level(float front_speed, float lock, float lean, float slip, float bar_angle) {
+float steer_assist_level(float front_speed, float lock, float lean, float slip, float bar_angle)
+{
     float q = clamp((front_speed - walking_speed) / (dab_blend_speed - walking_speed), 0, 1);
     float low = 0.25f * q * lock;
     float high = (0.625f * q + 0.125f) * lock;
@@ -121,7 +140,8 @@ float steer_assist_level(float front_speed, float lock, float lean, float slip, 
     return std::fmax(by_slip, by_bars);
 }
 
-void add_world_amotor(dBodyID body, const dReal axis[3], dReal velocity, dReal max_force) {
+void add_world_amotor(dBodyID body, const dReal axis[3], dReal velocity, dReal max_force)
+{
     dJointID motor = dJointCreateAMotor(physics_world, contact_joint_group);
     dJointAttach(motor, body, nullptr);
     dJointSetAMotorNumAxes(motor, 1);
@@ -132,7 +152,8 @@ void add_world_amotor(dBodyID body, const dReal axis[3], dReal velocity, dReal m
 
 } // namespace
 
-void apply_steering_torque(rider_state* rider, float tau) {
+void apply_steering_torque(rider_state* rider, float tau)
+{
     float a[3];
     steering_axis(rider, a);
     dVector3 w;
@@ -141,7 +162,8 @@ void apply_steering_torque(rider_state* rider, float tau) {
     dBodyAddTorque(rider->frame, -tau * w[0], -tau * w[1], -tau * w[2]);
 }
 
-float front_wheel_slip_angle(const rider_state* rider) {
+float front_wheel_slip_angle(const rider_state* rider)
+{
     float a[3];
     steering_axis(rider, a);
     const dReal* velocity = dBodyGetLinearVel(rider->front_wheel);
@@ -150,54 +172,68 @@ float front_wheel_slip_angle(const rider_state* rider) {
     // The velocity along the fork's backward direction (0, -az, ay).
     float vx = float(v[0]);
     float back = float(v[2]) * a[1] - float(v[1]) * a[2];
-    if (vx * vx + back * back <= 1) return 0;
+    if (vx * vx + back * back <= 1)
+        return 0;
     return -std::atan2(vx, -back);
 }
 
-float steering_hinge_command(const rider_state* rider, float target_angle) {
+float steering_hinge_command(const rider_state* rider, float target_angle)
+{
     constexpr float dead_band = 1.0f / 32;
     constexpr float rate_dead_band = 1.0f / 2400;
     float angle = float(dJointGetHingeAngle(rider->steering_hinge));
     float rate = float(dJointGetHingeAngleRate(rider->steering_hinge));
     float c = target_angle - angle;
     float d;
-    if (c < -0.25f) d = -1.75f - rate;
+    if (c < -0.25f)
+        d = -1.75f - rate;
     else {
         c = std::fmin(c, 0.25f);
-        if (c < 0) d = c + dead_band <= 0 ? (c + dead_band) * 8 - rate : -rate;
-        else d = c - dead_band >= 0 ? (c - dead_band) * 8 - rate : -rate;
+        if (c < 0)
+            d = c + dead_band <= 0 ? (c + dead_band) * 8 - rate : -rate;
+        else
+            d = c - dead_band >= 0 ? (c - dead_band) * 8 - rate : -rate;
     }
-    if (d > rate_dead_band) d -= rate_dead_band;
-    else if (d < -rate_dead_band) d += rate_dead_band;
-    else d = 0;
+    if (d > rate_dead_band)
+        d -= rate_dead_band;
+    else if (d < -rate_dead_band)
+        d += rate_dead_band;
+    else
+        d = 0;
     return clamp(0.5f * d, -2.0f / 3, 2.0f / 3);
 }
 
-float frame_roll_rate(const rider_state* rider) {
+float frame_roll_rate(const rider_state* rider)
+{
     const dReal* w = dBodyGetAngularVel(rider->frame);
     dVector3 local;
     dBodyVectorFromWorld(rider->frame, w[0], w[1], w[2], local);
     return float(local[2]);
 }
 
-float target_lean_range(const rider_state* rider, float speed, int sharpness) {
+float target_lean_range(const rider_state* rider, float speed, int sharpness)
+{
     float most = rider->max_dab_speed;
     float limit = rider->roll_limit_angle;
     float squared = speed * speed;
-    if (speed == 0) return 0;
-    if (squared >= most * most) return 2 * pi;
+    if (speed == 0)
+        return 0;
+    if (squared >= most * most)
+        return 2 * pi;
     if (squared <= dab_blend_speed * dab_blend_speed) {
         float rest = 1 - clamp(squared / (most * most), 0, 1);
         float power = 1;
-        for (int i = 0; i < sharpness; i++) power *= rest;
+        for (int i = 0; i < sharpness; i++)
+            power *= rest;
         return (1 - power) * limit;
     }
     float blend_squared = dab_blend_speed * dab_blend_speed;
-    return limit + (2 * pi - limit) *
-        clamp((squared - blend_squared) / (most * most - blend_squared), 0, 1);
+    return limit +
+        (2 * pi - limit) * clamp((squared - blend_squared) / (most * most - blend_squared), 0, 1);
 }
 
-float steering_lock(const rider_state* rider, float front_speed) {
+float steering_lock(const rider_state* rider, float front_speed)
+{
     float s = std::fmax(1.0f, front_speed);
     float full_speed = rider->full_lock_speed;
     float restricted_speed = std::fmax(rider->restricted_lock_speed, full_speed + 1);
@@ -209,9 +245,11 @@ float steering_lock(const rider_state* rider, float front_speed) {
     return restricted + (full_lock - restricted) * f;
 }
 
-void steer_bike(rider_state* rider) {
+void steer_bike(rider_state* rider)
+{
     rider->steer_assist = 0;
-    if (rider->bail_timer > 0) return;
+    if (rider->bail_timer > 0)
+        return;
     float low = -rider->max_steering_force;
     float high = rider->max_steering_force;
     float command = rider->steering_strength * rider->steer * rider->direct_steering;
@@ -228,7 +266,8 @@ void steer_bike(rider_state* rider) {
         // Off the ground or barely rolling: the bars centre themselves.
         rider->land_damping = rider->land_damping_factor;
         torque = -centring_rate * bar_angle;
-        if (!(rider->options & option_steer_feeds_motor)) command = 0;
+        if (!(rider->options & option_steer_feeds_motor))
+            command = 0;
     } else {
         float roll_rate = frame_roll_rate(rider);
         float speed = frame_speed(rider);
@@ -242,7 +281,8 @@ void steer_bike(rider_state* rider) {
     apply_steering_torque(rider, clamp(tau, low, high));
 }
 
-void steer_arcade(rider_state* rider) {
+void steer_arcade(rider_state* rider)
+{
     float lean = body_tilt_angle(rider->frame);
     float damping = clamp((rider->roll_damping - 40) * 0.025f, 0, 1);
     float target = -rider->steer * pi / 4;
@@ -251,11 +291,13 @@ void steer_arcade(rider_state* rider) {
     body_axis(rider->frame, 2, roll_axis);
     add_world_amotor(rider->frame, roll_axis, lean < target ? rate : -rate, 1000);
 
-    apply_steering_torque(rider, steering_hinge_command(rider,
-        front_wheel_slip_angle(rider) - 0.5f * rider->steer) * rider->steering_strength);
+    apply_steering_torque(rider,
+        steering_hinge_command(rider, front_wheel_slip_angle(rider) - 0.5f * rider->steer) *
+            rider->steering_strength);
 
     // Tail drag keeps the bike pointing along its path.
     dVector3 tail;
     dBodyGetRelPointVel(rider->frame, 0, 0, 20, tail);
-    dBodyAddForceAtRelPos(rider->frame, -0.25 * tail[0], -0.25 * tail[1], -0.25 * tail[2], 0, 0, 20);
+    dBodyAddForceAtRelPos(
+        rider->frame, -0.25 * tail[0], -0.25 * tail[1], -0.25 * tail[2], 0, 0, 20);
 }

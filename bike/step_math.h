@@ -4,23 +4,31 @@
 #include <ode/ode.h>
 
 // A value that is no number takes the low bound.
-inline float clamp(float value, float low, float high) {
-    if (!(value >= low)) return low;
-    if (value > high) return high;
+inline float clamp(float value, float low, float high)
+{
+    if (!(value >= low))
+        return low;
+    if (value > high)
+        return high;
     return value;
 }
 
-inline dReal dot3(const dReal* a, const dReal* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline dReal dot3(const dReal* a, const dReal* b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 // A body's axis (0 x, 1 y, 2 z) in world coordinates: a column of its rotation.
-inline void body_axis(dBodyID body, int axis, dVector3 out) {
+inline void body_axis(dBodyID body, int axis, dVector3 out)
+{
     const dReal* r = dBodyGetRotation(body);
     out[0] = r[axis];
     out[1] = r[4 + axis];
     out[2] = r[8 + axis];
 }
 
-inline dReal squared_speed(dBodyID body) {
+inline dReal squared_speed(dBodyID body)
+{
     const dReal* v = dBodyGetLinearVel(body);
     return dot3(v, v);
 }

@@ -37,8 +37,8 @@ struct cell_range {
 
 bool terrain_ready(const terrain_data* terrain)
 {
-    return terrain && terrain->heights && terrain->tile_map && terrain->dim > 0
-        && terrain->sample_spacing > 0;
+    return terrain && terrain->heights && terrain->tile_map && terrain->dim > 0 &&
+        terrain->sample_spacing > 0;
 }
 
 // The cells under a body of radius rho; false when there are none or the centre is not finite.
@@ -47,8 +47,8 @@ bool cells_under(const terrain_data* terrain, const float c[3], float rho, cell_
     float s = terrain->sample_spacing;
     float x0 = floorf((c[0] - rho) / s), x1 = ceilf((c[0] + rho) / s);
     float z0 = floorf((c[2] - rho) / s), z1 = ceilf((c[2] + rho) / s);
-    if (!(fabsf(x0) < far_cell && fabsf(x1) < far_cell && fabsf(z0) < far_cell
-            && fabsf(z1) < far_cell))
+    if (!(fabsf(x0) < far_cell && fabsf(x1) < far_cell && fabsf(z0) < far_cell &&
+            fabsf(z1) < far_cell))
         return false; // also NaN
     if (x1 - x0 > (float)max_cells_per_side || z1 - z0 > (float)max_cells_per_side)
         return false;
@@ -59,10 +59,7 @@ bool cells_under(const terrain_data* terrain, const float c[3], float rho, cell_
     return r->x0 < r->x1 && r->z0 < r->z1;
 }
 
-int clamp_index(int i, int dim)
-{
-    return i < 0 ? 0 : (i > dim - 1 ? dim - 1 : i);
-}
+int clamp_index(int i, int dim) { return i < 0 ? 0 : (i > dim - 1 ? dim - 1 : i); }
 
 void corner(const terrain_data* terrain, int i, int j, float out[3])
 {
@@ -74,8 +71,8 @@ void corner(const terrain_data* terrain, int i, int j, float out[3])
 
 // Cells whose indices have equal parity are split from (x, z) to (x+1, z+1), the others from
 // (x, z+1) to (x+1, z); the vertex order makes both front normals point up.
-void cell_triangles(const terrain_data* terrain, int x, int z, float first[3][3],
-    float second[3][3])
+void cell_triangles(
+    const terrain_data* terrain, int x, int z, float first[3][3], float second[3][3])
 {
     int f = ((x ^ z) & 1) == 0 ? 1 : 0;
     corner(terrain, x, z, first[0]);
@@ -140,10 +137,7 @@ void finish_normal(float n[3])
     n[2] *= k;
 }
 
-float clamp_unit(float t)
-{
-    return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
-}
+float clamp_unit(float t) { return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; }
 
 struct wheel_geometry {
     float centre[3];
@@ -197,7 +191,7 @@ float material_friction(const terrain_data* terrain, int material, float v)
 // Rolling resistance forces (just touching, pressed in) of a material at speed s.
 void material_roll_resist(const terrain_data* terrain, int material, float s, float out[2])
 {
-    const float (*value)[2] = terrain->roll_values[material];
+    const float(*value)[2] = terrain->roll_values[material];
     const float* speed = terrain->roll_speeds[material];
     int i = 0;
     while (i < material_points && speed[i] != 0.0f && !(speed[i] > s))
@@ -213,8 +207,8 @@ void material_roll_resist(const terrain_data* terrain, int material, float s, fl
     out[1] = value[i - 1][1] + w * (value[i][1] - value[i - 1][1]);
 }
 
-void apply_rolling_resistance(const terrain_data* terrain, const wheel_contact* wheel,
-    int material, float q)
+void apply_rolling_resistance(
+    const terrain_data* terrain, const wheel_contact* wheel, int material, float q)
 {
     const dReal* v = dBodyGetLinearVel(wheel->body);
     const float* n = wheel->normal;
@@ -263,7 +257,7 @@ int deepest_cell_contact(const terrain_data* terrain, const cell_range& r, const
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int deepest_wheel_terrain_contact(const terrain_data* terrain, const wheel_contact* wheel,
     float point[3], float normal[3], float* depth)
@@ -276,8 +270,8 @@ int deepest_wheel_terrain_contact(const terrain_data* terrain, const wheel_conta
         return 0;
     return deepest_cell_contact(terrain, r, g.centre, g.reach, point, normal, depth,
         [&](const float triangle[3][3], float p[3], float n[3]) {
-            return torus_triangle_contact_fallback(g.centre, g.axis, g.ring_radius,
-                g.tube_radius, triangle, p, n);
+            return torus_triangle_contact_fallback(
+                g.centre, g.axis, g.ring_radius, g.tube_radius, triangle, p, n);
         });
 }
 
@@ -301,8 +295,8 @@ int wheel_terrain_contact(const terrain_data* terrain, const wheel_contact* whee
             cell_triangles(terrain, x, z, triangles[0], triangles[1]);
             for (auto& triangle : triangles) {
                 float p[3], n[3];
-                float d = torus_triangle_contact(g.centre, g.axis, g.ring_radius, g.tube_radius,
-                    triangle, p, n);
+                float d = torus_triangle_contact(
+                    g.centre, g.axis, g.ring_radius, g.tube_radius, triangle, p, n);
                 if (d > 0.0f) {
                     finish_normal(n);
                     copy3(p, point);
@@ -316,8 +310,8 @@ int wheel_terrain_contact(const terrain_data* terrain, const wheel_contact* whee
     return 0;
 }
 
-int add_wheel_terrain_contact(const terrain_data* terrain, wheel_contact* wheel,
-    float friction_factor)
+int add_wheel_terrain_contact(
+    const terrain_data* terrain, wheel_contact* wheel, float friction_factor)
 {
     float point[3], normal[3], depth;
     if (!deepest_wheel_terrain_contact(terrain, wheel, point, normal, &depth)) {
@@ -335,8 +329,8 @@ int add_wheel_terrain_contact(const terrain_data* terrain, wheel_contact* wheel,
 
     int material = tile_type_at(terrain, point[0], point[2]);
     const float* sliding = wheel->contact_velocity;
-    float mu = material_friction(terrain, material, sqrtf(dot3(sliding, sliding)))
-        * friction_factor;
+    float mu =
+        material_friction(terrain, material, sqrtf(dot3(sliding, sliding))) * friction_factor;
 
     float q = depth / wheel->tube_radius;
     q = q < 1.0f ? q : 1.0f;

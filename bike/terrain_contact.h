@@ -17,8 +17,8 @@ int deepest_wheel_terrain_contact(const terrain_data* terrain, const wheel_conta
 // Fills the wheel's contact fields, makes its ground joint with friction scaled by
 // friction_factor and applies the rolling resistance. 0 with the depth set to 0 when the wheel
 // is off the ground.
-int add_wheel_terrain_contact(const terrain_data* terrain, wheel_contact* wheel,
-    float friction_factor);
+int add_wheel_terrain_contact(
+    const terrain_data* terrain, wheel_contact* wheel, float friction_factor);
 // The deepest contact of one sphere.
 int sphere_terrain_contact(const terrain_data* terrain, const float centre[3], float radius,
     float point[3], float normal[3], float* depth);

@@ -21,8 +21,7 @@ void system_sleep(int milliseconds)
         return;
     }
     timespec wait = {milliseconds / 1000, long(milliseconds % 1000) * 1000000};
-    while (nanosleep(&wait, &wait) != 0) {
-    }
+    while (nanosleep(&wait, &wait) != 0) {}
 }
 
 int get_time(int* seconds, int* microseconds)

@@ -30,22 +30,104 @@ const named_code special_names[] = {
 
 // English names by set-1 index (+ 256 for extended keys); the first pair of an index names it.
 const named_code builtin_key_names[] = {
-    {"Esc", 1}, {"0", 11}, {"1", 2}, {"2", 3}, {"3", 4}, {"4", 5}, {"5", 6}, {"6", 7}, {"7", 8},
-    {"8", 9}, {"9", 10}, {"A", 30}, {"B", 48}, {"C", 46}, {"D", 32}, {"E", 18}, {"F", 33},
-    {"G", 34}, {"H", 35}, {"I", 23}, {"J", 36}, {"K", 37}, {"L", 38}, {"M", 50}, {"N", 49},
-    {"O", 24}, {"P", 25}, {"Q", 16}, {"R", 19}, {"S", 31}, {"T", 20}, {"U", 22}, {"V", 47},
-    {"W", 17}, {"X", 45}, {"Y", 21}, {"Z", 44}, {"-", 12}, {"=", 13}, {"[", 26}, {"]", 27},
-    {";", 39}, {"'", 40}, {"`", 41}, {"\\", 43}, {",", 51}, {".", 52}, {"/", 53},
-    {"Backspace", 14}, {"Tab", 15}, {"Enter", 28}, {"Left Ctrl", 29}, {"Left Shift", 42},
-    {"Right Shift", 54}, {"Space", 57}, {" ", 57}, {"Caps Lock", 58}, {"Right Ctrl", 285},
-    {"Insert", 338}, {"Delete", 339}, {"Home", 327}, {"End", 335}, {"Page Up", 329},
-    {"Page Down", 337}, {"Up", 328}, {"Down", 336}, {"Left", 331}, {"Right", 333},
-    {"F1", 59}, {"F2", 60}, {"F3", 61}, {"F4", 62}, {"F5", 63}, {"F6", 64}, {"F7", 65},
-    {"F8", 66}, {"F9", 67}, {"F10", 68}, {"F11", 87}, {"F12", 88}, {"Pause", 69},
-    {"Num Lock", 325}, {"Keypad /", 309}, {"Keypad *", 55}, {"Keypad -", 74}, {"Keypad 7", 71},
-    {"Keypad 8", 72}, {"Keypad 9", 73}, {"Keypad +", 78}, {"Keypad 4", 75}, {"Keypad 5", 76},
-    {"Keypad 6", 77}, {"Keypad 1", 79}, {"Keypad 2", 80}, {"Keypad 3", 81},
-    {"Keypad Enter", 284}, {"Keypad 0", 82}, {"Keypad .", 83},
+    {"Esc", 1},
+    {"0", 11},
+    {"1", 2},
+    {"2", 3},
+    {"3", 4},
+    {"4", 5},
+    {"5", 6},
+    {"6", 7},
+    {"7", 8},
+    {"8", 9},
+    {"9", 10},
+    {"A", 30},
+    {"B", 48},
+    {"C", 46},
+    {"D", 32},
+    {"E", 18},
+    {"F", 33},
+    {"G", 34},
+    {"H", 35},
+    {"I", 23},
+    {"J", 36},
+    {"K", 37},
+    {"L", 38},
+    {"M", 50},
+    {"N", 49},
+    {"O", 24},
+    {"P", 25},
+    {"Q", 16},
+    {"R", 19},
+    {"S", 31},
+    {"T", 20},
+    {"U", 22},
+    {"V", 47},
+    {"W", 17},
+    {"X", 45},
+    {"Y", 21},
+    {"Z", 44},
+    {"-", 12},
+    {"=", 13},
+    {"[", 26},
+    {"]", 27},
+    {";", 39},
+    {"'", 40},
+    {"`", 41},
+    {"\\", 43},
+    {",", 51},
+    {".", 52},
+    {"/", 53},
+    {"Backspace", 14},
+    {"Tab", 15},
+    {"Enter", 28},
+    {"Left Ctrl", 29},
+    {"Left Shift", 42},
+    {"Right Shift", 54},
+    {"Space", 57},
+    {" ", 57},
+    {"Caps Lock", 58},
+    {"Right Ctrl", 285},
+    {"Insert", 338},
+    {"Delete", 339},
+    {"Home", 327},
+    {"End", 335},
+    {"Page Up", 329},
+    {"Page Down", 337},
+    {"Up", 328},
+    {"Down", 336},
+    {"Left", 331},
+    {"Right", 333},
+    {"F1", 59},
+    {"F2", 60},
+    {"F3", 61},
+    {"F4", 62},
+    {"F5", 63},
+    {"F6", 64},
+    {"F7", 65},
+    {"F8", 66},
+    {"F9", 67},
+    {"F10", 68},
+    {"F11", 87},
+    {"F12", 88},
+    {"Pause", 69},
+    {"Num Lock", 325},
+    {"Keypad /", 309},
+    {"Keypad *", 55},
+    {"Keypad -", 74},
+    {"Keypad 7", 71},
+    {"Keypad 8", 72},
+    {"Keypad 9", 73},
+    {"Keypad +", 78},
+    {"Keypad 4", 75},
+    {"Keypad 5", 76},
+    {"Keypad 6", 77},
+    {"Keypad 1", 79},
+    {"Keypad 2", 80},
+    {"Keypad 3", 81},
+    {"Keypad Enter", 284},
+    {"Keypad 0", 82},
+    {"Keypad .", 83},
 };
 
 const char* system_key_names[key_code_count];
@@ -75,10 +157,7 @@ void fill_system_key_names()
     system_key_names_filled = 1;
 }
 
-int is_loose_blank(int c)
-{
-    return c == '_' || isspace(c);
-}
+int is_loose_blank(int c) { return c == '_' || isspace(c); }
 
 // Exact or loose match of name in the three name groups, in their order.
 int find_named_code(const char* name, int (*equal)(const char*, const char*), int* code)
@@ -104,15 +183,9 @@ int find_named_code(const char* name, int (*equal)(const char*, const char*), in
     return 0;
 }
 
-int exactly_equal(const char* a, const char* b)
-{
-    return strcmp(a, b) == 0;
-}
+int exactly_equal(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
-int loosely_equal(const char* a, const char* b)
-{
-    return compare_control_names(a, b) == 0;
-}
+int loosely_equal(const char* a, const char* b) { return compare_control_names(a, b) == 0; }
 
 // "0x" and a hexadecimal scan code of at most 511.
 int parse_hex_key(const char* name, int* code)
@@ -133,7 +206,7 @@ int parse_hex_key(const char* name, int* code)
 // A device name (at most 63 characters) and a non-negative index in one of the forms
 // "device<dot_form>index]" or "device <word_form> index".
 int parse_device_control(const char* name, const char* dot_form, const char* word_form,
-                         char device[max_device_name + 1], int* index)
+    char device[max_device_name + 1], int* index)
 {
     char format[32];
     int at = -1;
@@ -153,10 +226,7 @@ int parse_device_control(const char* name, const char* dot_form, const char* wor
     return 1;
 }
 
-void forget_system_key_names()
-{
-    system_key_names_filled = 0;
-}
+void forget_system_key_names() { system_key_names_filled = 0; }
 
 int control_code_by_name(zepl_display* display, int* code, const char* name)
 {
@@ -169,7 +239,8 @@ int control_code_by_name(zepl_display* display, int* code, const char* name)
 
     char device_name[max_device_name + 1];
     int index;
-    if (!parse_device_control(name, ".key[", "button", device_name, &index) || index >= max_device_buttons)
+    if (!parse_device_control(name, ".key[", "button", device_name, &index) ||
+        index >= max_device_buttons)
         return 0;
     input_device* device = find_device(display, device_name);
     if (!device || index >= device->button_count)
@@ -281,7 +352,4 @@ int add_control_name(zepl_display* display, const char* name)
     return array_append(names, &stored);
 }
 
-const char** get_control_names(zepl_display* display)
-{
-    return display->control_names;
-}
+const char** get_control_names(zepl_display* display) { return display->control_names; }

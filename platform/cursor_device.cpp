@@ -19,10 +19,7 @@ int read_cursor_axis(input_device* device, int index)
     return index == 0 ? x - window_x : y - window_y;
 }
 
-void free_cursor_device(input_device* device)
-{
-    free(device);
-}
+void free_cursor_device(input_device* device) { free(device); }
 
 const input_device_ops cursor_ops = {read_cursor_axis, free_cursor_device};
 
@@ -31,7 +28,8 @@ const input_device_ops cursor_ops = {read_cursor_axis, free_cursor_device};
 int open_cursor_device(zepl_display* display)
 {
     static const char name[] = "cursor";
-    input_device* device = static_cast<input_device*>(calloc(1, sizeof(input_device) + sizeof name));
+    input_device* device =
+        static_cast<input_device*>(calloc(1, sizeof(input_device) + sizeof name));
     if (!device)
         return 0;
     char* stored_name = reinterpret_cast<char*>(device + 1);

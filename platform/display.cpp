@@ -53,8 +53,8 @@ int create_window(zepl_display* display)
         flags |= SDL_WINDOW_OPENGL;
     }
     log_printf("Creating window\n");
-    display->window = SDL_CreateWindow(display->title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                       display->width, display->height, flags);
+    display->window = SDL_CreateWindow(display->title, SDL_WINDOWPOS_UNDEFINED,
+        SDL_WINDOWPOS_UNDEFINED, display->width, display->height, flags);
     if (!display->window) {
         log_printf("%s\n", SDL_GetError());
         set_error("Can't create window!\n");
@@ -114,7 +114,8 @@ zepl_display* open_display_with(const char* title, int width, int height, int fl
     if (!start_video())
         return nullptr;
     size_t title_size = strlen(title) + 1;
-    zepl_display* display = static_cast<zepl_display*>(calloc(1, sizeof(zepl_display) + title_size));
+    zepl_display* display =
+        static_cast<zepl_display*>(calloc(1, sizeof(zepl_display) + title_size));
     if (!display) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;

@@ -36,15 +36,15 @@ struct zepl_display {
     SDL_Window* window;
     unsigned window_id;
     display_frame frame;
-    int width;  // the requested size, then the size of the last resize
+    int width; // the requested size, then the size of the last resize
     int height;
     int colour_bits;
     int fullscreen_width; // the mode of the last switch into fullscreen
     int fullscreen_height;
-    const char* title;    // stored behind the record
+    const char* title;        // stored behind the record
     zepl_mutex* window_mutex; // held from frame begin to frame end, and for size and mode changes
     input_device* devices;
-    int joysticks_started; // SDL's joysticks were started for this display
+    int joysticks_started;           // SDL's joysticks were started for this display
     growable_array collecting_names; // used only while the display opens
     const char** control_names;
     zepl_mutex* event_mutex;
@@ -64,7 +64,7 @@ struct display_mode {
 
 // A width or height of 0 means the desktop size. Null after logging why.
 zepl_display* open_gl_display(const char* title, int width, int height, int flags, int alpha_bits,
-                              int depth_bits, int stencil_bits, int accumulation_bits);
+    int depth_bits, int stencil_bits, int accumulation_bits);
 zepl_display* open_display(const char* title, int width, int height, int flags);
 void close_gl_display(zepl_display* display);
 void close_display(zepl_display* display);
@@ -83,8 +83,8 @@ const display_mode* list_display_modes();
 int add_display_mode(display_mode* list, int* count, int width, int height, int bits);
 // The listed mode of at least the requested size with the smallest width + height, the first on a
 // tie; 0 when none is large enough (or no list).
-int pick_display_mode(const display_mode* modes, int width, int height, int* picked_width,
-                      int* picked_height);
+int pick_display_mode(
+    const display_mode* modes, int width, int height, int* picked_width, int* picked_height);
 // Switches to fullscreen (flags with fullscreen_flag) or to a window of that client size (0 x 0:
 // the desktop) at the next pump_window_messages; returns 1 at once.
 int request_display_mode(zepl_display* display, int width, int height, int flags);
@@ -94,7 +94,8 @@ void pump_window_messages(zepl_display* display);
 
 // Used inside the platform layer.
 // Opens with a GL request (or none) that the window is made for.
-zepl_display* open_display_with(const char* title, int width, int height, int flags, display_gl* gl);
+zepl_display* open_display_with(
+    const char* title, int width, int height, int flags, display_gl* gl);
 // Sets SDL's GL attributes; SDL takes them once its video runs and before the window exists.
 void request_pixel_format(const display_gl* gl);
 // The desktop mode's size, 640 x 480 when it cannot be read.

@@ -60,14 +60,16 @@ const display_mode* list_display_modes()
         if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
             int bits = SDL_BITSPERPIXEL(mode.format);
             int added = add_display_mode(mode_list, &count, mode.w, mode.h, bits);
-            log_printf(added < 0 ? "Registry mode is %dx%dx%d@%dhz (ignored)\n" : "Registry mode is %dx%dx%d@%dhz\n",
-                       mode.w, mode.h, bits, mode.refresh_rate);
+            log_printf(added < 0 ? "Registry mode is %dx%dx%d@%dhz (ignored)\n"
+                                 : "Registry mode is %dx%dx%d@%dhz\n",
+                mode.w, mode.h, bits, mode.refresh_rate);
         }
         for (int i = 0; i < found && SDL_GetDisplayMode(0, i, &mode) == 0; i++) {
             int bits = SDL_BITSPERPIXEL(mode.format);
             int added = add_display_mode(mode_list, &count, mode.w, mode.h, bits);
             if (added < 0)
-                log_printf("Found mode %dx%dx%d@%dhz (ignored)\n", mode.w, mode.h, bits, mode.refresh_rate);
+                log_printf("Found mode %dx%dx%d@%dhz (ignored)\n", mode.w, mode.h, bits,
+                    mode.refresh_rate);
             else if (added > 0)
                 log_printf("Found mode %dx%dx%d@%dhz\n", mode.w, mode.h, bits, mode.refresh_rate);
         }
@@ -77,8 +79,8 @@ const display_mode* list_display_modes()
     return mode_list;
 }
 
-int pick_display_mode(const display_mode* modes, int width, int height, int* picked_width,
-                      int* picked_height)
+int pick_display_mode(
+    const display_mode* modes, int width, int height, int* picked_width, int* picked_height)
 {
     int best = -1;
     for (int i = 0; modes && modes[i].width; i++) {
@@ -112,7 +114,8 @@ void enter_fullscreen(zepl_display* display, int width, int height)
         desktop_height = 480;
     }
     int picked_width = desktop_width, picked_height = desktop_height;
-    if (width > 0 && height > 0 && !pick_display_mode(list_display_modes(), width, height, &picked_width, &picked_height)) {
+    if (width > 0 && height > 0 &&
+        !pick_display_mode(list_display_modes(), width, height, &picked_width, &picked_height)) {
         picked_width = desktop_width;
         picked_height = desktop_height;
     }

@@ -13,7 +13,4 @@ void set_error(const char* text)
     last_error = text;
 }
 
-const char* get_last_error()
-{
-    return last_error;
-}
+const char* get_last_error() { return last_error; }

@@ -28,7 +28,7 @@ int read_folder_entries(const char* folder, std::vector<folder_entry>* entries)
             entry.kind = entry_file;
             entry.size = status.st_size;
         } else if (S_ISLNK(status.st_mode) && stat(full.c_str(), &status) == 0 &&
-                   S_ISREG(status.st_mode)) {
+            S_ISREG(status.st_mode)) {
             entry.kind = entry_file;
             entry.size = status.st_size;
         }

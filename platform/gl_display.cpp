@@ -14,7 +14,11 @@ struct colour_sizes {
 
 // 32 is asked as 24 colour bits; alpha is asked for separately.
 const colour_sizes colour_depths[] = {
-    {8, 3, 3, 2}, {15, 5, 5, 5}, {16, 5, 6, 5}, {24, 8, 8, 8}, {32, 8, 8, 8},
+    {8, 3, 3, 2},
+    {15, 5, 5, 5},
+    {16, 5, 6, 5},
+    {24, 8, 8, 8},
+    {32, 8, 8, 8},
 };
 
 } // namespace
@@ -43,7 +47,7 @@ void request_pixel_format(const display_gl* gl)
 }
 
 zepl_display* open_gl_display(const char* title, int width, int height, int flags, int alpha_bits,
-                              int depth_bits, int stencil_bits, int accumulation_bits)
+    int depth_bits, int stencil_bits, int accumulation_bits)
 {
     display_gl* gl = static_cast<display_gl*>(calloc(1, sizeof(display_gl)));
     if (!gl)
@@ -74,7 +78,8 @@ zepl_display* open_gl_display(const char* title, int width, int height, int flag
     SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha);
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
     SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
-    log_printf("Pixel format %d/%d/%d/%d, %d depth, %d stencil bits\n", red, green, blue, alpha, depth, stencil);
+    log_printf("Pixel format %d/%d/%d/%d, %d depth, %d stencil bits\n", red, green, blue, alpha,
+        depth, stencil);
     return display;
 }
 
@@ -128,7 +133,4 @@ int end_gl_frame(zepl_display* display)
     return 1;
 }
 
-void* get_gl_proc_address(const char* name)
-{
-    return SDL_GL_GetProcAddress(name);
-}
+void* get_gl_proc_address(const char* name) { return SDL_GL_GetProcAddress(name); }

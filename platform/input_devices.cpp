@@ -29,10 +29,7 @@ input_axis* open_axis(zepl_display* display, const char* name)
     return axis;
 }
 
-int read_axis(input_axis* axis)
-{
-    return axis->device->ops->read_axis(axis->device, axis->index);
-}
+int read_axis(input_axis* axis) { return axis->device->ops->read_axis(axis->device, axis->index); }
 
 void close_axis(input_axis* axis)
 {
@@ -98,7 +95,4 @@ int make_device_id(zepl_display* display, const char* name)
     return 0;
 }
 
-void enable_device_buttons(input_device* device)
-{
-    device->buttons_on = 1;
-}
+void enable_device_buttons(input_device* device) { device->buttons_on = 1; }

@@ -5,7 +5,7 @@
 struct zepl_display;
 struct input_device;
 
-constexpr int axis_limit = 0x7fff;      // absolute axes read -32767..32767
+constexpr int axis_limit = 0x7fff; // absolute axes read -32767..32767
 constexpr int max_device_axes = 100;
 constexpr int max_device_buttons = 256; // button codes keep the index in 8 bits
 constexpr int max_device_name = 63;     // what the name forms of a control read back
@@ -20,14 +20,14 @@ struct input_device_ops {
 struct input_device {
     input_device* next;
     zepl_display* display;
-    const char* name; // stored behind the record; unique within the display
-    int id;           // the button code base: (15-bit id) << 16
+    const char* name;    // stored behind the record; unique within the display
+    int id;              // the button code base: (15-bit id) << 16
     int axis_references; // open input_axis handles
-    int buttons_on;   // set once a button is named; from then on its buttons queue events
+    int buttons_on;      // set once a button is named; from then on its buttons queue events
     int button_count;
     int axis_count;
     const input_device_ops* ops;
-    void* system;     // the driver's own state
+    void* system; // the driver's own state
 };
 
 struct input_axis {
@@ -52,10 +52,10 @@ void enable_device_buttons(input_device* device);
 // Reads "device<dot_form>index" or "device <word_form> index" (as ".key[" / "button"), the
 // device name at most max_device_name characters and the index non-negative.
 int parse_device_control(const char* name, const char* dot_form, const char* word_form,
-                         char device[max_device_name + 1], int* index);
+    char device[max_device_name + 1], int* index);
 
 int open_cursor_device(zepl_display* display);
 int joystick_roll_call(zepl_display* display);
 // A joystick's button event from the window system, queued when that device's buttons are on.
-void joystick_button_event(zepl_display* display, int joystick, int button, int pressed,
-                           int seconds, int microseconds);
+void joystick_button_event(
+    zepl_display* display, int joystick, int button, int pressed, int seconds, int microseconds);

@@ -9,7 +9,7 @@ namespace {
 
 // With before_seconds null any head event is taken.
 int take_event(zepl_display* display, int* code, int* pressed, const int* before_seconds,
-               const int* before_microseconds)
+    const int* before_microseconds)
 {
     input_event_ring& ring = display->events;
     int taken = 0;
@@ -18,7 +18,8 @@ int take_event(zepl_display* display, int* code, int* pressed, const int* before
         int head = ring.head;
         int due = 1;
         if (before_seconds) {
-            int late = *before_seconds - ring.seconds[head] - (*before_microseconds < ring.microseconds[head]);
+            int late = *before_seconds - ring.seconds[head] -
+                (*before_microseconds < ring.microseconds[head]);
             due = late >= 0;
         }
         if (due) {

@@ -6,19 +6,19 @@
 struct zepl_display;
 
 // Control codes.
-constexpr int key_code_base = 4096;       // + scan code, + 256 for extended keys
+constexpr int key_code_base = 4096; // + scan code, + 256 for extended keys
 constexpr int key_code_count = 512;
 constexpr int mouse_left_code = 8192;
 constexpr int mouse_middle_code = 8193;
 constexpr int mouse_right_code = 8194;
-constexpr int close_code = 57005;         // the window's close button, "Close"
+constexpr int close_code = 57005; // the window's close button, "Close"
 constexpr int release_bit = int(0x80000000u);
 
 constexpr int event_ring_size = 256;
 
 // Events leave in the order they were queued, whatever their stamps.
 struct input_event_ring {
-    int head;  // the oldest event
+    int head; // the oldest event
     int count;
     int code[event_ring_size]; // bits 0-30 the control code, bit 31 set for a release
     int seconds[event_ring_size];

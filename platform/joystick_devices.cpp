@@ -91,19 +91,22 @@ void set_up_joystick(zepl_display* display, int index)
         buttons = 0;
     log_printf("%d axes, %d keys\n", axes, buttons);
     if (axes > max_device_axes) {
-        log_printf("Wow! This thing has a lot of axes!\nThe first ignored axis is called \"axis %d\"\n",
-                   max_device_axes);
+        log_printf(
+            "Wow! This thing has a lot of axes!\nThe first ignored axis is called \"axis %d\"\n",
+            max_device_axes);
         axes = max_device_axes;
     }
     // Button codes keep the index in 8 bits, so further buttons would alias the first ones.
     if (buttons > max_device_buttons) {
-        log_printf("Wow! This thing has a lot of buttons!\nThe first ignored button is called \"button %d\"\n",
-                   max_device_buttons);
+        log_printf("Wow! This thing has a lot of buttons!\nThe first ignored button is called "
+                   "\"button %d\"\n",
+            max_device_buttons);
         buttons = max_device_buttons;
     }
 
     size_t name_size = strlen(name) + 1;
-    joystick_device* stick = static_cast<joystick_device*>(calloc(1, sizeof(joystick_device) + name_size));
+    joystick_device* stick =
+        static_cast<joystick_device*>(calloc(1, sizeof(joystick_device) + name_size));
     if (!stick) {
         log_printf("Out of memory\n");
         SDL_JoystickClose(joystick);
@@ -163,11 +166,12 @@ int joystick_roll_call(zepl_display* display)
     return 1;
 }
 
-void joystick_button_event(zepl_display* display, int joystick, int button, int pressed,
-                           int seconds, int microseconds)
+void joystick_button_event(
+    zepl_display* display, int joystick, int button, int pressed, int seconds, int microseconds)
 {
     for (input_device* device = display->devices; device; device = device->next) {
-        if (device->ops != &joystick_ops || reinterpret_cast<joystick_device*>(device)->instance != joystick)
+        if (device->ops != &joystick_ops ||
+            reinterpret_cast<joystick_device*>(device)->instance != joystick)
             continue;
         if (device->buttons_on && button >= 0 && button < device->button_count)
             push_event(display, device->id | button, pressed, seconds, microseconds);

@@ -11,8 +11,10 @@
 
 log_state game_log = {nullptr, 0, 1};
 
-const char* const log_flush_message = "\x13" "FLUSH";
-const char* const log_noflush_message = "\x13" "NOFLUSH";
+const char* const log_flush_message = "\x13"
+                                      "FLUSH";
+const char* const log_noflush_message = "\x13"
+                                        "NOFLUSH";
 const char* const log_configure_prefix = "ZEPL_LOGFILE=";
 
 namespace {

@@ -198,7 +198,8 @@ int mixer_set_rate(mixer_voice* voice, int rate)
 {
     // A voice that passes its whole length within one output sample would never make progress.
     int64_t fastest = static_cast<int64_t>(voice->block->length - 1) * voice->output_rate;
-    voice->rate = static_cast<int>(std::clamp<int64_t>(rate, 0, std::min<int64_t>(fastest, INT_MAX)));
+    voice->rate =
+        static_cast<int>(std::clamp<int64_t>(rate, 0, std::min<int64_t>(fastest, INT_MAX)));
     return 1;
 }
 
@@ -209,8 +210,10 @@ int mixer_set_volume(mixer_voice* voice, int volume)
     if (playing)
         unlink_voice(voice);
     uint32_t v = static_cast<uint32_t>(voice->volume);
-    voice->left.level = static_cast<uint8_t>((static_cast<uint32_t>(0x7fff - voice->pan) * v) >> 26);
-    voice->right.level = static_cast<uint8_t>((static_cast<uint32_t>(voice->pan + 0x8000) * v) >> 26);
+    voice->left.level =
+        static_cast<uint8_t>((static_cast<uint32_t>(0x7fff - voice->pan) * v) >> 26);
+    voice->right.level =
+        static_cast<uint8_t>((static_cast<uint32_t>(voice->pan + 0x8000) * v) >> 26);
     if (playing)
         link_voice(voice);
     return 1;
@@ -351,8 +354,8 @@ static void advance_silently(mixer_side* side, int count)
     const uint8_t* start = voice->block->samples;
     uint64_t length = static_cast<uint64_t>(voice->block->length);
     uint64_t index = static_cast<uint64_t>(side->position - start) +
-                     static_cast<uint64_t>(count) * static_cast<uint64_t>(voice->rate) /
-                         static_cast<uint64_t>(voice->output_rate);
+        static_cast<uint64_t>(count) * static_cast<uint64_t>(voice->rate) /
+            static_cast<uint64_t>(voice->output_rate);
     if (index < length) {
         side->position = start + index;
     } else if (voice->flags & voice_loop) {

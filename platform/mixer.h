@@ -12,22 +12,22 @@ struct mixer_side {
     mixer_voice* owner;
     mixer_side* next;
     mixer_side* previous;
-    const uint8_t* position;  // next sample to read
-    uint32_t fraction;        // fraction of a sample, 32 bits
-    uint8_t level;            // 0-31
-    uint8_t level_in_use;     // the level this side was last mixed at
+    const uint8_t* position; // next sample to read
+    uint32_t fraction;       // fraction of a sample, 32 bits
+    uint8_t level;           // 0-31
+    uint8_t level_in_use;    // the level this side was last mixed at
 };
 
 // Samples shared between a voice and its duplicates; freed with the last of them.
 struct mixer_samples {
     int references;
     int length;
-    uint8_t* samples;  // 8-bit unsigned, 128 = zero; stored right after this record
+    uint8_t* samples; // 8-bit unsigned, 128 = zero; stored right after this record
 };
 
 enum {
     voice_loop = 1,
-    voice_playing = 2,  // linked into the level lists
+    voice_playing = 2, // linked into the level lists
     voice_stereo = 4,
     voice_restart = 8,
     voice_ended = 16,
@@ -37,17 +37,17 @@ struct mixer_voice {
     mixer_side left;
     mixer_side right;
     int output_rate;
-    int rate;    // Hz at which the voice's samples are consumed
-    int volume;  // 0..0x7fff
-    int pan;     // -0x8000..0x7fff
+    int rate;   // Hz at which the voice's samples are consumed
+    int volume; // 0..0x7fff
+    int pan;    // -0x8000..0x7fff
     int flags;
     mixer_samples* block;
 };
 
 struct mixer_output {
-    void* output;  // one fragment, stereo interleaved left then right
+    void* output; // one fragment, stereo interleaved left then right
     int* left_sums;
-    int* right_sums;  // stereo only
+    int* right_sums; // stereo only
     int channel_budget;
     int stereo;
     int rate;

@@ -29,12 +29,6 @@ void destroy_mutex(zepl_mutex* mutex)
     free(mutex);
 }
 
-int lock_mutex(zepl_mutex* mutex)
-{
-    return pthread_mutex_lock(&mutex->handle) == 0;
-}
+int lock_mutex(zepl_mutex* mutex) { return pthread_mutex_lock(&mutex->handle) == 0; }
 
-void unlock_mutex(zepl_mutex* mutex)
-{
-    pthread_mutex_unlock(&mutex->handle);
-}
+void unlock_mutex(zepl_mutex* mutex) { pthread_mutex_unlock(&mutex->handle); }

@@ -35,8 +35,8 @@ sound_output* open_sound(zepl_display* display)
 
 sound_output* open_sound_readback(zepl_display* display, int rate, int block_samples)
 {
-    return activate(&readback_sound_driver,
-                    readback_sound_driver.open_readback(display, rate, block_samples));
+    return activate(
+        &readback_sound_driver, readback_sound_driver.open_readback(display, rate, block_samples));
 }
 
 void close_sound(sound_output* output)
@@ -47,7 +47,10 @@ void close_sound(sound_output* output)
 }
 
 int sound_update(sound_output* output) { return active_sound_driver->update(output); }
-const uint8_t* sound_read_back(sound_output* output) { return active_sound_driver->read_back(output); }
+const uint8_t* sound_read_back(sound_output* output)
+{
+    return active_sound_driver->read_back(output);
+}
 
 sound_voice* sound_create(sound_output* output, int length, const uint8_t* samples, int rate)
 {
@@ -58,7 +61,10 @@ sound_voice* sound_duplicate(sound_voice* voice) { return active_sound_driver->d
 void sound_free(sound_voice* voice) { active_sound_driver->free(voice); }
 int sound_play(sound_voice* voice) { return active_sound_driver->play(voice); }
 int sound_stop(sound_voice* voice) { return active_sound_driver->stop(voice); }
-int sound_set_rate(sound_voice* voice, int rate) { return active_sound_driver->set_rate(voice, rate); }
+int sound_set_rate(sound_voice* voice, int rate)
+{
+    return active_sound_driver->set_rate(voice, rate);
+}
 
 int sound_set_volume(sound_voice* voice, int volume)
 {
@@ -66,7 +72,10 @@ int sound_set_volume(sound_voice* voice, int volume)
 }
 
 int sound_set_pan(sound_voice* voice, int pan) { return active_sound_driver->set_pan(voice, pan); }
-int sound_set_loop(sound_voice* voice, int flag) { return active_sound_driver->set_loop(voice, flag); }
+int sound_set_loop(sound_voice* voice, int flag)
+{
+    return active_sound_driver->set_loop(voice, flag);
+}
 int sound_get_position(sound_voice* voice) { return active_sound_driver->get_position(voice); }
 
 int sound_write(sound_voice* voice, int length, const uint8_t* samples, int offset)

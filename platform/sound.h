@@ -6,8 +6,8 @@
 #include <cstdint>
 
 struct zepl_display;
-struct sound_output;  // opaque: only the driver that made it reads it
-struct sound_voice;   // one sound of 8-bit samples, 128 = silence
+struct sound_output; // opaque: only the driver that made it reads it
+struct sound_voice;  // one sound of 8-bit samples, 128 = silence
 
 // The driver table, in slot order.
 struct sound_driver {
@@ -23,10 +23,10 @@ struct sound_driver {
     int (*play)(sound_voice* voice);
     int (*stop)(sound_voice* voice);
     int (*set_rate)(sound_voice* voice, int rate);
-    int (*set_volume)(sound_voice* voice, int volume);  // 0..0x7fff, linear
-    int (*set_pan)(sound_voice* voice, int pan);        // -0x8000 left .. 0x7fff right
+    int (*set_volume)(sound_voice* voice, int volume); // 0..0x7fff, linear
+    int (*set_pan)(sound_voice* voice, int pan);       // -0x8000 left .. 0x7fff right
     int (*set_loop)(sound_voice* voice, int flag);
-    int (*get_position)(sound_voice* voice);  // sample index of the play position
+    int (*get_position)(sound_voice* voice); // sample index of the play position
     int (*write)(sound_voice* voice, int length, const uint8_t* samples, int offset);
 };
 

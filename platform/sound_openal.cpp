@@ -18,9 +18,9 @@
 
 #include "platform/mutex.h"
 
-constexpr int default_rate = 22050;  // of sounds created with rate 0
+constexpr int default_rate = 22050; // of sounds created with rate 0
 constexpr int chunk_samples = 256;
-constexpr int chunk_count = 8;  // queued ahead: about 46 ms at 44100 Hz
+constexpr int chunk_count = 8; // queued ahead: about 46 ms at 44100 Hz
 constexpr int min_rate = 100;
 constexpr int max_rate = 200000;
 constexpr long stream_period_ns = 5000000;
@@ -30,11 +30,11 @@ struct openal_voice;
 struct openal_output {
     ALCdevice* device;
     ALCcontext* context;
-    LPALCRENDERSAMPLESSOFT render_samples;  // loopback only
+    LPALCRENDERSAMPLESSOFT render_samples; // loopback only
     pthread_t thread;
     int thread_started;
     std::atomic<int> stop_request;
-    zepl_mutex* mutex;  // the voice list and every voice's queue
+    zepl_mutex* mutex; // the voice list and every voice's queue
     openal_voice* voices;
     int direct_channels;
 };
@@ -42,12 +42,12 @@ struct openal_output {
 struct openal_samples {
     int references;
     int length;
-    uint8_t* samples;  // stored right after this record
+    uint8_t* samples; // stored right after this record
 };
 
 struct queued_chunk {
     ALuint buffer;
-    int start;  // ring index of its first sample
+    int start; // ring index of its first sample
 };
 
 struct openal_voice {
@@ -57,16 +57,16 @@ struct openal_voice {
     ALuint source;
     ALuint buffers[chunk_count];
     openal_samples* block;
-    int volume;  // as last set, 0..0x7fff
-    int pan;     // as last set, -0x7fff..0x7fff
-    int loop;    // takes effect at the next play
+    int volume; // as last set, 0..0x7fff
+    int pan;    // as last set, -0x7fff..0x7fff
+    int loop;   // takes effect at the next play
     int base_rate;
-    int frequency_control;  // only sounds created with rate 0 change their rate
+    int frequency_control; // only sounds created with rate 0 change their rate
     // Streaming state.
     int playing;
     int looping;
-    int next_start;  // ring index of the next chunk to queue; -1 when unlooped data is all queued
-    queued_chunk queue[chunk_count];  // oldest first
+    int next_start; // ring index of the next chunk to queue; -1 when unlooped data is all queued
+    queued_chunk queue[chunk_count]; // oldest first
     int queued;
     ALuint free_buffers[chunk_count];
     int free_count;
@@ -82,7 +82,8 @@ int decibels(int linear)
 {
     if (decibel_table[0] != -10000) {
         for (int i = 1; i < 1024; ++i)
-            decibel_table[i] = static_cast<short>(std::trunc(2000.0 * std::log10(i * (1.0 / 1024) * 100000.0) - 10000.0));
+            decibel_table[i] = static_cast<short>(
+                std::trunc(2000.0 * std::log10(i * (1.0 / 1024) * 100000.0) - 10000.0));
         decibel_table[1024] = 0;
         decibel_table[0] = -10000;
     }
@@ -101,12 +102,12 @@ int volume_decibels(int volume, int pan)
     return decibels(volume * (std::abs(pan) / 2 + 0x4000) / 32768);
 }
 
-int pan_decibels(int pan)
-{
-    return pan >= 0 ? -decibels(0x7fff - pan) : decibels(pan + 0x7fff);
-}
+int pan_decibels(int pan) { return pan >= 0 ? -decibels(0x7fff - pan) : decibels(pan + 0x7fff); }
 
-static float gain_of(int hundredths) { return static_cast<float>(std::pow(10.0, hundredths / 2000.0)); }
+static float gain_of(int hundredths)
+{
+    return static_cast<float>(std::pow(10.0, hundredths / 2000.0));
+}
 
 struct voice_lock {
     zepl_mutex* mutex;
@@ -114,7 +115,10 @@ struct voice_lock {
     ~voice_lock() { unlock_mutex(mutex); }
 };
 
-static openal_voice* as_openal(sound_voice* voice) { return reinterpret_cast<openal_voice*>(voice); }
+static openal_voice* as_openal(sound_voice* voice)
+{
+    return reinterpret_cast<openal_voice*>(voice);
+}
 static sound_voice* as_sound(openal_voice* voice) { return reinterpret_cast<sound_voice*>(voice); }
 
 static void queue_chunk(openal_voice* voice)
@@ -145,7 +149,8 @@ static void unqueue_processed(openal_voice* voice)
         ALuint buffer;
         alSourceUnqueueBuffers(voice->source, 1, &buffer);
         voice->free_buffers[voice->free_count++] = voice->queue[0].buffer;
-        std::memmove(voice->queue, voice->queue + 1, sizeof(queued_chunk) * static_cast<size_t>(--voice->queued));
+        std::memmove(voice->queue, voice->queue + 1,
+            sizeof(queued_chunk) * static_cast<size_t>(--voice->queued));
     }
 }
 
@@ -246,7 +251,8 @@ sound_output* open_openal_loopback(int rate)
 {
     auto open_loopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
         alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     if (!open_loopback || !render)
         return nullptr;
     openal_output* output = new_output();
@@ -254,8 +260,8 @@ sound_output* open_openal_loopback(int rate)
         return nullptr;
     output->render_samples = render;
     output->device = open_loopback(nullptr);
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY, rate, 0};
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+        ALC_FLOAT_SOFT, ALC_FREQUENCY, rate, 0};
     if (!output->device || !make_context(output, attributes)) {
         release_output(output);
         return nullptr;
@@ -276,7 +282,10 @@ void render_openal_loopback(sound_output* handle, float* samples, int frames)
     }
 }
 
-static void close_openal(sound_output* handle) { release_output(reinterpret_cast<openal_output*>(handle)); }
+static void close_openal(sound_output* handle)
+{
+    release_output(reinterpret_cast<openal_output*>(handle));
+}
 
 static sound_output* open_nothing(zepl_display*, int, int) { return nullptr; }
 static int update_nothing(sound_output*) { return 1; }
@@ -351,7 +360,8 @@ static sound_voice* create(sound_output* handle, int length, const uint8_t* samp
 {
     if (length < 1 || rate < 0 || !samples)
         return nullptr;
-    openal_samples* block = static_cast<openal_samples*>(std::malloc(sizeof(openal_samples) + static_cast<size_t>(length)));
+    openal_samples* block = static_cast<openal_samples*>(
+        std::malloc(sizeof(openal_samples) + static_cast<size_t>(length)));
     if (!block)
         return nullptr;
     block->references = 0;
@@ -439,7 +449,8 @@ static int set_rate(sound_voice* handle, int rate)
     openal_voice* voice = as_openal(handle);
     if (!voice->frequency_control || rate < min_rate || rate > max_rate)
         return 0;
-    alSourcef(voice->source, AL_PITCH, static_cast<float>(rate) / static_cast<float>(voice->base_rate));
+    alSourcef(
+        voice->source, AL_PITCH, static_cast<float>(rate) / static_cast<float>(voice->base_rate));
     return 1;
 }
 
@@ -476,7 +487,8 @@ static int get_position(sound_voice* handle)
         return 0;
     ALint offset = 0;
     alGetSourcei(voice->source, AL_SAMPLE_OFFSET, &offset);
-    return static_cast<int>((voice->queue[0].start + static_cast<int64_t>(offset)) % voice->block->length);
+    return static_cast<int>(
+        (voice->queue[0].start + static_cast<int64_t>(offset)) % voice->block->length);
 }
 
 static int write(sound_voice* handle, int length, const uint8_t* samples, int offset)
@@ -493,6 +505,20 @@ static int write(sound_voice* handle, int length, const uint8_t* samples, int of
 }
 
 const sound_driver openal_sound_driver = {
-    open_openal, open_nothing, close_openal, update_nothing, read_nothing, create, duplicate,
-    free_voice, play, stop, set_rate, set_volume, set_pan, set_loop, get_position, write,
+    open_openal,
+    open_nothing,
+    close_openal,
+    update_nothing,
+    read_nothing,
+    create,
+    duplicate,
+    free_voice,
+    play,
+    stop,
+    set_rate,
+    set_volume,
+    set_pan,
+    set_loop,
+    get_position,
+    write,
 };

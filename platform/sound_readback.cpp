@@ -60,12 +60,18 @@ static sound_voice* create(sound_output* output, int length, const uint8_t* samp
     return as_sound(mixer_create(reinterpret_cast<mixer_output*>(output), length, samples, rate));
 }
 
-static sound_voice* duplicate(sound_voice* voice) { return as_sound(mixer_duplicate(as_mixer(voice))); }
+static sound_voice* duplicate(sound_voice* voice)
+{
+    return as_sound(mixer_duplicate(as_mixer(voice)));
+}
 static void free_voice(sound_voice* voice) { mixer_free(as_mixer(voice)); }
 static int play(sound_voice* voice) { return mixer_play(as_mixer(voice)); }
 static int stop(sound_voice* voice) { return mixer_stop(as_mixer(voice)); }
 static int set_rate(sound_voice* voice, int rate) { return mixer_set_rate(as_mixer(voice), rate); }
-static int set_volume(sound_voice* voice, int volume) { return mixer_set_volume(as_mixer(voice), volume); }
+static int set_volume(sound_voice* voice, int volume)
+{
+    return mixer_set_volume(as_mixer(voice), volume);
+}
 static int set_pan(sound_voice* voice, int pan) { return mixer_set_pan(as_mixer(voice), pan); }
 static int set_loop(sound_voice* voice, int flag) { return mixer_set_loop(as_mixer(voice), flag); }
 static int get_position(sound_voice* voice) { return mixer_get_position(as_mixer(voice)); }
@@ -76,6 +82,20 @@ static int write(sound_voice* voice, int length, const uint8_t* samples, int off
 }
 
 const sound_driver readback_sound_driver = {
-    open_nothing, open_readback, close_readback, update_readback, read_back, create, duplicate,
-    free_voice, play, stop, set_rate, set_volume, set_pan, set_loop, get_position, write,
+    open_nothing,
+    open_readback,
+    close_readback,
+    update_readback,
+    read_back,
+    create,
+    duplicate,
+    free_voice,
+    play,
+    stop,
+    set_rate,
+    set_volume,
+    set_pan,
+    set_loop,
+    get_position,
+    write,
 };

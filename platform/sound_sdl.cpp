@@ -18,12 +18,12 @@ constexpr int wait_step_ms = 15;
 constexpr int wait_budget_ms = 1000;
 
 struct sdl_sound_state {
-    SDL_AudioDeviceID device;  // 0 while closed
-    int queued;                // fragments queued since opening
-    int mix_ahead;             // fragments, 1..32
+    SDL_AudioDeviceID device; // 0 while closed
+    int queued;               // fragments queued since opening
+    int mix_ahead;            // fragments, 1..32
     std::atomic<int> stop_request;
     uint8_t* fragment;
-    SDL_Thread* thread;  // joined on close
+    SDL_Thread* thread; // joined on close
     zepl_mutex* mutex;
     mixer_output mixer;
 };
@@ -77,7 +77,8 @@ static int audio_thread(void*)
         lock_mutex(sdl_sound.mutex);
         mix_fragment(&sdl_sound.mixer);
         unlock_mutex(sdl_sound.mutex);
-        if (SDL_QueueAudio(sdl_sound.device, sdl_sound.fragment, static_cast<Uint32>(fragment_bytes())) < 0)
+        if (SDL_QueueAudio(
+                sdl_sound.device, sdl_sound.fragment, static_cast<Uint32>(fragment_bytes())) < 0)
             log_printf("Audio thread: Write error\n");
         if (sdl_sound.queued >= sdl_sound.mix_ahead)
             wait_for_queue();
@@ -281,6 +282,20 @@ static int write(sound_voice* voice, int length, const uint8_t* samples, int off
 }
 
 const sound_driver sdl_sound_driver = {
-    open_sdl_sound, open_nothing, close_sdl_sound, update_nothing, read_nothing, create, duplicate,
-    free_voice, play, stop, set_rate, set_volume, set_pan, set_loop, get_position, write,
+    open_sdl_sound,
+    open_nothing,
+    close_sdl_sound,
+    update_nothing,
+    read_nothing,
+    create,
+    duplicate,
+    free_voice,
+    play,
+    stop,
+    set_rate,
+    set_volume,
+    set_pan,
+    set_loop,
+    get_position,
+    write,
 };

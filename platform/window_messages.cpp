@@ -35,13 +35,19 @@ void message_time(const SDL_Event* event, int* seconds, int* microseconds)
 int control_character(SDL_Scancode scancode)
 {
     switch (scancode) {
-    case SDL_SCANCODE_BACKSPACE: return 8;
-    case SDL_SCANCODE_TAB: return 9;
+    case SDL_SCANCODE_BACKSPACE:
+        return 8;
+    case SDL_SCANCODE_TAB:
+        return 9;
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return 13;
-    case SDL_SCANCODE_ESCAPE: return 27;
-    case SDL_SCANCODE_DELETE: return 127;
-    default: return 0;
+    case SDL_SCANCODE_KP_ENTER:
+        return 13;
+    case SDL_SCANCODE_ESCAPE:
+        return 27;
+    case SDL_SCANCODE_DELETE:
+        return 127;
+    default:
+        return 0;
     }
 }
 
@@ -83,10 +89,17 @@ void handle_mouse_button(zepl_display* display, const SDL_Event* event)
 {
     int code;
     switch (event->button.button) {
-    case SDL_BUTTON_LEFT: code = mouse_left_code; break;
-    case SDL_BUTTON_MIDDLE: code = mouse_middle_code; break;
-    case SDL_BUTTON_RIGHT: code = mouse_right_code; break;
-    default: return;
+    case SDL_BUTTON_LEFT:
+        code = mouse_left_code;
+        break;
+    case SDL_BUTTON_MIDDLE:
+        code = mouse_middle_code;
+        break;
+    case SDL_BUTTON_RIGHT:
+        code = mouse_right_code;
+        break;
+    default:
+        return;
     }
     int seconds, microseconds;
     message_time(event, &seconds, &microseconds);
@@ -146,7 +159,7 @@ void handle_event(zepl_display* display, const SDL_Event* event)
         int seconds, microseconds;
         message_time(event, &seconds, &microseconds);
         joystick_button_event(display, event->jbutton.which, event->jbutton.button,
-                              event->type == SDL_JOYBUTTONDOWN, seconds, microseconds);
+            event->type == SDL_JOYBUTTONDOWN, seconds, microseconds);
         break;
     }
     case SDL_WINDOWEVENT:
@@ -167,7 +180,7 @@ void pump_window_messages(zepl_display* display)
     // What the ring has no room for waits in SDL's queue, so no release is lost to a full ring.
     SDL_Event event;
     while (event_ring_room(display) >= room_per_event &&
-           SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
         if (!display->closing)
             handle_event(display, &event);
 }

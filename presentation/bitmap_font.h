@@ -24,4 +24,4 @@ void load_number_fonts();
 // Blends the text's number-font glyphs, centred, into an RGBA image of width x height with
 // colour (r, g, b) and alpha a (0..1). Nothing while the number font is not loaded.
 void draw_plate_number(unsigned char* pixels, int width, int height, float r, float g, float b,
-                       float a, const char* text);
+    float a, const char* text);

@@ -19,22 +19,28 @@ struct font_image {
     int width, height;
     unsigned char marker[4];
 
-    bool is_marker(int x, int y) const {
+    bool is_marker(int x, int y) const
+    {
         return memcmp(pixels + 4 * ((size_t)y * width + x), marker, 4) == 0;
     }
-    int next_marker_in_row(int y, int after) const {
+    int next_marker_in_row(int y, int after) const
+    {
         for (int x = after + 1; x < width; x++)
-            if (is_marker(x, y)) return x;
+            if (is_marker(x, y))
+                return x;
         return width;
     }
-    int next_marker_in_column(int after) const {
+    int next_marker_in_column(int after) const
+    {
         for (int y = after + 1; y < height; y++)
-            if (is_marker(0, y)) return y;
+            if (is_marker(0, y))
+                return y;
         return height;
     }
 };
 
-void assign_cells(bitmap_font* font, const font_image& image, const char* characters) {
+void assign_cells(bitmap_font* font, const font_image& image, const char* characters)
+{
     int x_start = 0, y_start = 0;
     int x_end = image.next_marker_in_row(0, 0);
     int y_end = image.next_marker_in_column(0);
@@ -57,24 +63,29 @@ void assign_cells(bitmap_font* font, const font_image& image, const char* charac
 }
 
 // The marker pixels of every band's first row become transparent white, the top-left last.
-void clear_markers(unsigned char* pixels, const font_image& image) {
+void clear_markers(unsigned char* pixels, const font_image& image)
+{
     static const unsigned char clear[4] = {255, 255, 255, 0};
     for (int y = 0; y < image.height; y++) {
-        if (y != 0 && !image.is_marker(0, y)) continue;
+        if (y != 0 && !image.is_marker(0, y))
+            continue;
         for (int x = image.width - 1; x >= 0; x--)
-            if (image.is_marker(x, y)) memcpy(pixels + 4 * ((size_t)y * image.width + x), clear, 4);
+            if (image.is_marker(x, y))
+                memcpy(pixels + 4 * ((size_t)y * image.width + x), clear, 4);
     }
 }
 
 } // namespace
 
-void load_font(bitmap_font* font, const char* file_name, const char* characters) {
+void load_font(bitmap_font* font, const char* file_name, const char* characters)
+{
     font->texture = 0;
     free(font->pixels);
     font->pixels = nullptr;
     font->width = font->height = 0;
     memset(font->glyph_rectangles, 0, sizeof(font->glyph_rectangles));
-    for (float& advance : font->advances) advance = default_advance;
+    for (float& advance : font->advances)
+        advance = default_advance;
 
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
@@ -94,7 +105,8 @@ void load_font(bitmap_font* font, const char* file_name, const char* characters)
     font->height = height;
 }
 
-void load_number_fonts() {
+void load_number_fonts()
+{
     load_font(&number_font, "@numbers.png", "0123456789");
     load_font(&condensed_number_font, "@numbers-condensed.png", "0123456789");
 }

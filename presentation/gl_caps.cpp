@@ -27,7 +27,8 @@ int read_version_number(const char** text)
     return value;
 }
 
-template <typename function_pointer> void fetch(function_pointer* slot, const char* name)
+template <typename function_pointer>
+void fetch(function_pointer* slot, const char* name)
 {
     *slot = reinterpret_cast<function_pointer>(get_gl_proc_address(name));
 }
@@ -98,7 +99,4 @@ void init_gl_extensions()
     fetch(&gl_ext.use_program_object, "glUseProgramObjectARB");
 }
 
-int have_gl_context()
-{
-    return gl_caps.version_major > 0;
-}
+int have_gl_context() { return gl_caps.version_major > 0; }

@@ -5,11 +5,11 @@
 #include <GL/glext.h>
 
 struct gl_capabilities {
-    const char* vendor;     // the driver's own strings, "NULL" when it gives none
+    const char* vendor; // the driver's own strings, "NULL" when it gives none
     const char* renderer;
     const char* version;
     const char* extensions;
-    int version_major;      // 0 until the probe has seen a context
+    int version_major; // 0 until the probe has seen a context
     int version_minor;
     int has_multitexture;
     int has_vertex_shader;

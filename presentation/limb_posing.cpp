@@ -36,10 +36,7 @@ vec3 unit(vec3 a)
 }
 vec3 towards(vec3 from, vec3 to, float weight) { return from + (to - from) * weight; }
 
-float clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
+float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 vec3 body_point(dBodyID body, vec3 p)
 {
@@ -83,8 +80,8 @@ void solve(vec3* joint, vec3 root, float a, vec3 target, float b, vec3 pole)
     *joint = load(out);
 }
 
-void store_bone(float translations[][3], float rotations[][9], int bone, vec3 at, vec3 x, vec3 y,
-    vec3 z)
+void store_bone(
+    float translations[][3], float rotations[][9], int bone, vec3 at, vec3 x, vec3 y, vec3 z)
 {
     store(at, translations[bone]);
     store(x, rotations[bone]);
@@ -93,14 +90,14 @@ void store_bone(float translations[][3], float rotations[][9], int bone, vec3 at
 }
 
 // Upper arm from the shoulder along x, square to the spine u.
-void store_upper_arm(float translations[][3], float rotations[][9], int bone, vec3 shoulder,
-    vec3 x, vec3 u)
+void store_upper_arm(
+    float translations[][3], float rotations[][9], int bone, vec3 shoulder, vec3 x, vec3 u)
 {
     vec3 z = unit(cross(x, u));
     store_bone(translations, rotations, bone, shoulder, x, cross(z, x), z);
 }
 
-}  // namespace
+} // namespace
 
 void solve_two_bone_ik(float joint[3], const float root_in[3], float first_length,
     const float target_in[3], float second_length, const float pole_in[3])
@@ -170,8 +167,8 @@ void compute_limb_targets(const rider_state* rider, float left_foot[3], float* l
         }
     }
     if (t > 0) {
-        float k = clamp(2.0f * (float)t - (float)bail_pose_ticks, 1.0f, (float)bail_pose_ticks)
-            / (float)bail_pose_ticks;
+        float k = clamp(2.0f * (float)t - (float)bail_pose_ticks, 1.0f, (float)bail_pose_ticks) /
+            (float)bail_pose_ticks;
         left = towards(left, load(rider->crash_points[0].position), k);
         right = towards(right, load(rider->crash_points[1].position), k);
         wl = 1.0f;
@@ -202,13 +199,13 @@ void pose_rider_arms(const rider_state* rider, float translations[][3], float ro
     // elbow drops as the throttle opens.
     vec3 pole_l = body_point(rider->rider,
                       {shoulder_l.x - 0.5f, shoulder_l.y - (1.5f * fmaxf(m, 0.0f) + 1.0f),
-                          shoulder_l.z + 2.0f})
-        - g;
+                          shoulder_l.z + 2.0f}) -
+        g;
     vec3 pole_r = body_point(rider->rider,
                       {shoulder_r.x + 0.5f,
                           shoulder_r.y - (1.5f * fmaxf(-m, 0.0f) + 0.125f * rider->throttle + 0.9f),
-                          shoulder_r.z + 2.0f})
-        + g;
+                          shoulder_r.z + 2.0f}) +
+        g;
     vec3 el, er;
     solve(&el, sl, upper, gl, fore, pole_l);
     solve(&er, sr, upper, gr, fore, pole_r);

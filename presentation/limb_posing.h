@@ -7,8 +7,14 @@ struct rider_state;
 
 // Bones of the skinned rider mesh that the posing fills.
 enum {
-    bone_left_forearm, bone_right_forearm, bone_left_upper_arm, bone_right_upper_arm,
-    bone_left_shin, bone_right_shin, bone_left_thigh, bone_right_thigh,
+    bone_left_forearm,
+    bone_right_forearm,
+    bone_left_upper_arm,
+    bone_right_upper_arm,
+    bone_left_shin,
+    bone_right_shin,
+    bone_left_thigh,
+    bone_right_thigh,
     rider_limb_bone_count,
 };
 

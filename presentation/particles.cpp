@@ -17,10 +17,7 @@ namespace {
 
 const float gravity = 32.0f; // ft/s^2
 
-bool finite3(const float v[3])
-{
-    return isfinite(v[0]) && isfinite(v[1]) && isfinite(v[2]);
-}
+bool finite3(const float v[3]) { return isfinite(v[0]) && isfinite(v[1]) && isfinite(v[2]); }
 
 // Null while no track has made the particles' billboards (or after it was freed).
 billboard* billboard_of(const particle* p)
@@ -50,7 +47,7 @@ unsigned char faded(unsigned char colour, signed char fade)
     return (unsigned char)(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
-}  // namespace
+} // namespace
 
 void reset_particles()
 {
@@ -108,8 +105,8 @@ void step_particles()
                 b->colour[i] = faded(b->colour[i], p->roost->fade[i]);
         }
         // A rising particle is never retired, even below the ground.
-        if (ground && p->velocity[1] < 0.0f
-            && terrain_height_at(terrain, p->position[0], p->position[2]) > p->position[1]) {
+        if (ground && p->velocity[1] < 0.0f &&
+            terrain_height_at(terrain, p->position[0], p->position[2]) > p->position[1]) {
             hide_billboard(p);
             *link = p->next;
             p->next = free_particles;

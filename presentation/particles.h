@@ -7,8 +7,8 @@ struct roost_type;
 constexpr int particle_pool_size = 2000;
 
 struct particle {
-    float position[3]; // world feet
-    float velocity[3]; // feet per second
+    float position[3];        // world feet
+    float velocity[3];        // feet per second
     int billboard_index = -1; // its own entry of the billboard pool, set by the track load
     const roost_type* roost;
     particle* next; // in the live list or the free list

@@ -83,16 +83,19 @@ void clip_span(int* position, int* source, int* size, int image_size, int font_s
 }
 
 void blend_glyph(const bitmap_font& font, unsigned char* pixels, int width, int x, int y, int sx,
-                 int sy, int gw, int gh, const float colour[3], float a)
+    int sy, int gw, int gh, const float colour[3], float a)
 {
     const float k = 1.0f / 255.0f;
     for (int row = 0; row < gh; row++) {
-        const unsigned char* source = font.pixels + ((size_t(sy) + row) * size_t(font.width) + size_t(sx)) * 4;
+        const unsigned char* source =
+            font.pixels + ((size_t(sy) + row) * size_t(font.width) + size_t(sx)) * 4;
         unsigned char* target = pixels + ((size_t(y) + row) * size_t(width) + size_t(x)) * 4;
         for (int column = 0; column < gw; column++, source += 4, target += 4) {
             float t = float(source[3]) * k * a;
             for (int c = 0; c < 3; c++)
-                target[c] = to_byte((float(target[c]) * k * (1.0f - t) + float(source[c]) * k * colour[c] * t) * 255.0f);
+                target[c] = to_byte(
+                    (float(target[c]) * k * (1.0f - t) + float(source[c]) * k * colour[c] * t) *
+                    255.0f);
             target[3] = to_byte((t * t + float(target[3]) * k * (1.0f - t)) * 255.0f);
         }
     }
@@ -101,7 +104,7 @@ void blend_glyph(const bitmap_font& font, unsigned char* pixels, int width, int 
 } // namespace
 
 void draw_plate_number(unsigned char* pixels, int width, int height, float r, float g, float b,
-                       float a, const char* text)
+    float a, const char* text)
 {
     const bitmap_font* font = &number_font;
     if (!font->pixels)

@@ -29,8 +29,8 @@ void use_shader_program(int slot)
         gl_ext.use_program_object(shader_program_slots.program[slot]);
 }
 
-void set_bone_uniforms(int count, const float* centres, const float* translations,
-                       const float* rotations)
+void set_bone_uniforms(
+    int count, const float* centres, const float* translations, const float* rotations)
 {
     int slot = shader_program_slots.current_program_slot;
     if (slot < 1 || slot >= shader_slot_count)

@@ -23,5 +23,5 @@ void use_shader_program(int slot);
 
 // Loads count bones into the current program (slots 1-7); nothing while slot 0 is current.
 // rotations are count 3x3 matrices of 9 floats each, passed to GL as they are.
-void set_bone_uniforms(int count, const float* centres, const float* translations,
-                       const float* rotations);
+void set_bone_uniforms(
+    int count, const float* centres, const float* translations, const float* rotations);

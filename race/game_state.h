@@ -20,7 +20,7 @@ struct track_list_state {
     int count;
 };
 
-extern double game_clock; // seconds of game time, advanced by the frame loop
+extern double game_clock;          // seconds of game time, advanced by the frame loop
 extern zepl_display* game_display; // null while no display is open
 extern sound_output* game_sound;   // null while no sound output is open
 extern int message_lines;          // the most console lines the message overlay shows
@@ -28,7 +28,7 @@ extern dWorldID physics_world;
 extern dJointGroupID contact_joint_group; // one-step joints, emptied after every world step
 extern const double tick_length;
 extern int race_tick;
-extern int race_start_tick; // the tick of the start-gate drop
+extern int race_start_tick;                     // the tick of the start-gate drop
 extern int knockout_ticks[knockout_table_size]; // extra bail ticks by bail count
 extern int watched_slot;
 extern rider_state* rider_slots[rider_slot_count]; // null when empty

@@ -11,7 +11,8 @@ line_slot* line_library = nullptr;
 int* route_tables = nullptr;
 int line_segment_count = 0;
 
-void create_line_library(int segments) {
+void create_line_library(int segments)
+{
     free_line_library();
     size_t slots = (size_t)segments * line_slots_per_segment;
     line_library = static_cast<line_slot*>(xmalloc(slots * sizeof(line_slot)));
@@ -26,7 +27,8 @@ void create_line_library(int segments) {
     line_segment_count = segments;
 }
 
-void free_line_library() {
+void free_line_library()
+{
     if (line_library) {
         for (int i = 0; i < line_segment_count * line_slots_per_segment; i++)
             free(line_library[i].samples);

@@ -25,7 +25,7 @@ const gate* course_gate(int p)
     return g >= 0 && g < gate_count ? &gate_list[g] : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void follow_line_target(const rider_state* rider, float out[3], int depth)
 {

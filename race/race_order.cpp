@@ -19,7 +19,7 @@ int gate_time(const rider_state* rider, long long n)
     return ((const int*)times.items)[n];
 }
 
-}  // namespace
+} // namespace
 
 int rider_finished(rider_state* rider)
 {

@@ -137,7 +137,8 @@ anim_texture* read_anim_texture(stream* in, int flags)
         return nullptr;
     }
 
-    size_t bytes = sizeof(anim_texture) + size_t(count) * sizeof(anim_frame) + size_t(length) * sizeof(int);
+    size_t bytes =
+        sizeof(anim_texture) + size_t(count) * sizeof(anim_frame) + size_t(length) * sizeof(int);
     anim_texture* anim = static_cast<anim_texture*>(xmalloc(bytes));
     memset(anim, 0, bytes);
     anim->frames = reinterpret_cast<anim_frame*>(anim + 1);
@@ -170,7 +171,8 @@ anim_texture* read_anim_texture(stream* in, int flags)
 
     const anim_frame& first = anim->frames[anim->sequence[0]];
     anim->shown_frame = anim->sequence[0];
-    anim->gl_name = create_texture_from_mips(first.pixels, first.width, first.height, first.depth, flags);
+    anim->gl_name =
+        create_texture_from_mips(first.pixels, first.width, first.height, first.depth, flags);
     return anim;
 }
 

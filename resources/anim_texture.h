@@ -7,7 +7,7 @@ struct stream;
 struct anim_frame {
     int width;
     int height;
-    int depth; // channels, 3 or 4
+    int depth;             // channels, 3 or 4
     unsigned char* pixels; // mip chain, owned
 };
 
@@ -15,8 +15,8 @@ struct anim_texture {
     unsigned int gl_name;
     int sequence_length;
     int shown_frame;
-    int period;     // ticks per sequence step, above 0
-    int loop;       // 0: stops on the last entry
+    int period; // ticks per sequence step, above 0
+    int loop;   // 0: stops on the last entry
     int start_time;
     int stopped;
     int frame_count;

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-int find_cached_name(const growable_array* entries, const char* name,
-                     const char* (*entry_name)(const void* entry))
+int find_cached_name(
+    const growable_array* entries, const char* name, const char* (*entry_name)(const void* entry))
 {
     if (!entries->items)
         return -1;
@@ -33,6 +33,6 @@ void remove_cached_item(growable_array* array, int index)
     char* items = static_cast<char*>(array->items);
     size_t size = size_t(array->element_size);
     memmove(items + size_t(index) * size, items + size_t(index + 1) * size,
-            size_t(array->count - index - 1) * size);
+        size_t(array->count - index - 1) * size);
     array->count--;
 }

@@ -154,5 +154,5 @@ void set_working_set()
         log_printf("Working set left alone - less than 64 MB physical memory\n");
     else
         log_printf("Working set left alone - %u MB physical memory, managed by the system\n",
-                   (unsigned)(total >> 20));
+            (unsigned)(total >> 20));
 }

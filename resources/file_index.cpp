@@ -25,10 +25,7 @@ const int max_walk_depth = 24;
 // An archive header line holds at most this many characters before its line feed.
 const int max_archive_line = 1022;
 
-static int fold_byte(char c)
-{
-    return (signed char)(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-}
+static int fold_byte(char c) { return (signed char)(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
 
 int compare_index_names(const char* a, const char* b)
 {
@@ -57,8 +54,8 @@ static file_index_entry* entry_at(const growable_array* index, int i)
     return (file_index_entry*)index->items + i;
 }
 
-static void add_entry(const char* path, const char* name, int64_t offset, int64_t size,
-                      int folder_index)
+static void add_entry(
+    const char* path, const char* name, int64_t offset, int64_t size, int folder_index)
 {
     file_index_entry entry;
     entry.path = strdup(path);
@@ -72,8 +69,8 @@ static void add_entry(const char* path, const char* name, int64_t offset, int64_
     }
 }
 
-static void walk_folder(const std::string& folder, const std::string& relative, int folder_index,
-                        int depth)
+static void walk_folder(
+    const std::string& folder, const std::string& relative, int folder_index, int depth)
 {
     std::vector<folder_entry> entries;
     if (!read_folder_entries(folder.c_str(), &entries))
@@ -133,9 +130,8 @@ static std::string collapse_slashes(const char* text)
 
 // Reads an archive's header into members; returns null when it is sound, else the reason
 // for dropping every member.
-static const char* read_archive_header(const file_index_entry* archive,
-                                       std::vector<archive_member>* members,
-                                       int64_t* header_length)
+static const char* read_archive_header(
+    const file_index_entry* archive, std::vector<archive_member>* members, int64_t* header_length)
 {
     FILE* file = open_regular_file(archive->path, "rb");
     if (!file)

@@ -19,10 +19,7 @@ namespace {
 constexpr int skip_threshold = 128; // textures this small keep their top level
 constexpr int max_error_drain = 64; // a broken driver must not keep us reading errors forever
 
-int is_power_of_two(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
+int is_power_of_two(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
 int next_power_of_two(int value)
 {
@@ -72,8 +69,8 @@ int64_t uploaded_level_bytes(int level, int width, int height, int channels, int
         glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED_ARB, &compressed);
         if (compressed) {
             GLint size = 0;
-            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE_ARB,
-                                     &size);
+            glGetTexLevelParameteriv(
+                GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE_ARB, &size);
             if (size > 0)
                 return size;
         }
@@ -85,7 +82,7 @@ int64_t uploaded_level_bytes(int level, int width, int height, int channels, int
 int drop_top_levels(const unsigned char** pixels, int* width, int* height, int channels, int skip)
 {
     int dropped = 0;
-    while (dropped < skip && *width > skip_threshold && *height > skip_threshold) {
+    while (dropped<skip&& * width> skip_threshold && *height > skip_threshold) {
         *pixels += level_bytes(*width, *height, channels);
         *width = *width / 2 > 1 ? *width / 2 : 1;
         *height = *height / 2 > 1 ? *height / 2 : 1;
@@ -96,17 +93,19 @@ int drop_top_levels(const unsigned char** pixels, int* width, int* height, int c
 
 // A new chain of the next powers of two, nearest-sampled from the given level.
 unsigned char* resample_level(const unsigned char* pixels, int width, int height, int channels,
-                              int* new_width, int* new_height)
+    int* new_width, int* new_height)
 {
     int w = next_power_of_two(width);
     int h = next_power_of_two(height);
-    unsigned char* chain = static_cast<unsigned char*>(xmalloc(mip_chain_pixels(w, h) * size_t(channels)));
+    unsigned char* chain =
+        static_cast<unsigned char*>(xmalloc(mip_chain_pixels(w, h) * size_t(channels)));
     for (int y = 0; y < h; y++) {
-        const unsigned char* row = pixels + size_t(int64_t(y) * height / h) * size_t(width) * size_t(channels);
+        const unsigned char* row =
+            pixels + size_t(int64_t(y) * height / h) * size_t(width) * size_t(channels);
         unsigned char* out = chain + size_t(y) * size_t(w) * size_t(channels);
         for (int x = 0; x < w; x++)
-            memcpy(out + size_t(x) * size_t(channels), row + size_t(int64_t(x) * width / w) * size_t(channels),
-                   size_t(channels));
+            memcpy(out + size_t(x) * size_t(channels),
+                row + size_t(int64_t(x) * width / w) * size_t(channels), size_t(channels));
     }
     build_mip_chain(chain, w, h, channels, 0);
     *new_width = w;
@@ -133,8 +132,8 @@ int texture_wanted(int width, int height, int channels)
 
 } // namespace
 
-unsigned int create_texture_from_mips(const unsigned char* pixels, int width, int height,
-                                      int channels, int flags)
+unsigned int create_texture_from_mips(
+    const unsigned char* pixels, int width, int height, int channels, int flags)
 {
     if (!texture_wanted(width, height, channels))
         return 0;
@@ -147,12 +146,13 @@ unsigned int create_texture_from_mips(const unsigned char* pixels, int width, in
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (flags & texture_repeat_s) ? GL_REPEAT : GL_CLAMP);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (flags & texture_repeat_t) ? GL_REPEAT : GL_CLAMP);
+    glTexParameterf(
+        GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (flags & texture_repeat_s) ? GL_REPEAT : GL_CLAMP);
+    glTexParameterf(
+        GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (flags & texture_repeat_t) ? GL_REPEAT : GL_CLAMP);
 
     // Probe GL_CLAMP_TO_EDGE: an old GL refuses it, and then also gets nearest filtering.
-    for (int i = 0; i < max_error_drain && glGetError() != GL_NO_ERROR; i++) {
-    }
+    for (int i = 0; i < max_error_drain && glGetError() != GL_NO_ERROR; i++) {}
     if (!(flags & texture_repeat_s))
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     if (!(flags & texture_repeat_t))
@@ -181,7 +181,7 @@ unsigned int create_texture_from_mips(const unsigned char* pixels, int width, in
     int h = height;
     for (int level = 0;; level++) {
         glTexImage2D(GL_TEXTURE_2D, level, GLint(internal_format), w, h, 0, format,
-                     GL_UNSIGNED_BYTE, level_pixels);
+            GL_UNSIGNED_BYTE, level_pixels);
         texture_memory += uploaded_level_bytes(level, w, h, channels, compressing);
         if (single || (w == 1 && h == 1))
             break;
@@ -199,14 +199,14 @@ unsigned int create_texture(const unsigned char* pixels, int width, int height, 
     return create_texture_from_mips(pixels, width, height, channels, 0);
 }
 
-unsigned int create_texture_single_level(const unsigned char* pixels, int width, int height,
-                                         int channels)
+unsigned int create_texture_single_level(
+    const unsigned char* pixels, int width, int height, int channels)
 {
     return create_texture_from_mips(pixels, width, height, channels, texture_single_level);
 }
 
-unsigned int create_texture_pow2(const unsigned char* pixels, int width, int height, int channels,
-                                 int skip, int flags)
+unsigned int create_texture_pow2(
+    const unsigned char* pixels, int width, int height, int channels, int skip, int flags)
 {
     if (!texture_wanted(width, height, channels))
         return 0;
@@ -222,8 +222,8 @@ unsigned int create_texture_pow2(const unsigned char* pixels, int width, int hei
     return name;
 }
 
-unsigned char* resample_image_pow2(unsigned char* pixels, int* width, int* height, int channels,
-                                   int skip)
+unsigned char* resample_image_pow2(
+    unsigned char* pixels, int* width, int* height, int channels, int skip)
 {
     if (!valid_image(*width, *height, channels))
         return pixels;

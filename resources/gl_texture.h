@@ -15,16 +15,16 @@ extern int64_t texture_memory;
 
 // pixels: a mip chain of 3 or 4 channels. Returns the new GL name (0 without a GL context) and
 // leaves no texture bound.
-unsigned int create_texture_from_mips(const unsigned char* pixels, int width, int height,
-                                      int channels, int flags);
+unsigned int create_texture_from_mips(
+    const unsigned char* pixels, int width, int height, int channels, int flags);
 unsigned int create_texture(const unsigned char* pixels, int width, int height, int channels);
-unsigned int create_texture_single_level(const unsigned char* pixels, int width, int height,
-                                         int channels);
+unsigned int create_texture_single_level(
+    const unsigned char* pixels, int width, int height, int channels);
 // Any size: resampled up to powers of two, then up to skip top levels dropped while both sides
 // exceed 128. The caller's block is left alone.
-unsigned int create_texture_pow2(const unsigned char* pixels, int width, int height, int channels,
-                                 int skip, int flags);
+unsigned int create_texture_pow2(
+    const unsigned char* pixels, int width, int height, int channels, int skip, int flags);
 // The same size rules for an image kept in memory. Returns the block to use from now on: the
 // caller's own, or a new one after freeing the caller's. width and height are updated.
-unsigned char* resample_image_pow2(unsigned char* pixels, int* width, int* height, int channels,
-                                   int skip);
+unsigned char* resample_image_pow2(
+    unsigned char* pixels, int* width, int* height, int channels, int skip);

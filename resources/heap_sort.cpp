@@ -25,7 +25,8 @@ void swap_records(unsigned char* a, unsigned char* b, int record_size)
     }
 }
 
-void sift_down(unsigned char* base, int root, int n, int size, int (*compare)(const void*, const void*))
+void sift_down(
+    unsigned char* base, int root, int n, int size, int (*compare)(const void*, const void*))
 {
     auto at = [&](int i) { return base + size_t(i) * size_t(size); };
     int r = root;
@@ -43,7 +44,8 @@ void sift_down(unsigned char* base, int root, int n, int size, int (*compare)(co
 
 } // namespace
 
-void heap_sort(void* records, int count, int record_size, int (*compare)(const void* a, const void* b))
+void heap_sort(
+    void* records, int count, int record_size, int (*compare)(const void* a, const void* b))
 {
     unsigned char* base = static_cast<unsigned char*>(records);
     if (count < 2 || record_size <= 0)

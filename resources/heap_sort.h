@@ -3,4 +3,5 @@
 #pragma once
 
 // compare returns > 0 when a sorts after b, 0 when equal, < 0 otherwise.
-void heap_sort(void* records, int count, int record_size, int (*compare)(const void* a, const void* b));
+void heap_sort(
+    void* records, int count, int record_size, int (*compare)(const void* a, const void* b));

@@ -25,8 +25,7 @@ static void set_image_error(const char* format, ...)
 static int read_header_number(stream* in)
 {
     char hash[2];
-    while (stream_scanf(in, " %1[#]%*[^\n]", hash) == 1) {
-    }
+    while (stream_scanf(in, " %1[#]%*[^\n]", hash) == 1) {}
     int value;
     if (stream_scanf(in, "%d", &value) != 1)
         return -1;
@@ -157,8 +156,8 @@ int predict_delta_sample(const unsigned char* image, int width, int channels, in
     return p < 0 ? 0 : p > 255 ? 255 : p;
 }
 
-int read_delta_image(const char* magic, stream* in, int channels, unsigned char** pixels, int* width,
-                     int* height)
+int read_delta_image(
+    const char* magic, stream* in, int channels, unsigned char** pixels, int* width, int* height)
 {
     if (strncmp(magic, "Q6", 2) != 0 && strncmp(magic, "Q7", 2) != 0)
         return 0;
@@ -177,7 +176,8 @@ int read_delta_image(const char* magic, stream* in, int channels, unsigned char*
             for (int c = 0; c < file_channels; c++) {
                 int delta = stream_getc(in);
                 if (c < channels)
-                    out[c] = (unsigned char)(predict_delta_sample(block, w, channels, x, y, c) + delta);
+                    out[c] =
+                        (unsigned char)(predict_delta_sample(block, w, channels, x, y, c) + delta);
             }
             // A "Q6" read as RGBA: alpha gets no delta, so its prediction of 0 stays.
             for (int c = file_channels; c < channels; c++)

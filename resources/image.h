@@ -14,8 +14,8 @@ extern char image_error_text[1024];
 int read_ppm(const char* magic, stream* in, unsigned char** pixels, int* width, int* height);
 int read_pgm(stream* in, unsigned char** pixels, int* width, int* height);
 // channels (3 or 4) is the layout wanted, whatever the file holds.
-int read_delta_image(const char* magic, stream* in, int channels, unsigned char** pixels, int* width,
-                     int* height);
+int read_delta_image(
+    const char* magic, stream* in, int channels, unsigned char** pixels, int* width, int* height);
 
 // The prediction of channel c of pixel (x, y) from its neighbours in an image of width pixels
 // with channels bytes a pixel; the decoder and the data tool's encoder share it.

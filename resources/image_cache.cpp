@@ -25,14 +25,11 @@ const char* image_entry_name(const void* entry)
     return static_cast<const image_entry*>(entry)->name;
 }
 
-image_entry** image_entries()
-{
-    return static_cast<image_entry**>(image_cache.items);
-}
+image_entry** image_entries() { return static_cast<image_entry**>(image_cache.items); }
 
 // Reads the non-PNG formats; 0 when the file holds none of them (or does not open).
-int read_other_image(const char* name, int skip, unsigned char** pixels, int* width, int* height,
-                     int* channels)
+int read_other_image(
+    const char* name, int skip, unsigned char** pixels, int* width, int* height, int* channels)
 {
     stream* in = stream_open(name, "rb");
     if (!in) {
@@ -54,7 +51,7 @@ int read_other_image(const char* name, int skip, unsigned char** pixels, int* wi
     else if (strcmp(word, "Q6") == 0 && read_delta_image(word, in, 3, pixels, width, height))
         *channels = 3;
     else if ((strcmp(word, "P3") == 0 || strcmp(word, "P6") == 0) &&
-             read_ppm(word, in, pixels, width, height))
+        read_ppm(word, in, pixels, width, height))
         *channels = 3;
     stream_close(in);
     if (*channels)

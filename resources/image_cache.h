@@ -11,8 +11,8 @@ struct image_entry {
     int depth;             // always 4
     unsigned char* pixels; // RGBA mip chain, owned
     int generation;
-    int64_t bytes;         // width x height x 4
-    const char* name;      // stored in the same block, behind the record
+    int64_t bytes;    // width x height x 4
+    const char* name; // stored in the same block, behind the record
 };
 
 // image_entry pointers, in load order.

@@ -38,8 +38,8 @@ mesh* allocate_piece(const char* file_name, const piece_header& header, int bone
     size_t vertex_entries = bones > 0 ? 2 * n : n;
     size_t name_length = strlen(file_name);
     size_t bytes = sizeof(mesh) + 3 * (vertex_entries * 3 * sizeof(float)) + n * 2 * sizeof(float) +
-                   (bones > 0 ? n * 4 * (sizeof(float) + sizeof(int)) : 0) +
-                   size_t(header.triangle_count) * 3 * sizeof(int) + name_length + 1;
+        (bones > 0 ? n * 4 * (sizeof(float) + sizeof(int)) : 0) +
+        size_t(header.triangle_count) * 3 * sizeof(int) + name_length + 1;
     mesh* piece = static_cast<mesh*>(xmalloc(bytes));
     memset(piece, 0, bytes);
     char* cursor = reinterpret_cast<char*>(piece + 1);
@@ -56,7 +56,8 @@ mesh* allocate_piece(const char* file_name, const piece_header& header, int bone
         piece->bone_weights = reinterpret_cast<float*>(take(n * 4 * sizeof(float)));
         piece->bone_indices = reinterpret_cast<int*>(take(n * 4 * sizeof(int)));
     }
-    piece->triangles = reinterpret_cast<int*>(take(size_t(header.triangle_count) * 3 * sizeof(int)));
+    piece->triangles =
+        reinterpret_cast<int*>(take(size_t(header.triangle_count) * 3 * sizeof(int)));
     char* name = take(name_length + 1);
     memcpy(name, file_name, name_length + 1);
 
@@ -98,7 +99,7 @@ int read_vertices(stream* in, mesh* piece, int* too_many_influences)
     for (int i = 0; i < n; i++) {
         float v[8];
         if (stream_scanf(in, "%f %f %f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                         &v[6], &v[7]) != 8)
+                &v[6], &v[7]) != 8)
             return 0;
         for (float value : v)
             if (!std::isfinite(value))
@@ -154,13 +155,13 @@ void compile_display_list(mesh* piece)
 int header_in_range(const piece_header& header)
 {
     return header.vertex_count >= 0 && header.vertex_count <= max_piece_vertices &&
-           header.triangle_count >= 0 && header.triangle_count <= max_piece_triangles &&
-           std::isfinite(header.shininess);
+        header.triangle_count >= 0 && header.triangle_count <= max_piece_triangles &&
+        std::isfinite(header.shininess);
 }
 
 // Reads the vertices and triangles that follow a header; see read_mesh_piece.
 mesh* read_piece_body(stream* in, const char* file_name, const piece_header& header, int bones,
-                      int always_list, int* refused)
+    int always_list, int* refused)
 {
     if (!header_in_range(header)) {
         log_printf("Bad piece counts in '%.900s'\n", file_name);
@@ -173,7 +174,7 @@ mesh* read_piece_body(stream* in, const char* file_name, const piece_header& hea
     if (too_many_influences) {
         char message[1024];
         snprintf(message, sizeof message,
-                 "Warning: vertex with more than 4 bone influences in '%.900s'", file_name);
+            "Warning: vertex with more than 4 bone influences in '%.900s'", file_name);
         console_print(message);
     }
     int triangles = vertices_read ? read_triangles(in, piece) : -1;
@@ -205,10 +206,7 @@ void cross(const float* a, const float* b, float* out)
     out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-float dot(const float* a, const float* b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
+float dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // A triangle's tangent from its positions and texture coordinates. Where the coordinates give
 // none, the longer edge at a tiny weight, so that it counts only where nothing better meets.
@@ -289,8 +287,8 @@ mesh* read_mesh_piece(stream* in, const char* file_name, int bone_count, int* re
     piece_header header = {};
     float alpha = 0.0f;
     if (stream_scanf(in, "%f %f %f %f %f %d %d", &header.shininess, &alpha, &header.colour[0],
-                     &header.colour[1], &header.colour[2], &header.vertex_count,
-                     &header.triangle_count) != 7)
+            &header.colour[1], &header.colour[2], &header.vertex_count,
+            &header.triangle_count) != 7)
         return nullptr;
     header.colour[3] = header.shininess < 0.0f ? alpha : 1.0f;
     return read_piece_body(in, file_name, header, bone_count, 0, refused);
@@ -352,10 +350,7 @@ mesh* read_model_file(const char* name)
     return first;
 }
 
-const char* get_mesh_name(const mesh* piece)
-{
-    return piece->name;
-}
+const char* get_mesh_name(const mesh* piece) { return piece->name; }
 
 void free_mesh_pieces(mesh* first)
 {

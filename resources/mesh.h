@@ -9,16 +9,16 @@ struct stream;
 constexpr int max_model_bones = 10;
 
 struct mesh {
-    const char* name;  // the file name, stored at the block's end
-    mesh* next_piece;  // null at the model's end
-    int generation;    // model_generation when last asked for (first piece)
-    int has_env;       // shininess -1; in the first piece: any piece has it
+    const char* name;          // the file name, stored at the block's end
+    mesh* next_piece;          // null at the model's end
+    int generation;            // model_generation when last asked for (first piece)
+    int has_env;               // shininess -1; in the first piece: any piece has it
     unsigned int display_list; // 0: drawn from the arrays each time
     int vertex_count;
     int triangle_count;
     int bone_count;
-    float colour[4];   // r, g, b, a
-    float shininess;   // specular exponent; -1 environment-mapped; -2 self-lit
+    float colour[4]; // r, g, b, a
+    float shininess; // specular exponent; -1 environment-mapped; -2 self-lit
     // With bones the three vertex arrays hold 2n entries: 0..n-1 posed, n..2n-1 the bind pose.
     float* positions;
     float* normals;

@@ -18,7 +18,8 @@ size_t mip_chain_pixels(int width, int height)
 }
 
 // Colour of the alpha-weighted average; an all-transparent or all-opaque group averages plainly.
-static unsigned char weighted_colour(const unsigned char* const* texels, int n, int c, unsigned total)
+static unsigned char weighted_colour(
+    const unsigned char* const* texels, int n, int c, unsigned total)
 {
     unsigned sum = 0;
     if (total == 0 || total == 255u * n) {
@@ -88,7 +89,9 @@ void downsample_mip_level(unsigned char* pixels, int width, int height, int chan
                 average_rgba(block, 4, flags, out);
             } else {
                 for (int c = 0; c < channels; c++)
-                    out[c] = (unsigned char)((block[0][c] + block[1][c] + block[2][c] + block[3][c]) >> 2);
+                    out[c] =
+                        (unsigned char)((block[0][c] + block[1][c] + block[2][c] + block[3][c]) >>
+                            2);
             }
             out += channels;
         }

@@ -21,15 +21,9 @@ namespace {
 // Variant numbers beyond this are no distances a view could reach.
 constexpr double max_lod_exponent = 64.0;
 
-const char* model_name(const void* model)
-{
-    return static_cast<const mesh*>(model)->name;
-}
+const char* model_name(const void* model) { return static_cast<const mesh*>(model)->name; }
 
-mesh** cached_models()
-{
-    return static_cast<mesh**>(model_cache.items);
-}
+mesh** cached_models() { return static_cast<mesh**>(model_cache.items); }
 
 void insert_variant(mesh* model, mesh* variant)
 {
@@ -52,7 +46,8 @@ void load_variants(mesh* model, const char* name)
         return;
     for (; *names; names++) {
         const char* file = *names;
-        if (strncmp(file, stem.c_str(), stem.size()) != 0 || strncmp(file + stem.size(), "_lod", 4) != 0)
+        if (strncmp(file, stem.c_str(), stem.size()) != 0 ||
+            strncmp(file + stem.size(), "_lod", 4) != 0)
             continue;
         const char* number = file + stem.size() + 4;
         char* end = nullptr;

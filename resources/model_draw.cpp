@@ -105,8 +105,7 @@ mesh* select_model_lod(mesh* model, const float* position)
 }
 
 void draw_skinned_model(mesh* model, const float*, const float* position, const float*,
-                        const float* centres, const float* translations, const float* rotations,
-                        int count)
+    const float* centres, const float* translations, const float* rotations, int count)
 {
     mesh* chosen = select_model_lod(model, position);
     set_bone_uniforms(count, centres, translations, rotations);
@@ -121,7 +120,9 @@ void draw_skinned_model(mesh* model, const float*, const float* position, const 
             float s = piece->shininess;
             glMaterialfv(GL_FRONT, GL_SPECULAR, piece->colour);
             glMaterialf(GL_FRONT, GL_SHININESS,
-                        s <= least_shininess ? least_shininess : s < most_shininess ? s : most_shininess);
+                s <= least_shininess     ? least_shininess
+                    : s < most_shininess ? s
+                                         : most_shininess);
         }
         if (piece->bone_count >= 1)
             skin_mesh_cpu(piece, centres, translations, rotations, count);
@@ -132,8 +133,8 @@ void draw_skinned_model(mesh* model, const float*, const float* position, const 
 }
 
 void draw_skinned_model_env(mesh* model, const float* eye, const float* position,
-                            const float* orientation, const float* centres,
-                            const float* translations, const float* rotations, int count)
+    const float* orientation, const float* centres, const float* translations,
+    const float* rotations, int count)
 {
     mesh* chosen = select_model_lod(model, position);
     set_bone_uniforms(count, centres, translations, rotations);
@@ -160,13 +161,10 @@ void draw_model_env(mesh* model, const float* eye, const float* position, const 
     draw_skinned_model_env(model, eye, position, orientation, nullptr, nullptr, nullptr, 0);
 }
 
-int model_has_env_pieces(const mesh* model)
-{
-    return active_reflections && model->has_env;
-}
+int model_has_env_pieces(const mesh* model) { return active_reflections && model->has_env; }
 
-void skin_mesh_cpu(mesh* piece, const float* centres, const float* translations,
-                   const float* rotations, int count)
+void skin_mesh_cpu(
+    mesh* piece, const float* centres, const float* translations, const float* rotations, int count)
 {
     if (shaders_on || count != piece->bone_count)
         return;
@@ -187,7 +185,7 @@ void skin_mesh_cpu(mesh* piece, const float* centres, const float* translations,
             const float* centre = centres + 3 * b;
             const float* translation = translations + 3 * b;
             float d[3] = {bind_position[0] - centre[0], bind_position[1] - centre[1],
-                          bind_position[2] - centre[2]};
+                bind_position[2] - centre[2]};
             float turned[3];
             rotate(m, d, turned);
             for (int c = 0; c < 3; c++)
@@ -215,16 +213,16 @@ void compute_env_uvs(mesh* piece, const float* eye, const float* position, const
     float view[3] = {position[0] - eye[0], position[1] - eye[1], position[2] - eye[2]};
     // The model's offset from the eye in model coordinates: orientation transposed x view.
     float local_view[3] = {o[0] * view[0] + o[3] * view[1] + o[6] * view[2],
-                           o[1] * view[0] + o[4] * view[1] + o[7] * view[2],
-                           o[2] * view[0] + o[5] * view[1] + o[8] * view[2]};
+        o[1] * view[0] + o[4] * view[1] + o[7] * view[2],
+        o[2] * view[0] + o[5] * view[1] + o[8] * view[2]};
     for (int i = 0; i < piece->vertex_count; i++) {
         const float* p = piece->positions + 3 * i;
         const float* n = piece->normals + 3 * i;
         float u[3] = {p[0] + local_view[0], p[1] + local_view[1], p[2] + local_view[2]};
         float un = u[0] * n[0] + u[1] * n[1] + u[2] * n[2];
         float r[3] = {u[0] - 2.0f * un * n[0], u[1] - 2.0f * un * n[1], u[2] - 2.0f * un * n[2]};
-        float w[3] = {o[0] * r[0] + o[1] * r[1] + o[2] * r[2], o[3] * r[0] + o[4] * r[1] + o[5] * r[2],
-                      o[6] * r[0] + o[7] * r[1] + o[8] * r[2]};
+        float w[3] = {o[0] * r[0] + o[1] * r[1] + o[2] * r[2],
+            o[3] * r[0] + o[4] * r[1] + o[5] * r[2], o[6] * r[0] + o[7] * r[1] + o[8] * r[2]};
         float* uv = piece->uvs + 2 * i;
         float length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
         if (!(length > 0.0f)) {

@@ -15,13 +15,13 @@ extern int model_triangles_drawn;
 // The normal pass; stops at the first environment-mapped piece. eye and orientation are unused
 // (the distance is taken from scene_eye).
 void draw_skinned_model(mesh* model, const float* eye, const float* position,
-                        const float* orientation, const float* centres, const float* translations,
-                        const float* rotations, int count);
+    const float* orientation, const float* centres, const float* translations,
+    const float* rotations, int count);
 // The environment pass over the pieces of shininess -1; eye is the camera position and
 // orientation the model's rotation, rows first (world = orientation x local).
 void draw_skinned_model_env(mesh* model, const float* eye, const float* position,
-                            const float* orientation, const float* centres,
-                            const float* translations, const float* rotations, int count);
+    const float* orientation, const float* centres, const float* translations,
+    const float* rotations, int count);
 void draw_model(mesh* model, const float* eye, const float* position, const float* orientation);
 void draw_model_env(mesh* model, const float* eye, const float* position, const float* orientation);
 // 1 when reflections are on and the model has environment-mapped pieces.
@@ -32,9 +32,10 @@ mesh* select_model_lod(mesh* model, const float* position);
 // Poses a boned piece into its entries 0..n-1; nothing with shaders on or when count is not the
 // piece's bone count.
 void skin_mesh_cpu(mesh* piece, const float* centres, const float* translations,
-                   const float* rotations, int count);
+    const float* rotations, int count);
 // Reflection texture coordinates of an environment-mapped piece, from its posed vertices.
-void compute_env_uvs(mesh* piece, const float* eye, const float* position, const float* orientation);
+void compute_env_uvs(
+    mesh* piece, const float* eye, const float* position, const float* orientation);
 
 void draw_mesh_arrays(const mesh* piece);
 void draw_mesh_immediate(const mesh* piece);

@@ -28,10 +28,7 @@ void png_write_callback(png_structp png, png_bytep data, size_t length)
         png_error(png, "Write Error");
 }
 
-void png_flush_callback(png_structp png)
-{
-    stream_flush((stream*)png_get_io_ptr(png));
-}
+void png_flush_callback(png_structp png) { stream_flush((stream*)png_get_io_ptr(png)); }
 
 // One PNG being read. Everything a long jump may leave behind is reachable from here.
 struct png_reading {
@@ -91,7 +88,7 @@ static void read_png_header(png_reading* r)
     png_read_info(r->png, r->info);
     png_uint_32 width, height;
     png_get_IHDR(r->png, r->info, &width, &height, &r->bit_depth, &r->colour_type, nullptr, nullptr,
-                 nullptr);
+        nullptr);
     r->width = (int)width;
     r->height = (int)height;
 }
@@ -158,7 +155,8 @@ static int decode_png_grey16(png_reading* r)
         png_set_rgb_to_gray_fixed(png, 1, -1, -1);
     // Rows are always 16-bit apart; 8-bit rows fill their first half and are widened afterwards.
     size_t row_stride = (size_t)r->width * 2;
-    read_png_rows(r, row_stride * r->height, row_stride, (size_t)r->width * (r->bit_depth == 16 ? 2 : 1));
+    read_png_rows(
+        r, row_stride * r->height, row_stride, (size_t)r->width * (r->bit_depth == 16 ? 2 : 1));
     return 1;
 }
 
@@ -201,8 +199,8 @@ static char* copy_text(const std::string& text)
 
 // Gathers the hand-made levels of a "[mip_custom]" image (top level of height top, the others
 // stacked below it and then to the right) into a new chain; null when a level falls outside.
-static unsigned char* gather_custom_levels(const unsigned char* image, int width, int height,
-                                           int channels, int top)
+static unsigned char* gather_custom_levels(
+    const unsigned char* image, int width, int height, int channels, int top)
 {
     unsigned char* chain = (unsigned char*)xmalloc(mip_chain_pixels(width, top) * channels);
     unsigned char* out = chain;
@@ -238,8 +236,8 @@ static void post_custom_warning(const char* format, const char* name)
     console_print(line);
 }
 
-int read_png(const char* name, unsigned char** pixels, int* width, int* height, int* channels,
-             char** text)
+int read_png(
+    const char* name, unsigned char** pixels, int* width, int* height, int* channels, char** text)
 {
     png_reading r;
     if (!open_png_reading(name, &r))
@@ -266,7 +264,8 @@ int read_png(const char* name, unsigned char** pixels, int* width, int* height, 
         int top = 2 * r.height / 3;
         if (2 * r.height != 3 * top) {
             post_custom_warning("Warning: Invalid height for custom MIP map in '%.950s'", name);
-        } else if (unsigned char* chain = gather_custom_levels(r.block, r.width, r.height, r.channels, top)) {
+        } else if (unsigned char* chain =
+                       gather_custom_levels(r.block, r.width, r.height, r.channels, top)) {
             free(r.block);
             *pixels = chain;
             *height = top;
@@ -316,14 +315,14 @@ struct png_writing {
     png_bytep* rows;
 };
 
-static int encode_png(png_writing* w, int width, int height, int bit_depth, int colour_type,
-                      int transforms)
+static int encode_png(
+    png_writing* w, int width, int height, int bit_depth, int colour_type, int transforms)
 {
     if (setjmp(png_jmpbuf(w->png)))
         return 0;
     png_set_write_fn(w->png, w->out, png_write_callback, png_flush_callback);
     png_set_IHDR(w->png, w->info, (png_uint_32)width, (png_uint_32)height, bit_depth, colour_type,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_rows(w->png, w->info, w->rows);
     png_write_png(w->png, w->info, transforms, nullptr);
     return 1;
@@ -332,7 +331,7 @@ static int encode_png(png_writing* w, int width, int height, int bit_depth, int 
 // Writes the rows beside the file and puts the result in its place only when all went well, so
 // a failed write never costs the good file that was there.
 static int write_png_rows(const char* name, png_bytep* rows, int width, int height, int bit_depth,
-                          int colour_type, int transforms)
+    int colour_type, int transforms)
 {
     std::string temporary = std::string(name) + ".tmp";
     png_writing w = {};
@@ -358,8 +357,8 @@ int write_png_grey16(const char* name, const uint16_t* samples, int width, int h
     png_bytep* rows = (png_bytep*)xmalloc((size_t)height * sizeof(png_bytep));
     for (int i = 0; i < height; i++)
         rows[i] = (png_bytep)(samples + (size_t)i * width);
-    int written = write_png_rows(name, rows, width, height, 16, PNG_COLOR_TYPE_GRAY,
-                                 PNG_TRANSFORM_SWAP_ENDIAN);
+    int written = write_png_rows(
+        name, rows, width, height, 16, PNG_COLOR_TYPE_GRAY, PNG_TRANSFORM_SWAP_ENDIAN);
     free(rows);
     return written;
 }
@@ -371,8 +370,8 @@ int write_png_rgb(const char* name, const unsigned char* pixels, int width, int 
     png_bytep* rows = (png_bytep*)xmalloc((size_t)height * sizeof(png_bytep));
     for (int i = 0; i < height; i++)
         rows[height - 1 - i] = (png_bytep)(pixels + (size_t)i * width * 3);
-    int written = write_png_rows(name, rows, width, height, 8, PNG_COLOR_TYPE_RGB,
-                                 PNG_TRANSFORM_IDENTITY);
+    int written =
+        write_png_rows(name, rows, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_TRANSFORM_IDENTITY);
     free(rows);
     return written;
 }
@@ -419,7 +418,7 @@ int load_rgba_image(const char* name, unsigned char** pixels, int* width, int* h
         return 0;
     char magic[16];
     int done = stream_scanf(in, "%15s", magic) == 1 &&
-               read_delta_image(magic, in, 4, pixels, width, height);
+        read_delta_image(magic, in, 4, pixels, width, height);
     stream_close(in);
     return done;
 }

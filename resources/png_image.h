@@ -13,8 +13,8 @@ struct stream;
 
 // pixels: a chain of channels (3 or 4) bytes a pixel with every level filled; text: the image
 // text (text chunks before and after the image data, then the ".info" side file), null when none.
-int read_png(const char* name, unsigned char** pixels, int* width, int* height, int* channels,
-             char** text);
+int read_png(
+    const char* name, unsigned char** pixels, int* width, int* height, int* channels, char** text);
 // Samples in the machine's byte order, rows top first; 8-bit files widen to v x 257.
 int read_png_grey16(const char* name, uint16_t** samples, int* width, int* height);
 int write_png_grey16(const char* name, const uint16_t* samples, int width, int height);

@@ -43,7 +43,8 @@ static int load_secret(unsigned char* secret)
     if (setting) {
         static int warned;
         if (!warned)
-            log_printf("ZR_DATA_KEY is not a hexadecimal key of 1 to 64 bytes; using the built-in key\n");
+            log_printf(
+                "ZR_DATA_KEY is not a hexadecimal key of 1 to 64 bytes; using the built-in key\n");
         warned = 1;
     }
     parse_secret(default_secret_hex, secret, &length);
@@ -96,7 +97,7 @@ scram_stream* open_scram_stream(FILE* file)
     unsigned char* block = header + scram_header_block;
     aes_decrypt_block(&reader->cipher, block);
     uint32_t length = (uint32_t)block[0] | (uint32_t)block[1] << 8 | (uint32_t)block[2] << 16 |
-                      (uint32_t)block[3] << 24;
+        (uint32_t)block[3] << 24;
     // A wrong key gives a wrong marker; a length past int32 cannot be delivered.
     if (memcmp(block + 8, scram_marker, sizeof scram_marker) != 0 || length > 0x7fffffff) {
         scram_free(reader);
@@ -123,7 +124,7 @@ uint32_t scram_read(scram_stream* reader, void* buffer, uint32_t count)
     uint32_t delivered = 0;
     // Rest of the current block.
     while (delivered < count && reader->position < reader->plaintext_length &&
-           reader->position % 16 != 0)
+        reader->position % 16 != 0)
         out[delivered++] = reader->block[reader->position++ % 16];
     // Whole blocks straight into the caller's buffer.
     while (count - delivered >= 16 && reader->position < reader->plaintext_length) {

@@ -18,10 +18,10 @@ const int scram_header_block = 32; // offset of the enciphered header block
 extern const unsigned char scram_marker[6];
 
 struct scram_stream {
-    FILE* file;                 // positioned at the next ciphertext block
+    FILE* file; // positioned at the next ciphertext block
     aes_context cipher;
-    unsigned char block[16];    // the current decoded block
-    int32_t position;           // plaintext bytes delivered
+    unsigned char block[16]; // the current decoded block
+    int32_t position;        // plaintext bytes delivered
     int32_t plaintext_length;
 };
 

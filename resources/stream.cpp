@@ -83,7 +83,8 @@ static int attach_readers(stream* s, int64_t member_size)
         s->scram = open_scram_stream(s->file);
         // An archive member's blocks must lie inside the member.
         if (s->scram && member_size >= 0 &&
-            scram_header_size + ((int64_t)s->scram->plaintext_length + 15) / 16 * 16 > member_size) {
+            scram_header_size + ((int64_t)s->scram->plaintext_length + 15) / 16 * 16 >
+                member_size) {
             scram_free(s->scram);
             s->scram = nullptr;
         }
@@ -111,7 +112,8 @@ static int open_index_entry(stream* s, const char* name)
         if (i < 0)
             continue;
         const file_index_entry* e = (const file_index_entry*)file_index.items + i;
-        if (chosen < 0 || e->folder_index < ((const file_index_entry*)file_index.items + chosen)->folder_index) {
+        if (chosen < 0 ||
+            e->folder_index < ((const file_index_entry*)file_index.items + chosen)->folder_index) {
             chosen = i;
             chosen_variant = v;
         }
@@ -125,7 +127,7 @@ static int open_index_entry(stream* s, const char* name)
     // A loose file may have grown since the index was built; only a member has a fixed size.
     int member = e->folder_index >= count_data_folders();
     start_stream(s, file, e->offset, member ? (uint32_t)e->size : unlimited_stream_length,
-                 read_variants[chosen_variant]);
+        read_variants[chosen_variant]);
     if (fseek(file, e->offset, SEEK_SET) != 0) {
         fclose(file);
         return 0;
@@ -323,15 +325,9 @@ int stream_read(stream* s, void* buffer, uint32_t count)
     return (int)(stored + got);
 }
 
-int stream_putc(stream* s, int c)
-{
-    return putc(c, s->file) != EOF;
-}
+int stream_putc(stream* s, int c) { return putc(c, s->file) != EOF; }
 
-int stream_puts(stream* s, const char* text)
-{
-    return fputs(text, s->file);
-}
+int stream_puts(stream* s, const char* text) { return fputs(text, s->file); }
 
 int stream_write(stream* s, const void* data, uint32_t count)
 {
@@ -356,10 +352,7 @@ int stream_seek(stream* s, uint32_t offset)
     return fseek(s->file, (long)s->member_offset + (long)offset, SEEK_SET) == 0;
 }
 
-int stream_flush(stream* s)
-{
-    return fflush(s->file);
-}
+int stream_flush(stream* s) { return fflush(s->file); }
 
 // An "@" name becomes a path in the first search folder; "" when it cannot.
 static std::string resolve_write_name(const char* name)

@@ -15,11 +15,11 @@ const uint32_t unlimited_stream_length = 2147483647;
 const int max_stream_path = 1023;
 
 struct stream {
-    FILE* file;                // the archive file for an archive member
-    int32_t member_offset;     // where the stream's data starts in the file
-    uint32_t length_limit;     // bytes that may be delivered
-    uint32_t position;         // bytes delivered so far (decompressed or plaintext)
-    int pushed_back;           // one character handed back by stream_scanf; -1 when none
+    FILE* file;            // the archive file for an archive member
+    int32_t member_offset; // where the stream's data starts in the file
+    uint32_t length_limit; // bytes that may be delivered
+    uint32_t position;     // bytes delivered so far (decompressed or plaintext)
+    int pushed_back;       // one character handed back by stream_scanf; -1 when none
     int gzip;
     int enciphered;
     uint32_t compressed_length; // gzip: compressed bytes available

@@ -56,11 +56,9 @@ int begin_gzip_stream(stream* s)
         at += (uint32_t)(low | high << 8);
     }
     if (flags & gzip_name)
-        while (at < got && in[at++] != 0) {
-        }
+        while (at < got && in[at++] != 0) {}
     if (flags & gzip_comment)
-        while (at < got && in[at++] != 0) {
-        }
+        while (at < got && in[at++] != 0) {}
     if (flags & gzip_header_crc) {
         if (got - at < 2)
             return 0;

@@ -17,10 +17,7 @@ static int peek(stream* s)
     return s->pushed_back;
 }
 
-static void take(stream* s)
-{
-    s->pushed_back = -1;
-}
+static void take(stream* s) { s->pushed_back = -1; }
 
 static int is_space(int c)
 {
@@ -103,9 +100,8 @@ static int integer_conversion(stream* s, int base, int width, int32_t* value)
 }
 
 // 10^(2^k) for k = 0..12, the factors of the decimal scaling.
-static const long double decimal_powers[13] = {1e1L,   1e2L,   1e4L,   1e8L,    1e16L,
-                                               1e32L,  1e64L,  1e128L, 1e256L,  1e512L,
-                                               1e1024L, 1e2048L, 1e4096L};
+static const long double decimal_powers[13] = {
+    1e1L, 1e2L, 1e4L, 1e8L, 1e16L, 1e32L, 1e64L, 1e128L, 1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L};
 
 static long double power_of_ten(int p)
 {

@@ -42,15 +42,9 @@ texture_entry** texture_entries()
     return static_cast<texture_entry**>(texture_cache.textures.items);
 }
 
-texture_link* texture_links()
-{
-    return static_cast<texture_link*>(texture_cache.links.items);
-}
+texture_link* texture_links() { return static_cast<texture_link*>(texture_cache.links.items); }
 
-anim_texture** animations()
-{
-    return static_cast<anim_texture**>(texture_cache.animations.items);
-}
+anim_texture** animations() { return static_cast<anim_texture**>(texture_cache.animations.items); }
 
 void create_arrays()
 {
@@ -68,10 +62,7 @@ void post(const char* format, const char* text)
     console_print(message);
 }
 
-int is_power_of_two(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
+int is_power_of_two(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
 int wrap_flags(const char* name)
 {
@@ -189,7 +180,7 @@ unsigned int load_named(const char* asked, int depth, const char** found)
     else if (strcmp(word, "Q6") == 0 && read_delta_image(word, in, 3, &pixels, &width, &height))
         channels = 3;
     else if ((strcmp(word, "P3") == 0 || strcmp(word, "P6") == 0) &&
-             read_ppm(word, in, &pixels, &width, &height))
+        read_ppm(word, in, &pixels, &width, &height))
         channels = 3;
     if (channels) {
         gl_name = create_texture_pow2(pixels, width, height, channels, skip, flags);
@@ -271,7 +262,8 @@ void purge_textures()
             continue;
         if (debug_level >= 1) {
             char message[1024];
-            snprintf(message, sizeof message, "deleting tid %u (%.900s)", entry->gl_name, entry->name);
+            snprintf(
+                message, sizeof message, "deleting tid %u (%.900s)", entry->gl_name, entry->name);
             console_print(message);
         }
         if (entry->gl_name && have_gl_context())

@@ -25,8 +25,8 @@ size_t variant_ending_length(const char* name)
         return ends_with(name, "_norm.png") || ends_with(name, "_spec.png") ? 0 : strlen(".png");
     if (ends_with(name, ".png.scram"))
         return ends_with(name, "_norm.png.scram") || ends_with(name, "_spec.png.scram")
-                   ? 0
-                   : strlen(".png.scram");
+            ? 0
+            : strlen(".png.scram");
     return 0;
 }
 
@@ -67,7 +67,8 @@ void list_texture_variants(growable_array* file_names, growable_array* labels, c
             file.resize(file.size() - strlen(".scram"));
         // A prefix that reaches into the ending leaves an empty label.
         size_t base_length = strlen(base);
-        size_t label_length = base_length >= prefix_length + ending ? base_length - prefix_length - ending : 0;
+        size_t label_length =
+            base_length >= prefix_length + ending ? base_length - prefix_length - ending : 0;
         std::string label(base + prefix_length, label_length);
         append_text(file_names, intern_name(file.c_str()));
         append_text(labels, intern_name(label.c_str()));

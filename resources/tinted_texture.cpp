@@ -37,8 +37,8 @@ void clear_rings(unsigned char* chain, int width, int height)
 
 } // namespace
 
-unsigned char* make_tinted_chain(const char* text, int width, int height, const unsigned char a[3],
-                                 const unsigned char b[3])
+unsigned char* make_tinted_chain(
+    const char* text, int width, int height, const unsigned char a[3], const unsigned char b[3])
 {
     size_t count = mip_chain_pixels(width, height);
     if (!count)
@@ -50,14 +50,15 @@ unsigned char* make_tinted_chain(const char* text, int width, int height, const 
     draw_plate_number(chain, width, height, 1.0f, 1.0f, 1.0f, 1.0f, text);
     for (size_t i = 0; i < top; i++)
         for (int c = 0; c < 3; c++)
-            chain[i * 4 + c] = (unsigned char)(float(b[c]) + float(a[c] - b[c]) * float(chain[i * 4 + c]) / 255.0f);
+            chain[i * 4 + c] = (unsigned char)(float(b[c]) +
+                float(a[c] - b[c]) * float(chain[i * 4 + c]) / 255.0f);
     build_rgba_mip_chain(chain, width, height);
     clear_rings(chain, width, height);
     return chain;
 }
 
-unsigned int create_tinted_texture(const char* text, int width, int height, const unsigned char a[3],
-                                   const unsigned char b[3])
+unsigned int create_tinted_texture(
+    const char* text, int width, int height, const unsigned char a[3], const unsigned char b[3])
 {
     if (!have_gl_context())
         return 0;

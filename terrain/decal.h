@@ -3,18 +3,18 @@
 #pragma once
 
 struct decal {
-    unsigned char* pixels;          // RGBA mip chain for the software back end, else null
+    unsigned char* pixels; // RGBA mip chain for the software back end, else null
     int width;
     int height;
-    unsigned int texture;           // GL texture names, 0 when absent
+    unsigned int texture; // GL texture names, 0 when absent
     unsigned int normal_texture;
     unsigned int specular_texture;
-    float x;                        // centre, world x and z
+    float x; // centre, world x and z
     float z;
-    float angle;                    // radians, as in the file
-    float size;                     // side along the texture's t axis
-    float aspect;                   // side along s divided by size
+    float angle;  // radians, as in the file
+    float size;   // side along the texture's t axis
+    float aspect; // side along s divided by size
     float sin_angle;
     float cos_angle;
-    const char* name;               // interned texture name, written back by the terrain saver
+    const char* name; // interned texture name, written back by the terrain saver
 };

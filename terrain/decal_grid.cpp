@@ -19,7 +19,7 @@ int grid_cell(const terrain_data* terrain, float v)
 {
     float cell = floorf(v / terrain->world_size * (float)grid_side);
     if (!(cell > 0.0f))
-        return 0;    // also a coordinate that is no number
+        return 0; // also a coordinate that is no number
     return cell < (float)(grid_side - 1) ? (int)cell : grid_side - 1;
 }
 
@@ -40,14 +40,11 @@ cell_range decal_cells(const terrain_data* terrain, int index)
     const decal* d = decal_at(terrain, index);
     float hx, hz;
     half_extents(d, &hx, &hz);
-    return {grid_cell(terrain, d->x - hx), grid_cell(terrain, d->z - hz), grid_cell(terrain, d->x + hx),
-            grid_cell(terrain, d->z + hz)};
+    return {grid_cell(terrain, d->x - hx), grid_cell(terrain, d->z - hz),
+        grid_cell(terrain, d->x + hx), grid_cell(terrain, d->z + hz)};
 }
 
-int* entries(const growable_array* list)
-{
-    return (int*)list->items;
-}
+int* entries(const growable_array* list) { return (int*)list->items; }
 
 // A sample coordinate from a world one, truncated, kept far from int overflow.
 int sample_of(const terrain_data* terrain, float v)
@@ -73,11 +70,11 @@ void merge_lists(const growable_array* a, const growable_array* b, growable_arra
             if (i < a->count && entries(a)[i] == next)
                 i++;
         }
-        array_append(out, &next);    // an element that finds no room is dropped
+        array_append(out, &next); // an element that finds no room is dropped
     }
 }
 
-}  // namespace
+} // namespace
 
 void add_decal_to_grid(terrain_data* terrain, int index)
 {
@@ -127,7 +124,8 @@ void renumber_decal_refs(terrain_data* terrain, int from, int offset)
     }
 }
 
-const growable_array* find_decals_in_rect(terrain_data* terrain, float x0, float z0, float x1, float z1)
+const growable_array* find_decals_in_rect(
+    terrain_data* terrain, float x0, float z0, float x1, float z1)
 {
     int c0 = grid_cell(terrain, x0), c1 = grid_cell(terrain, x1);
     int r0 = grid_cell(terrain, z0), r1 = grid_cell(terrain, z1);
@@ -153,8 +151,9 @@ void mark_decal_ground_textures(terrain_data* terrain, int index)
     const decal* d = decal_at(terrain, index);
     float hx, hz;
     half_extents(d, &hx, &hz);
-    mark_ground_textures_stale(terrain, sample_of(terrain, d->x - hx), sample_of(terrain, d->z - hz),
-                               sample_of(terrain, d->x + hx), sample_of(terrain, d->z + hz));
+    mark_ground_textures_stale(terrain, sample_of(terrain, d->x - hx),
+        sample_of(terrain, d->z - hz), sample_of(terrain, d->x + hx),
+        sample_of(terrain, d->z + hz));
 }
 
 void index_decals(terrain_data* terrain)

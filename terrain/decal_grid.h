@@ -15,7 +15,8 @@ void remove_decal_from_grid(terrain_data* terrain, int index);
 void renumber_decal_refs(terrain_data* terrain, int from, int offset);
 // The decals that may cover a world rectangle, ascending and without duplicates. The list
 // belongs to the terrain and stays valid until the next call.
-const growable_array* find_decals_in_rect(terrain_data* terrain, float x0, float z0, float x1, float z1);
+const growable_array* find_decals_in_rect(
+    terrain_data* terrain, float x0, float z0, float x1, float z1);
 // Marks stale the ground textures under the decal's bounding box.
 void mark_decal_ground_textures(terrain_data* terrain, int index);
 // Empties the cells and enters every decal of the list in order.

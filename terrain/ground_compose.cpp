@@ -16,10 +16,7 @@ namespace {
 const float window_start = 0.0625f;
 const float window_size = 0.875f;
 
-int clamp_int(int v, int low, int high)
-{
-    return v < low ? low : v > high ? high : v;
-}
+int clamp_int(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 // First and last pixel whose centre lies in [a, b), clamped to the image.
 void pixel_range(float a, float b, int size, int* first, int* last)
@@ -70,7 +67,8 @@ void draw_decal(terrain_data* terrain, const decal* d, float x0, float z0, float
     span_point v = {d->sin_angle * length / 2.0f, d->cos_angle * length / 2.0f};
     span_point gx = {(float)w * d->cos_angle / width, (float)h * d->sin_angle / length};
     span_point gy = {-(float)w * d->sin_angle / width, (float)h * d->cos_angle / length};
-    while (w > 1 && h > 1 && (gx.x * gx.x + gx.y * gx.y >= 4.0f || gy.x * gy.x + gy.y * gy.y >= 4.0f)) {
+    while (w > 1 && h > 1 &&
+        (gx.x * gx.x + gx.y * gx.y >= 4.0f || gy.x * gy.x + gy.y * gy.y >= 4.0f)) {
         texels += 4 * (size_t)w * h;
         w /= 2;
         h /= 2;
@@ -90,8 +88,8 @@ void draw_decal(terrain_data* terrain, const decal* d, float x0, float z0, float
         top = p00.y < p01.y ? 0 : 1;
     else
         top = p10.y < p11.y ? 3 : 2;
-    raster_ground_span(terrain->pixel_buffer, size, texels, w, h, corners[top], corners[(top + 1) & 3],
-                       corners[(top + 2) & 3], corners[(top + 3) & 3], p00, gx, gy);
+    raster_ground_span(terrain->pixel_buffer, size, texels, w, h, corners[top],
+        corners[(top + 1) & 3], corners[(top + 2) & 3], corners[(top + 3) & 3], p00, gx, gy);
 }
 
 void draw_decals(terrain_data* terrain, int x, int z, int n, int size)
@@ -118,14 +116,16 @@ void apply_shading(terrain_data* terrain, int x, int z, int n, int size)
     for (int r = 0; r < size; r++) {
         unsigned char* row = terrain->pixel_buffer + 3 * (size_t)r * size;
         if (use_mmx)
-            modulate_shading_span_mmx(row, size, terrain->shading, terrain->dim, x_start, step, z_position);
+            modulate_shading_span_mmx(
+                row, size, terrain->shading, terrain->dim, x_start, step, z_position);
         else
-            modulate_shading_span(row, size, terrain->shading, terrain->dim, x_start, step, z_position);
+            modulate_shading_span(
+                row, size, terrain->shading, terrain->dim, x_start, step, z_position);
         z_position += step;
     }
 }
 
-}  // namespace
+} // namespace
 
 void compose_ground_texture(terrain_data* terrain, int x, int z, int n)
 {
@@ -156,7 +156,7 @@ void raster_ground_texture(terrain_data* terrain, unsigned int texture, int x, i
         return;
     GLint alignment;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);    // the small levels' rows are not word-aligned
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // the small levels' rows are not word-aligned
     glBindTexture(GL_TEXTURE_2D, texture);
     unsigned char* level = terrain->pixel_buffer;
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, size, GL_RGB, GL_UNSIGNED_BYTE, level);
@@ -168,7 +168,8 @@ void raster_ground_texture(terrain_data* terrain, unsigned int texture, int x, i
             const unsigned char* b = a + 3 * (size_t)size;
             for (int c = 0; c < 3 * half; c++) {
                 int e = 6 * (c / 3) + c % 3;
-                next[3 * (size_t)r * half + c] = (unsigned char)((a[e] + a[e + 3] + b[e] + b[e + 3]) >> 2);
+                next[3 * (size_t)r * half + c] =
+                    (unsigned char)((a[e] + a[e + 3] + b[e] + b[e + 3]) >> 2);
             }
         }
         glTexSubImage2D(GL_TEXTURE_2D, l, 0, 0, half, half, GL_RGB, GL_UNSIGNED_BYTE, next);

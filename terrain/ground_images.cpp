@@ -9,7 +9,8 @@ void load_tile_pictures(terrain_data* terrain)
     for (int k = 0; k < terrain->tile_type_count; k++) {
         const char* name = terrain->tile_texture_names[k];
         if (name && terrain->back_end == 1) {
-            if (!load_image(name, &terrain->tile_pixels[k], &terrain->tile_widths[k], &terrain->tile_heights[k]))
+            if (!load_image(name, &terrain->tile_pixels[k], &terrain->tile_widths[k],
+                    &terrain->tile_heights[k]))
                 terrain->tile_pixels[k] = nullptr;
         } else if (name) {
             terrain->tile_textures[k] = load_texture(name);

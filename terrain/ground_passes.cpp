@@ -41,19 +41,21 @@ unsigned int decal_texture(const decal* d, int kind)
 }
 
 // The quad of a decal (or of its piece s0..s1 by t0..t1) around centre c with half axes u, v.
-void decal_vertices(const float c[2], const float u[2], const float v[2], float s0, float s1, float t0, float t1)
+void decal_vertices(
+    const float c[2], const float u[2], const float v[2], float s0, float s1, float t0, float t1)
 {
     const float corners[4][2] = {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}};
     for (const float* st : corners) {
         glTexCoord2f(st[0], st[1]);
         glVertex3f(c[0] - u[0] - v[0] + 2.0f * (u[0] * st[0] + v[0] * st[1]),
-                   c[1] - u[1] - v[1] + 2.0f * (u[1] * st[0] + v[1] * st[1]), -1.0f);
+            c[1] - u[1] - v[1] + 2.0f * (u[1] * st[0] + v[1] * st[1]), -1.0f);
     }
 }
 
-}  // namespace
+} // namespace
 
-void begin_ground_texture_pass(terrain_data* terrain, unsigned int target, int /*x*/, int /*z*/, int /*n*/)
+void begin_ground_texture_pass(
+    terrain_data* terrain, unsigned int target, int /*x*/, int /*z*/, int /*n*/)
 {
     glDepthMask(GL_FALSE);
     glDisable(GL_DEPTH_TEST);
@@ -61,7 +63,8 @@ void begin_ground_texture_pass(terrain_data* terrain, unsigned int target, int /
     glViewport(0, 0, size, size);
     if (terrain->back_end == 3) {
         gl_ext.bind_framebuffer(GL_FRAMEBUFFER_EXT, terrain->framebuffer);
-        gl_ext.framebuffer_texture_2d(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target, 0);
+        gl_ext.framebuffer_texture_2d(
+            GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target, 0);
         GLenum status = gl_ext.check_framebuffer_status(GL_FRAMEBUFFER_EXT);
         if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
             char line[64];
@@ -91,7 +94,8 @@ void draw_ground_base_pass(terrain_data* terrain, int x, int z, int n)
     glBegin(GL_QUADS);
     for (int i = 0; i < n; i++) {
         for (int j = 0; j < n; j++) {
-            unsigned int texture = terrain->tile_textures[terrain->tile_map[(size_t)(z + i) * tiles + (x + j)]];
+            unsigned int texture =
+                terrain->tile_textures[terrain->tile_map[(size_t)(z + i) * tiles + (x + j)]];
             if (texture != bound) {
                 glEnd();
                 glBindTexture(GL_TEXTURE_2D, texture);
@@ -174,7 +178,7 @@ void draw_ground_decals(terrain_data* terrain, int x, int z, int n, int kind)
         for (int b = 0; b < pieces; b++) {
             for (int a = 0; a < pieces; a++) {
                 decal_vertices(c, u, v, (float)a / (float)pieces, (float)(a + 1) / (float)pieces,
-                               (float)b / (float)pieces, (float)(b + 1) / (float)pieces);
+                    (float)b / (float)pieces, (float)(b + 1) / (float)pieces);
             }
         }
     }

@@ -5,7 +5,7 @@
 
 #include "terrain/terrain_data.h"
 
-enum { decal_colour = 0 };    // the kind of decal texture a pass draws
+enum { decal_colour = 0 }; // the kind of decal texture a pass draws
 
 // 1 once the renderer is known to need its large decals cut into pieces; -1 until the first
 // update_ground_textures decides.

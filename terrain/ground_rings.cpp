@@ -19,7 +19,7 @@ int ring_origin(int eye, int ring_level, int levels)
 int ring_level_used(const terrain_data* terrain, int ring_level)
 {
     return ring_level >= ground_ring_level && ring_level < block_ring_level &&
-           terrain->levels - ring_level >= 2;
+        terrain->levels - ring_level >= 2;
 }
 
 int eye_sample_cell(const terrain_data* terrain, float coordinate)
@@ -27,7 +27,7 @@ int eye_sample_cell(const terrain_data* terrain, float coordinate)
     float cell = floorf(coordinate * (1.0f / terrain->sample_spacing));
     float far = 2.0f * (float)terrain->dim;
     if (!(cell > -far))
-        return -(int)far;    // also a position that is no number
+        return -(int)far; // also a position that is no number
     if (cell > far)
         return (int)far;
     return (int)cell;
@@ -41,12 +41,9 @@ void mark_stamp(int* stamp, int frame)
         *stamp = frame;
 }
 
-int clamp_int(int v, int low, int high)
-{
-    return v < low ? low : v > high ? high : v;
-}
+int clamp_int(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
-}  // namespace
+} // namespace
 
 void mark_ground_textures_stale(terrain_data* terrain, int x0, int z0, int x1, int z1)
 {
@@ -64,7 +61,7 @@ void mark_ground_textures_stale(terrain_data* terrain, int x0, int z0, int x1, i
             continue;
         int ox = ring_origin(terrain->eye_cell[0], level, terrain->levels);
         int oz = ring_origin(terrain->eye_cell[1], level, terrain->levels);
-        int cell = 2 << level;    // samples
+        int cell = 2 << level; // samples
         for (int j = 0; j < ring_side; j++) {
             int s0 = (oz + j) * cell;
             if (s0 > z1 || s0 + cell < z0)
@@ -72,7 +69,8 @@ void mark_ground_textures_stale(terrain_data* terrain, int x0, int z0, int x1, i
             for (int i = 0; i < ring_side; i++) {
                 int t0 = (ox + i) * cell;
                 if (t0 <= x1 && t0 + cell >= x0)
-                    mark_stamp(&terrain->ring_stamps[level][j * ring_side + i], terrain->frame_counter);
+                    mark_stamp(
+                        &terrain->ring_stamps[level][j * ring_side + i], terrain->frame_counter);
             }
         }
     }

@@ -6,9 +6,9 @@
 #include "terrain/terrain_data.h"
 
 enum {
-    block_ring_level = 6,       // blocks are the cells of level 6: 64 x 64 tiles
-    ring_side = 4,              // a ring is 4 x 4 cells
-    far_eye_cell = -1000000,    // eye_cell x of rings that must be placed anew
+    block_ring_level = 6,    // blocks are the cells of level 6: 64 x 64 tiles
+    ring_side = 4,           // a ring is 4 x 4 cells
+    far_eye_cell = -1000000, // eye_cell x of rings that must be placed anew
 };
 
 // First cell of the ring of level L along one axis for an eye at sample eye: the ring is

@@ -9,8 +9,8 @@ int use_mmx = 0;
 
 namespace {
 
-typedef void (*blend_row)(unsigned char*, int, const unsigned char*, int, int, int32_t, int32_t,
-                          int32_t, int32_t);
+typedef void (*blend_row)(
+    unsigned char*, int, const unsigned char*, int, int, int32_t, int32_t, int32_t, int32_t);
 
 // 16.16 from a float, bounded so that a row of size pixels cannot overflow: degenerate
 // decals can have any texel step.
@@ -18,7 +18,7 @@ int32_t to_fixed(float v, float bound)
 {
     float f = v * 65536.0f;
     if (!(f > -bound))
-        return (int32_t)-bound;    // also a value that is no number
+        return (int32_t)-bound; // also a value that is no number
     return f < bound ? (int32_t)f : (int32_t)bound;
 }
 
@@ -29,10 +29,7 @@ float edge_x(span_point a, span_point b, float y)
     return a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
 }
 
-int clamp_int(int v, int low, int high)
-{
-    return v < low ? low : v > high ? high : v;
-}
+int clamp_int(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 void blend_pixel(unsigned char* out, const unsigned char* texel, int alpha)
 {
@@ -44,11 +41,11 @@ void blend_pixel(unsigned char* out, const unsigned char* texel, int alpha)
     }
 }
 
-}  // namespace
+} // namespace
 
 void raster_ground_span(unsigned char* image, int size, const unsigned char* texels, int width,
-                        int height, span_point top, span_point left, span_point bottom,
-                        span_point right, span_point reference, span_point step_x, span_point step_y)
+    int height, span_point top, span_point left, span_point bottom, span_point right,
+    span_point reference, span_point step_x, span_point step_y)
 {
     float first_row = floorf(top.y - 0.5f) + 1.0f;
     float last_row = floorf(bottom.y - 0.5f);
@@ -59,10 +56,10 @@ void raster_ground_span(unsigned char* image, int size, const unsigned char* tex
 
     // Magnified in some direction: bilinear; otherwise the nearest texel.
     bool bilinear = step_x.x * step_x.x + step_x.y * step_x.y < 1.0f ||
-                    step_y.x * step_y.x + step_y.y * step_y.y < 1.0f;
+        step_y.x * step_y.x + step_y.y * step_y.y < 1.0f;
     blend_row row = bilinear ? (use_mmx ? blend_span_bilinear_mmx : blend_span_bilinear)
                              : (use_mmx ? blend_span_nearest_mmx : blend_span_nearest);
-    const float start_bound = 536870912.0f;    // 2^29: a start plus a row of steps stays in range
+    const float start_bound = 536870912.0f; // 2^29: a start plus a row of steps stays in range
     float step_bound = start_bound / (float)size;
     int32_t du = to_fixed(step_x.x, step_bound), dv = to_fixed(step_x.y, step_bound);
 
@@ -86,7 +83,7 @@ void raster_ground_span(unsigned char* image, int size, const unsigned char* tex
 }
 
 void blend_span_nearest(unsigned char* out, int count, const unsigned char* texels, int width,
-                        int height, int32_t u, int32_t v, int32_t du, int32_t dv)
+    int height, int32_t u, int32_t v, int32_t du, int32_t dv)
 {
     for (int k = 0; k < count; k++) {
         int tx = clamp_int(u >> 16, 0, width - 1);
@@ -100,7 +97,7 @@ void blend_span_nearest(unsigned char* out, int count, const unsigned char* texe
 }
 
 void blend_span_bilinear(unsigned char* out, int count, const unsigned char* texels, int width,
-                         int height, int32_t u, int32_t v, int32_t du, int32_t dv)
+    int height, int32_t u, int32_t v, int32_t du, int32_t dv)
 {
     // A side of one texel has no neighbour to blend with: it stays at 0 with no weight.
     int u_limit = width > 1 ? width * 256 - 257 : 0;
@@ -113,11 +110,13 @@ void blend_span_bilinear(unsigned char* out, int count, const unsigned char* tex
         int x1 = width > 1 ? x0 + 1 : x0;
         const unsigned char* row0 = texels + 4 * (size_t)z0 * width;
         const unsigned char* row1 = height > 1 ? row0 + 4 * (size_t)width : row0;
-        int w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
+        int w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv,
+            w11 = fu * fv;
         unsigned char texel[4];
         for (int c = 0; c < 4; c++) {
             texel[c] = (unsigned char)((w00 * row0[4 * x0 + c] + w10 * row0[4 * x1 + c] +
-                                        w01 * row1[4 * x0 + c] + w11 * row1[4 * x1 + c]) >> 16);
+                                           w01 * row1[4 * x0 + c] + w11 * row1[4 * x1 + c]) >>
+                16);
         }
         blend_pixel(out, texel, texel[3]);
         out += 3;
@@ -127,7 +126,7 @@ void blend_span_bilinear(unsigned char* out, int count, const unsigned char* tex
 }
 
 void modulate_shading_span(unsigned char* out, int count, const unsigned char* shading, int dim,
-                           uint32_t x, uint32_t step, uint32_t z)
+    uint32_t x, uint32_t step, uint32_t z)
 {
     uint32_t limit = (uint32_t)dim * 256 - 257;
     uint32_t zz = z >> 8 < limit ? z >> 8 : limit;
@@ -138,10 +137,11 @@ void modulate_shading_span(unsigned char* out, int count, const unsigned char* s
         uint32_t xx = x >> 8 < limit ? x >> 8 : limit;
         uint32_t fu = xx & 255;
         size_t at = 3 * (size_t)(xx >> 8);
-        uint32_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
+        uint32_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv,
+                 w11 = fu * fv;
         for (int c = 0; c < 3; c++) {
             uint32_t light = w00 * row0[at + c] + w10 * row0[at + 3 + c] + w01 * row1[at + c] +
-                             w11 * row1[at + 3 + c];
+                w11 * row1[at + 3 + c];
             uint32_t value = (light * out[c]) >> 23;
             out[c] = (unsigned char)(value < 255 ? value : 255);
         }

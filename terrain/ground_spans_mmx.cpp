@@ -10,10 +10,7 @@
 
 namespace {
 
-int clamp_int(int v, int low, int high)
-{
-    return v < low ? low : v > high ? high : v;
-}
+int clamp_int(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 int32_t read_rgba(const unsigned char* p)
 {
@@ -22,10 +19,7 @@ int32_t read_rgba(const unsigned char* p)
     return word;
 }
 
-int32_t read_rgb(const unsigned char* p)
-{
-    return p[0] | p[1] << 8 | p[2] << 16;
-}
+int32_t read_rgb(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16; }
 
 // Two pixels as eight 16-bit lanes, a first.
 __m128i pair_lanes(int32_t a, int32_t b)
@@ -57,8 +51,9 @@ void blend_pixel(unsigned char* out, __m128i texel16, int alpha)
     }
     __m128i p = _mm_unpacklo_epi8(_mm_cvtsi32_si128(read_rgb(out)), _mm_setzero_si128());
     __m128i x = _mm_add_epi16(_mm_mullo_epi16(texel16, _mm_set1_epi16((short)alpha)),
-                              _mm_mullo_epi16(p, _mm_set1_epi16((short)(255 - alpha))));
-    __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+        _mm_mullo_epi16(p, _mm_set1_epi16((short)(255 - alpha))));
+    __m128i q =
+        _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
     store_rgb(out, q);
 }
 
@@ -69,7 +64,7 @@ __m128i bilinear_sum(__m128i top_pair, __m128i bottom_pair, int fu, int fv)
     __m128i wx = weight_pair(256 - fu, fu);
     __m128i pt = _mm_mullo_epi16(top_pair, wx);
     __m128i pb = _mm_mullo_epi16(bottom_pair, wx);
-    __m128i top = _mm_add_epi16(pt, _mm_srli_si128(pt, 8));       // at most 65280
+    __m128i top = _mm_add_epi16(pt, _mm_srli_si128(pt, 8)); // at most 65280
     __m128i bottom = _mm_add_epi16(pb, _mm_srli_si128(pb, 8));
     __m128i rows = _mm_unpacklo_epi64(top, bottom);
     __m128i wy = weight_pair(256 - fv, fv);
@@ -89,7 +84,7 @@ const __m128i* along_x_weights()
     if (!made) {
         for (int fu = 0; fu < 256; fu++)
             table[fu] = _mm_set_epi16(0, 0, (short)fu, (short)fu, (short)fu, (short)(256 - fu),
-                                      (short)(256 - fu), (short)(256 - fu));
+                (short)(256 - fu), (short)(256 - fu));
         made = true;
     }
     return table;
@@ -101,15 +96,18 @@ void blend_rows(uint16_t* out, const unsigned char* a, const unsigned char* b, i
     __m128i wa = _mm_set1_epi16((short)(256 - fv)), wb = _mm_set1_epi16((short)fv);
     int k = 0;
     for (; k + 8 <= count; k += 8) {
-        __m128i va = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(a + k)), _mm_setzero_si128());
-        __m128i vb = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(b + k)), _mm_setzero_si128());
-        _mm_storeu_si128((__m128i*)(out + k), _mm_add_epi16(_mm_mullo_epi16(va, wa), _mm_mullo_epi16(vb, wb)));
+        __m128i va =
+            _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(a + k)), _mm_setzero_si128());
+        __m128i vb =
+            _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(b + k)), _mm_setzero_si128());
+        _mm_storeu_si128(
+            (__m128i*)(out + k), _mm_add_epi16(_mm_mullo_epi16(va, wa), _mm_mullo_epi16(vb, wb)));
     }
     for (; k < count; k++)
         out[k] = (uint16_t)(a[k] * (256 - fv) + b[k] * fv);
 }
 
-}  // namespace
+} // namespace
 
 void cpu_has_mmx()
 {
@@ -119,13 +117,14 @@ void cpu_has_mmx()
 }
 
 void blend_span_nearest_mmx(unsigned char* out, int count, const unsigned char* texels, int width,
-                            int height, int32_t u, int32_t v, int32_t du, int32_t dv)
+    int height, int32_t u, int32_t v, int32_t du, int32_t dv)
 {
     for (int k = 0; k < count; k++) {
         int tx = clamp_int(u >> 16, 0, width - 1);
         int ty = clamp_int(v >> 16, 0, height - 1);
         const unsigned char* texel = texels + 4 * ((size_t)ty * width + tx);
-        blend_pixel(out, _mm_unpacklo_epi8(_mm_cvtsi32_si128(read_rgba(texel)), _mm_setzero_si128()), texel[3]);
+        blend_pixel(out,
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(read_rgba(texel)), _mm_setzero_si128()), texel[3]);
         out += 3;
         u += du;
         v += dv;
@@ -133,7 +132,7 @@ void blend_span_nearest_mmx(unsigned char* out, int count, const unsigned char* 
 }
 
 void blend_span_bilinear_mmx(unsigned char* out, int count, const unsigned char* texels, int width,
-                             int height, int32_t u, int32_t v, int32_t du, int32_t dv)
+    int height, int32_t u, int32_t v, int32_t du, int32_t dv)
 {
     int u_limit = width > 1 ? width * 256 - 257 : 0;
     int v_limit = height > 1 ? height * 256 - 257 : 0;
@@ -144,8 +143,8 @@ void blend_span_bilinear_mmx(unsigned char* out, int count, const unsigned char*
         int vv = clamp_int((v - 0x8000) >> 8, 0, v_limit);
         const unsigned char* t = texels + 4 * ((size_t)(vv >> 8) * width + (uu >> 8));
         __m128i sum = bilinear_sum(pair_lanes(read_rgba(t), read_rgba(t + next_column)),
-                                   pair_lanes(read_rgba(t + next_row), read_rgba(t + next_row + next_column)),
-                                   uu & 255, vv & 255);
+            pair_lanes(read_rgba(t + next_row), read_rgba(t + next_row + next_column)), uu & 255,
+            vv & 255);
         __m128i texel = _mm_srli_epi32(sum, 16);
         int alpha = _mm_cvtsi128_si32(_mm_srli_si128(texel, 12));
         blend_pixel(out, _mm_packs_epi32(texel, texel), alpha);
@@ -155,8 +154,8 @@ void blend_span_bilinear_mmx(unsigned char* out, int count, const unsigned char*
     }
 }
 
-void modulate_shading_span_mmx(unsigned char* out, int count, const unsigned char* shading,
-                               int dim, uint32_t x, uint32_t step, uint32_t z)
+void modulate_shading_span_mmx(unsigned char* out, int count, const unsigned char* shading, int dim,
+    uint32_t x, uint32_t step, uint32_t z)
 {
     // Per sample column of the two rows, the vertical blend (256 - fv) s0 + fv s1 of each
     // channel; then per pixel only the blend along x remains.
@@ -182,12 +181,14 @@ void modulate_shading_span_mmx(unsigned char* out, int count, const unsigned cha
             __m128i w = weights[xx & 255];
             __m128i lo = _mm_mullo_epi16(v, w), hi = _mm_mulhi_epu16(v, w);
             __m128i light = _mm_add_epi32(_mm_unpacklo_epi16(lo, hi),
-                                          _mm_unpacklo_epi16(_mm_srli_si128(lo, 6), _mm_srli_si128(hi, 6)));
+                _mm_unpacklo_epi16(_mm_srli_si128(lo, 6), _mm_srli_si128(hi, 6)));
             __m128i p = _mm_unpacklo_epi16(
-                _mm_unpacklo_epi8(_mm_cvtsi32_si128(read_rgb(out)), _mm_setzero_si128()), _mm_setzero_si128());
+                _mm_unpacklo_epi8(_mm_cvtsi32_si128(read_rgb(out)), _mm_setzero_si128()),
+                _mm_setzero_si128());
             // light x pixel >> 23 in 64-bit halves: the product needs 32 bits.
             __m128i even = _mm_srli_epi64(_mm_mul_epu32(light, p), 23);
-            __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_si128(light, 4), _mm_srli_si128(p, 4)), 23);
+            __m128i odd =
+                _mm_srli_epi64(_mm_mul_epu32(_mm_srli_si128(light, 4), _mm_srli_si128(p, 4)), 23);
             __m128i value = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
             store_rgb(out, _mm_packs_epi32(value, value));
             out += 3;

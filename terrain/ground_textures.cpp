@@ -33,7 +33,8 @@ int largest_copy_size()
 {
     int side = 256;
     if (game_display) {
-        int window = game_display->width < game_display->height ? game_display->width : game_display->height;
+        int window =
+            game_display->width < game_display->height ? game_display->width : game_display->height;
         while (side > 1 && side > window)
             side /= 2;
     }
@@ -56,7 +57,7 @@ void build_texture(terrain_data* terrain, unsigned int texture, int x, int z, in
     } else {
         glBindTexture(GL_TEXTURE_2D, texture);
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, terrain->ground_texture_size,
-                            terrain->ground_texture_size);
+            terrain->ground_texture_size);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glDepthMask(GL_TRUE);
@@ -65,7 +66,8 @@ void build_texture(terrain_data* terrain, unsigned int texture, int x, int z, in
 void build_block(terrain_data* terrain, int block)
 {
     int side = blocks_per_side(terrain);
-    build_texture(terrain, terrain->block_textures[block], (block % side) << 6, (block / side) << 6, 64);
+    build_texture(
+        terrain, terrain->block_textures[block], (block % side) << 6, (block / side) << 6, 64);
 }
 
 void build_ring_slot(terrain_data* terrain, int level, int slot)
@@ -73,7 +75,7 @@ void build_ring_slot(terrain_data* terrain, int level, int slot)
     int ox = ring_origin(terrain->eye_cell[0], level, terrain->levels);
     int oz = ring_origin(terrain->eye_cell[1], level, terrain->levels);
     build_texture(terrain, terrain->ring_textures[level][slot], (ox + (slot & 3)) << level,
-                  (oz + (slot >> 2)) << level, 1 << level);
+        (oz + (slot >> 2)) << level, 1 << level);
 }
 
 // Moves a level's ring by (dx, dz) cells: the textures turn on a torus so that slots keep
@@ -88,7 +90,8 @@ void scroll_ring(terrain_data* terrain, int level, int dx, int dz)
     for (int j = 0; j < ring_side; j++) {
         for (int i = 0; i < ring_side; i++) {
             int slot = j * ring_side + i;
-            terrain->ring_textures[level][slot] = textures[((j + dz) & 3) * ring_side + ((i + dx) & 3)];
+            terrain->ring_textures[level][slot] =
+                textures[((j + dz) & 3) * ring_side + ((i + dx) & 3)];
             bool kept = j + dz >= 0 && j + dz < ring_side && i + dx >= 0 && i + dx < ring_side;
             int old = kept ? (j + dz) * ring_side + (i + dx) : 0;
             terrain->ring_ready[level][slot] = kept ? ready[old] : 0;
@@ -97,7 +100,7 @@ void scroll_ring(terrain_data* terrain, int level, int dx, int dz)
     }
 }
 
-}  // namespace
+} // namespace
 
 void choose_ground_back_end(terrain_data* terrain, int wish)
 {
@@ -115,7 +118,8 @@ void choose_ground_back_end(terrain_data* terrain, int wish)
         terrain->ground_texture_size = wanted < largest ? wanted : largest;
     } else {
         terrain->back_end = 1;
-        terrain->ground_texture_size = wanted < max_composed_texture_size ? wanted : max_composed_texture_size;
+        terrain->ground_texture_size =
+            wanted < max_composed_texture_size ? wanted : max_composed_texture_size;
     }
     static const char* const lines[] = {
         "Terrain texture rendering with TexSubImage",
@@ -153,7 +157,8 @@ void create_ground_textures(terrain_data* terrain)
         if (!ring_level_used(terrain, level))
             continue;
         for (int slot = 0; slot < ring_slots; slot++)
-            terrain->ring_textures[level][slot] = make_placeholder_texture(terrain, 64 >> level, (1530 - 255 * level) / 6);
+            terrain->ring_textures[level][slot] =
+                make_placeholder_texture(terrain, 64 >> level, (1530 - 255 * level) / 6);
     }
     int side = blocks_per_side(terrain);
     for (int b = 0; b < side * side; b++)
@@ -170,7 +175,8 @@ unsigned int make_placeholder_texture(terrain_data* terrain, int cell, int brigh
     unsigned char light = (unsigned char)(255 * brightness / 255);
     for (int r = 0; r < size; r++) {
         for (int k = 0; k < size; k++)
-            memset(image + 3 * ((size_t)r * size + k), ((k / cell) ^ (r / cell)) & 1 ? light : 0, 3);
+            memset(
+                image + 3 * ((size_t)r * size + k), ((k / cell) ^ (r / cell)) & 1 ? light : 0, 3);
     }
     build_rgb_mip_chain(image, size, size);
     unsigned int texture = create_texture(image, size, size, 3);
@@ -207,8 +213,8 @@ void update_ground_textures(terrain_data* terrain)
     for (int level = 0; level < block_ring_level; level++) {
         for (int axis = 0; axis < 2; axis++) {
             old_origin[level][axis] = terrain->eye_cell[0] <= far_eye_cell
-                                          ? far_eye_cell
-                                          : ring_origin(terrain->eye_cell[axis], level, levels);
+                ? far_eye_cell
+                : ring_origin(terrain->eye_cell[axis], level, levels);
         }
     }
 
@@ -286,8 +292,9 @@ void delete_ground_textures(terrain_data* terrain)
     terrain->framebuffer = 0;
     for (int level = 0; level < ring_levels; level++) {
         for (int slot = 0; slot < ring_slots; slot++) {
-            unsigned int* names[3] = {&terrain->ring_textures[level][slot], &terrain->ring_normal_textures[level][slot],
-                                      &terrain->ring_specular_textures[level][slot]};
+            unsigned int* names[3] = {&terrain->ring_textures[level][slot],
+                &terrain->ring_normal_textures[level][slot],
+                &terrain->ring_specular_textures[level][slot]};
             for (unsigned int* name : names) {
                 if (*name)
                     glDeleteTextures(1, name);

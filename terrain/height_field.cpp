@@ -20,8 +20,8 @@
 
 namespace {
 
-const long double inverse_65535 = 1.0 / 65535;    // the double constant, used in extended precision
-const int sample_chunk = 32768;                     // samples read and hashed at a time
+const long double inverse_65535 = 1.0 / 65535; // the double constant, used in extended precision
+const int sample_chunk = 32768;                // samples read and hashed at a time
 
 struct height_scale {
     long double min;
@@ -40,7 +40,8 @@ void refuse_header(const char* reason)
 }
 
 // Raw samples after ':', low byte first; reading past the end gives 0xFF bytes.
-void read_raw_samples(terrain_data* terrain, stream* file, const height_scale& scale, ripemd160_state* digest)
+void read_raw_samples(
+    terrain_data* terrain, stream* file, const height_scale& scale, ripemd160_state* digest)
 {
     size_t total = (size_t)terrain->dim * terrain->dim;
     unsigned char* bytes = (unsigned char*)xmalloc(2 * (size_t)sample_chunk);
@@ -51,14 +52,16 @@ void read_raw_samples(terrain_data* terrain, stream* file, const height_scale& s
             bytes[k] = 0xFF;
         ripemd160_update(digest, bytes, (int)(2 * count));
         for (size_t k = 0; k < count; k++)
-            terrain->heights[first + k] = scaled_height(scale, bytes[2 * k] | (unsigned)bytes[2 * k + 1] << 8);
+            terrain->heights[first + k] =
+                scaled_height(scale, bytes[2 * k] | (unsigned)bytes[2 * k + 1] << 8);
     }
     free(bytes);
 }
 
 // Samples from terrain.png of any size: sample (x, z) takes pixel (min(x, w - 1), min(z, h - 1)).
 // An unreadable picture leaves the ground flat at the minimum and feeds the digest nothing.
-void read_png_samples(terrain_data* terrain, const char* folder, const height_scale& scale, ripemd160_state* digest)
+void read_png_samples(
+    terrain_data* terrain, const char* folder, const height_scale& scale, ripemd160_state* digest)
 {
     int dim = terrain->dim;
     std::string name = std::string(folder) + "/terrain.png";
@@ -94,7 +97,7 @@ void log_digest(ripemd160_state* digest)
     log_printf("%s\n", hex);
 }
 
-}  // namespace
+} // namespace
 
 int read_height_field(terrain_data* terrain, const char* folder)
 {
@@ -111,7 +114,7 @@ int read_height_field(terrain_data* terrain, const char* folder)
     char reason[128];
     if (levels < min_terrain_levels || levels > max_terrain_levels) {
         snprintf(reason, sizeof reason, "Bad height field size %d (%d to %d allowed)", levels,
-                 (int)min_terrain_levels, (int)max_terrain_levels);
+            (int)min_terrain_levels, (int)max_terrain_levels);
         refuse_header(reason);
         stream_close(file);
         return 0;
@@ -155,8 +158,10 @@ int write_height_field(terrain_data* terrain, const char* hf_name, const char* p
     float minimum = terrain->heights[0], maximum = terrain->heights[0];
     for (size_t k = 1; k < samples; k++) {
         float h = terrain->heights[k];
-        if (h < minimum) minimum = h;
-        if (h > maximum) maximum = h;
+        if (h < minimum)
+            minimum = h;
+        if (h > maximum)
+            maximum = h;
     }
     terrain->min_height = minimum;
     terrain->max_height = maximum;
@@ -166,7 +171,8 @@ int write_height_field(terrain_data* terrain, const char* hf_name, const char* p
         console_print("Can't open 'terrain.hf'");
         return 0;
     }
-    int written = stream_printf(file, "%d %f %f %f\n", terrain->levels, terrain->sample_spacing, minimum, maximum);
+    int written = stream_printf(
+        file, "%d %f %f %f\n", terrain->levels, terrain->sample_spacing, minimum, maximum);
     int flushed = stream_flush(file);
     stream_close(file);
     if (written < 0 || flushed != 0) {

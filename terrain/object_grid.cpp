@@ -28,49 +28,61 @@ growable_array merge_lists[2];
 int* cell_items(const growable_array& cell) { return static_cast<int*>(cell.items); }
 
 // out = the ascending union of two ascending lists, each index once.
-void merge_into(growable_array* out, const growable_array& a, const growable_array& b) {
+void merge_into(growable_array* out, const growable_array& a, const growable_array& b)
+{
     out->count = 0;
     int i = 0, j = 0;
     const int* x = cell_items(a);
     const int* y = cell_items(b);
     while (i < a.count || j < b.count) {
         int next;
-        if (j >= b.count || (i < a.count && x[i] < y[j])) next = x[i++];
-        else if (i >= a.count || y[j] < x[i]) next = y[j++];
+        if (j >= b.count || (i < a.count && x[i] < y[j]))
+            next = x[i++];
+        else if (i >= a.count || y[j] < x[i])
+            next = y[j++];
         else {
             next = x[i++];
             j++;
         }
         // A list that cannot grow keeps what it has; the rider then misses the rest this tick.
-        if (!array_append(out, &next)) return;
+        if (!array_append(out, &next))
+            return;
     }
 }
 
-void normalise(float v[3]) {
+void normalise(float v[3])
+{
     float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (!(length > 0)) return;
-    for (int i = 0; i < 3; i++) v[i] /= length;
+    if (!(length > 0))
+        return;
+    for (int i = 0; i < 3; i++)
+        v[i] /= length;
 }
 
 } // namespace
 
-int object_grid_coordinate(float v) {
+int object_grid_coordinate(float v)
+{
     float t = (v / active_terrain->world_size - 0.125f) * 4 / 3;
     float c = std::floor(t * object_grid_side);
     // Not-a-number lands in the first cell like everything below the grid.
-    if (!(c >= 0)) return 0;
-    if (c > object_grid_side - 1) return object_grid_side - 1;
+    if (!(c >= 0))
+        return 0;
+    if (c > object_grid_side - 1)
+        return object_grid_side - 1;
     return int(c);
 }
 
-void create_object_grid() {
+void create_object_grid()
+{
     for (growable_array& cell : track_object_grid) {
         free(cell.items);
         init_growable_array(&cell, sizeof(int));
     }
 }
 
-void free_object_grid() {
+void free_object_grid()
+{
     for (growable_array& cell : track_object_grid) {
         free(cell.items);
         cell.items = nullptr;
@@ -78,28 +90,37 @@ void free_object_grid() {
     }
 }
 
-void bin_track_object(int index) {
+void bin_track_object(int index)
+{
     const track_object* object = get_track_object(index);
-    if (!object->shape) return;
+    if (!object->shape)
+        return;
     float r = get_shape_radius(object->shape);
-    int column0 = object_grid_coordinate(object->x - r), column1 = object_grid_coordinate(object->x + r);
+    int column0 = object_grid_coordinate(object->x - r),
+        column1 = object_grid_coordinate(object->x + r);
     int row0 = object_grid_coordinate(object->z - r), row1 = object_grid_coordinate(object->z + r);
     for (int row = row0; row <= row1; row++)
         for (int column = column0; column <= column1; column++)
             array_append(&track_object_grid[row * object_grid_side + column], &index);
 }
 
-void rebuild_object_grid() {
-    for (growable_array& cell : track_object_grid) cell.count = 0;
-    for (int i = 0; i < track_object_list.count; i++) bin_track_object(i);
+void rebuild_object_grid()
+{
+    for (growable_array& cell : track_object_grid)
+        cell.count = 0;
+    for (int i = 0; i < track_object_list.count; i++)
+        bin_track_object(i);
 }
 
-const growable_array* find_objects_near(float x, float z, float reach) {
+const growable_array* find_objects_near(float x, float z, float reach)
+{
     int column0 = object_grid_coordinate(x - reach), column1 = object_grid_coordinate(x + reach);
     int row0 = object_grid_coordinate(z - reach), row1 = object_grid_coordinate(z + reach);
-    if (row0 == row1 && column0 == column1) return &track_object_grid[row0 * object_grid_side + column0];
+    if (row0 == row1 && column0 == column1)
+        return &track_object_grid[row0 * object_grid_side + column0];
     for (growable_array& list : merge_lists)
-        if (!list.items) init_growable_array(&list, sizeof(int));
+        if (!list.items)
+            init_growable_array(&list, sizeof(int));
     int current = 0;
     merge_lists[current].count = 0;
     for (int row = row0; row <= row1; row++) {
@@ -112,7 +133,8 @@ const growable_array* find_objects_near(float x, float z, float reach) {
     return &merge_lists[current];
 }
 
-void collide_rider_objects(rider_state* rider) {
+void collide_rider_objects(rider_state* rider)
+{
     collide_rider_terrain(rider);
     const dReal* p = dBodyGetPosition(rider->frame);
     const growable_array* near = find_objects_near(float(p[0]), float(p[2]), rider_object_reach);
@@ -120,7 +142,8 @@ void collide_rider_objects(rider_state* rider) {
     const int* indices = cell_items(*near);
     for (int i = 0; i < near->count; i++) {
         track_object* object = get_track_object(indices[i]);
-        if (!object->shape) continue;
+        if (!object->shape)
+            continue;
         const float position[3] = {object->x, object->y, object->z};
         const float* rotation = object->facing_distance != 0 ? identity : object->orientation;
         if (check_object_bail(rider, object->shape, nullptr, position, rotation))
@@ -128,10 +151,12 @@ void collide_rider_objects(rider_state* rider) {
     }
 }
 
-void ground_orientation_at(float m[9], float x, float z, float heading) {
+void ground_orientation_at(float m[9], float x, float z, float heading)
+{
     if (heading >= facing_heading) {
         static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        for (int i = 0; i < 9; i++) m[i] = identity[i];
+        for (int i = 0; i < 9; i++)
+            m[i] = identity[i];
         return;
     }
     float s[3] = {float(std::cos(double(heading))), 0, float(-std::sin(double(heading)))};

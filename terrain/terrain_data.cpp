@@ -22,14 +22,14 @@ const float far_sample = 1.0e7f;
 struct ground_triangle {
     int x[3];
     int z[3];
-    float u;    // weight along P0 -> P1
-    float v;    // weight along P0 -> P2
+    float u; // weight along P0 -> P1
+    float v; // weight along P0 -> P2
 };
 
 float clamp_far(float f)
 {
     if (!(f > -far_sample))
-        return -far_sample;    // also catches NaN
+        return -far_sample; // also catches NaN
     if (f > far_sample)
         return far_sample;
     return f;
@@ -70,24 +70,32 @@ ground_triangle find_ground_triangle(const terrain_data* terrain, float x, float
     t.z[0] = iz;
     if (((ix ^ iz) & 1) == 0) {
         if (v <= u) {
-            t.x[1] = ix + 1; t.z[1] = iz;
+            t.x[1] = ix + 1;
+            t.z[1] = iz;
             t.u = u - v;
             t.v = v;
         } else {
-            t.x[1] = ix; t.z[1] = iz + 1;
+            t.x[1] = ix;
+            t.z[1] = iz + 1;
             t.u = v - u;
             t.v = u;
         }
-        t.x[2] = ix + 1; t.z[2] = iz + 1;
+        t.x[2] = ix + 1;
+        t.z[2] = iz + 1;
     } else if (u + v <= 1.0f) {
-        t.x[1] = ix + 1; t.z[1] = iz;
-        t.x[2] = ix; t.z[2] = iz + 1;
+        t.x[1] = ix + 1;
+        t.z[1] = iz;
+        t.x[2] = ix;
+        t.z[2] = iz + 1;
         t.u = u;
         t.v = v;
     } else {
-        t.x[0] = ix + 1; t.z[0] = iz + 1;
-        t.x[1] = ix; t.z[1] = iz + 1;
-        t.x[2] = ix + 1; t.z[2] = iz;
+        t.x[0] = ix + 1;
+        t.z[0] = iz + 1;
+        t.x[1] = ix;
+        t.z[1] = iz + 1;
+        t.x[2] = ix + 1;
+        t.z[2] = iz;
         t.u = 1.0f - u;
         t.v = 1.0f - v;
     }
@@ -111,7 +119,7 @@ void release_grid(growable_array* array)
     array->count = 0;
 }
 
-}  // namespace
+} // namespace
 
 float terrain_height_at(const terrain_data* terrain, float x, float z)
 {
@@ -146,7 +154,14 @@ void sample_normal(const terrain_data* terrain, int i, int j, float out[3])
 {
     // The eight neighbours as a ring around the sample.
     static const int ring[8][2] = {
-        {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0},
+        {-1, -1},
+        {0, -1},
+        {1, -1},
+        {1, 0},
+        {1, 1},
+        {0, 1},
+        {-1, 1},
+        {-1, 0},
     };
     float s = terrain->sample_spacing;
     float centre = height_of(terrain, i, j);
@@ -177,7 +192,7 @@ int tile_type_at(const terrain_data* terrain, float x, float z)
     float last = (float)(n - 1);
     float fx = x / terrain->sample_spacing * 0.5f;
     float fz = z / terrain->sample_spacing * 0.5f;
-    fx = fx > 0.0f ? (fx < last ? fx : last) : 0.0f;    // NaN goes to 0
+    fx = fx > 0.0f ? (fx < last ? fx : last) : 0.0f; // NaN goes to 0
     fz = fz > 0.0f ? (fz < last ? fz : last) : 0.0f;
     return terrain->tile_map[(size_t)(int)fz * n + (int)fx];
 }

@@ -12,7 +12,7 @@ namespace {
 // Radii beyond this many samples are no rut; the bound keeps the loop counts in int range.
 const float max_radius_samples = 1.0e6f;
 
-}  // namespace
+} // namespace
 
 void deform_terrain(terrain_data* terrain, float x, float z, float radius, float amount)
 {
@@ -28,7 +28,8 @@ void deform_terrain(terrain_data* terrain, float x, float z, float radius, float
     float cx = (float)(x * inverse);
     float cz = (float)(z * inverse);
     // A centre farther than the radius from the grid reaches no sample.
-    if (!(cx > -r - 1.0f && cx < (float)dim + r + 1.0f && cz > -r - 1.0f && cz < (float)dim + r + 1.0f))
+    if (!(cx > -r - 1.0f && cx < (float)dim + r + 1.0f && cz > -r - 1.0f &&
+            cz < (float)dim + r + 1.0f))
         return;
     int c = (int)ceilf(r);
     int ix = (int)floorf(cx);
@@ -59,10 +60,14 @@ void deform_terrain(terrain_data* terrain, float x, float z, float radius, float
                 terrain->max_height = v;
             if (v < terrain->min_height)
                 terrain->min_height = v;
-            if (i < changed_i0) changed_i0 = i;
-            if (i > changed_i1) changed_i1 = i;
-            if (j < changed_j0) changed_j0 = j;
-            if (j > changed_j1) changed_j1 = j;
+            if (i < changed_i0)
+                changed_i0 = i;
+            if (i > changed_i1)
+                changed_i1 = i;
+            if (j < changed_j0)
+                changed_j0 = j;
+            if (j > changed_j1)
+                changed_j1 = j;
         }
     }
     if (changed_i1 < changed_i0)

@@ -22,7 +22,8 @@ float fan_coordinates[max_fan_vertices][2];
 
 // The fan's vertices with their ground texture coordinates: B = 2^(L+1) samples per texture,
 // counted from the centre sample rounded down to a multiple of B.
-int fill_fan(terrain_data* terrain, int level, int j, int k, int start, int count, int texture_level)
+int fill_fan(
+    terrain_data* terrain, int level, int j, int k, int start, int count, int texture_level)
 {
     int xs[max_fan_vertices], zs[max_fan_vertices];
     int n = build_terrain_fan(terrain, level, j, k, start, count, xs, zs);
@@ -42,7 +43,8 @@ int fill_fan(terrain_data* terrain, int level, int j, int k, int start, int coun
     return n;
 }
 
-void draw_fan(terrain_data* terrain, int level, int j, int k, int start, int count, int texture_level, void*)
+void draw_fan(
+    terrain_data* terrain, int level, int j, int k, int start, int count, int texture_level, void*)
 {
     bind_leaf_ground_textures(terrain, level, j, k, texture_level);
     if (no_vertex_arrays)
@@ -51,7 +53,7 @@ void draw_fan(terrain_data* terrain, int level, int j, int k, int start, int cou
         emit_terrain_fan_arrays(terrain, level, j, k, start, count, texture_level);
 }
 
-}  // namespace
+} // namespace
 
 void draw_terrain(terrain_data* terrain)
 {
@@ -83,7 +85,8 @@ void draw_terrain_node(terrain_data* terrain, int level, int j, int k)
     walk_terrain_node(terrain, level, j, k, &sink);
 }
 
-void emit_terrain_fan(terrain_data* terrain, int level, int j, int k, int start, int count, int texture_level)
+void emit_terrain_fan(
+    terrain_data* terrain, int level, int j, int k, int start, int count, int texture_level)
 {
     int n = fill_fan(terrain, level, j, k, start, count, texture_level);
     if (n == 0)
@@ -97,8 +100,8 @@ void emit_terrain_fan(terrain_data* terrain, int level, int j, int k, int start,
     glEnd();
 }
 
-void emit_terrain_fan_arrays(terrain_data* terrain, int level, int j, int k, int start, int count,
-                             int texture_level)
+void emit_terrain_fan_arrays(
+    terrain_data* terrain, int level, int j, int k, int start, int count, int texture_level)
 {
     int n = fill_fan(terrain, level, j, k, start, count, texture_level);
     if (n == 0)
@@ -116,7 +119,8 @@ void bind_leaf_ground_textures(terrain_data* terrain, int level, int j, int k, i
         // No ground textures were made (no GL context at load).
     } else if (texture_level >= block_ring_level) {
         int side = 1 << (levels - block_ring_level);
-        texture = terrain->block_textures[(tz >> block_ring_level) * side + (tx >> block_ring_level)];
+        texture =
+            terrain->block_textures[(tz >> block_ring_level) * side + (tx >> block_ring_level)];
     } else {
         int ox = ring_origin(terrain->eye_cell[0], texture_level, levels);
         int oz = ring_origin(terrain->eye_cell[1], texture_level, levels);

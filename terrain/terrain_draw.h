@@ -8,7 +8,8 @@
 void draw_terrain(terrain_data* terrain);
 // The steps of draw_terrain.
 void draw_terrain_node(terrain_data* terrain, int level, int j, int k);
-void emit_terrain_fan(terrain_data* terrain, int level, int j, int k, int start, int count, int texture_level);
-void emit_terrain_fan_arrays(terrain_data* terrain, int level, int j, int k, int start, int count,
-                             int texture_level);
+void emit_terrain_fan(
+    terrain_data* terrain, int level, int j, int k, int start, int count, int texture_level);
+void emit_terrain_fan_arrays(
+    terrain_data* terrain, int level, int j, int k, int start, int count, int texture_level);
 void bind_leaf_ground_textures(terrain_data* terrain, int level, int j, int k, int texture_level);

@@ -46,10 +46,7 @@ void post_size(const char* format, int width, int height)
     console_print(line);
 }
 
-size_t sample_count(const terrain_data* terrain)
-{
-    return (size_t)terrain->dim * terrain->dim;
-}
+size_t sample_count(const terrain_data* terrain) { return (size_t)terrain->dim * terrain->dim; }
 
 size_t tile_count(const terrain_data* terrain)
 {
@@ -171,7 +168,7 @@ float clamp_magnitude(float value, float limit)
 // would divide by zero later: it is left out. Positions and extents are kept within a few
 // terrain widths so that the ground texture code can turn them into sample indices.
 int make_decal(const terrain_data* terrain, float x, float z, float angle, float size, float aspect,
-               const char* name, decal* out)
+    const char* name, decal* out)
 {
     if (!isfinite(x) || !isfinite(z) || !isfinite(angle) || !isfinite(size) || !isfinite(aspect) ||
         size == 0.0f || aspect == 0.0f) {
@@ -210,10 +207,11 @@ void read_decals(terrain_data* terrain, const char* folder)
     init_decal_lists(terrain);
     float x, z, angle, size, aspect;
     char name[1024];
-    while (stream_scanf(file, "[ %f %f ] %f %f %f %1023s ", &x, &z, &angle, &size, &aspect, name) == 6) {
+    while (stream_scanf(file, "[ %f %f ] %f %f %f %1023s ", &x, &z, &angle, &size, &aspect, name) ==
+        6) {
         decal d;
         if (make_decal(terrain, x, z, angle, size, aspect, name, &d))
-            array_append(&terrain->decals, &d);    // a decal that finds no room is dropped
+            array_append(&terrain->decals, &d); // a decal that finds no room is dropped
     }
     stream_close(file);
 }
@@ -290,7 +288,8 @@ int write_decals_file(const terrain_data* terrain, const saved_file& file)
     for (int k = 0; written && k < terrain->decals.count; k++) {
         const decal& d = decals[k];
         if (d.name)
-            written = stream_printf(out, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size, d.aspect, d.name) > 0;
+            written = stream_printf(out, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size,
+                          d.aspect, d.name) > 0;
     }
     return close_saved(out, written, file);
 }
@@ -301,7 +300,7 @@ void log_texture_memory(const char* format)
         log_printf(format, (unsigned long)texture_memory);
 }
 
-}  // namespace
+} // namespace
 
 stream* open_track_file(const char* folder, const char* name, const char* mode, int required)
 {
@@ -367,8 +366,11 @@ int write_terrain_files(terrain_data* terrain, const char* folder)
     if (!terrain->heights || !terrain->shading || !terrain->tile_map)
         return 0;
     std::vector<saved_file> files = {
-        saved(folder, "terrain.hf"), saved(folder, "terrain.png"), saved(folder, "shading.ppm"),
-        saved(folder, "shadingx2.ppm"), saved(folder, "tilemap"),
+        saved(folder, "terrain.hf"),
+        saved(folder, "terrain.png"),
+        saved(folder, "shading.ppm"),
+        saved(folder, "shadingx2.ppm"),
+        saved(folder, "tilemap"),
     };
     if (!write_height_field(terrain, files[0].temporary.c_str(), files[1].temporary.c_str()) ||
         !write_shading_file(terrain, files[2], 1) || !write_shading_file(terrain, files[3], 0) ||

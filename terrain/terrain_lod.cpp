@@ -78,7 +78,14 @@ float node_value(const terrain_data* terrain, int level, int j, int k, float err
     // The eight finer nodes bordering this node's children: whenever one of them is split by
     // distance, this node is too, which keeps the fans free of cracks.
     static const int borders[8][2] = {
-        {0, -1}, {1, -1}, {2, 0}, {2, 1}, {1, 2}, {0, 2}, {-1, 1}, {-1, 0},
+        {0, -1},
+        {1, -1},
+        {2, 0},
+        {2, 1},
+        {1, 2},
+        {0, 2},
+        {-1, 1},
+        {-1, 0},
     };
     int side = 1 << (level + 1);
     const float* finer = terrain->lod_work + first_node_index(level + 1);
@@ -129,7 +136,7 @@ void restart_cursor(terrain_data* terrain)
     pass->next_row = 0;
 }
 
-}  // namespace
+} // namespace
 
 int update_lod_values(terrain_data* terrain, int budget)
 {
@@ -172,6 +179,5 @@ void start_terrain_lod(terrain_data* terrain)
     memset(&terrain->lod_pass, 0, sizeof terrain->lod_pass);
     restart_cursor(terrain);
     // A very large terrain needs more than one unlimited budget.
-    while (!update_lod_values(terrain, INT_MAX)) {
-    }
+    while (!update_lod_values(terrain, INT_MAX)) {}
 }

@@ -8,16 +8,10 @@
 #include "terrain/terrain_data.h"
 
 // Index of node (0, 0) of a level in lod_values, lod_work and split_bits: (4^level - 1) / 3.
-inline int first_node_index(int level)
-{
-    return (int)((((size_t)1 << (2 * level)) - 1) / 3);
-}
+inline int first_node_index(int level) { return (int)((((size_t)1 << (2 * level)) - 1) / 3); }
 
 // Nodes of all levels 0..levels.
-inline size_t terrain_node_count(int levels)
-{
-    return ((size_t)1 << (2 * (levels + 1))) / 3;
-}
+inline size_t terrain_node_count(int levels) { return ((size_t)1 << (2 * (levels + 1))) / 3; }
 
 // Continues the pass; 1 when the values are up to date, 0 when the budget ran out.
 int update_lod_values(terrain_data* terrain, int budget);

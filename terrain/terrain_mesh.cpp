@@ -13,7 +13,14 @@ namespace {
 
 // Fan positions in half-node units from the centre; even ones are edge midpoints.
 const int fan_offsets[8][2] = {
-    {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1},
+    {0, -1},
+    {-1, -1},
+    {-1, 0},
+    {-1, 1},
+    {0, 1},
+    {1, 1},
+    {1, 0},
+    {1, -1},
 };
 
 // By the eye's quadrant: the children nearest first, and the fan rotation that puts the
@@ -56,22 +63,16 @@ void set_split_bit(terrain_data* terrain, int index)
     terrain->split_bits[index >> 3] |= (unsigned char)(1 << (index & 7));
 }
 
-int min_int(int a, int b)
-{
-    return a < b ? a : b;
-}
+int min_int(int a, int b) { return a < b ? a : b; }
 
-int max_int(int a, int b)
-{
-    return a > b ? a : b;
-}
+int max_int(int a, int b) { return a > b ? a : b; }
 
 // The 4 x 4 nodes around the eye at every level finer than the root, each block widened by
 // one node where the finer block inside it would touch its edge.
 void mark_eye_rings(terrain_data* terrain)
 {
     int levels = terrain->levels;
-    int finer[4] = {0, 0, 0, 0};    // x0, z0, x1, z1 of the previous level's block
+    int finer[4] = {0, 0, 0, 0}; // x0, z0, x1, z1 of the previous level's block
     for (int ring = 0; ring < levels; ring++) {
         int level = levels - ring;
         int side = 1 << level;
@@ -94,7 +95,7 @@ void mark_eye_rings(terrain_data* terrain)
     }
 }
 
-}  // namespace
+} // namespace
 
 int terrain_node_index(int level, int j, int k)
 {
@@ -176,11 +177,12 @@ void walk_terrain_node(terrain_data* terrain, int level, int j, int k, const ter
         return;
 
     if (level == levels) {
-        sink->fan(terrain, level, j, k, 1, 9, node_texture_level(terrain, level, j, k), sink->context);
+        sink->fan(
+            terrain, level, j, k, 1, 9, node_texture_level(terrain, level, j, k), sink->context);
         return;
     }
     int quadrant = ((2 * j + 1) * h <= terrain->eye_cell[0] ? 1 : 0) |
-                   ((2 * k + 1) * h <= terrain->eye_cell[1] ? 2 : 0);
+        ((2 * k + 1) * h <= terrain->eye_cell[1] ? 2 : 0);
     const int* children = near_children[quadrant];
     int mask = 0;
     for (int b = 0; b < 4; b++) {
@@ -196,13 +198,13 @@ void walk_terrain_node(terrain_data* terrain, int level, int j, int k, const ter
             walk_terrain_node(terrain, level + 1, 2 * j + (c & 1), 2 * k + (c >> 1), sink);
         } else {
             sink->fan(terrain, level, j, k, (rotation + st.start) & 7, st.count, texture_level,
-                      sink->context);
+                sink->context);
         }
     }
 }
 
 int build_terrain_fan(terrain_data* terrain, int level, int j, int k, int start, int count,
-                      int xs[max_fan_vertices], int zs[max_fan_vertices])
+    int xs[max_fan_vertices], int zs[max_fan_vertices])
 {
     if (count <= 0)
         return 0;
@@ -220,7 +222,8 @@ int build_terrain_fan(terrain_data* terrain, int level, int j, int k, int start,
         if ((p & 1) == 0) {
             // A midpoint is a vertex only where the neighbour's own fan has one too.
             int nj = j + dx, nk = k + dz;
-            if (nj >= 0 && nj < side && nk >= 0 && nk < side && !terrain_split_bit(terrain, level, nj, nk))
+            if (nj >= 0 && nj < side && nk >= 0 && nk < side &&
+                !terrain_split_bit(terrain, level, nj, nk))
                 continue;
         }
         xs[n] = cx + dx * h;

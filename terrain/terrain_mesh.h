@@ -5,13 +5,13 @@
 
 #include "terrain/terrain_data.h"
 
-enum { max_fan_vertices = 10 };    // the centre, eight around it and the closing one
+enum { max_fan_vertices = 10 }; // the centre, eight around it and the closing one
 
 // Receives the fans in drawing order: positions start .. start + count - 1 of node (j, k) of
 // level, to be textured from the ground texture level texture_level.
 struct terrain_fan_sink {
     void (*fan)(terrain_data* terrain, int level, int j, int k, int start, int count,
-                int texture_level, void* context);
+        int texture_level, void* context);
     void* context;
 };
 
@@ -27,7 +27,8 @@ void mark_terrain_mesh(terrain_data* terrain);
 void mark_terrain_splits(terrain_data* terrain, int level, int j, int k);
 
 // Hands the fans of a node that lies in front of the eye to the sink, far quadrants first.
-void walk_terrain_node(terrain_data* terrain, int level, int j, int k, const terrain_fan_sink* sink);
+void walk_terrain_node(
+    terrain_data* terrain, int level, int j, int k, const terrain_fan_sink* sink);
 
 // The ground texture level of a node: the finest ring level with a ready slot over it, else 6
 // (the block textures).
@@ -37,4 +38,4 @@ int node_texture_level(const terrain_data* terrain, int level, int j, int k);
 // neighbour across it is split or outside the grid. Returns the vertex count (0 for no fan)
 // and adds the vertices after the centre to fan_vertex_count.
 int build_terrain_fan(terrain_data* terrain, int level, int j, int k, int start, int count,
-                      int xs[max_fan_vertices], int zs[max_fan_vertices]);
+    int xs[max_fan_vertices], int zs[max_fan_vertices]);

@@ -15,14 +15,11 @@
 
 namespace {
 
-int clamp_int(int v, int low, int high)
-{
-    return v < low ? low : v > high ? high : v;
-}
+int clamp_int(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 float clamp_unit(float v)
 {
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;    // also a value that is no number
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; // also a value that is no number
 }
 
 unsigned char light_byte(float v)
@@ -33,7 +30,7 @@ unsigned char light_byte(float v)
     return scaled < 255.0f ? (unsigned char)(int)scaled : 255;
 }
 
-}  // namespace
+} // namespace
 
 void update_terrain_shading(terrain_data* terrain, int x0, int z0, int x1, int z1)
 {
@@ -50,7 +47,7 @@ void update_terrain_shading(terrain_data* terrain, int x0, int z0, int x1, int z
             float n[3];
             sample_normal(terrain, x, z, n);
             float facing = clamp_unit(light.sun_vector[0] * n[0] + light.sun_vector[1] * n[1] +
-                                      light.sun_vector[2] * n[2]);
+                light.sun_vector[2] * n[2]);
             size_t sample = (size_t)x + (size_t)terrain->dim * z;
             float lit = facing * (1.0f - (float)terrain->shadows[sample] / 255.0f);
             unsigned char* out = terrain->shading + 3 * sample;
@@ -105,24 +102,22 @@ void upload_dirty_lightmap_blocks(terrain_data* terrain, int limit)
         uploaded++;
         int bx = index % m, bz = index / m;
         int sx = lightmap_block_samples * bx, sz = lightmap_block_samples * bz;
-        mark_ground_textures_stale(terrain, sx, sz, sx + lightmap_block_samples, sz + lightmap_block_samples);
+        mark_ground_textures_stale(
+            terrain, sx, sz, sx + lightmap_block_samples, sz + lightmap_block_samples);
         unsigned int texture = terrain->lightmap_textures ? terrain->lightmap_textures[index] : 0;
         if (!texture)
-            continue;    // no GL context: nothing to upload to
+            continue; // no GL context: nothing to upload to
         build_lightmap_block(terrain, bx, bz);
         glBindTexture(GL_TEXTURE_2D, texture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, lightmap_block_texels(terrain, bx),
-                        lightmap_block_texels(terrain, bz), GL_RGB, GL_UNSIGNED_BYTE, terrain->pixel_buffer);
+            lightmap_block_texels(terrain, bz), GL_RGB, GL_UNSIGNED_BYTE, terrain->pixel_buffer);
         bound = 1;
     }
     if (bound)
         glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-int lightmap_blocks_for(const terrain_data* terrain)
-{
-    return ((terrain->dim - 1) / 128 + 2) / 3;
-}
+int lightmap_blocks_for(const terrain_data* terrain) { return ((terrain->dim - 1) / 128 + 2) / 3; }
 
 int lightmap_block_texels(const terrain_data* terrain, int b)
 {
@@ -141,7 +136,8 @@ void build_lightmap_block(terrain_data* terrain, int bx, int bz)
     int first_z = lightmap_block_samples * bz - lightmap_margin;
     unsigned char* out = terrain->pixel_buffer;
     for (int tz = 0; tz < height; tz++) {
-        const unsigned char* row = terrain->shading + 3 * (size_t)terrain->dim * clamp_int(first_z + tz, 0, last);
+        const unsigned char* row =
+            terrain->shading + 3 * (size_t)terrain->dim * clamp_int(first_z + tz, 0, last);
         for (int tx = 0; tx < width; tx++) {
             memcpy(out, row + 3 * clamp_int(first_x + tx, 0, last), 3);
             out += 3;
@@ -161,8 +157,9 @@ int create_lightmap_textures(terrain_data* terrain)
     for (int bz = 0; bz < m; bz++) {
         for (int bx = 0; bx < m; bx++) {
             build_lightmap_block(terrain, bx, bz);
-            terrain->lightmap_textures[bx + m * bz] = create_texture_single_level(
-                terrain->pixel_buffer, lightmap_block_texels(terrain, bx), lightmap_block_texels(terrain, bz), 3);
+            terrain->lightmap_textures[bx + m * bz] =
+                create_texture_single_level(terrain->pixel_buffer,
+                    lightmap_block_texels(terrain, bx), lightmap_block_texels(terrain, bz), 3);
         }
     }
     terrain->lightmap_texel = 1.0f / (float)lightmap_block_texels(terrain, m - 1);
@@ -170,6 +167,7 @@ int create_lightmap_textures(terrain_data* terrain)
     memset(terrain->lightmap_dirty_bits, 0, ((size_t)m * m + 7) / 8);
     terrain->lightmap_upload_cursor = 0;
     if (debug_level >= 1)
-        log_printf("%dx%d low detail textures needed for %dx%d field\n", m, m, terrain->dim, terrain->dim);
+        log_printf(
+            "%dx%d low detail textures needed for %dx%d field\n", m, m, terrain->dim, terrain->dim);
     return 1;
 }

@@ -7,7 +7,7 @@
 
 enum {
     lightmap_block_samples = 384,
-    lightmap_margin = 64,           // samples of the neighbours kept on each side of a block
+    lightmap_margin = 64, // samples of the neighbours kept on each side of a block
     lightmap_max_texels = 512,
 };
 

@@ -11,7 +11,7 @@ namespace {
 
 const int lod_budget_per_frame = 8000;
 
-}  // namespace
+} // namespace
 
 void update_terrain_step(terrain_data* terrain)
 {

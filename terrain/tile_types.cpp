@@ -20,35 +20,39 @@
 namespace {
 
 // Every speed read is raised to this, so that a speed of 0 can end a point list.
-const float min_speed = 9.5367432e-07f;    // 2^-20
+const float min_speed = 9.5367432e-07f; // 2^-20
 
 const float default_friction = 1.0f;
 const float default_roll_touching = 5.0f;
 const float default_roll_pressed = 15.0f;
 const float default_point_speed = 1.0f;
 
-const float erode_defaults[erode_param_count] = {1.0f, 50.0f, 150.0f, 2.0f, 4.0f, 0.25f, 10.0f, 15.0f};
+const float erode_defaults[erode_param_count] = {
+    1.0f, 50.0f, 150.0f, 2.0f, 4.0f, 0.25f, 10.0f, 15.0f};
 const char* const erode_names[erode_param_count] = {
-    "erode_depth", "erode_lower", "erode_upper", "erode_displacement",
-    "erode_radius", "erode_max_slope", "erode_off_speed", "erode_on_speed",
+    "erode_depth",
+    "erode_lower",
+    "erode_upper",
+    "erode_displacement",
+    "erode_radius",
+    "erode_max_slope",
+    "erode_off_speed",
+    "erode_on_speed",
 };
 
 // The tile type that tileinfo lines describe until its addtile.
 struct tile_draft {
     const char* texture_name;
-    float friction[material_points][2];     // value, speed
+    float friction[material_points][2]; // value, speed
     int friction_count;
-    float roll[material_points][3];         // touching, pressed in, speed
+    float roll[material_points][3]; // touching, pressed in, speed
     int roll_count;
     roost_type roost[roost_slots];
     int roost_count;
     float erode[erode_param_count];
 };
 
-void warn(const char* text)
-{
-    console_print(text);
-}
+void warn(const char* text) { console_print(text); }
 
 roost_type default_roost()
 {
@@ -89,7 +93,7 @@ void clear_draft(tile_draft* draft)
 
 float at_least(float value, float minimum)
 {
-    return value > minimum ? value : minimum;    // NaN takes the minimum
+    return value > minimum ? value : minimum; // NaN takes the minimum
 }
 
 // The low 8 bits of trunc(value), for any finite value.
@@ -207,24 +211,38 @@ enum roost_key_kind { key_texture, key_splash, key_float, key_colour, key_fade }
 struct roost_key {
     const char* key;
     roost_key_kind kind;
-    int index;    // float field or colour channel
+    int index; // float field or colour channel
 };
 
 const roost_key roost_keys[] = {
-    {"texture=", key_texture, 0}, {"splash=", key_splash, 0},
-    {"count=", key_float, 0}, {"dig=", key_float, 1}, {"slip_threshold=", key_float, 2},
-    {"slow_angle=", key_float, 3}, {"fast_angle=", key_float, 4}, {"slow_speed=", key_float, 5},
-    {"fast_speed=", key_float, 6}, {"size=", key_float, 7}, {"grow=", key_float, 8},
-    {"drag=", key_float, 9}, {"vscale=", key_float, 10}, {"randomize=", key_float, 11},
-    {"r=", key_colour, 0}, {"g=", key_colour, 1}, {"b=", key_colour, 2}, {"a=", key_colour, 3},
-    {"fade_r=", key_fade, 0}, {"fade_g=", key_fade, 1}, {"fade_b=", key_fade, 2}, {"fade_a=", key_fade, 3},
+    {"texture=", key_texture, 0},
+    {"splash=", key_splash, 0},
+    {"count=", key_float, 0},
+    {"dig=", key_float, 1},
+    {"slip_threshold=", key_float, 2},
+    {"slow_angle=", key_float, 3},
+    {"fast_angle=", key_float, 4},
+    {"slow_speed=", key_float, 5},
+    {"fast_speed=", key_float, 6},
+    {"size=", key_float, 7},
+    {"grow=", key_float, 8},
+    {"drag=", key_float, 9},
+    {"vscale=", key_float, 10},
+    {"randomize=", key_float, 11},
+    {"r=", key_colour, 0},
+    {"g=", key_colour, 1},
+    {"b=", key_colour, 2},
+    {"a=", key_colour, 3},
+    {"fade_r=", key_fade, 0},
+    {"fade_g=", key_fade, 1},
+    {"fade_b=", key_fade, 2},
+    {"fade_a=", key_fade, 3},
 };
 
 float* roost_float(roost_type* r, int index)
 {
     float* fields[] = {&r->count, &r->dig, &r->slip_threshold, &r->slow_angle, &r->fast_angle,
-                       &r->slow_speed, &r->fast_speed, &r->size, &r->grow, &r->drag, &r->vscale,
-                       &r->randomize};
+        &r->slow_speed, &r->fast_speed, &r->size, &r->grow, &r->drag, &r->vscale, &r->randomize};
     return fields[index];
 }
 
@@ -255,10 +273,12 @@ void apply_roost_token(roost_type* r, const char* token)
         else if (key.kind == key_colour)
             r->colour[key.index] = (unsigned char)low_byte(value);
         else
-            r->fade[key.index] = (signed char)low_byte(value * tick_length);    // per second to per tick
+            r->fade[key.index] =
+                (signed char)low_byte(value * tick_length); // per second to per tick
         if (!found) {
             char text[64];
-            snprintf(text, sizeof text, "tileinfo warning: bad %.*s\n", (int)key_length - 1, key.key);
+            snprintf(
+                text, sizeof text, "tileinfo warning: bad %.*s\n", (int)key_length - 1, key.key);
             warn(text);
         }
         return;
@@ -345,7 +365,7 @@ int first_type_named(const char* prefix, size_t length, const char* const* names
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 int tile_material_code(const char* name, const char* const* names, int count)
 {
@@ -428,7 +448,8 @@ int read_texturelist(terrain_data* terrain, stream* file)
             name = p + offset;
             if (!isfinite(friction) || !isfinite(touching) || !isfinite(pressed)) {
                 char text[1024];
-                snprintf(text, sizeof text, "texturelist warning: bad numbers for '%.900s'\n", name);
+                snprintf(
+                    text, sizeof text, "texturelist warning: bad numbers for '%.900s'\n", name);
                 warn(text);
                 friction = default_friction;
                 touching = default_roll_touching;

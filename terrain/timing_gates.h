@@ -11,9 +11,9 @@ constexpr int max_start_positions = 160;
 constexpr int gate_no_segment = 100000;
 
 struct gate {
-    float position[3];  // world feet
-    float direction[3]; // passed once in front of the gate's plane along this
-    float radius;       // horizontal reach around the position
+    float position[3];     // world feet
+    float direction[3];    // passed once in front of the gate's plane along this
+    float radius;          // horizontal reach around the position
     int fallen_rider_mark; // set each frame by the scene drawing; not stored
 };
 

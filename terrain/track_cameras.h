@@ -3,7 +3,7 @@
 #include "platform/growable_array.h"
 
 struct track_camera {
-    float position[3]; // y is the terrain height under it plus the file's y
+    float position[3];   // y is the terrain height under it plus the file's y
     float look_state[4]; // the camera's turning state, kept by the view
     float field_of_view; // degrees
     float auto_fov_size;

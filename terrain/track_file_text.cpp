@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-bool all_finite(const float* values, int count) {
+bool all_finite(const float* values, int count)
+{
     for (int i = 0; i < count; i++)
-        if (!std::isfinite(values[i])) return false;
+        if (!std::isfinite(values[i]))
+            return false;
     return true;
 }
 

@@ -38,49 +38,61 @@ constexpr int back_end_of_method[5] = {1, 2, 3, 2, 3};
 
 // Feeds the whole content of the file, as the stream layer delivers it; a file that does not
 // open adds nothing.
-void hash_file(ripemd160_state* digest, const char* name) {
+void hash_file(ripemd160_state* digest, const char* name)
+{
     stream* in = stream_open(name, "rb");
-    if (!in) return;
+    if (!in)
+        return;
     unsigned char piece[hash_piece_size];
     int count;
-    while ((count = stream_read(in, piece, sizeof(piece))) > 0) ripemd160_update(digest, piece, count);
+    while ((count = stream_read(in, piece, sizeof(piece))) > 0)
+        ripemd160_update(digest, piece, count);
     stream_close(in);
 }
 
 std::string track_file(const char* name) { return std::string("@") + track_folder + "/" + name; }
 
-const char* find_display_name(const char* folder) {
+const char* find_display_name(const char* folder)
+{
     for (int i = 0; i < track_list.count; i++)
-        if (strcmp(track_list.folders[i], folder) == 0) return track_list.display_names[i];
+        if (strcmp(track_list.folders[i], folder) == 0)
+            return track_list.display_names[i];
     return folder;
 }
 
-void start_list(growable_array* list, int element_size) {
+void start_list(growable_array* list, int element_size)
+{
     free(list->items);
     init_growable_array(list, element_size);
 }
 
-void release_list(growable_array* list) {
+void release_list(growable_array* list)
+{
     free(list->items);
     list->items = nullptr;
     list->capacity = list->count = 0;
 }
 
-void log_texture_memory(const char* after) {
+void log_texture_memory(const char* after)
+{
     if (debug_level >= 1)
-        log_printf("%lu bytes texture memory used after %s creation\n", (unsigned long)texture_memory,
-            after);
+        log_printf("%lu bytes texture memory used after %s creation\n",
+            (unsigned long)texture_memory, after);
 }
 
-void add_particle_billboards() {
-    for (particle& p : particle_pool) p.billboard_index = add_billboard(0, 0, 0, 1, 1, nullptr);
+void add_particle_billboards()
+{
+    for (particle& p : particle_pool)
+        p.billboard_index = add_billboard(0, 0, 0, 1, 1, nullptr);
 }
 
 // Everything but the terrain.
-void release_track_lists() {
+void release_track_lists()
+{
     free_timing_gates();
     free_object_grid();
-    for (int i = 0; i < track_object_list.count; i++) free(get_track_object(i)->shape);
+    for (int i = 0; i < track_object_list.count; i++)
+        free(get_track_object(i)->shape);
     free_flares();
     release_list(&track_object_list);
     release_list(&billboard_list);
@@ -90,22 +102,27 @@ void release_track_lists() {
 
 } // namespace
 
-void hash_statue_shapes(ripemd160_state* digest) {
+void hash_statue_shapes(ripemd160_state* digest)
+{
     std::vector<const char*> hashed;
     hashed.reserve(track_object_list.count);
     for (int i = 0; i < track_object_list.count; i++) {
         const collision_shape* shape = get_track_object(i)->shape;
-        if (!shape) continue;
+        if (!shape)
+            continue;
         const char* name = get_shape_name(shape);
         bool seen = false;
-        for (const char* other : hashed) seen = seen || strcmp(other, name) == 0;
-        if (seen) continue;
+        for (const char* other : hashed)
+            seen = seen || strcmp(other, name) == 0;
+        if (seen)
+            continue;
         hashed.push_back(name);
         hash_file(digest, name);
     }
 }
 
-int load_track() {
+int load_track()
+{
     if (!track_folder) {
         track_display_name = nullptr;
         return 0;
@@ -120,14 +137,17 @@ int load_track() {
     start_list(&flagger_list, sizeof(flagger));
     create_object_grid();
 
-    static const char* const terrain_files[] = {"terrain.hf", "terrain.png", "texturelist",
-        "tilemap", "tileinfo"};
-    for (const char* name : terrain_files) hash_file(&digest, track_file(name).c_str());
+    static const char* const terrain_files[] = {
+        "terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo"};
+    for (const char* name : terrain_files)
+        hash_file(&digest, track_file(name).c_str());
     std::string folder = std::string("@") + track_folder;
-    if (debug_level >= 1) log_printf("Loading '%s'\n", folder.c_str());
+    if (debug_level >= 1)
+        log_printf("Loading '%s'\n", folder.c_str());
     read_lighting(track_file("lighting").c_str());
 
-    int method = render_texture_method >= 0 && render_texture_method < 5 ? render_texture_method : 0;
+    int method =
+        render_texture_method >= 0 && render_texture_method < 5 ? render_texture_method : 0;
     if (!load_terrain(active_terrain, folder.c_str(), back_end_of_method[method])) {
         release_track_lists();
         track_folder = nullptr;
@@ -150,7 +170,8 @@ int load_track() {
     log_texture_memory("statue");
     map_texture = load_texture(track_file("map.png").c_str());
     rebuild_object_grid();
-    if (editor_enabled) init_editor(game_display, active_terrain);
+    if (editor_enabled)
+        init_editor(game_display, active_terrain);
     hash_statue_shapes(&digest);
     ripemd160_final(&digest);
     read_cameras(track_file("cameras").c_str());
@@ -158,9 +179,11 @@ int load_track() {
     return 1;
 }
 
-void free_track() {
+void free_track()
+{
     log_printf("Deallocating track\n");
-    if (editor_enabled) free_editor();
+    if (editor_enabled)
+        free_editor();
     release_track_lists();
     free_terrain(active_terrain);
     log_printf("Finished deallocating track\n");

@@ -35,16 +35,20 @@ constexpr float facing_heading = 3.25f;
 
 const char* keep_name(const char* name) { return name ? intern_name(name) : nullptr; }
 
-bool ends_with(const char* name, const char* suffix) {
+bool ends_with(const char* name, const char* suffix)
+{
     size_t n = strlen(name), s = strlen(suffix);
     return n >= s && strcmp(name + n - s, suffix) == 0;
 }
 
 // "#rrggbb#" in front of a texture name gives the billboard's colour.
-const char* take_colour_prefix(const char* name, unsigned char colour[4]) {
-    if (strlen(name) <= 7 || name[0] != '#' || name[7] != '#') return name;
+const char* take_colour_prefix(const char* name, unsigned char colour[4])
+{
+    if (strlen(name) <= 7 || name[0] != '#' || name[7] != '#')
+        return name;
     for (int i = 1; i < 7; i++)
-        if (!isxdigit((unsigned char)name[i])) return name;
+        if (!isxdigit((unsigned char)name[i]))
+            return name;
     unsigned int v = 0;
     sscanf(name, "#%x#", &v);
     colour[0] = (v >> 16) & 255;
@@ -54,34 +58,41 @@ const char* take_colour_prefix(const char* name, unsigned char colour[4]) {
 }
 
 // A statue texture's normal or specular map: beside the texture, then beside the model.
-unsigned int find_companion_map(const char* texture_name, const char* model_name,
-    const char* word) {
+unsigned int find_companion_map(const char* texture_name, const char* model_name, const char* word)
+{
     static const char* const repeat_endings[] = {"-repeat.png", "-repeat.ppm", "-repeat.seq"};
     bool repeat = false;
-    for (const char* ending : repeat_endings) repeat = repeat || ends_with(texture_name, ending);
+    for (const char* ending : repeat_endings)
+        repeat = repeat || ends_with(texture_name, ending);
     const char* cut = strrchr(texture_name, repeat ? '-' : '.');
-    if (!cut) return 0;
+    if (!cut)
+        return 0;
     static const char* const kinds[] = {".seq", ".png", ".ppm"};
     char replacement[64];
     for (const char* kind : kinds) {
         snprintf(replacement, sizeof(replacement), "%s%s%s", word, repeat ? "-repeat" : "", kind);
         unsigned int map = find_with_suffix(texture_name, cut, replacement);
-        if (map) return map;
+        if (map)
+            return map;
     }
     const char* dot = strrchr(model_name, '.');
-    if (!dot) return 0;
+    if (!dot)
+        return 0;
     for (const char* kind : kinds) {
         snprintf(replacement, sizeof(replacement), "%s%s", word, kind);
         unsigned int map = find_with_suffix(model_name, dot, replacement);
-        if (map) return map;
+        if (map)
+            return map;
     }
     return 0;
 }
 
 } // namespace
 
-unsigned int find_with_suffix(const char* name, const char* suffix, const char* replacement) {
-    if (!ends_with(name, suffix)) return 0;
+unsigned int find_with_suffix(const char* name, const char* suffix, const char* replacement)
+{
+    if (!ends_with(name, suffix))
+        return 0;
     size_t stem = strlen(name) - strlen(suffix);
     size_t length = stem + strlen(replacement);
     char* file = static_cast<char*>(xmalloc(length + 1));
@@ -92,12 +103,14 @@ unsigned int find_with_suffix(const char* name, const char* suffix, const char* 
     return texture;
 }
 
-int add_billboard(float x, float y_offset, float z, float width, float height,
-    const char* texture_name) {
+int add_billboard(
+    float x, float y_offset, float z, float width, float height, const char* texture_name)
+{
     billboard b = {};
     memset(b.colour, 255, sizeof(b.colour));
     const char* name = texture_name ? take_colour_prefix(texture_name, b.colour) : nullptr;
-    if (name && !*name) name = nullptr;
+    if (name && !*name)
+        name = nullptr;
     b.texture = name ? load_texture(name) : 0;
     b.texture_name = keep_name(name);
     b.x = x;
@@ -107,9 +120,9 @@ int add_billboard(float x, float y_offset, float z, float width, float height,
     b.width = width;
     b.height = height;
     int scratch[2] = {0, 0};
-    if (!array_append(&billboard_sort_scratch, &scratch[0])) return billboard_list.count - 1;
-    if (!array_append(&billboard_sort_scratch, &scratch[1]) ||
-        !array_append(&billboard_list, &b)) {
+    if (!array_append(&billboard_sort_scratch, &scratch[0]))
+        return billboard_list.count - 1;
+    if (!array_append(&billboard_sort_scratch, &scratch[1]) || !array_append(&billboard_list, &b)) {
         // Two scratch ints per billboard, whatever failed.
         billboard_sort_scratch.count = 2 * billboard_list.count;
         return billboard_list.count - 1;
@@ -118,7 +131,8 @@ int add_billboard(float x, float y_offset, float z, float width, float height,
 }
 
 int add_statue(float x, float y_offset, float z, float heading, const char* model_name,
-    const char* texture_name, const char* shape_name) {
+    const char* texture_name, const char* shape_name)
+{
     track_object object = {};
     object.facing_distance = heading >= facing_heading ? std::exp2(heading) : 0;
     object.model = model_name ? load_model(model_name) : nullptr;
@@ -145,22 +159,26 @@ int add_statue(float x, float y_offset, float z, float heading, const char* mode
     object.y_offset = y_offset;
     object.heading = heading;
     drop_to_ground(&object);
-    if (!array_append(&track_object_list, &object)) free(object.shape);
+    if (!array_append(&track_object_list, &object))
+        free(object.shape);
     return track_object_list.count - 1;
 }
 
-void drop_to_ground(track_object* object) {
+void drop_to_ground(track_object* object)
+{
     object->y = terrain_height_at(active_terrain, object->x, object->z) + object->y_offset;
     ground_orientation_at(object->orientation, object->x, object->z, object->heading);
 }
 
-void read_billboards(const char* file_name) {
+void read_billboards(const char* file_name)
+{
     stream* in = stream_open(file_name, "rb");
-    if (!in) return;
+    if (!in)
+        return;
     float v[5];
     static char name[1024];
-    while (stream_scanf(in, "[ %f %f %f ] %f %f %1023s ", &v[0], &v[1], &v[2], &v[3], &v[4],
-               name) == 6) {
+    while (stream_scanf(
+               in, "[ %f %f %f ] %f %f %1023s ", &v[0], &v[1], &v[2], &v[3], &v[4], name) == 6) {
         if (!all_finite(v, 5)) {
             log_printf("Skipping a billboard with bad numbers in '%.900s'\n", file_name);
             continue;
@@ -170,9 +188,11 @@ void read_billboards(const char* file_name) {
     stream_close(in);
 }
 
-void read_statues(const char* file_name) {
+void read_statues(const char* file_name)
+{
     stream* in = stream_open(file_name, "rb");
-    if (!in) return;
+    if (!in)
+        return;
     float v[4];
     static char names[3][1024];
     while (stream_scanf(in, "[ %f %f %f ] %f %1023s %1023s %1023s ", &v[0], &v[1], &v[2], &v[3],
@@ -187,14 +207,17 @@ void read_statues(const char* file_name) {
     stream_close(in);
 }
 
-int write_billboards(const char* file_name) {
+int write_billboards(const char* file_name)
+{
     track_file_writer writer;
-    if (!begin_track_file(&writer, file_name)) return 0;
+    if (!begin_track_file(&writer, file_name))
+        return 0;
     for (int i = first_track_billboard; i < billboard_list.count; i++) {
         const billboard* b = get_billboard(i);
-        if (!b->texture_name) continue;
-        write_track_text(&writer, "[%f %f %f] %f %f ", b->x, b->y_offset, b->z, b->width,
-            b->height);
+        if (!b->texture_name)
+            continue;
+        write_track_text(
+            &writer, "[%f %f %f] %f %f ", b->x, b->y_offset, b->z, b->width, b->height);
         if (b->colour[0] == 255 && b->colour[1] == 255 && b->colour[2] == 255)
             write_track_text(&writer, "%s\n", b->texture_name);
         else
@@ -204,9 +227,11 @@ int write_billboards(const char* file_name) {
     return finish_track_file(&writer);
 }
 
-int write_statues(const char* file_name) {
+int write_statues(const char* file_name)
+{
     track_file_writer writer;
-    if (!begin_track_file(&writer, file_name)) return 0;
+    if (!begin_track_file(&writer, file_name))
+        return 0;
     for (int i = first_track_object; i < track_object_list.count; i++) {
         const track_object* o = get_track_object(i);
         write_track_text(&writer, "[%f %f %f] %f %s %s %s\n", o->x, o->y_offset, o->z, o->heading,
@@ -216,14 +241,18 @@ int write_statues(const char* file_name) {
     return finish_track_file(&writer);
 }
 
-int save_billboards() {
-    if (write_billboards(track_file_name("billboards").c_str())) return 1;
+int save_billboards()
+{
+    if (write_billboards(track_file_name("billboards").c_str()))
+        return 1;
     console_print("Can't open 'billboards'\n");
     return 0;
 }
 
-int save_statues() {
-    if (write_statues(track_file_name("statues").c_str())) return 1;
+int save_statues()
+{
+    if (write_statues(track_file_name("statues").c_str()))
+        return 1;
     console_print("Can't open 'statues'\n");
     return 0;
 }

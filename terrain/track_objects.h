@@ -14,9 +14,9 @@ struct billboard {
     float width;
     float y_offset;
     float height;
-    int sort_key;         // the renderer's depth sort
-    unsigned int texture; // 0 = not drawn
-    unsigned char colour[4]; // R, G, B, A; alpha 0 = not drawn
+    int sort_key;             // the renderer's depth sort
+    unsigned int texture;     // 0 = not drawn
+    unsigned char colour[4];  // R, G, B, A; alpha 0 = not drawn
     const char* texture_name; // as given, colour prefix removed; null without one
 };
 
@@ -29,7 +29,7 @@ struct track_object {
     float x, y, z; // y = terrain height at (x, z) + y offset
     float y_offset;
     float heading;
-    float orientation[9]; // rows first; columns are the object's axes in the world
+    float orientation[9];  // rows first; columns are the object's axes in the world
     float facing_distance; // 2^heading from heading 3.25 on: drawn turned toward the eye
     int last_hit_tick;
     // The names as given, so that a save keeps assets that failed to load; null = none.
@@ -41,19 +41,21 @@ struct track_object {
 extern growable_array billboard_list;         // of billboard
 extern growable_array billboard_sort_scratch; // two ints per billboard
 extern growable_array track_object_list;      // of track_object
-extern int first_track_object;    // the editor saves statues from this index on
-extern int first_track_billboard; // the editor saves billboards from this index on
+extern int first_track_object;                // the editor saves statues from this index on
+extern int first_track_billboard;             // the editor saves billboards from this index on
 
-inline billboard* get_billboard(int index) {
+inline billboard* get_billboard(int index)
+{
     return static_cast<billboard*>(billboard_list.items) + index;
 }
-inline track_object* get_track_object(int index) {
+inline track_object* get_track_object(int index)
+{
     return static_cast<track_object*>(track_object_list.items) + index;
 }
 
 // Index of the new billboard; texture_name may start with a "#rrggbb#" colour prefix.
-int add_billboard(float x, float y_offset, float z, float width, float height,
-    const char* texture_name);
+int add_billboard(
+    float x, float y_offset, float z, float width, float height, const char* texture_name);
 // Index of the new object; null names are none.
 int add_statue(float x, float y_offset, float z, float heading, const char* model_name,
     const char* texture_name, const char* shape_name);

@@ -23,34 +23,40 @@ const surface body = {0.6f, 5000, 500};
 
 struct shape_builder {
     std::vector<shape_sphere> spheres;
-    void add(float x, float y, float z, float radius, const surface& s) {
+    void add(float x, float y, float z, float radius, const surface& s)
+    {
         spheres.push_back({x, y, z, radius, s.friction, s.stiffness, s.damping});
     }
-    void add_pair(float x, float y, float z, float radius, const surface& s) {
+    void add_pair(float x, float y, float z, float radius, const surface& s)
+    {
         add(-x, y, z, radius, s);
         add(x, y, z, radius, s);
     }
 };
 
 // Relative to a body's rest centre.
-void offset(const float point[3], const float centre[3], float out[3]) {
-    for (int i = 0; i < 3; i++) out[i] = point[i] - centre[i];
+void offset(const float point[3], const float centre[3], float out[3])
+{
+    for (int i = 0; i < 3; i++)
+        out[i] = point[i] - centre[i];
 }
 
-shape_builder frame_shape() {
+shape_builder frame_shape()
+{
     shape_builder s;
-    s.add(0, -0.3f, 0, 0.55f, metal);        // engine
-    s.add(0, -0.75f, 0.1f, 0.3f, metal);     // skid plate
-    s.add(0, 0.55f, -0.5f, 0.4f, hard_plastic); // tank
+    s.add(0, -0.3f, 0, 0.55f, metal);                   // engine
+    s.add(0, -0.75f, 0.1f, 0.3f, metal);                // skid plate
+    s.add(0, 0.55f, -0.5f, 0.4f, hard_plastic);         // tank
     s.add_pair(0.45f, 0.4f, -0.7f, 0.3f, hard_plastic); // radiator shrouds
-    s.add(0, 0.7f, 0.3f, 0.35f, hard_plastic); // seat
+    s.add(0, 0.7f, 0.3f, 0.35f, hard_plastic);          // seat
     s.add(0, 0.85f, 1.0f, 0.3f, hard_plastic);
-    s.add(0, 0.9f, 1.9f, 0.25f, hard_plastic); // rear fender
+    s.add(0, 0.9f, 1.9f, 0.25f, hard_plastic);       // rear fender
     s.add_pair(0.6f, -0.557f, 0.584f, 0.15f, metal); // footpegs
     return s;
 }
 
-shape_builder fork_upper_shape() {
+shape_builder fork_upper_shape()
+{
     shape_builder s;
     s.add(0, 0, 0, 0.3f, metal);               // triple clamp
     s.add(0, 0.3f, -0.3f, 0.3f, hard_plastic); // number plate
@@ -59,7 +65,8 @@ shape_builder fork_upper_shape() {
     return s;
 }
 
-shape_builder fork_lower_shape(const bike_info& b) {
+shape_builder fork_lower_shape(const bike_info& b)
+{
     shape_builder s;
     float axis[3] = {0, b.steering_head[1] - b.fork_lower_centre[1],
         b.steering_head[2] - b.fork_lower_centre[2]};
@@ -71,7 +78,8 @@ shape_builder fork_lower_shape(const bike_info& b) {
     return s;
 }
 
-shape_builder swingarm_shape(const bike_info& b) {
+shape_builder swingarm_shape(const bike_info& b)
+{
     shape_builder s;
     float pivot[3], axle[3];
     offset(b.swingarm_pivot, b.swingarm_centre, pivot);
@@ -85,7 +93,8 @@ shape_builder swingarm_shape(const bike_info& b) {
 }
 
 // Spheres of the tube's radius around the ring of the torus.
-shape_builder wheel_shape(const wheel_info& wheel) {
+shape_builder wheel_shape(const wheel_info& wheel)
+{
     shape_builder s;
     for (int k = 0; k < 16; k++) {
         double angle = k * M_PI / 8;
@@ -95,7 +104,8 @@ shape_builder wheel_shape(const wheel_info& wheel) {
     return s;
 }
 
-shape_builder rider_shape(const bike_info& b) {
+shape_builder rider_shape(const bike_info& b)
+{
     shape_builder s;
     s.add(0, 1.25f, -1.1f, 0.45f, body); // helmet
     s.add(0, 0.3f, -0.5f, 0.5f, body);   // chest
@@ -106,18 +116,20 @@ shape_builder rider_shape(const bike_info& b) {
         s.add(shoulder[0], shoulder[1], shoulder[2], 0.3f, body);
         s.add(hip[0], hip[1], hip[2], 0.35f, body);
     }
-    s.add_pair(0.9f, 0.0f, -0.9f, 0.2f, body);  // elbows
+    s.add_pair(0.9f, 0.0f, -0.9f, 0.2f, body);   // elbows
     s.add_pair(0.5f, -1.6f, -0.5f, 0.25f, body); // knees
     return s;
 }
 
 // Four decimals, and never a "-0.0000" that a rounding sign would leave.
-double tidy(float value) {
+double tidy(float value)
+{
     double rounded = std::round(value * 10000.0) / 10000.0;
     return rounded == 0 ? 0.0 : rounded;
 }
 
-int write_shape(const char* folder, const char* name, const shape_builder& shape) {
+int write_shape(const char* folder, const char* name, const shape_builder& shape)
+{
     std::vector<shape_sphere> tidied = shape.spheres;
     for (shape_sphere& p : tidied) {
         p.x = float(tidy(p.x));
@@ -132,12 +144,14 @@ int write_shape(const char* folder, const char* name, const shape_builder& shape
 
 } // namespace
 
-int write_collision_shapes(const char* folder) {
+int write_collision_shapes(const char* folder)
+{
     const bike_info& b = *bike_info_table[0];
     const shape_builder shapes[generic_shape_file_count] = {frame_shape(), fork_upper_shape(),
         fork_lower_shape(b), swingarm_shape(b), wheel_shape(b.front_wheel),
         wheel_shape(b.rear_wheel), rider_shape(b)};
     for (int i = 0; i < generic_shape_file_count; i++)
-        if (!write_shape(folder, generic_shape_files[i], shapes[i])) return 0;
+        if (!write_shape(folder, generic_shape_files[i], shapes[i]))
+            return 0;
     return 1;
 }

@@ -15,11 +15,11 @@ namespace {
 constexpr int cycle_samples = 1024;
 
 struct engine_kind {
-    const char* name;       // file name stem under sounds/
-    float rpms[3];          // the table's rows
-    float rings[3];         // oscillations of the pulse within one cycle, by row
-    float decay;            // how fast the pulse dies within the cycle
-    float pipe_bounce;      // a second, smaller pulse halfway through (two-strokes)
+    const char* name;  // file name stem under sounds/
+    float rpms[3];     // the table's rows
+    float rings[3];    // oscillations of the pulse within one cycle, by row
+    float decay;       // how fast the pulse dies within the cycle
+    float pipe_bounce; // a second, smaller pulse halfway through (two-strokes)
 };
 
 const engine_kind four_stroke = {"four_stroke", {1500, 5000, 10000}, {14, 8, 5}, 6.0f, 0.0f};
@@ -29,7 +29,7 @@ double pulse(double x, double rings, double decay, double brightness)
 {
     const double pi = 3.14159265358979323846;
     return std::exp(-decay * x) * std::sin(2 * pi * rings * x) +
-           brightness * std::exp(-2 * decay * x) * std::sin(2 * pi * 2.7 * rings * x);
+        brightness * std::exp(-2 * decay * x) * std::sin(2 * pi * 2.7 * rings * x);
 }
 
 // One cycle at a row and load, as raw signed 16-bit little-endian samples.
@@ -66,8 +66,8 @@ bool write_sound_table(const char* folder, const engine_kind& kind)
     table += line;
     for (int row = 0; row < 3; ++row) {
         for (int load = 0; load < 2; ++load) {
-            std::string sample = std::string("sounds/") + kind.name + "_" + std::to_string(int(kind.rpms[row])) +
-                                 (load ? "_open" : "_closed") + ".raw";
+            std::string sample = std::string("sounds/") + kind.name + "_" +
+                std::to_string(int(kind.rpms[row])) + (load ? "_open" : "_closed") + ".raw";
             std::vector<unsigned char> bytes = cycle_samples_for(kind, row, load);
             if (!write_tool_file(std::string(folder) + "/" + sample, bytes.data(), bytes.size()))
                 return false;
@@ -86,34 +86,34 @@ struct class_profile {
 
 const class_profile profiles[] = {
     {"450f",
-     "# Open four-stroke: long pipe, deep idle\n"
-     "soundtable @sounds/four_stroke.soundtable\n"
-     "pipe 5.0 0.91820717 -0.85 0 15\n"
-     "minrpm 1400\nlowtorque -2.5\nhightorque 2.5\n"
-     "bias 0 35 -20 10 -30 15\n"},
+        "# Open four-stroke: long pipe, deep idle\n"
+        "soundtable @sounds/four_stroke.soundtable\n"
+        "pipe 5.0 0.91820717 -0.85 0 15\n"
+        "minrpm 1400\nlowtorque -2.5\nhightorque 2.5\n"
+        "bias 0 35 -20 10 -30 15\n"},
     {"250f",
-     "# Small four-stroke: shorter pipe, higher idle\n"
-     "soundtable @sounds/four_stroke.soundtable\n"
-     "pipe 4.2 0.8 -0.8 0 15\n"
-     "minrpm 1800\nlowtorque -2.0\nhightorque 2.0\n"
-     "bias 0 25 -15 10\n"},
+        "# Small four-stroke: shorter pipe, higher idle\n"
+        "soundtable @sounds/four_stroke.soundtable\n"
+        "pipe 4.2 0.8 -0.8 0 15\n"
+        "minrpm 1800\nlowtorque -2.0\nhightorque 2.0\n"
+        "bias 0 25 -15 10\n"},
     {"250",
-     "# Open two-stroke: expansion chamber\n"
-     "soundtable @sounds/two_stroke.soundtable\n"
-     "pipe 1.75 0.3 -0.75 0 15\n"
-     "minrpm 1500\nlowtorque -3.5\nhightorque 3.5\n"
-     "bias 0 40 -40 20\n"},
+        "# Open two-stroke: expansion chamber\n"
+        "soundtable @sounds/two_stroke.soundtable\n"
+        "pipe 1.75 0.3 -0.75 0 15\n"
+        "minrpm 1500\nlowtorque -3.5\nhightorque 3.5\n"
+        "bias 0 40 -40 20\n"},
     {"125",
-     "# Small two-stroke\n"
-     "soundtable @sounds/two_stroke.soundtable\n"
-     "pipe 1.4 0.3 -0.7 0 15\n"
-     "minrpm 1800\nlowtorque -2.5\nhightorque 2.5\n"
-     "bias 0 30 -30 15\n"},
+        "# Small two-stroke\n"
+        "soundtable @sounds/two_stroke.soundtable\n"
+        "pipe 1.4 0.3 -0.7 0 15\n"
+        "minrpm 1800\nlowtorque -2.5\nhightorque 2.5\n"
+        "bias 0 30 -30 15\n"},
     {"50",
-     "# Fifty: tiny pipe, little torque\n"
-     "soundtable @sounds/two_stroke.soundtable\n"
-     "pipe 1.0 0.2 -0.6 0 15\n"
-     "minrpm 2200\nlowtorque -3.5\nhightorque 1.5\n"},
+        "# Fifty: tiny pipe, little torque\n"
+        "soundtable @sounds/two_stroke.soundtable\n"
+        "pipe 1.0 0.2 -0.6 0 15\n"
+        "minrpm 2200\nlowtorque -3.5\nhightorque 1.5\n"},
 };
 
 } // namespace

@@ -10,7 +10,7 @@ namespace {
 constexpr float pi = 3.14159265358979f;
 
 int add_vertex(tool_piece* piece, const float p[3], const float n[3], float u, float v,
-               const std::vector<float>& weights)
+    const std::vector<float>& weights)
 {
     tool_vertex vertex = {{p[0], p[1], p[2]}, {n[0], n[1], n[2]}, {u, v}, weights};
     piece->vertices.push_back(vertex);
@@ -34,7 +34,7 @@ void cross(const float a[3], const float b[3], float out[3])
 
 // Four corners in order round the face, counter-clockwise seen from outside.
 void add_quad(tool_piece* piece, const float corners[4][3], const float normal[3], uv_rect uv,
-              const std::vector<float>& weights)
+    const std::vector<float>& weights)
 {
     const float us[4] = {uv.u0, uv.u1, uv.u1, uv.u0};
     const float vs[4] = {uv.v0, uv.v0, uv.v1, uv.v1};
@@ -59,7 +59,7 @@ tool_piece make_piece(float shininess, float r, float g, float b, float a)
 }
 
 void add_box(tool_piece* piece, const float centre[3], const float half[3], uv_rect uv,
-             const std::vector<float>& weights)
+    const std::vector<float>& weights)
 {
     // Each face is a plate at the box's side, facing out.
     for (int axis = 0; axis < 3; axis++) {
@@ -73,7 +73,7 @@ void add_box(tool_piece* piece, const float centre[3], const float half[3], uv_r
 }
 
 void add_tube(tool_piece* piece, const float from[3], const float to[3], float radius, int sides,
-              uv_rect uv, const std::vector<float>& weights)
+    uv_rect uv, const std::vector<float>& weights)
 {
     float axis[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
     normalise(axis);
@@ -112,14 +112,16 @@ void add_tube(tool_piece* piece, const float from[3], const float to[3], float r
     for (int end = 0; end < 2; end++) {
         const float* point = end ? to : from;
         float n[3] = {end ? axis[0] : -axis[0], end ? axis[1] : -axis[1], end ? axis[2] : -axis[2]};
-        int centre = add_vertex(piece, point, n, (uv.u0 + uv.u1) * 0.5f, (uv.v0 + uv.v1) * 0.5f, weights);
+        int centre =
+            add_vertex(piece, point, n, (uv.u0 + uv.u1) * 0.5f, (uv.v0 + uv.v1) * 0.5f, weights);
         for (int i = 0; i <= sides; i++) {
             float angle = 2.0f * pi * float(i) / float(sides);
             float p[3];
             for (int k = 0; k < 3; k++)
-                p[k] = point[k] + radius * (std::cos(angle) * side_a[k] + std::sin(angle) * side_b[k]);
+                p[k] =
+                    point[k] + radius * (std::cos(angle) * side_a[k] + std::sin(angle) * side_b[k]);
             add_vertex(piece, p, n, uv.u0 + (uv.u1 - uv.u0) * 0.5f * (1.0f + std::cos(angle)),
-                       uv.v0 + (uv.v1 - uv.v0) * 0.5f * (1.0f + std::sin(angle)), weights);
+                uv.v0 + (uv.v1 - uv.v0) * 0.5f * (1.0f + std::sin(angle)), weights);
         }
         for (int i = 0; i < sides; i++) {
             if (end)
@@ -131,7 +133,7 @@ void add_tube(tool_piece* piece, const float from[3], const float to[3], float r
 }
 
 void add_torus(tool_piece* piece, const float centre[3], float ring_radius, float tube_radius,
-               int ring_steps, int tube_steps, uv_rect uv)
+    int ring_steps, int tube_steps, uv_rect uv)
 {
     int first = int(piece->vertices.size());
     for (int i = 0; i <= ring_steps; i++) {
@@ -144,7 +146,7 @@ void add_torus(tool_piece* piece, const float centre[3], float ring_radius, floa
             for (int k = 0; k < 3; k++)
                 p[k] = centre[k] + ring_radius * out[k] + tube_radius * n[k];
             add_vertex(piece, p, n, uv.u0 + (uv.u1 - uv.u0) * float(i) / float(ring_steps),
-                       uv.v0 + (uv.v1 - uv.v0) * float(j) / float(tube_steps), {});
+                uv.v0 + (uv.v1 - uv.v0) * float(j) / float(tube_steps), {});
         }
     }
     int row = tube_steps + 1;
@@ -158,7 +160,7 @@ void add_torus(tool_piece* piece, const float centre[3], float ring_radius, floa
 }
 
 void add_plate(tool_piece* piece, const float centre[3], int normal_axis, int facing,
-               const float half[2], uv_rect uv, const std::vector<float>& weights)
+    const float half[2], uv_rect uv, const std::vector<float>& weights)
 {
     int a = (normal_axis + 1) % 3;
     int b = (normal_axis + 2) % 3;
@@ -193,14 +195,15 @@ int write_tool_model(const char* path, const tool_model& model)
         ok &= stream_printf(out, "QM1\n") > 0;
     for (const tool_piece& piece : model.pieces) {
         ok &= stream_printf(out, "%g %g %g %g %g %d %d\n", piece.shininess, piece.colour[3],
-                            piece.colour[0], piece.colour[1], piece.colour[2],
-                            int(piece.vertices.size()), int(piece.triangles.size())) > 0;
+                  piece.colour[0], piece.colour[1], piece.colour[2], int(piece.vertices.size()),
+                  int(piece.triangles.size())) > 0;
         for (const tool_vertex& v : piece.vertices) {
             ok &= stream_printf(out, "%.6g %.6g %.6g %.6g %.6g %.6g %.6g %.6g", v.position[0],
-                                v.position[1], v.position[2], v.normal[0], v.normal[1], v.normal[2],
-                                v.uv[0], v.uv[1]) > 0;
+                      v.position[1], v.position[2], v.normal[0], v.normal[1], v.normal[2], v.uv[0],
+                      v.uv[1]) > 0;
             for (int b = 0; b < model.bones; b++)
-                ok &= stream_printf(out, " %g", b < int(v.weights.size()) ? v.weights[b] : 0.0f) > 0;
+                ok &=
+                    stream_printf(out, " %g", b < int(v.weights.size()) ? v.weights[b] : 0.0f) > 0;
             ok &= stream_printf(out, "\n") > 0;
         }
         for (const auto& t : piece.triangles)

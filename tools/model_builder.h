@@ -7,7 +7,7 @@
 struct tool_vertex {
     float position[3];
     float normal[3];
-    float uv[2];           // v as the file holds it (the loader stores 1 - v)
+    float uv[2];                // v as the file holds it (the loader stores 1 - v)
     std::vector<float> weights; // one per bone of the model
 };
 
@@ -19,7 +19,7 @@ struct tool_piece {
 };
 
 struct tool_model {
-    int bones;       // 0 writes version 1
+    int bones; // 0 writes version 1
     std::vector<tool_piece> pieces;
 };
 
@@ -31,16 +31,16 @@ struct uv_rect {
 tool_piece make_piece(float shininess, float r, float g, float b, float a = 1.0f);
 // An axis-aligned box; every vertex gets the weights given (empty: none).
 void add_box(tool_piece* piece, const float centre[3], const float half[3], uv_rect uv,
-             const std::vector<float>& weights = {});
+    const std::vector<float>& weights = {});
 // A closed tube of radius between two points, with sides facets.
 void add_tube(tool_piece* piece, const float from[3], const float to[3], float radius, int sides,
-              uv_rect uv, const std::vector<float>& weights = {});
+    uv_rect uv, const std::vector<float>& weights = {});
 // A torus round the x axis at centre: ring radius, tube radius.
 void add_torus(tool_piece* piece, const float centre[3], float ring_radius, float tube_radius,
-               int ring_steps, int tube_steps, uv_rect uv);
+    int ring_steps, int tube_steps, uv_rect uv);
 // A flat quad facing +normal_axis (0 x, 1 y, 2 z; negative for the other way) of half sizes.
 void add_plate(tool_piece* piece, const float centre[3], int normal_axis, int facing,
-               const float half[2], uv_rect uv, const std::vector<float>& weights = {});
+    const float half[2], uv_rect uv, const std::vector<float>& weights = {});
 
 // 1 when the whole file was written.
 int write_tool_model(const char* path, const tool_model& model);

@@ -19,11 +19,11 @@ const float sample_ambient[3] = {0.34f, 0.36f, 0.42f};
 namespace {
 
 const double track_half_width = sample_track_width / 2;
-const double shoulder = 10.0;          // from the track edge to untouched ground
-const double berm_top = 3.0;           // flat top of a berm beyond the track edge
+const double shoulder = 10.0; // from the track edge to untouched ground
+const double berm_top = 3.0;  // flat top of a berm beyond the track edge
 const double influence = track_half_width + shoulder;
-const double lowest_ground = 0.0;      // the dry pond's floor
-const double highest_ground = 40.0;    // the hill tops around the run-off area
+const double lowest_ground = 0.0;   // the dry pond's floor
+const double highest_ground = 40.0; // the hill tops around the run-off area
 
 struct point2 {
     double x, z;
@@ -31,10 +31,30 @@ struct point2 {
 
 // The loop, counter-clockwise seen from above, in feet; a Catmull-Rom spline runs through them.
 const point2 control_points[] = {
-    {200, 150}, {300, 150}, {400, 150}, {500, 150}, {580, 165}, {630, 230}, {600, 320},
-    {480, 330}, {380, 300}, {300, 360}, {320, 450}, {450, 470}, {580, 450}, {640, 540},
-    {580, 630}, {500, 640}, {420, 640}, {340, 638}, {260, 630}, {150, 560}, {130, 460},
-    {130, 360}, {140, 260}, {160, 190},
+    {200, 150},
+    {300, 150},
+    {400, 150},
+    {500, 150},
+    {580, 165},
+    {630, 230},
+    {600, 320},
+    {480, 330},
+    {380, 300},
+    {300, 360},
+    {320, 450},
+    {450, 470},
+    {580, 450},
+    {640, 540},
+    {580, 630},
+    {500, 640},
+    {420, 640},
+    {340, 638},
+    {260, 630},
+    {150, 560},
+    {130, 460},
+    {130, 360},
+    {140, 260},
+    {160, 190},
 };
 const int control_count = sizeof control_points / sizeof control_points[0];
 const int steps_per_span = 64;
@@ -48,26 +68,30 @@ enum feature_kind { tabletop, double_jump, whoops, step_up, rollers, mud_hollow 
 
 struct feature {
     feature_kind kind;
-    double start;    // arc length along the loop, feet
+    double start; // arc length along the loop, feet
 };
 
 // Arc positions on the straights of the loop.
 const feature features[] = {
-    {tabletop, 150}, {rollers, 610}, {mud_hollow, 1150}, {double_jump, 1540}, {step_up, 1650},
+    {tabletop, 150},
+    {rollers, 610},
+    {mud_hollow, 1150},
+    {double_jump, 1540},
+    {step_up, 1650},
     {whoops, 2040},
 };
 
 struct centreline {
     std::vector<point2> points;
-    std::vector<double> arc;          // length from the first point
-    std::vector<double> curvature;    // 1/ft, positive turning toward +z from +x
+    std::vector<double> arc;       // length from the first point
+    std::vector<double> curvature; // 1/ft, positive turning toward +z from +x
     double length;
 };
 
 struct track_place {
-    bool near;         // within the track's influence
-    double distance;   // from the centreline
-    double lateral;    // signed, positive on the left of the direction of travel
+    bool near;       // within the track's influence
+    double distance; // from the centreline
+    double lateral;  // signed, positive on the left of the direction of travel
     double arc;
     double curvature;
     point2 centre;
@@ -88,15 +112,18 @@ point2 catmull_rom(point2 p0, point2 p1, point2 p2, point2 p3, double t)
 {
     double t2 = t * t, t3 = t2 * t;
     auto blend = [&](double a, double b, double c, double d) {
-        return 0.5 * (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (3 * b - a - 3 * c + d) * t3);
+        return 0.5 *
+            (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (3 * b - a - 3 * c + d) * t3);
     };
     return {blend(p0.x, p1.x, p2.x, p3.x), blend(p0.z, p1.z, p2.z, p3.z)};
 }
 
 double wrap_angle(double a)
 {
-    while (a > M_PI) a -= 2 * M_PI;
-    while (a < -M_PI) a += 2 * M_PI;
+    while (a > M_PI)
+        a -= 2 * M_PI;
+    while (a < -M_PI)
+        a += 2 * M_PI;
     return a;
 }
 
@@ -154,8 +181,10 @@ segment_grid make_segment_grid(const centreline& line, double world_size)
     for (int i = 0; i < count; i++) {
         const point2& a = line.points[i];
         const point2& b = line.points[(i + 1) % count];
-        int x0 = (int)floor(fmin(a.x, b.x) / grid.cell) - reach, x1 = (int)floor(fmax(a.x, b.x) / grid.cell) + reach;
-        int z0 = (int)floor(fmin(a.z, b.z) / grid.cell) - reach, z1 = (int)floor(fmax(a.z, b.z) / grid.cell) + reach;
+        int x0 = (int)floor(fmin(a.x, b.x) / grid.cell) - reach,
+            x1 = (int)floor(fmax(a.x, b.x) / grid.cell) + reach;
+        int z0 = (int)floor(fmin(a.z, b.z) / grid.cell) - reach,
+            z1 = (int)floor(fmax(a.z, b.z) / grid.cell) + reach;
         for (int cz = z0 < 0 ? 0 : z0; cz <= z1 && cz < grid.cells; cz++)
             for (int cx = x0 < 0 ? 0 : x0; cx <= x1 && cx < grid.cells; cx++)
                 grid.segments[(size_t)cz * grid.cells + cx].push_back(i);
@@ -208,31 +237,45 @@ double base_height(double x, double z, double world_size)
 double feature_height(feature_kind kind, double u)
 {
     switch (kind) {
-    case tabletop:    // 24 ft face to 6 ft, 36 ft table, 30 ft landing
-        if (u < 0.0 || u > 90.0) return 0.0;
-        if (u < 24.0) return 6.0 * pow(u / 24.0, 1.3);
-        if (u < 60.0) return 6.0;
+    case tabletop: // 24 ft face to 6 ft, 36 ft table, 30 ft landing
+        if (u < 0.0 || u > 90.0)
+            return 0.0;
+        if (u < 24.0)
+            return 6.0 * pow(u / 24.0, 1.3);
+        if (u < 60.0)
+            return 6.0;
         return 6.0 * (1.0 - smoothstep((u - 60.0) / 30.0));
-    case double_jump:  // two 5 ft ramps with a 22 ft gap between their faces
-        if (u < 0.0 || u > 75.0) return 0.0;
-        if (u < 20.0) return 5.0 * pow(u / 20.0, 1.2);
-        if (u < 26.0) return 5.0 * (1.0 - smoothstep((u - 20.0) / 6.0));
-        if (u < 42.0) return 0.0;
-        if (u < 48.0) return 5.0 * smoothstep((u - 42.0) / 6.0);
+    case double_jump: // two 5 ft ramps with a 22 ft gap between their faces
+        if (u < 0.0 || u > 75.0)
+            return 0.0;
+        if (u < 20.0)
+            return 5.0 * pow(u / 20.0, 1.2);
+        if (u < 26.0)
+            return 5.0 * (1.0 - smoothstep((u - 20.0) / 6.0));
+        if (u < 42.0)
+            return 0.0;
+        if (u < 48.0)
+            return 5.0 * smoothstep((u - 42.0) / 6.0);
         return 5.0 * (1.0 - smoothstep((u - 48.0) / 27.0));
-    case whoops:       // ten bumps of 1.4 ft, 12 ft apart
-        if (u < 0.0 || u > 120.0) return 0.0;
+    case whoops: // ten bumps of 1.4 ft, 12 ft apart
+        if (u < 0.0 || u > 120.0)
+            return 0.0;
         return 0.7 * (1.0 - cos(2.0 * M_PI * u / 12.0));
-    case step_up:      // up 4 ft, a 30 ft top, 40 ft back down
-        if (u < 0.0 || u > 85.0) return 0.0;
-        if (u < 15.0) return 4.0 * smoothstep(u / 15.0);
-        if (u < 45.0) return 4.0;
+    case step_up: // up 4 ft, a 30 ft top, 40 ft back down
+        if (u < 0.0 || u > 85.0)
+            return 0.0;
+        if (u < 15.0)
+            return 4.0 * smoothstep(u / 15.0);
+        if (u < 45.0)
+            return 4.0;
         return 4.0 * (1.0 - smoothstep((u - 45.0) / 40.0));
-    case rollers:      // three rollers of 2.5 ft
-        if (u < 0.0 || u > 90.0) return 0.0;
+    case rollers: // three rollers of 2.5 ft
+        if (u < 0.0 || u > 90.0)
+            return 0.0;
         return 1.25 * (1.0 - cos(2.0 * M_PI * u / 30.0));
-    case mud_hollow:   // a shallow dip that holds the mud
-        if (u < 0.0 || u > 40.0) return 0.0;
+    case mud_hollow: // a shallow dip that holds the mud
+        if (u < 0.0 || u > 40.0)
+            return 0.0;
         return -0.6 * sin(M_PI * u / 40.0);
     }
     return 0.0;
@@ -243,7 +286,8 @@ double profile_height(double arc, double length)
     double h = 0.0;
     for (const feature& f : features) {
         double u = arc - f.start;
-        if (u < -length / 2) u += length;
+        if (u < -length / 2)
+            u += length;
         h += feature_height(f.kind, u);
     }
     return h;
@@ -255,7 +299,8 @@ bool in_mud(const track_place& place, double length)
         if (f.kind != mud_hollow)
             continue;
         double u = place.arc - f.start;
-        if (u < -length / 2) u += length;
+        if (u < -length / 2)
+            u += length;
         return place.near && fabs(place.lateral) <= track_half_width - 1.0 && u >= 4.0 && u <= 36.0;
     }
     return false;
@@ -277,18 +322,21 @@ double ground_height(const track_place& place, point2 p, const centreline& line,
     double base = base_height(p.x, p.z, world_size);
     double h = base;
     if (place.near) {
-        double road = base_height(place.centre.x, place.centre.z, world_size) + profile_height(place.arc, line.length);
+        double road = base_height(place.centre.x, place.centre.z, world_size) +
+            profile_height(place.arc, line.length);
         double track = road + berm_height(place);
-        double w = 1.0 - smoothstep((place.distance - track_half_width - berm_top) / (shoulder - berm_top));
+        double w = 1.0 -
+            smoothstep((place.distance - track_half_width - berm_top) / (shoulder - berm_top));
         h = w * track + (1.0 - w) * base;
     }
     return fmin(fmax(h, lowest_ground), highest_ground);
 }
 
-int pick_tile(const terrain_data* terrain, const std::vector<track_place>& places, double length, int tx, int tz)
+int pick_tile(const terrain_data* terrain, const std::vector<track_place>& places, double length,
+    int tx, int tz)
 {
     int dim = terrain->dim;
-    const int corners[4][2] = {{0, 0}, {2, 0}, {0, 2}, {2, 2}};    // the mask's bits, high first
+    const int corners[4][2] = {{0, 0}, {2, 0}, {0, 2}, {2, 2}}; // the mask's bits, high first
     int mask = 0, mud = 0, sand = 0;
     for (int c = 0; c < 4; c++) {
         int i = 2 * tx + corners[c][0], j = 2 * tz + corners[c][1];
@@ -317,7 +365,8 @@ void make_shadows(terrain_data* terrain)
 {
     int dim = terrain->dim;
     float s = terrain->sample_spacing;
-    double flat = sqrt(sample_sun_vector[0] * sample_sun_vector[0] + sample_sun_vector[2] * sample_sun_vector[2]);
+    double flat = sqrt(
+        sample_sun_vector[0] * sample_sun_vector[0] + sample_sun_vector[2] * sample_sun_vector[2]);
     double step_x = sample_sun_vector[0] / flat * s, step_z = sample_sun_vector[2] / flat * s;
     double rise = sample_sun_vector[1] / flat * s;
     std::vector<unsigned char> hard((size_t)dim * dim);
@@ -325,7 +374,8 @@ void make_shadows(terrain_data* terrain)
         for (int i = 0; i < dim; i++) {
             double x = i * s, z = j * s, y = terrain->heights[i + (size_t)dim * j] + 0.05;
             unsigned char shadow = 0;
-            while (y < terrain->max_height && x >= 0 && z >= 0 && x <= terrain->world_size && z <= terrain->world_size) {
+            while (y < terrain->max_height && x >= 0 && z >= 0 && x <= terrain->world_size &&
+                z <= terrain->world_size) {
                 x += step_x;
                 z += step_z;
                 y += rise;
@@ -343,7 +393,8 @@ void make_shadows(terrain_data* terrain)
             for (int dj = -1; dj <= 1; dj++) {
                 for (int di = -1; di <= 1; di++) {
                     int a = i + di, b = j + dj;
-                    if (a < 0 || b < 0 || a >= dim || b >= dim) continue;
+                    if (a < 0 || b < 0 || a >= dim || b >= dim)
+                        continue;
                     sum += hard[a + (size_t)dim * b];
                     count++;
                 }
@@ -362,7 +413,8 @@ void make_shading(terrain_data* terrain)
             size_t k = i + (size_t)dim * j;
             float n[3];
             sample_normal(terrain, i, j, n);
-            float d = sample_sun_vector[0] * n[0] + sample_sun_vector[1] * n[1] + sample_sun_vector[2] * n[2];
+            float d = sample_sun_vector[0] * n[0] + sample_sun_vector[1] * n[1] +
+                sample_sun_vector[2] * n[2];
             d = d < 0.0f ? 0.0f : (d > 1.0f ? 1.0f : d);
             float f = d * (1.0f - terrain->shadows[k] / 255.0f);
             for (int c = 0; c < 3; c++) {
@@ -374,7 +426,8 @@ void make_shading(terrain_data* terrain)
     }
 }
 
-void add_decal(terrain_data* terrain, point2 at, double angle, float size, float aspect, const char* name)
+void add_decal(
+    terrain_data* terrain, point2 at, double angle, float size, float aspect, const char* name)
 {
     decal d = {};
     d.x = (float)at.x;
@@ -424,12 +477,9 @@ void make_decals(terrain_data* terrain, const centreline& line)
     }
 }
 
-}  // namespace
+} // namespace
 
-double sample_track_length()
-{
-    return make_centreline().length;
-}
+double sample_track_length() { return make_centreline().length; }
 
 void sample_track_centre(double arc, float* x, float* z, float* heading)
 {
@@ -476,7 +526,8 @@ void make_sample_ground(terrain_data* terrain)
     }
     for (int tz = 0; tz < n; tz++)
         for (int tx = 0; tx < n; tx++)
-            terrain->tile_map[tx + (size_t)n * tz] = (unsigned char)pick_tile(terrain, places, line.length, tx, tz);
+            terrain->tile_map[tx + (size_t)n * tz] =
+                (unsigned char)pick_tile(terrain, places, line.length, tx, tz);
     terrain->tile_type_count = sample_tile_type_count;
     make_shadows(terrain);
     make_shading(terrain);

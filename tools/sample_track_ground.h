@@ -7,7 +7,12 @@
 // Tile types in the order the track's tileinfo gives them: pure materials, variants, then the
 // fourteen dirt-to-grass transitions by corner mask (a set bit is a grass corner).
 enum {
-    sample_dirt, sample_grass, sample_mud, sample_sand, sample_dirt_alt, sample_grass_alt,
+    sample_dirt,
+    sample_grass,
+    sample_mud,
+    sample_sand,
+    sample_dirt_alt,
+    sample_grass_alt,
     sample_first_transition,
     sample_tile_type_count = sample_first_transition + 14,
 };

@@ -27,47 +27,60 @@ struct place {
     float x, z, heading; // heading of travel, from +x toward +z
 };
 
-place centre_at(double arc) {
+place centre_at(double arc)
+{
     place p;
     sample_track_centre(arc, &p.x, &p.z, &p.heading);
     return p;
 }
 
 // A point beside the centreline: side > 0 to the left of the direction of travel.
-void beside(const place& p, float side, float* x, float* z) {
+void beside(const place& p, float side, float* x, float* z)
+{
     *x = p.x + side * std::sin(p.heading);
     *z = p.z - side * std::cos(p.heading);
 }
 
 // The centreline every 2 feet, made once.
-const std::vector<place>& centreline_points() {
+const std::vector<place>& centreline_points()
+{
     static std::vector<place> points;
     if (points.empty()) {
         double length = sample_track_length();
-        for (double arc = 0; arc < length; arc += 2) points.push_back(centre_at(arc));
+        for (double arc = 0; arc < length; arc += 2)
+            points.push_back(centre_at(arc));
     }
     return points;
 }
 
 // The nearest the loop's centreline comes to (x, z).
-float distance_to_track(float x, float z) {
+float distance_to_track(float x, float z)
+{
     float nearest = 1e30f;
-    for (const place& p : centreline_points()) nearest = std::fmin(nearest, std::hypot(p.x - x, p.z - z));
+    for (const place& p : centreline_points())
+        nearest = std::fmin(nearest, std::hypot(p.x - x, p.z - z));
     return nearest;
 }
 
 // Gate arcs: the finish line before the start, the holeshot just after it, then around the loop.
-double gate_arc(int g) {
+double gate_arc(int g)
+{
     double length = sample_track_length();
-    if (g == 0) return length - 30;
-    if (g == 8) return sample_start_line_arc + 30;
+    if (g == 0)
+        return length - 30;
+    if (g == 8)
+        return sample_start_line_arc + 30;
     return 100 + (g - 1) * (length - 160) / 7;
 }
 
 // The bike faces -z at heading 0; a start heading h faces (-sin h, -cos h).
-float start_heading(float travel) { return float(std::atan2(-std::cos(travel), -std::sin(travel))); }
+float start_heading(float travel)
+{
+    return float(std::atan2(-std::cos(travel), -std::sin(travel)));
+}
 
-void set_up_gates(const terrain_data* terrain) {
+void set_up_gates(const terrain_data* terrain)
+{
     static gate gates[sample_gate_count];
     for (int g = 0; g < sample_gate_count; g++) {
         place p = centre_at(gate_arc(g));
@@ -75,8 +88,8 @@ void set_up_gates(const terrain_data* terrain) {
             {std::cos(p.heading), 0, std::sin(p.heading)}, 20, 0};
     }
     // First lap: the holeshot, then every gate; gate 4 counts on the way without ending a split.
-    static int sequence[] = {8, 1, 2, 3, gate_no_segment + 4, 5, 6, 7, 0,
-        1, 2, 3, gate_no_segment + 4, 5, 6, 7, 0};
+    static int sequence[] = {
+        8, 1, 2, 3, gate_no_segment + 4, 5, 6, 7, 0, 1, 2, 3, gate_no_segment + 4, 5, 6, 7, 0};
     gate_list = gates;
     gate_count = sample_gate_count;
     gate_sequence = sequence;
@@ -88,7 +101,8 @@ void set_up_gates(const terrain_data* terrain) {
 
 // Start gates and statues are records with their names; nothing is loaded.
 int add_object(float x, float y_offset, float z, float heading, const char* model,
-    const char* texture, const char* shape) {
+    const char* texture, const char* shape)
+{
     track_object object = {};
     object.x = x;
     object.z = z;
@@ -102,7 +116,8 @@ int add_object(float x, float y_offset, float z, float heading, const char* mode
 }
 
 // Rows of eight, three feet apart, behind the start line.
-void set_up_start_positions() {
+void set_up_start_positions()
+{
     start_position_count = 0;
     for (int row = 0; row < sample_start_rows; row++) {
         place p = centre_at(sample_start_line_arc - 3 - 10 * row);
@@ -120,7 +135,8 @@ void set_up_start_positions() {
     }
 }
 
-void set_up_statues() {
+void set_up_statues()
+{
     first_track_object = track_object_list.count;
     double length = sample_track_length();
     // Hay bales on the outside of the loop, every 60 feet where nothing else runs close.
@@ -128,7 +144,8 @@ void set_up_statues() {
         place p = centre_at(arc);
         float x, z;
         beside(p, -16, &x, &z);
-        if (distance_to_track(x, z) < 15) continue;
+        if (distance_to_track(x, z) < 15)
+            continue;
         add_object(x, 0, z, float(p.heading), "@haybale.qm", "@haybale.png", "@haybale.shp");
     }
     // Trees stand upright whatever the slope (a heading at or below -2 pi).
@@ -136,7 +153,8 @@ void set_up_statues() {
         place p = centre_at(arc);
         float x, z;
         beside(p, 45, &x, &z);
-        if (distance_to_track(x, z) < 30 || x < 20 || z < 20 || x > 748 || z > 748) continue;
+        if (distance_to_track(x, z) < 30 || x < 20 || z < 20 || x > 748 || z > 748)
+            continue;
         add_object(x, 0, z, float(-2 * pi - 0.5), "@tree.qm", "@tree.png", "@tree.shp");
     }
     // A banner that turns toward the eye and has no shape to hit.
@@ -147,7 +165,8 @@ void set_up_statues() {
 }
 
 void add_sign(float x, float y_offset, float z, float width, float height, const char* name,
-    const unsigned char* colour) {
+    const unsigned char* colour)
+{
     billboard b = {};
     b.x = x;
     b.z = z;
@@ -155,12 +174,14 @@ void add_sign(float x, float y_offset, float z, float width, float height, const
     b.width = width;
     b.height = height;
     memset(b.colour, 255, sizeof(b.colour));
-    if (colour) memcpy(b.colour, colour, 3);
+    if (colour)
+        memcpy(b.colour, colour, 3);
     b.texture_name = name;
     array_append(&billboard_list, &b);
 }
 
-void set_up_billboards() {
+void set_up_billboards()
+{
     first_track_billboard = 0;
     double length = sample_track_length();
     static const unsigned char orange[3] = {255, 128, 0};
@@ -169,12 +190,14 @@ void set_up_billboards() {
         place p = centre_at(arc);
         float x, z;
         beside(p, 20, &x, &z);
-        if (distance_to_track(x, z) < 18) continue;
+        if (distance_to_track(x, z) < 18)
+            continue;
         add_sign(x, 0, z, 6, 3, "@boards/sign.png", n % 2 ? orange : nullptr);
     }
 }
 
-std::string lighting_text() {
+std::string lighting_text()
+{
     char text[1024];
     const float* s = sample_sun_vector;
     snprintf(text, sizeof(text),
@@ -197,7 +220,8 @@ std::string lighting_text() {
 }
 
 // A camera beside every other gate, each showing the gates around it.
-std::string cameras_text() {
+std::string cameras_text()
+{
     std::string text;
     char line[256];
     for (int c = 0; c < 4; c++) {
@@ -207,16 +231,20 @@ std::string cameras_text() {
         beside(p, 35, &x, &z);
         snprintf(line, sizeof(line), "gate %d %d\n", first, first + 1 < 8 ? first + 1 : 0);
         text += line;
-        if (c == 0) text += "gate 8\n";
-        if (c % 2) text += "fov 55\n";
-        if (c == 3) text += "autofovsize 12\n";
+        if (c == 0)
+            text += "gate 8\n";
+        if (c % 2)
+            text += "fov 55\n";
+        if (c == 3)
+            text += "autofovsize 12\n";
         snprintf(line, sizeof(line), "addcamera %.2f 12 %.2f\n", x, z);
         text += line;
     }
     return text;
 }
 
-std::string flaggers_text() {
+std::string flaggers_text()
+{
     std::string text;
     char line[512];
     place start = centre_at(sample_start_line_arc + 5);
@@ -248,7 +276,8 @@ std::string flaggers_text() {
 }
 
 // The loop seen from above, as the race display's map: the track white with a dark edge.
-int write_map(const std::string& path, float world_size) {
+int write_map(const std::string& path, float world_size)
+{
     const int side = 128;
     std::vector<unsigned char> pixels(side * side * 4, 0);
     for (int y = 0; y < side; y++) {
@@ -257,15 +286,18 @@ int write_map(const std::string& path, float world_size) {
             float d = distance_to_track(wx, wz);
             unsigned char* px = &pixels[(size_t(y) * side + x) * 4];
             float pixel = world_size / side;
-            if (d < 1.5f * pixel) memset(px, 255, 4);
-            else if (d < 2.5f * pixel) px[3] = 200;
+            if (d < 1.5f * pixel)
+                memset(px, 255, 4);
+            else if (d < 2.5f * pixel)
+                px[3] = 200;
         }
     }
-    return report_written(write_tool_png(path.c_str(), pixels.data(), side, side, 4, nullptr, nullptr),
-        path);
+    return report_written(
+        write_tool_png(path.c_str(), pixels.data(), side, side, 4, nullptr, nullptr), path);
 }
 
-void forget_track_records() {
+void forget_track_records()
+{
     free(track_object_list.items);
     free(billboard_list.items);
     track_object_list = {};
@@ -279,7 +311,8 @@ void forget_track_records() {
 
 } // namespace
 
-int write_sample_track_objects(const char* data_folder) {
+int write_sample_track_objects(const char* data_folder)
+{
     std::string folder = std::string(data_folder) + "/" + sample_track_folder;
     std::unique_ptr<terrain_data> terrain = std::make_unique<terrain_data>();
     reset_terrain(terrain.get());
@@ -292,12 +325,12 @@ int write_sample_track_objects(const char* data_folder) {
     set_up_statues();
     set_up_billboards();
     int ok = write_timing_gates((folder + "/timing_gates").c_str()) &
-             write_statues((folder + "/statues").c_str()) &
-             write_billboards((folder + "/billboards").c_str()) &
-             write_tool_text(folder + "/lighting", lighting_text()) &
-             write_tool_text(folder + "/cameras", cameras_text()) &
-             write_tool_text(folder + "/flaggers", flaggers_text()) &
-             write_map(folder + "/map.png", terrain->world_size);
+        write_statues((folder + "/statues").c_str()) &
+        write_billboards((folder + "/billboards").c_str()) &
+        write_tool_text(folder + "/lighting", lighting_text()) &
+        write_tool_text(folder + "/cameras", cameras_text()) &
+        write_tool_text(folder + "/flaggers", flaggers_text()) &
+        write_map(folder + "/map.png", terrain->world_size);
     forget_track_records();
     free_terrain(terrain.get());
     return ok;

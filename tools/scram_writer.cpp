@@ -45,8 +45,8 @@ static void encrypt_block(const unsigned char key[32], unsigned char block[16])
     memset(chunk, 0, sizeof chunk);
 }
 
-static void hash_into(const void* data, size_t size, unsigned char part, unsigned char* out,
-                      int length)
+static void hash_into(
+    const void* data, size_t size, unsigned char part, unsigned char* out, int length)
 {
     ripemd160_state state;
     ripemd160_init(&state);
@@ -92,7 +92,8 @@ int write_scram_file(const char* path, const void* data, size_t size)
     stream* s = stream_open(path, "wb");
     if (!s)
         return 0;
-    int ok = stream_write(s, enciphered.data(), (uint32_t)enciphered.size()) == (int)enciphered.size();
+    int ok =
+        stream_write(s, enciphered.data(), (uint32_t)enciphered.size()) == (int)enciphered.size();
     ok &= stream_flush(s) == 0;
     stream_close(s);
     return ok;

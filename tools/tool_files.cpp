@@ -41,8 +41,9 @@ int write_tool_shape(const std::string& path, const shape_sphere* spheres, int c
         ok = stream_printf(out, "%d\n", count) > 0;
         for (int i = 0; i < count; i++) {
             const shape_sphere& p = spheres[i];
-            ok = ok && stream_printf(out, "%.4f %.4f %.4f\n%.4f %.2f %.0f %.0f\n", p.x, p.y, p.z,
-                           p.radius, p.friction, p.stiffness, p.damping) > 0;
+            ok = ok &&
+                stream_printf(out, "%.4f %.4f %.4f\n%.4f %.2f %.0f %.0f\n", p.x, p.y, p.z, p.radius,
+                    p.friction, p.stiffness, p.damping) > 0;
         }
         ok = stream_flush(out) == 0 && ok;
         stream_close(out);

@@ -27,8 +27,9 @@ const surface straw = {0.8f, 4000, 400};
 const surface wood = {0.6f, 20000, 2000};
 const surface steel = {0.3f, 25000, 2500};
 
-int write_shape(const char* folder, const char* name, const std::vector<sphere>& spheres,
-    const surface& s) {
+int write_shape(
+    const char* folder, const char* name, const std::vector<sphere>& spheres, const surface& s)
+{
     std::vector<shape_sphere> shape;
     for (const sphere& p : spheres)
         shape.push_back({p.x, p.y, p.z, p.radius, s.friction, s.stiffness, s.damping});
@@ -36,13 +37,15 @@ int write_shape(const char* folder, const char* name, const std::vector<sphere>&
     return report_written(write_tool_shape(path, shape.data(), int(shape.size())), path);
 }
 
-int write_model(const char* folder, const char* name, const tool_model& model) {
+int write_model(const char* folder, const char* name, const tool_model& model)
+{
     std::string path = path_in(folder, name);
     return report_written(write_tool_model(path.c_str(), model), path);
 }
 
 // The gate across a bike's path: a bar on two posts, local x across, -z the way riders go.
-tool_model start_gate_model() {
+tool_model start_gate_model()
+{
     tool_model model = {0, {}};
     tool_piece piece = make_piece(8.0f, 1, 1, 1);
     const float bar[3] = {0, 0.75f, 0}, bar_half[3] = {1.4f, 0.35f, 0.06f};
@@ -55,7 +58,8 @@ tool_model start_gate_model() {
     return model;
 }
 
-tool_model hay_bale_model() {
+tool_model hay_bale_model()
+{
     tool_model model = {0, {}};
     tool_piece piece = make_piece(0, 1, 1, 1);
     const float centre[3] = {0, 1, 0}, half[3] = {2, 1, 1};
@@ -64,7 +68,8 @@ tool_model hay_bale_model() {
     return model;
 }
 
-tool_model tree_model() {
+tool_model tree_model()
+{
     tool_model model = {0, {}};
     tool_piece trunk = make_piece(0, 1, 1, 1);
     const float from[3] = {0, 0, 0}, to[3] = {0, 7, 0};
@@ -76,7 +81,8 @@ tool_model tree_model() {
 }
 
 // A flat sign that is drawn turned toward the eye, so it faces +z.
-tool_model banner_model() {
+tool_model banner_model()
+{
     tool_model model = {0, {}};
     tool_piece piece = make_piece(-2, 1, 1, 1);
     const float centre[3] = {0, 4, 0}, half[2] = {5, 1.5f};
@@ -87,18 +93,21 @@ tool_model banner_model() {
 
 // Pictures: f(x, y) gives each pixel's RGBA.
 template <typename pixel_function>
-std::vector<unsigned char> draw_picture(int width, int height, int channels, pixel_function f) {
+std::vector<unsigned char> draw_picture(int width, int height, int channels, pixel_function f)
+{
     std::vector<unsigned char> pixels(size_t(width) * height * channels);
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++) {
             unsigned char rgba[4];
             f(x, y, rgba);
-            for (int c = 0; c < channels; c++) pixels[(size_t(y) * width + x) * channels + c] = rgba[c];
+            for (int c = 0; c < channels; c++)
+                pixels[(size_t(y) * width + x) * channels + c] = rgba[c];
         }
     return pixels;
 }
 
-void set_rgba(unsigned char* p, int r, int g, int b, int a) {
+void set_rgba(unsigned char* p, int r, int g, int b, int a)
+{
     p[0] = (unsigned char)r;
     p[1] = (unsigned char)g;
     p[2] = (unsigned char)b;
@@ -106,21 +115,25 @@ void set_rgba(unsigned char* p, int r, int g, int b, int a) {
 }
 
 int write_png(const char* folder, const char* name, int width, int height, int channels,
-    const std::vector<unsigned char>& pixels) {
+    const std::vector<unsigned char>& pixels)
+{
     std::string path = path_in(folder, name);
-    return report_written(write_tool_png(path.c_str(), pixels.data(), width, height, channels, nullptr,
-                      nullptr),
+    return report_written(
+        write_tool_png(path.c_str(), pixels.data(), width, height, channels, nullptr, nullptr),
         path);
 }
 
-int write_statue_textures(const char* folder) {
+int write_statue_textures(const char* folder)
+{
     auto straw_colour = [](int x, int y, unsigned char* p) {
         int streak = ((x * 7 + y * 3) % 11) * 4;
         set_rgba(p, 200 - streak, 170 - streak, 90, 255);
     };
     auto tree_colour = [](int x, int y, unsigned char* p) {
-        if (x < 32) set_rgba(p, 90 + (y % 8) * 3, 64, 40, 255); // bark
-        else set_rgba(p, 40, 100 + ((x + y) % 9) * 6, 36, 255);  // leaves
+        if (x < 32)
+            set_rgba(p, 90 + (y % 8) * 3, 64, 40, 255); // bark
+        else
+            set_rgba(p, 40, 100 + ((x + y) % 9) * 6, 36, 255); // leaves
     };
     auto banner_colour = [](int x, int y, unsigned char* p) {
         bool stripe = (y / 8) % 2 == 0 && x > 8 && x < 120;
@@ -132,23 +145,28 @@ int write_statue_textures(const char* folder) {
     std::vector<unsigned char> gate = draw_picture(32, 32, 3, gate_colour);
     std::string gate_path = path_in(folder, "startgate.ppm");
     return write_png(folder, "haybale.png", 64, 64, 3, draw_picture(64, 64, 3, straw_colour)) &
-           write_png(folder, "tree.png", 64, 64, 3, draw_picture(64, 64, 3, tree_colour)) &
-           write_png(folder, "banner.png", 128, 32, 3, draw_picture(128, 32, 3, banner_colour)) &
-           report_written(write_tool_ppm(gate_path.c_str(), gate.data(), 32, 32), gate_path);
+        write_png(folder, "tree.png", 64, 64, 3, draw_picture(64, 64, 3, tree_colour)) &
+        write_png(folder, "banner.png", 128, 32, 3, draw_picture(128, 32, 3, banner_colour)) &
+        report_written(write_tool_ppm(gate_path.c_str(), gate.data(), 32, 32), gate_path);
 }
 
-int write_statue_shapes(const char* folder) {
+int write_statue_shapes(const char* folder)
+{
     std::vector<sphere> gate, bale, tree;
-    for (int i = 0; i < 5; i++) gate.push_back({-1.2f + 0.6f * i, 0.75f, 0, 0.3f});
-    for (float x : {-1.0f, 0.0f, 1.0f}) bale.push_back({x, 1, 0, 1});
-    for (float y : {1.0f, 3.0f, 5.0f}) tree.push_back({0, y, 0, 0.6f});
+    for (int i = 0; i < 5; i++)
+        gate.push_back({-1.2f + 0.6f * i, 0.75f, 0, 0.3f});
+    for (float x : {-1.0f, 0.0f, 1.0f})
+        bale.push_back({x, 1, 0, 1});
+    for (float y : {1.0f, 3.0f, 5.0f})
+        tree.push_back({0, y, 0, 0.6f});
     return write_shape(folder, "startgate.shp", gate, steel) &
-           write_shape(folder, "haybale.shp", bale, straw) &
-           write_shape(folder, "tree.shp", tree, wood);
+        write_shape(folder, "haybale.shp", bale, straw) &
+        write_shape(folder, "tree.shp", tree, wood);
 }
 
 // Six faces of a sky box from the horizon's haze up to deep blue, and the reflection picture.
-int write_sky(const char* folder) {
+int write_sky(const char* folder)
+{
     auto side = [](int, int y, unsigned char* p) {
         float t = y / 63.0f; // 0 at the top
         set_rgba(p, int(70 + 120 * t), int(120 + 90 * t), int(200 + 40 * t), 255);
@@ -172,7 +190,8 @@ int write_sky(const char* folder) {
     return ok;
 }
 
-int write_flare(const char* folder) {
+int write_flare(const char* folder)
+{
     auto glow = [](int x, int y, unsigned char* p) {
         float dx = (x - 31.5f) / 32, dy = (y - 31.5f) / 32;
         float d = std::sqrt(dx * dx + dy * dy);
@@ -189,27 +208,36 @@ struct board_look {
     int pattern; // 0 plain, 1 stripe, 2 chequer, 3 cross
 };
 
-int write_board(const char* folder, const board_look& look) {
+int write_board(const char* folder, const board_look& look)
+{
     auto pixel = [&look](int x, int y, unsigned char* p) {
         bool pole = x >= 30 && x < 34 && y >= 32;
         bool board = x >= 4 && x < 60 && y >= 4 && y < 36;
         if (!board) {
-            if (pole) set_rgba(p, 60, 60, 60, 255);
-            else set_rgba(p, 255, 255, 255, 0);
+            if (pole)
+                set_rgba(p, 60, 60, 60, 255);
+            else
+                set_rgba(p, 255, 255, 255, 0);
             return;
         }
         bool mark = false;
-        if (look.pattern == 1) mark = y >= 16 && y < 24;
-        if (look.pattern == 2) mark = ((x / 8) + (y / 8)) % 2 == 0;
-        if (look.pattern == 3) mark = std::abs((x - 4) - (y - 4) * 56 / 32) < 4 ||
-                                      std::abs((x - 4) - (35 - y) * 56 / 32) < 4;
-        if (mark) set_rgba(p, 20, 20, 20, 255);
-        else set_rgba(p, look.colour[0], look.colour[1], look.colour[2], 255);
+        if (look.pattern == 1)
+            mark = y >= 16 && y < 24;
+        if (look.pattern == 2)
+            mark = ((x / 8) + (y / 8)) % 2 == 0;
+        if (look.pattern == 3)
+            mark = std::abs((x - 4) - (y - 4) * 56 / 32) < 4 ||
+                std::abs((x - 4) - (35 - y) * 56 / 32) < 4;
+        if (mark)
+            set_rgba(p, 20, 20, 20, 255);
+        else
+            set_rgba(p, look.colour[0], look.colour[1], look.colour[2], 255);
     };
     return write_png(folder, look.name, 64, 64, 4, draw_picture(64, 64, 4, pixel));
 }
 
-int write_boards(const char* folder) {
+int write_boards(const char* folder)
+{
     static const board_look boards[] = {
         {"boards/start-30.png", {240, 240, 240}, 1},
         {"boards/start-sideways.png", {240, 240, 240}, 3},
@@ -223,17 +251,19 @@ int write_boards(const char* folder) {
         {"boards/sign.png", {255, 255, 255}, 1},
     };
     int ok = 1;
-    for (const board_look& board : boards) ok &= write_board(folder, board);
+    for (const board_look& board : boards)
+        ok &= write_board(folder, board);
     return ok;
 }
 
 } // namespace
 
-int write_track_object_assets(const char* folder) {
+int write_track_object_assets(const char* folder)
+{
     return write_model(folder, "startgate.qm", start_gate_model()) &
-           write_model(folder, "haybale.qm", hay_bale_model()) &
-           write_model(folder, "tree.qm", tree_model()) &
-           write_model(folder, "banner.qm", banner_model()) & write_statue_textures(folder) &
-           write_statue_shapes(folder) & write_sky(folder) & write_flare(folder) &
-           write_boards(folder);
+        write_model(folder, "haybale.qm", hay_bale_model()) &
+        write_model(folder, "tree.qm", tree_model()) &
+        write_model(folder, "banner.qm", banner_model()) & write_statue_textures(folder) &
+        write_statue_shapes(folder) & write_sky(folder) & write_flare(folder) &
+        write_boards(folder);
 }

@@ -19,7 +19,8 @@ int write_bike_assets(const char* folder)
         const char* frame = (*row)->frame_model;
         size_t length = frame ? strlen(frame) : 0;
         size_t suffix = strlen(frame_suffix);
-        if (length <= suffix + 1 || frame[0] != '@' || strcmp(frame + length - suffix, frame_suffix) != 0) {
+        if (length <= suffix + 1 || frame[0] != '@' ||
+            strcmp(frame + length - suffix, frame_suffix) != 0) {
             fprintf(stderr, "Unexpected frame model name for %s\n", (*row)->name);
             return 0;
         }
@@ -27,6 +28,7 @@ int write_bike_assets(const char* folder)
     }
     int ok = 1;
     for (const std::string& base : bases)
-        ok &= write_bike_part_models(folder, base.c_str()) & write_bike_texture(folder, base.c_str());
+        ok &=
+            write_bike_part_models(folder, base.c_str()) & write_bike_texture(folder, base.c_str());
     return ok;
 }

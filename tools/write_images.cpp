@@ -28,15 +28,15 @@ static void add_comment(tool_png* p, const char* text)
     png_set_text(p->png, p->info, &chunk, 1);
 }
 
-static int encode_tool_png(tool_png* p, int width, int height, int channels, const char* text_before,
-                           const char* text_after)
+static int encode_tool_png(tool_png* p, int width, int height, int channels,
+    const char* text_before, const char* text_after)
 {
     if (setjmp(png_jmpbuf(p->png)))
         return 0;
     png_set_write_fn(p->png, p->out, png_write_callback, png_flush_callback);
     png_set_IHDR(p->png, p->info, (png_uint_32)width, (png_uint_32)height, 8,
-                 channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (text_before)
         add_comment(p, text_before);
     png_write_info(p->png, p->info);
@@ -48,8 +48,8 @@ static int encode_tool_png(tool_png* p, int width, int height, int channels, con
     return 1;
 }
 
-int write_tool_png(const char* path, const unsigned char* pixels, int width, int height, int channels,
-                   const char* text_before, const char* text_after)
+int write_tool_png(const char* path, const unsigned char* pixels, int width, int height,
+    int channels, const char* text_before, const char* text_after)
 {
     if (width < 1 || height < 1 || (channels != 3 && channels != 4))
         return 0;
@@ -72,8 +72,8 @@ int write_tool_png(const char* path, const unsigned char* pixels, int width, int
     return written;
 }
 
-static int write_netpbm(const char* path, const char* magic, const unsigned char* samples, int width,
-                        int height, int channels)
+static int write_netpbm(const char* path, const char* magic, const unsigned char* samples,
+    int width, int height, int channels)
 {
     if (width < 1 || height < 1)
         return 0;
@@ -82,7 +82,7 @@ static int write_netpbm(const char* path, const char* magic, const unsigned char
         return 0;
     uint32_t count = (uint32_t)((size_t)width * height * channels);
     int written = stream_printf(out, "%s\n%d %d\n255\n", magic, width, height) > 0 &&
-                  stream_write(out, samples, count) == (int)count && stream_flush(out) == 0;
+        stream_write(out, samples, count) == (int)count && stream_flush(out) == 0;
     stream_close(out);
     return written;
 }
@@ -97,8 +97,8 @@ int write_tool_ppm(const char* path, const unsigned char* rgb, int width, int he
     return write_netpbm(path, "P6", rgb, width, height, 3);
 }
 
-int write_tool_delta_image(const char* path, const unsigned char* pixels, int width, int height,
-                           int channels)
+int write_tool_delta_image(
+    const char* path, const unsigned char* pixels, int width, int height, int channels)
 {
     if (width < 1 || height < 1 || (channels != 3 && channels != 4))
         return 0;
@@ -108,12 +108,14 @@ int write_tool_delta_image(const char* path, const unsigned char* pixels, int wi
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++)
             for (int c = 0; c < channels; c++, i++)
-                deltas[i] = (unsigned char)(pixels[i] - predict_delta_sample(pixels, width, channels, x, y, c));
+                deltas[i] = (unsigned char)(pixels[i] -
+                    predict_delta_sample(pixels, width, channels, x, y, c));
     stream* out = stream_open(path, "wb");
     int written = 0;
     if (out) {
-        written = stream_printf(out, "%s\n%d %d\n", channels == 3 ? "Q6" : "Q7", width, height) > 0 &&
-                  stream_write(out, deltas, (uint32_t)count) == (int)count && stream_flush(out) == 0;
+        written =
+            stream_printf(out, "%s\n%d %d\n", channels == 3 ? "Q6" : "Q7", width, height) > 0 &&
+            stream_write(out, deltas, (uint32_t)count) == (int)count && stream_flush(out) == 0;
         stream_close(out);
     }
     free(deltas);

@@ -10,8 +10,17 @@ namespace {
 
 constexpr int rider_bones = 9;
 // Rider bones: forearms, upper arms, shins, thighs (left then right), torso.
-enum { left_forearm, right_forearm, left_upper_arm, right_upper_arm, left_shin, right_shin,
-       left_thigh, right_thigh, torso };
+enum {
+    left_forearm,
+    right_forearm,
+    left_upper_arm,
+    right_upper_arm,
+    left_shin,
+    right_shin,
+    left_thigh,
+    right_thigh,
+    torso
+};
 
 // Regions of the bike texture: plastics on top, metal below.
 constexpr uv_rect plastics = {0.0f, 0.0f, 1.0f, 0.5f};
@@ -36,7 +45,8 @@ tool_model wheel_model(float ring_radius, float tube_radius, int detail, int wit
     tool_model model = {0, {}};
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     tool_piece tyre = make_piece(4.0f, 0.2f, 0.2f, 0.2f);
-    add_torus(&tyre, origin, ring_radius, tube_radius, 8 * detail, 4 * detail, {0.0f, 0.0f, 1.0f, 0.5f});
+    add_torus(
+        &tyre, origin, ring_radius, tube_radius, 8 * detail, 4 * detail, {0.0f, 0.0f, 1.0f, 0.5f});
     model.pieces.push_back(tyre);
     tool_piece hub = make_piece(32.0f, 0.6f, 0.6f, 0.6f);
     const float left[3] = {-0.25f, 0.0f, 0.0f};
@@ -58,7 +68,8 @@ void add_arm_and_leg_boxes(tool_piece* piece)
         float s = side == 0 ? -1.0f : 1.0f;
         const float upper_arm[3] = {s * 1.006f, 0.875f, 0.01f};
         const float upper_arm_half[3] = {0.45f, 0.15f, 0.15f};
-        add_box(piece, upper_arm, upper_arm_half, {0.5f, 0.0f, 1.0f, 0.25f}, bone(left_upper_arm + side));
+        add_box(piece, upper_arm, upper_arm_half, {0.5f, 0.0f, 1.0f, 0.25f},
+            bone(left_upper_arm + side));
         const float forearm[3] = {s * 2.031f, 0.875f, 0.01f};
         const float forearm_half[3] = {0.575f, 0.12f, 0.12f};
         add_box(piece, forearm, forearm_half, {0.5f, 0.25f, 1.0f, 0.5f}, bone(left_forearm + side));
@@ -217,25 +228,25 @@ int write_bike_part_models(const char* folder, const char* base)
     std::string f = folder;
     std::string b = base;
     return write(f, (b + "_frame.qm").c_str(), frame_model()) &
-           write(f, (b + "_fork_upper.qm").c_str(), fork_upper_model()) &
-           write(f, (b + "_fork_lower.qm").c_str(), fork_lower_model()) &
-           write(f, (b + "_swingarm.qm").c_str(), swingarm_model()) &
-           write(f, (b + "_side_plates.qm").c_str(), side_plates_model()) &
-           write(f, (b + "_front_plate.qm").c_str(), front_plate_model());
+        write(f, (b + "_fork_upper.qm").c_str(), fork_upper_model()) &
+        write(f, (b + "_fork_lower.qm").c_str(), fork_lower_model()) &
+        write(f, (b + "_swingarm.qm").c_str(), swingarm_model()) &
+        write(f, (b + "_side_plates.qm").c_str(), side_plates_model()) &
+        write(f, (b + "_front_plate.qm").c_str(), front_plate_model());
 }
 
 int write_models(const char* folder)
 {
     std::string f = folder;
     int ok = write(f, "front_wheel.qm", wheel_model(0.8333333f, 0.3333333f, 4, 1)) &
-             write(f, "rear_wheel.qm", wheel_model(0.75f, 0.3333333f, 4, 1)) &
-             // Past 32 ft a wheel needs neither its fine tyre nor its chrome.
-             write(f, "front_wheel_lod5.qm", wheel_model(0.8333333f, 0.3333333f, 1, 0)) &
-             write(f, "rear_wheel_lod5.qm", wheel_model(0.75f, 0.3333333f, 1, 0)) &
-             write(f, "rider_body.qm", rider_body_model(0)) &
-             write(f, "rider_body_fp.qm", rider_body_model(1)) &
-             write(f, "rider_head.qm", rider_head_model()) &
-             write(f, "rider_plate.qm", rider_plate_model());
+        write(f, "rear_wheel.qm", wheel_model(0.75f, 0.3333333f, 4, 1)) &
+        // Past 32 ft a wheel needs neither its fine tyre nor its chrome.
+        write(f, "front_wheel_lod5.qm", wheel_model(0.8333333f, 0.3333333f, 1, 0)) &
+        write(f, "rear_wheel_lod5.qm", wheel_model(0.75f, 0.3333333f, 1, 0)) &
+        write(f, "rider_body.qm", rider_body_model(0)) &
+        write(f, "rider_body_fp.qm", rider_body_model(1)) &
+        write(f, "rider_head.qm", rider_head_model()) &
+        write(f, "rider_plate.qm", rider_plate_model());
     ok &= write_bike_part_models(folder, "generic");
     return ok;
 }

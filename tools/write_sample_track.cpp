@@ -25,8 +25,8 @@ const int tile_texture_side = 64;
 
 // A ground material: how it grips, rolls, throws dirt and takes ruts, and how it looks.
 struct material {
-    const char* lines;          // tileinfo lines after the texture
-    float friction, roll_touching, roll_pressed;    // texturelist values
+    const char* lines;                           // tileinfo lines after the texture
+    float friction, roll_touching, roll_pressed; // texturelist values
     unsigned char colour[3];
     int variation;
     unsigned seed;
@@ -72,20 +72,25 @@ const material transition = {
     0.95f, 5.0f, 16.0f, {0, 0, 0}, 0, 0};
 
 struct tile_entry {
-    std::string name;    // texture file in the data folder
+    std::string name; // texture file in the data folder
     const material* look;
-    int mask;            // corners of grass for transitions, else 0
+    int mask; // corners of grass for transitions, else 0
 };
 
 std::vector<tile_entry> tile_entries()
 {
     std::vector<tile_entry> tiles = {
-        {"dirt.png", &dirt, 0}, {"grass.png", &grass, 0}, {"mud.png", &mud, 0},
-        {"sand.png", &sand, 0}, {"dirt-alt1.png", &dirt_alt, 0}, {"grass-alt1.png", &grass_alt, 0},
+        {"dirt.png", &dirt, 0},
+        {"grass.png", &grass, 0},
+        {"mud.png", &mud, 0},
+        {"sand.png", &sand, 0},
+        {"dirt-alt1.png", &dirt_alt, 0},
+        {"grass-alt1.png", &grass_alt, 0},
     };
     for (int mask = 1; mask <= 14; mask++) {
         char name[32];
-        snprintf(name, sizeof name, "dirt-grass-%d%d%d%d.png", mask >> 3 & 1, mask >> 2 & 1, mask >> 1 & 1, mask & 1);
+        snprintf(name, sizeof name, "dirt-grass-%d%d%d%d.png", mask >> 3 & 1, mask >> 2 & 1,
+            mask >> 1 & 1, mask & 1);
         tiles.push_back({name, &transition, mask});
     }
     return tiles;
@@ -112,7 +117,9 @@ double tiling_noise(int x, int y, int cell, unsigned seed)
     double u = fx - x0, v = fy - y0;
     u = u * u * (3 - 2 * u);
     v = v * v * (3 - 2 * v);
-    auto at = [&](int a, int b) { return unit_hash((unsigned)(a % period), (unsigned)(b % period), seed); };
+    auto at = [&](int a, int b) {
+        return unit_hash((unsigned)(a % period), (unsigned)(b % period), seed);
+    };
     double top = at(x0, y0) * (1 - u) + at(x0 + 1, y0) * u;
     double bottom = at(x0, y0 + 1) * (1 - u) + at(x0 + 1, y0 + 1) * u;
     return top * (1 - v) + bottom * v;
@@ -120,8 +127,9 @@ double tiling_noise(int x, int y, int cell, unsigned seed)
 
 void material_texel(const material& look, int x, int y, unsigned char* out)
 {
-    double n = 0.5 * tiling_noise(x, y, 16, look.seed) + 0.3 * tiling_noise(x, y, 4, look.seed + 1) +
-               0.2 * unit_hash((unsigned)x, (unsigned)y, look.seed + 2);
+    double n = 0.5 * tiling_noise(x, y, 16, look.seed) +
+        0.3 * tiling_noise(x, y, 4, look.seed + 1) +
+        0.2 * unit_hash((unsigned)x, (unsigned)y, look.seed + 2);
     double shade = (n - 0.5) * 2.0 * look.variation;
     for (int c = 0; c < 3; c++) {
         double v = look.colour[c] + shade;
@@ -163,7 +171,8 @@ int write_tile_texture(const std::string& data_folder, const tile_entry& tile)
         }
     }
     std::string path = data_folder + "/" + tile.name;
-    return write_tool_png(path.c_str(), pixels.data(), tile_texture_side, tile_texture_side, 4, nullptr, nullptr);
+    return write_tool_png(
+        path.c_str(), pixels.data(), tile_texture_side, tile_texture_side, 4, nullptr, nullptr);
 }
 
 // RGBA texture of width x height from a function of (u, v) in [0, 1) giving colour and alpha.
@@ -173,7 +182,8 @@ int write_texture(const std::string& path, int width, int height, texel_function
     std::vector<unsigned char> pixels(4 * (size_t)width * height);
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++)
-            texel((x + 0.5) / width, (y + 0.5) / height, x, y, &pixels[4 * ((size_t)x + (size_t)width * y)]);
+            texel((x + 0.5) / width, (y + 0.5) / height, x, y,
+                &pixels[4 * ((size_t)x + (size_t)width * y)]);
     return write_tool_png(path.c_str(), pixels.data(), width, height, 4, nullptr, nullptr);
 }
 
@@ -181,38 +191,41 @@ int write_decal_textures(const std::string& data_folder)
 {
     std::string folder = data_folder + "/" + sample_track_folder;
     // A chalk line: the texture's s axis runs across the track.
-    int line = write_texture(folder + "/startline.png", 256, 32, [](double, double v, int x, int y, unsigned char* out) {
-        double edge = 1.0 - fabs(v - 0.5) * 2.0;
-        double speck = unit_hash((unsigned)x, (unsigned)y, 5);
-        out[0] = 240;
-        out[1] = 238;
-        out[2] = 230;
-        double alpha = 255.0 * fmin(1.0, edge * 3.0) * (speck < 0.12 ? 0.4 : 0.9);
-        out[3] = (unsigned char)alpha;
-    });
+    int line = write_texture(
+        folder + "/startline.png", 256, 32, [](double, double v, int x, int y, unsigned char* out) {
+            double edge = 1.0 - fabs(v - 0.5) * 2.0;
+            double speck = unit_hash((unsigned)x, (unsigned)y, 5);
+            out[0] = 240;
+            out[1] = 238;
+            out[2] = 230;
+            double alpha = 255.0 * fmin(1.0, edge * 3.0) * (speck < 0.12 ? 0.4 : 0.9);
+            out[3] = (unsigned char)alpha;
+        });
     // Standing water: dark and glossy, a ragged round edge.
-    int puddle = write_texture(folder + "/puddle.png", 64, 64, [](double u, double v, int x, int y, unsigned char* out) {
-        double r = sqrt((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5)) * 2.0;
-        r += 0.25 * (tiling_noise(x, y, 8, 91) - 0.5);
-        double alpha = r < 0.7 ? 1.0 : (r > 0.95 ? 0.0 : (0.95 - r) / 0.25);
-        double gloss = 20.0 * tiling_noise(x, y, 16, 92);
-        out[0] = (unsigned char)(52 + gloss);
-        out[1] = (unsigned char)(42 + gloss);
-        out[2] = (unsigned char)(34 + gloss);
-        out[3] = (unsigned char)(220 * alpha);
-    });
+    int puddle = write_texture(
+        folder + "/puddle.png", 64, 64, [](double u, double v, int x, int y, unsigned char* out) {
+            double r = sqrt((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5)) * 2.0;
+            r += 0.25 * (tiling_noise(x, y, 8, 91) - 0.5);
+            double alpha = r < 0.7 ? 1.0 : (r > 0.95 ? 0.0 : (0.95 - r) / 0.25);
+            double gloss = 20.0 * tiling_noise(x, y, 16, 92);
+            out[0] = (unsigned char)(52 + gloss);
+            out[1] = (unsigned char)(42 + gloss);
+            out[2] = (unsigned char)(34 + gloss);
+            out[3] = (unsigned char)(220 * alpha);
+        });
     return line && puddle;
 }
 
 // The default roost texture: a soft round speck, coloured by each roost type.
 int write_roost_texture(const std::string& data_folder)
 {
-    return write_texture(data_folder + "/roost.png", 32, 32, [](double u, double v, int, int, unsigned char* out) {
-        double r = sqrt((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5)) * 2.0;
-        double alpha = r >= 1.0 ? 0.0 : (1.0 - r) * (1.0 - r) * (3.0 - 2.0 * (1.0 - r));
-        out[0] = out[1] = out[2] = 255;
-        out[3] = (unsigned char)(255 * alpha);
-    });
+    return write_texture(
+        data_folder + "/roost.png", 32, 32, [](double u, double v, int, int, unsigned char* out) {
+            double r = sqrt((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5)) * 2.0;
+            double alpha = r >= 1.0 ? 0.0 : (1.0 - r) * (1.0 - r) * (3.0 - 2.0 * (1.0 - r));
+            out[0] = out[1] = out[2] = 255;
+            out[3] = (unsigned char)(255 * alpha);
+        });
 }
 
 std::string tileinfo_text(const std::vector<tile_entry>& tiles)
@@ -230,7 +243,7 @@ std::string texturelist_text(const std::vector<tile_entry>& tiles)
     for (const tile_entry& tile : tiles) {
         char line[128];
         snprintf(line, sizeof line, "%g %g %g %s\n", tile.look->friction, tile.look->roll_touching,
-                 tile.look->roll_pressed, tile.name.c_str());
+            tile.look->roll_pressed, tile.name.c_str());
         text += line;
     }
     return text;
@@ -246,7 +259,7 @@ int write_shadow_map(const terrain_data* terrain, const std::string& folder)
     return write_tool_pgm(path.c_str(), light.data(), terrain->dim, terrain->dim);
 }
 
-}  // namespace
+} // namespace
 
 int write_sample_track(const char* data_folder)
 {
@@ -256,11 +269,12 @@ int write_sample_track(const char* data_folder)
     reset_terrain(terrain.get());
     make_sample_ground(terrain.get());
     std::vector<tile_entry> tiles = tile_entries();
-    int written = write_terrain_files(terrain.get(), folder.c_str()) && write_shadow_map(terrain.get(), folder) &&
-                  write_tool_text(folder + "/tileinfo", tileinfo_text(tiles)) &&
-                  write_tool_text(folder + "/texturelist", texturelist_text(tiles)) &&
-                  write_tool_text(folder + "/desc", "Riverside MX\n") && write_decal_textures(data) &&
-                  write_roost_texture(data);
+    int written = write_terrain_files(terrain.get(), folder.c_str()) &&
+        write_shadow_map(terrain.get(), folder) &&
+        write_tool_text(folder + "/tileinfo", tileinfo_text(tiles)) &&
+        write_tool_text(folder + "/texturelist", texturelist_text(tiles)) &&
+        write_tool_text(folder + "/desc", "Riverside MX\n") && write_decal_textures(data) &&
+        write_roost_texture(data);
     for (const tile_entry& tile : tiles)
         written = written && write_tile_texture(data, tile);
     free_terrain(terrain.get());

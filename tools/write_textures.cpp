@@ -25,7 +25,8 @@ int write_plain(const char* folder, const char* name, colour c, int size)
         pixels[i + 2] = c.b;
     }
     std::string path = path_in(folder, name);
-    return report_written(write_tool_png(path.c_str(), pixels.data(), size, size, 3, nullptr, nullptr), path);
+    return report_written(
+        write_tool_png(path.c_str(), pixels.data(), size, size, 3, nullptr, nullptr), path);
 }
 
 // Plastics in the top half with a stripe, grey metal below: the layout the bike models use.
@@ -55,8 +56,12 @@ colour make_colour(const char* base)
         colour plastic;
     };
     static const make makes[] = {
-        {"crf", {200, 20, 24}}, {"cr", {200, 20, 24}},  {"kx", {60, 190, 40}},
-        {"rm", {235, 210, 20}}, {"yz", {20, 50, 190}},  {"rs50", {200, 120, 20}},
+        {"crf", {200, 20, 24}},
+        {"cr", {200, 20, 24}},
+        {"kx", {60, 190, 40}},
+        {"rm", {235, 210, 20}},
+        {"yz", {20, 50, 190}},
+        {"rs50", {200, 120, 20}},
     };
     for (const make& m : makes)
         if (strncmp(base, m.prefix, strlen(m.prefix)) == 0)
@@ -90,20 +95,23 @@ int write_inline_q7(stream* out, const std::vector<unsigned char>& pixels, int s
     for (int y = 0; y < size; y++)
         for (int x = 0; x < size; x++)
             for (int c = 0; c < 4; c++, i++)
-                deltas[i] = (unsigned char)(pixels[i] - predict_delta_sample(pixels.data(), size, 4, x, y, c));
+                deltas[i] = (unsigned char)(pixels[i] -
+                    predict_delta_sample(pixels.data(), size, 4, x, y, c));
     return stream_printf(out, "Q7\n%d %d\n", size, size) > 0 &&
-           stream_write(out, deltas.data(), uint32_t(deltas.size())) == int(deltas.size()) &&
-           stream_printf(out, "\n") > 0;
+        stream_write(out, deltas.data(), uint32_t(deltas.size())) == int(deltas.size()) &&
+        stream_printf(out, "\n") > 0;
 }
 
 // Four frames: three inline, the last from a PNG beside the file.
 int write_flag_animation(const char* folder, const char* name, const char* png_name, colour a,
-                         colour b, int period, int loop)
+    colour b, int period, int loop)
 {
     const int size = 32;
     std::string png_path = path_in(folder, png_name);
     std::vector<unsigned char> last = flag_frame(size, 3, a, b);
-    if (!report_written(write_tool_png(png_path.c_str(), last.data(), size, size, 4, nullptr, nullptr), png_path))
+    if (!report_written(
+            write_tool_png(png_path.c_str(), last.data(), size, size, 4, nullptr, nullptr),
+            png_path))
         return 0;
     std::string path = path_in(folder, name);
     stream* out = stream_open(path.c_str(), "wb");
@@ -136,7 +144,8 @@ int write_part_texture(const char* folder, const char* name, colour top, colour 
         }
     }
     std::string path = path_in(folder, name);
-    return report_written(write_tool_png(path.c_str(), pixels.data(), size, size, 3, nullptr, nullptr), path);
+    return report_written(
+        write_tool_png(path.c_str(), pixels.data(), size, size, 3, nullptr, nullptr), path);
 }
 
 } // namespace
@@ -145,7 +154,8 @@ int write_bike_texture(const char* folder, const char* base)
 {
     std::vector<unsigned char> pixels = bike_pixels(make_colour(base), 128);
     std::string path = path_in(folder, (std::string(base) + ".png").c_str());
-    return report_written(write_tool_png(path.c_str(), pixels.data(), 128, 128, 3, nullptr, nullptr), path);
+    return report_written(
+        write_tool_png(path.c_str(), pixels.data(), 128, 128, 3, nullptr, nullptr), path);
 }
 
 int write_textures(const char* folder)
@@ -154,14 +164,15 @@ int write_textures(const char* folder)
     const colour white = {255, 255, 255};
     const colour black = {10, 10, 10};
     int ok = write_plain(folder, "colors/white.png", white, 8) &
-             write_plain(folder, "colors/black.png", black, 8) &
-             write_part_texture(folder, "wheels.png", {40, 40, 40}, {170, 170, 175}, 64) &
-             write_part_texture(folder, "rider_body.png", {30, 60, 160}, {200, 200, 200}, 128) &
-             write_part_texture(folder, "rider_head.png", {220, 220, 220}, {30, 30, 30}, 64) &
-             write_bike_texture(folder, "generic");
+        write_plain(folder, "colors/black.png", black, 8) &
+        write_part_texture(folder, "wheels.png", {40, 40, 40}, {170, 170, 175}, 64) &
+        write_part_texture(folder, "rider_body.png", {30, 60, 160}, {200, 200, 200}, 128) &
+        write_part_texture(folder, "rider_head.png", {220, 220, 220}, {30, 30, 30}, 64) &
+        write_bike_texture(folder, "generic");
     // Flags wave for good at the start; the chequered flag waves once and stays.
     ok &= write_flag_animation(folder, "flags/green.seq", "flags/green3.png", green, white, 16, 1);
-    ok &= write_flag_animation(folder, "flags/checkered.seq", "flags/checkered3.png", black, white, 32, 0);
+    ok &= write_flag_animation(
+        folder, "flags/checkered.seq", "flags/checkered3.png", black, white, 32, 0);
     // The start flag is the green one under another name, through a chain of two links.
     ok &= write_link(folder, "flags/start.png", "@flags/waving.png");
     ok &= write_link(folder, "flags/waving.png", "@flags/green.seq");

@@ -18,33 +18,37 @@ const name_and_class expected_rows[bike_info_count] = {{"crf450(2013)", "450f"},
     {"450sxf(2013)", "450f"}, {"350sxf(2013)", "250f"}, {"crf450(2011)", "450f"},
     {"kx450f(2011)", "450f"}, {"rmz450(2011)", "450f"}, {"yz450f(2011)", "450f"},
     {"450sxf(2011)", "450f"}, {"350sxf(2011)", "450f"}, {"250sx(2012)", "250"},
-    {"cr250(2007)", "250"}, {"kx250(2006)", "250"}, {"rm250(2008)", "250"},
-    {"yz250(2012)", "250"}, {"crf250(2013)", "250f"}, {"kx250f(2013)", "250f"},
-    {"rmz250(2013)", "250f"}, {"yz250f(2013)", "250f"}, {"250sxf(2013)", "250f"},
-    {"crf250(2009)", "250f"}, {"kx250f(2009)", "250f"}, {"rmz250(2009)", "250f"},
-    {"yz250f(2009)", "250f"}, {"250sxf(2009)", "250f"}, {"crf250(2008)", "250f"},
-    {"kx250f(2008)", "250f"}, {"rmz250(2008)", "250f"}, {"yz250f(2008)", "250f"},
-    {"cr125", "125"}, {"kx125", "125"}, {"rm125", "125"}, {"yz125", "125"}, {"125sx", "125"},
-    {"crf250(2007)", "250f"}, {"kx250f(2007)", "250f"}, {"rmz250(2007)", "250f"},
-    {"yz250f(2007)", "250f"}, {"yz250f_se(2006)", "250f"}, {"rs50cr", "50"}, {"rs50kx", "50"},
-    {"rs50rm", "50"}, {"rs50yz", "50"}};
+    {"cr250(2007)", "250"}, {"kx250(2006)", "250"}, {"rm250(2008)", "250"}, {"yz250(2012)", "250"},
+    {"crf250(2013)", "250f"}, {"kx250f(2013)", "250f"}, {"rmz250(2013)", "250f"},
+    {"yz250f(2013)", "250f"}, {"250sxf(2013)", "250f"}, {"crf250(2009)", "250f"},
+    {"kx250f(2009)", "250f"}, {"rmz250(2009)", "250f"}, {"yz250f(2009)", "250f"},
+    {"250sxf(2009)", "250f"}, {"crf250(2008)", "250f"}, {"kx250f(2008)", "250f"},
+    {"rmz250(2008)", "250f"}, {"yz250f(2008)", "250f"}, {"cr125", "125"}, {"kx125", "125"},
+    {"rm125", "125"}, {"yz125", "125"}, {"125sx", "125"}, {"crf250(2007)", "250f"},
+    {"kx250f(2007)", "250f"}, {"rmz250(2007)", "250f"}, {"yz250f(2007)", "250f"},
+    {"yz250f_se(2006)", "250f"}, {"rs50cr", "50"}, {"rs50kx", "50"}, {"rs50rm", "50"},
+    {"rs50yz", "50"}};
 
-int top_gear(const bike_info* bike) {
+int top_gear(const bike_info* bike)
+{
     int top = 0;
-    while (top < 5 && bike->gear_ratios[top + 1] > 0) top++;
+    while (top < 5 && bike->gear_ratios[top + 1] > 0)
+        top++;
     return top;
 }
 
 // Road speed in top gear with the engine at its rev limit.
-double top_speed_mph(const bike_info* bike) {
+double top_speed_mph(const bike_info* bike)
+{
     double ratio = bike->gear_ratios[top_gear(bike)] * bike->primary_ratio *
-                   bike->rear_sprocket_teeth / bike->countershaft_teeth;
+        bike->rear_sprocket_teeth / bike->countershaft_teeth;
     double radius = bike->rear_wheel.torus_radius + bike->rear_wheel.tube_radius;
     double feet_per_second = bike->rev_limit_rpm / ratio * 2 * M_PI * radius / 60;
     return feet_per_second * 15 / 22;
 }
 
-TEST(BikeTable, ListsTheModelsInOrderEndedByNull) {
+TEST(BikeTable, ListsTheModelsInOrderEndedByNull)
+{
     for (int i = 0; i < bike_info_count; i++) {
         ASSERT_NE(bike_info_table[i], nullptr) << i;
         EXPECT_STREQ(bike_info_table[i]->name, expected_rows[i].name) << i;
@@ -53,7 +57,8 @@ TEST(BikeTable, ListsTheModelsInOrderEndedByNull) {
     EXPECT_EQ(bike_info_table[bike_info_count], nullptr);
 }
 
-TEST(BikeTable, EveryRowIsConsistent) {
+TEST(BikeTable, EveryRowIsConsistent)
+{
     std::set<std::string> names;
     const std::set<std::string> classes = {"450f", "250f", "250", "125", "50"};
     for (int i = 0; bike_info_table[i]; i++) {
@@ -64,8 +69,10 @@ TEST(BikeTable, EveryRowIsConsistent) {
         EXPECT_GT(b->gear_ratios[0], 0);
         int top = top_gear(b);
         EXPECT_GE(top, 4);
-        for (int g = 1; g <= top; g++) EXPECT_LT(b->gear_ratios[g], b->gear_ratios[g - 1]) << g;
-        for (int g = top + 1; g < 6; g++) EXPECT_LE(b->gear_ratios[g], 0) << g;
+        for (int g = 1; g <= top; g++)
+            EXPECT_LT(b->gear_ratios[g], b->gear_ratios[g - 1]) << g;
+        for (int g = top + 1; g < 6; g++)
+            EXPECT_LE(b->gear_ratios[g], 0) << g;
         EXPECT_GT(b->primary_ratio, 1);
         EXPECT_GE(b->countershaft_teeth, 11);
         EXPECT_GT(b->rear_sprocket_teeth, b->countershaft_teeth);
@@ -86,7 +93,8 @@ TEST(BikeTable, EveryRowIsConsistent) {
     }
 }
 
-TEST(BikeTable, SharedValuesComeFromTheFirstRow) {
+TEST(BikeTable, SharedValuesComeFromTheFirstRow)
+{
     for (int i = 0; bike_info_table[i]; i++) {
         const bike_info* b = bike_info_table[i];
         SCOPED_TRACE(b->name);
@@ -114,7 +122,8 @@ TEST(BikeTable, SharedValuesComeFromTheFirstRow) {
     }
 }
 
-TEST(BikeTable, AssetNamesFollowOneBasePerModel) {
+TEST(BikeTable, AssetNamesFollowOneBasePerModel)
+{
     std::set<std::string> bases;
     for (int i = 0; bike_info_table[i]; i++) {
         const bike_info* b = bike_info_table[i];
@@ -140,13 +149,13 @@ struct class_case {
     float shift_down, shift_up, rev_limit, rider_mass;
 };
 
-TEST(BikeTable, ClassValues) {
+TEST(BikeTable, ClassValues)
+{
     const class_case cases[] = {
         {"kx450f(2011)", 4.735f, 32, 2486.285f, 0.00885009765625f, 7500, 6000, 10500, 12000,
             5.46875f},
         {"crf250(2009)", 4.24f, 30, 2217.498f, 0.0048828125f, 7500, 8000, 12500, 13250, 4.6875f},
-        {"cr250(2007)", 4.365625f, 30, 2083.104f, 0.0068359375f, 7500, 6000, 9000, 10500,
-            5.46875f},
+        {"cr250(2007)", 4.365625f, 30, 2083.104f, 0.0068359375f, 7500, 6000, 9000, 10500, 5.46875f},
         {"yz125", 3.65375f, 30, 1814.316f, 0.0048828125f, 7500, 9400, 12000, 12750, 4.6875f},
         {"rm125", 3.65375f, 30, 1814.316f, 0.0048828125f, 7500, 9400, 12000, 13750, 4.6875f},
         {"rs50yz", 3.34125f, 30, 1814.316f, 0.0011935763759538531f, 1200, 9400, 12000, 12750,
@@ -154,10 +163,8 @@ TEST(BikeTable, ClassValues) {
         {"rs50rm", 3.34125f, 30, 1814.316f, 0.0011935763759538531f, 1200, 9400, 12000, 13750,
             4.6875f},
         // The 350s carry the big bikes' values with an inertia of their own, whatever the class.
-        {"350sxf(2013)", 4.735f, 32, 2486.285f, 0.0068359375f, 7500, 6000, 10500, 12000,
-            5.46875f},
-        {"350sxf(2011)", 4.735f, 32, 2486.285f, 0.0068359375f, 7500, 6000, 10500, 12000,
-            5.46875f},
+        {"350sxf(2013)", 4.735f, 32, 2486.285f, 0.0068359375f, 7500, 6000, 10500, 12000, 5.46875f},
+        {"350sxf(2011)", 4.735f, 32, 2486.285f, 0.0068359375f, 7500, 6000, 10500, 12000, 5.46875f},
     };
     for (const class_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +182,8 @@ TEST(BikeTable, ClassValues) {
     }
 }
 
-TEST(BikeTable, RowsGivenInFull) {
+TEST(BikeTable, RowsGivenInFull)
+{
     const bike_info* crf = bike_info_table[0];
     EXPECT_FLOAT_EQ(crf->primary_ratio, 2.7391304f);
     EXPECT_EQ(crf->countershaft_teeth, 13);
@@ -208,7 +216,8 @@ TEST(BikeTable, RowsGivenInFull) {
     EXPECT_EQ(top_gear(find_bike_info("125sx")), 5);
 }
 
-TEST(BikeTable, FindByExactName) {
+TEST(BikeTable, FindByExactName)
+{
     EXPECT_EQ(find_bike_info("crf450(2013)"), bike_info_table[0]);
     EXPECT_EQ(find_bike_info("CRF450(2013)"), nullptr);
     EXPECT_EQ(find_bike_info("crf450"), nullptr);
@@ -216,7 +225,8 @@ TEST(BikeTable, FindByExactName) {
     EXPECT_EQ(find_bike_info("rs50yz"), bike_info_table[44]);
 }
 
-TEST(BikeTable, SetupReadouts) {
+TEST(BikeTable, SetupReadouts)
+{
     const bike_info* crf = bike_info_table[0];
     struct readout_case {
         float (*readout)(const bike_info*, float);

@@ -12,7 +12,8 @@ namespace {
 
 const char two_spheres[] = "2\n0 0 0\n1 0.5 1000 100\n3 4 0\n0.5 1 2 3\n";
 
-TEST(CollisionShape, ReadsSpheresAndBoundingRadius) {
+TEST(CollisionShape, ReadsSpheresAndBoundingRadius)
+{
     test_folders folders = use_test_folders();
     write_test_file(folders.data + "two.shp", two_spheres);
     collision_shape* shape = read_shape_file("@two.shp");
@@ -32,7 +33,8 @@ TEST(CollisionShape, ReadsSpheresAndBoundingRadius) {
     EXPECT_FLOAT_EQ(get_shape_radius(shape), 5.5f);
 }
 
-TEST(CollisionShape, FileLayoutsThatRead) {
+TEST(CollisionShape, FileLayoutsThatRead)
+{
     struct layout_case {
         const char* file;
         const char* text;
@@ -56,7 +58,8 @@ TEST(CollisionShape, FileLayoutsThatRead) {
     }
 }
 
-TEST(CollisionShape, BadFilesGiveNullAndStayUncached) {
+TEST(CollisionShape, BadFilesGiveNullAndStayUncached)
+{
     struct bad_case {
         const char* file;
         const char* text;
@@ -97,7 +100,8 @@ TEST(CollisionShape, BadFilesGiveNullAndStayUncached) {
     EXPECT_EQ(mended->count, 2);
 }
 
-TEST(CollisionShape, CacheReadsEachNameOnceAndHandsOutCopies) {
+TEST(CollisionShape, CacheReadsEachNameOnceAndHandsOutCopies)
+{
     test_folders folders = use_test_folders();
     write_test_file(folders.data + "cached.shp", two_spheres);
     write_test_file(folders.data + "Cached.shp", two_spheres);
@@ -129,7 +133,8 @@ TEST(CollisionShape, CacheReadsEachNameOnceAndHandsOutCopies) {
     free(b);
 }
 
-TEST(CollisionShape, CacheGrowsPastItsFirstRoom) {
+TEST(CollisionShape, CacheGrowsPastItsFirstRoom)
+{
     test_folders folders = use_test_folders();
     std::vector<collision_shape*> masters;
     for (int i = 0; i < 40; i++) {
@@ -147,7 +152,8 @@ TEST(CollisionShape, CacheGrowsPastItsFirstRoom) {
 }
 
 // Start-up compares the digest of the generic shapes with the one the game ships with.
-TEST(CollisionShape, GeneratedGenericShapesMatchTheStoredDigest) {
+TEST(CollisionShape, GeneratedGenericShapesMatchTheStoredDigest)
+{
     use_game_data_folders();
     ripemd160_state state;
     ripemd160_init(&state);

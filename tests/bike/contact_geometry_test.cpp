@@ -9,25 +9,28 @@ struct v3 {
     float x, y, z;
 };
 
-void expect_near(const float* actual, v3 expected, float tolerance = 1e-5f) {
+void expect_near(const float* actual, v3 expected, float tolerance = 1e-5f)
+{
     EXPECT_NEAR(actual[0], expected.x, tolerance);
     EXPECT_NEAR(actual[1], expected.y, tolerance);
     EXPECT_NEAR(actual[2], expected.z, tolerance);
 }
 
-double distance(const double* a, const double* b) {
+double distance(const double* a, const double* b)
+{
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
-                     (a[2] - b[2]) * (a[2] - b[2]));
+        (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-TEST(ContactGeometry, ClosestPointOnCircle) {
+TEST(ContactGeometry, ClosestPointOnCircle)
+{
     struct circle_case {
         v3 c, a;
         float radius;
         v3 p, expected;
     };
     const circle_case cases[] = {
-        {{1, 2, 3}, {0, 0, 2}, 2, {4, 2, 8}, {3, 2, 3}},  // axis need not be unit length
+        {{1, 2, 3}, {0, 0, 2}, 2, {4, 2, 8}, {3, 2, 3}}, // axis need not be unit length
         {{0, 0, 0}, {0, 1, 0}, 1, {0, -3, -5}, {0, 0, -1}},
         // On the axis every ring point is nearest: a fixed one is taken.
         {{0, 0, 0}, {0, 1, 0}, 0.5f, {0, 7, 0}, {0.5f, 0, 0}},
@@ -47,7 +50,8 @@ TEST(ContactGeometry, ClosestPointOnCircle) {
     EXPECT_NEAR(out[0] + out[1] + out[2], 0, 1e-5);
 }
 
-TEST(ContactGeometry, AxialDistanceAndLinePlane) {
+TEST(ContactGeometry, AxialDistanceAndLinePlane)
+{
     const float o[3] = {0, 0, 0}, a[3] = {0, 2, 0}, p[3] = {3, -4, 5};
     EXPECT_FLOAT_EQ(axial_distance(o, a, p), 4);
 
@@ -65,7 +69,8 @@ const float ground[3][3] = {{0, 0, 0}, {0, 0, 4}, {4, 0, 0}};
 // A triangle facing up and to -x: normal (-1, 1, 0) / sqrt 2.
 const float slope[3][3] = {{0, 0, 0}, {0, 0, 4}, {4, 4, 0}};
 
-TEST(ContactGeometry, SphereTriangle) {
+TEST(ContactGeometry, SphereTriangle)
+{
     const float r = 0.70710678f; // 1 / sqrt 2
     struct sphere_case {
         const char* what;
@@ -81,8 +86,8 @@ TEST(ContactGeometry, SphereTriangle) {
         {"beyond a corner", ground, {-0.3f, 0, 4.4f}, 1, 0.5f, {0.3f, 0, 3.6f}, {-0.6f, 0, 0.8f}},
         {"beside an edge", ground, {-0.5f, 0.5f, 2}, 1, 1 - r, {r - 0.5f, 0.5f - r, 2}, {-r, r, 0}},
         // Past the long edge, where the short edge's line is far away: the long edge counts.
-        {"past the long edge", ground, {2.1f, 0, 2.1f}, 1, 1 - 0.1414214f,
-            {2.1f - r, 0, 2.1f - r}, {r, 0, r}},
+        {"past the long edge", ground, {2.1f, 0, 2.1f}, 1, 1 - 0.1414214f, {2.1f - r, 0, 2.1f - r},
+            {r, 0, r}},
         // More than a diameter behind the face but still under it: a point and normal all the same.
         {"deep under the face", ground, {1, -2.5f, 1}, 1, 3.5f, {1, -3.5f, 1}, {0, 1, 0}},
         {"deep under a slope", slope, {4 / 3.0f + 1.5f * r, 4 / 3.0f - 1.5f * r, 4 / 3.0f}, 1, 2.5f,
@@ -98,7 +103,8 @@ TEST(ContactGeometry, SphereTriangle) {
     }
 }
 
-TEST(ContactGeometry, SphereTriangleWithoutContact) {
+TEST(ContactGeometry, SphereTriangleWithoutContact)
+{
     struct miss_case {
         const char* what;
         const float (*triangle)[3];
@@ -124,7 +130,8 @@ const float plain[3][3] = {{-10, 0, -10}, {-10, 0, 10}, {10, 0, -10}};
 const float wheel_axis[3] = {1, 0, 0};
 const float ring = 0.9f, tube = 0.3f;
 
-TEST(ContactGeometry, TorusAgainstTheFace) {
+TEST(ContactGeometry, TorusAgainstTheFace)
+{
     struct torus_case {
         const char* what;
         float height;
@@ -151,21 +158,23 @@ TEST(ContactGeometry, TorusAgainstTheFace) {
     for (float height : {1.3f, 1.5f, 4.0f}) {
         const float centre[3] = {-2, height, -2};
         float point[3], normal[3];
-        EXPECT_LE(torus_triangle_contact(centre, wheel_axis, ring, tube, plain, point, normal),
-            1e-6f);
+        EXPECT_LE(
+            torus_triangle_contact(centre, wheel_axis, ring, tube, plain, point, normal), 1e-6f);
         EXPECT_LE(
             torus_triangle_contact_fallback(centre, wheel_axis, ring, tube, plain, point, normal),
             1e-6f);
     }
 }
 
-TEST(ContactGeometry, TorusAcrossAnEdge) {
+TEST(ContactGeometry, TorusAcrossAnEdge)
+{
     // The ring crosses the plane beyond the long edge (x + z = 0), which cuts the wheel's plane
     // at the origin, inside the ring's disc: a contact just short of the tube radius, however deep.
     const float small[3][3] = {{-1, 0, -1}, {-1, 0, 1}, {1, 0, -1}};
     for (v3 centre : {v3{0, 0.5f, 0.6f}, v3{0, 0.1f, 0.3f}}) {
         float point[3], normal[3];
-        float depth = torus_triangle_contact(&centre.x, wheel_axis, ring, tube, small, point, normal);
+        float depth =
+            torus_triangle_contact(&centre.x, wheel_axis, ring, tube, small, point, normal);
         EXPECT_FLOAT_EQ(depth, float(0.3f - 1.0 / 1048576));
         EXPECT_NEAR(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2], 1, 1e-5);
         EXPECT_NEAR(normal[0] * 2 - normal[2] * 2, 0, 1e-5); // across the edge direction (2,0,-2)
@@ -175,16 +184,20 @@ TEST(ContactGeometry, TorusAcrossAnEdge) {
 
 // Brute force: the nearest distance between the ring and the triangle's edges, and between the
 // ring's disc and its vertices.
-double sampled_edge_vertex_distance(const float c[3], const float a[3], float radius,
-    const float triangle[3][3]) {
+double sampled_edge_vertex_distance(
+    const float c[3], const float a[3], float radius, const float triangle[3][3])
+{
     double length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
     double ax[3] = {a[0] / length, a[1] / length, a[2] / length};
     double seed[3] = {ax[1] * ax[1] + ax[2] * ax[2] > 0.1 ? 1.0 : 0.0, 1, 0};
     double dot_seed = seed[0] * ax[0] + seed[1] * ax[1] + seed[2] * ax[2];
-    double u[3] = {seed[0] - ax[0] * dot_seed, seed[1] - ax[1] * dot_seed, seed[2] - ax[2] * dot_seed};
+    double u[3] = {
+        seed[0] - ax[0] * dot_seed, seed[1] - ax[1] * dot_seed, seed[2] - ax[2] * dot_seed};
     double u_length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-    for (double& value : u) value /= u_length;
-    double w[3] = {ax[1] * u[2] - ax[2] * u[1], ax[2] * u[0] - ax[0] * u[2], ax[0] * u[1] - ax[1] * u[0]};
+    for (double& value : u)
+        value /= u_length;
+    double w[3] = {
+        ax[1] * u[2] - ax[2] * u[1], ax[2] * u[0] - ax[0] * u[2], ax[0] * u[1] - ax[1] * u[0]};
     double best = 1e30;
     const int steps = 2000;
     for (int j = 0; j < 3; j++) {
@@ -192,7 +205,8 @@ double sampled_edge_vertex_distance(const float c[3], const float a[3], float ra
         const float* q = triangle[(j + 1) % 3];
         for (int i = 0; i <= steps; i++) {
             double t = double(i) / steps;
-            double x[3] = {p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t, p[2] + (q[2] - p[2]) * t};
+            double x[3] = {
+                p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t, p[2] + (q[2] - p[2]) * t};
             for (int k = 0; k < 720; k++) {
                 double angle = k * M_PI / 360;
                 double y[3];
@@ -205,15 +219,16 @@ double sampled_edge_vertex_distance(const float c[3], const float a[3], float ra
         double v[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
         double along = v[0] * ax[0] + v[1] * ax[1] + v[2] * ax[2];
         double in_plane[3] = {v[0] - ax[0] * along, v[1] - ax[1] * along, v[2] - ax[2] * along};
-        double spread = std::sqrt(in_plane[0] * in_plane[0] + in_plane[1] * in_plane[1] +
-                                  in_plane[2] * in_plane[2]);
+        double spread = std::sqrt(
+            in_plane[0] * in_plane[0] + in_plane[1] * in_plane[1] + in_plane[2] * in_plane[2]);
         double out = std::fmax(0, spread - radius);
         best = std::fmin(best, std::sqrt(out * out + along * along));
     }
     return best;
 }
 
-TEST(ContactGeometry, EdgeVertexDistanceMatchesSampling) {
+TEST(ContactGeometry, EdgeVertexDistanceMatchesSampling)
+{
     const float small[3][3] = {{-1, 0, -1}, {-1, 0, 1}, {1, 0, -1}};
     const float tilted_axis[3] = {0.8f, 0.6f, 0};
     struct distance_case {
@@ -231,27 +246,29 @@ TEST(ContactGeometry, EdgeVertexDistanceMatchesSampling) {
     for (const distance_case& c : cases) {
         SCOPED_TRACE(c.centre.x + c.centre.y + c.centre.z);
         float point[3], normal[3];
-        float found = torus_edge_vertex_distance(&c.centre.x, c.axis, ring, tube, small, n, point,
-            normal);
+        float found =
+            torus_edge_vertex_distance(&c.centre.x, c.axis, ring, tube, small, n, point, normal);
         // Four Newton steps stop short near a double root (an edge parallel to the wheel's
         // plane), which costs a few thousandths of the distance.
         EXPECT_NEAR(found, sampled_edge_vertex_distance(&c.centre.x, c.axis, ring, small), 5e-3);
         // No primary case applies out here, so the fallback reports this distance.
-        float depth = torus_triangle_contact_fallback(&c.centre.x, c.axis, ring, tube, small,
-            point, normal);
+        float depth =
+            torus_triangle_contact_fallback(&c.centre.x, c.axis, ring, tube, small, point, normal);
         EXPECT_NEAR(depth, tube - found, 1e-6);
         EXPECT_EQ(torus_triangle_contact(&c.centre.x, c.axis, ring, tube, small, point, normal), 0);
     }
 }
 
-TEST(ContactGeometry, EdgeVertexDistanceResults) {
+TEST(ContactGeometry, EdgeVertexDistanceResults)
+{
     const float n[3] = {0, 4, 0};
     const float small[3][3] = {{-1, 0, -1}, {-1, 0, 1}, {1, 0, -1}};
     float point[3], normal[3];
     // Vertex 2 at (1,0,-1) lies on the axis of a wheel standing beside the triangle: the disc is
     // nearest, and the normal is the axis pointing away from the vertex's side.
     const float beside[3] = {1.5f, 0, -1};
-    float found = torus_edge_vertex_distance(beside, wheel_axis, ring, tube, small, n, point, normal);
+    float found =
+        torus_edge_vertex_distance(beside, wheel_axis, ring, tube, small, n, point, normal);
     EXPECT_NEAR(found, 0.5f, 1e-5);
     expect_near(point, {1, 0, -1});
     expect_near(normal, {1, 0, 0});
@@ -267,7 +284,8 @@ TEST(ContactGeometry, EdgeVertexDistanceResults) {
     expect_near(normal, {0, found, 0}, 1e-3f);
 }
 
-TEST(ContactGeometry, WheelLyingFlat) {
+TEST(ContactGeometry, WheelLyingFlat)
+{
     // An axis along the triangle's normal gives no lowest ring point; only edges and vertices.
     const float up[3] = {0, 1, 0};
     const float centre[3] = {-2, 0.1f, -2};

@@ -76,8 +76,8 @@ struct reference_ground {
             n[i] *= k;
     }
     // kind 0 sphere, 1 deepest wheel contact, 2 first wheel contact from the middle out.
-    int contact(int kind, const float c[3], const float a[3], float ring, float tube,
-        float out[7]) const
+    int contact(
+        int kind, const float c[3], const float a[3], float ring, float tube, float out[7]) const
     {
         float rho = kind == 0 ? tube : ring + tube;
         float s = terrain->sample_spacing;
@@ -96,8 +96,9 @@ struct reference_ground {
                 triangles(x, z, t);
                 for (auto& triangle : t) {
                     float d = kind == 0 ? sphere_triangle_contact(c, tube, triangle, p, n)
-                        : kind == 1 ? torus_triangle_contact_fallback(c, a, ring, tube, triangle, p, n)
-                                    : torus_triangle_contact(c, a, ring, tube, triangle, p, n);
+                        : kind == 1
+                        ? torus_triangle_contact_fallback(c, a, ring, tube, triangle, p, n)
+                        : torus_triangle_contact(c, a, ring, tube, triangle, p, n);
                     if (d > best) {
                         best = d;
                         memcpy(bp, p, sizeof p);
@@ -153,11 +154,11 @@ TEST_F(contact_pruning_test, ground_contacts_match_testing_every_cell)
         for (int kind = 0; kind < 3; kind++) {
             float expected[7] = {}, got[7] = {};
             int hit = reference.contact(kind, centre, a, ring, kind == 0 ? ring : tube, expected);
-            int made = kind == 0 ? sphere_terrain_contact(ground.get(), centre, ring, got, got + 3,
-                                       got + 6)
-                : kind == 1 ? deepest_wheel_terrain_contact(ground.get(), &wheel, got, got + 3,
-                                  got + 6)
-                            : wheel_terrain_contact(ground.get(), &wheel, got, got + 3, got + 6);
+            int made = kind == 0
+                ? sphere_terrain_contact(ground.get(), centre, ring, got, got + 3, got + 6)
+                : kind == 1
+                ? deepest_wheel_terrain_contact(ground.get(), &wheel, got, got + 3, got + 6)
+                : wheel_terrain_contact(ground.get(), &wheel, got, got + 3, got + 6);
             ASSERT_EQ(made, hit) << "case " << k << " kind " << kind;
             ASSERT_EQ(memcmp(got, expected, sizeof got), 0) << "case " << k << " kind " << kind;
             contacts[kind] += hit;
@@ -212,8 +213,8 @@ void record_contacts(const std::vector<rider_state*>& riders, std::vector<uint32
             dJointID joint = dBodyGetJoint(b, j);
             if (dJointGetType(joint) != dJointTypeContact)
                 continue;
-            dBodyID other = dJointGetBody(joint, 0) == b ? dJointGetBody(joint, 1)
-                                                         : dJointGetBody(joint, 0);
+            dBodyID other =
+                dJointGetBody(joint, 0) == b ? dJointGetBody(joint, 1) : dJointGetBody(joint, 0);
             uint32_t index = 0xffffffffu;
             for (size_t k = 0; k < all.size(); k++)
                 if (all[k] == other)
@@ -257,8 +258,8 @@ std::vector<uint32_t> ride_pile_up(bool every_pair, int* touching_pairs)
     race_tick = 0;
     std::vector<rider_state*> riders;
     for (int i = 0; i < 14; i++) {
-        rider_state* r = create_rider_state("crf450(2013)", i, "1", nullptr, nullptr, nullptr,
-            nullptr);
+        rider_state* r =
+            create_rider_state("crf450(2013)", i, "1", nullptr, nullptr, nullptr, nullptr);
         float x, z;
         if (i < 12) { // rows of four, bars tangled and wheels against the row ahead
             x = 100.0f + 1.6f * (float)(i % 4);
@@ -318,10 +319,10 @@ TEST_F(contact_pruning_test, pair_pass_matches_testing_every_pair)
     std::vector<uint32_t> pruned = ride_pile_up(false, &unused);
     ASSERT_EQ(pruned.size(), reference.size());
     size_t first_difference = 0;
-    while (first_difference < reference.size()
-        && pruned[first_difference] == reference[first_difference])
+    while (first_difference < reference.size() &&
+        pruned[first_difference] == reference[first_difference])
         first_difference++;
     EXPECT_EQ(first_difference, reference.size()) << "records differ at word " << first_difference;
 }
 
-}  // namespace
+} // namespace

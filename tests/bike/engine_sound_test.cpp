@@ -20,7 +20,8 @@ engine_sound sound;
 // The newest console line.
 std::string last_console_line(int back = 0)
 {
-    return console_ring.lines[(console_ring.next_line + console_line_count - 1 - back) % console_line_count];
+    return console_ring
+        .lines[(console_ring.next_line + console_line_count - 1 - back) % console_line_count];
 }
 
 struct profiles : testing::Test {
@@ -59,7 +60,7 @@ TEST_F(profiles, class_templates_without_any_profile)
         bare_rider rider(c.engine_class);
         load_engine_sound(&sound, rider.rider.get(), (folders.data + "none.png").c_str());
         const engine_profile& p = sound.profile;
-        EXPECT_EQ(sound.voice, nullptr);  // no sound output open
+        EXPECT_EQ(sound.voice, nullptr); // no sound output open
         EXPECT_EQ(p.table, c.table);
         EXPECT_EQ(p.firings_per_revolution, c.firings);
         EXPECT_EQ(p.low_torque, c.low);
@@ -84,24 +85,24 @@ TEST_F(profiles, lines_of_a_profile)
     const engine_profile& minrpm = load_with("250f", "minrpm 1500\n");
     EXPECT_EQ(minrpm.minimum_rpm, 1500.0f);
     for (int band = 0; band < pipe_bands; ++band)
-        EXPECT_EQ(minrpm.tap_gains[band], 0.0f) << band;  // no echo unless asked for
+        EXPECT_EQ(minrpm.tap_gains[band], 0.0f) << band; // no echo unless asked for
 
     const engine_profile& pipe = load_with("250f", "pipe 3\n");
-    EXPECT_EQ(pipe.tap_offsets[0], 32768 - 231);  // 2 x 3 ft x 44100 / 1140.63
+    EXPECT_EQ(pipe.tap_offsets[0], 32768 - 231); // 2 x 3 ft x 44100 / 1140.63
     EXPECT_FLOAT_EQ(pipe.tap_gains[7], -0.85f / 16);
 
     const engine_profile& one_band = load_with("250", "pipe 4 1 -0.8 5 5\n");
     EXPECT_EQ(one_band.tap_offsets[5], 32459);
     EXPECT_FLOAT_EQ(one_band.tap_gains[5], -0.8f);
     EXPECT_EQ(one_band.tap_gains[4], 0.0f);
-    EXPECT_EQ(one_band.tap_offsets[0], 32768 - 77);  // from the reset: 1 ft
+    EXPECT_EQ(one_band.tap_offsets[0], 32768 - 77); // from the reset: 1 ft
 
     const engine_profile& lines = load_with("250",
         "lowtorque -1   # a comment\n"
         "hightorque 4\n"
         "  bias 10 -10\n"
         "\tscale 1.5 0.5 # 7 8\n"
-        "  minrpm 3000\n"   // indented: not a minrpm line
+        "  minrpm 3000\n" // indented: not a minrpm line
         "biasx 5\n"
         "minrpm nan\n"
         "pipe 1e400\n");
@@ -121,7 +122,7 @@ TEST_F(profiles, lines_of_a_profile)
     const engine_profile& long_bias = load_with("250", many + "\nscale\n");
     EXPECT_EQ(long_bias.bias_count, 100);
     EXPECT_EQ(long_bias.bias[99], 99.0f);
-    ASSERT_EQ(long_bias.scale_count, 1);  // an empty scale line leaves the default
+    ASSERT_EQ(long_bias.scale_count, 1); // an empty scale line leaves the default
     EXPECT_EQ(long_bias.scale[0], 1.0f);
 }
 
@@ -156,9 +157,9 @@ TEST_F(profiles, search_drops_name_parts_then_takes_the_class_default)
         const char* name;
         float minimum_rpm;
     } defaults[] = {
-        {"bikes/kx-green.png", 2500},  // no kx profile
-        {"bikes.v2/yz", 2500},         // the dot is not in the file name
-        {"bikes/yz-red-2", 2500},      // no extension at all
+        {"bikes/kx-green.png", 2500}, // no kx profile
+        {"bikes.v2/yz", 2500},        // the dot is not in the file name
+        {"bikes/yz-red-2", 2500},     // no extension at all
     };
     for (const Case& c : defaults) {
         load_engine_sound(&sound, rider.rider.get(), (folders.data + c.name).c_str());
@@ -208,7 +209,7 @@ TEST_F(profiles, sound_table_cells_and_remaps)
     EXPECT_EQ(cells[0].remap[1], 1);
     EXPECT_EQ(cells[0].cycle_count, 4);
     ASSERT_EQ(cells[1].remap_count, 1);
-    EXPECT_EQ(cells[1].remap[0], 3);  // 7 mod 4
+    EXPECT_EQ(cells[1].remap[0], 3); // 7 mod 4
     EXPECT_EQ(cells[1].cycle_count, 4);
     EXPECT_EQ(cells[2].remap, nullptr);
     EXPECT_EQ(cells[3].cycle_count, 2);
@@ -236,7 +237,7 @@ TEST_F(profiles, bad_sound_tables_keep_the_previous_table)
     struct Case {
         const char* name;
         const char* text;
-        const char* cell_line;  // the console line before "Error reading '<name>'", if any
+        const char* cell_line; // the console line before "Error reading '<name>'", if any
     } cases[] = {
         {"header.table", "SOUNDTABEL 1 1\n0\n0\n-1 1 @cyl.raw\n", nullptr},
         {"zero.table", "SOUNDTABLE 0 2\n", "(0, 2) Error reading"},
@@ -244,11 +245,16 @@ TEST_F(profiles, bad_sound_tables_keep_the_previous_table)
         {"huge.table", "SOUNDTABLE 100000 100000\n", "(100000, 100000) Error reading"},
         {"rows.table", "SOUNDTABLE 2 1\n1000\n", nullptr},
         {"columns.table", "SOUNDTABLE 1 2\n1000\n0 x\n", nullptr},
-        {"remap.table", "SOUNDTABLE 1 2\n0\n0 1\n-1 1 @cyl.raw\n2 x -1 1 @cyl.raw\n", "(0, 1) Bad remap entry"},
-        {"cycles.table", "SOUNDTABLE 1 1\n0\n0\n-1 0 @cyl.raw\n", "(0, 0) Error reading '@cyl.raw'"},
-        {"cycles_negative.table", "SOUNDTABLE 1 1\n0\n0\n2 -1 -3 @cyl.raw\n", "(0, 0) Error reading '@cyl.raw'"},
-        {"missing.table", "SOUNDTABLE 1 1\n0\n0\n-1 1 @missing.raw\n", "(0, 0) Error reading '@missing.raw'"},
-        {"empty.table", "SOUNDTABLE 1 1\n0\n0\n-1 1 @empty.raw\n", "(0, 0) Error reading '@empty.raw'"},
+        {"remap.table", "SOUNDTABLE 1 2\n0\n0 1\n-1 1 @cyl.raw\n2 x -1 1 @cyl.raw\n",
+            "(0, 1) Bad remap entry"},
+        {"cycles.table", "SOUNDTABLE 1 1\n0\n0\n-1 0 @cyl.raw\n",
+            "(0, 0) Error reading '@cyl.raw'"},
+        {"cycles_negative.table", "SOUNDTABLE 1 1\n0\n0\n2 -1 -3 @cyl.raw\n",
+            "(0, 0) Error reading '@cyl.raw'"},
+        {"missing.table", "SOUNDTABLE 1 1\n0\n0\n-1 1 @missing.raw\n",
+            "(0, 0) Error reading '@missing.raw'"},
+        {"empty.table", "SOUNDTABLE 1 1\n0\n0\n-1 1 @empty.raw\n",
+            "(0, 0) Error reading '@empty.raw'"},
         {"short.table", "SOUNDTABLE 1 1\n0\n0\n-1 1\n", "(0, 0) Error reading"},
     };
     for (const Case& c : cases) {
@@ -265,7 +271,8 @@ TEST_F(profiles, bad_sound_tables_keep_the_previous_table)
     // A good table set by an earlier line stays when a later one fails.
     std::string good = folders.data + "good.table";
     write_test_file(good, "SOUNDTABLE 1 1\n0\n0\n-1 1 @cyl.raw\n");
-    const engine_profile& profile = load_with("250", "soundtable " + good + "\nsoundtable " + folders.data + "zero.table\n");
+    const engine_profile& profile =
+        load_with("250", "soundtable " + good + "\nsoundtable " + folders.data + "zero.table\n");
     ASSERT_NE(profile.table, nullptr);
     EXPECT_STREQ(profile.table->name, good.c_str());
 }
@@ -277,8 +284,10 @@ TEST(engine_sound_data, every_class_default_names_a_table_of_the_game_data)
         const char* engine_class;
         const char* table;
     } cases[] = {
-        {"450f", "@sounds/four_stroke.soundtable"}, {"250f", "@sounds/four_stroke.soundtable"},
-        {"250", "@sounds/two_stroke.soundtable"},   {"125", "@sounds/two_stroke.soundtable"},
+        {"450f", "@sounds/four_stroke.soundtable"},
+        {"250f", "@sounds/four_stroke.soundtable"},
+        {"250", "@sounds/two_stroke.soundtable"},
+        {"125", "@sounds/two_stroke.soundtable"},
         {"50", "@sounds/two_stroke.soundtable"},
     };
     for (const Case& c : cases) {
@@ -293,4 +302,4 @@ TEST(engine_sound_data, every_class_default_names_a_table_of_the_game_data)
     }
 }
 
-}  // namespace
+} // namespace

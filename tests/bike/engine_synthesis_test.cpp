@@ -24,7 +24,7 @@ engine_sound sound;
 struct synthesis : testing::Test {
     void SetUp() override
     {
-        use_test_folders();  // no profiles: the class templates and built-in tables
+        use_test_folders(); // no profiles: the class templates and built-in tables
         options_text = "";
         game_sound = open_sound_readback(nullptr, capture_rate, block_samples);
         ASSERT_NE(game_sound, nullptr);
@@ -93,11 +93,12 @@ TEST_F(synthesis, waveform_period_follows_the_engine_speed)
         const char* engine_class;
         float rpm;
         float firings;
-    } cases[] = {{"250", 6000, 1.0f}, {"250", 3500, 1.0f}, {"450f", 6000, 0.5f}, {"450f", 9000, 0.5f}};
+    } cases[] = {
+        {"250", 6000, 1.0f}, {"250", 3500, 1.0f}, {"450f", 6000, 0.5f}, {"450f", 9000, 0.5f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.engine_class << " at " << c.rpm << " rpm");
         bare_rider rider(c.engine_class);
-        camera_position[0] = 1;  // a foot away: full volume, no Doppler shift
+        camera_position[0] = 1; // a foot away: full volume, no Doppler shift
         rider.rider->engine_speed = c.rpm / 9.549296585513721f;
         load_engine_sound(&sound, rider.rider.get(), "bikes/none.png");
         ASSERT_NE(sound.voice, nullptr);
@@ -116,7 +117,7 @@ TEST_F(synthesis, stopped_engine_cycles_at_the_minimum_rpm)
     bare_rider rider("450f");
     load_engine_sound(&sound, rider.rider.get(), "bikes/none.png");
     play(rider.rider.get(), 0.25f);
-    EXPECT_NEAR(sound.cycle_frequency, 1000 * 0.5f / 60, 1e-3);  // 8.33 Hz
+    EXPECT_NEAR(sound.cycle_frequency, 1000 * 0.5f / 60, 1e-3); // 8.33 Hz
 }
 
 TEST_F(synthesis, doppler_distance_and_pan_follow_the_camera)
@@ -128,25 +129,28 @@ TEST_F(synthesis, doppler_distance_and_pan_follow_the_camera)
     } cases[] = {
         // 10 ft to the camera's left: 1 + 9 / 48 = 1.1875 attenuation, all on the left.
         {{-10, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1.0f, 44100, 27593, -32767},
-        {{-10, 0, 0}, {114.063f, 0, 0}, {0, 0, 0}, 1.0f, 49000, 27593, -32767},   // coming closer
-        {{-10, 0, 0}, {-114.063f, 0, 0}, {0, 0, 0}, 1.0f, 40090, 27593, -32767},  // going away
-        {{-10, 0, 0}, {0, 0, 0}, {-114.063f, 0, 0}, 1.0f, 48510, 27593, -32767},  // the camera closing in
-        {{-10, 0, 0}, {5000, 0, 0}, {0, 0, 0}, 1.0f, 5512, 27593, -32767},        // faster than sound
-        {{10, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1.0f, 44100, 27593, 32767},            // on the right
-        {{-6, 0, -8}, {0, 0, 0}, {0, 0, 0}, 1.0f, 44100, 27593, -19660},          // front left
-        {{0, 0, -49}, {0, 0, 0}, {0, 0, 0}, 1.0f, 44100, 16383, 0},               // 49 ft ahead: half volume
-        {{0, 0, -0.5f}, {0, 0, 0}, {0, 0, 0}, 0.5f, 44100, 16383, 0},             // within a foot
+        {{-10, 0, 0}, {114.063f, 0, 0}, {0, 0, 0}, 1.0f, 49000, 27593, -32767},  // coming closer
+        {{-10, 0, 0}, {-114.063f, 0, 0}, {0, 0, 0}, 1.0f, 40090, 27593, -32767}, // going away
+        {{-10, 0, 0}, {0, 0, 0}, {-114.063f, 0, 0}, 1.0f, 48510, 27593,
+            -32767},                                                       // the camera closing in
+        {{-10, 0, 0}, {5000, 0, 0}, {0, 0, 0}, 1.0f, 5512, 27593, -32767}, // faster than sound
+        {{10, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1.0f, 44100, 27593, 32767},     // on the right
+        {{-6, 0, -8}, {0, 0, 0}, {0, 0, 0}, 1.0f, 44100, 27593, -19660},   // front left
+        {{0, 0, -49}, {0, 0, 0}, {0, 0, 0}, 1.0f, 44100, 16383, 0},   // 49 ft ahead: half volume
+        {{0, 0, -0.5f}, {0, 0, 0}, {0, 0, 0}, 0.5f, 44100, 16383, 0}, // within a foot
         {{0, 0, -97}, {0, 0, 0}, {0, 0, 0}, 1.0f, 44100, 10922, 0},
         {{0, 0, -10}, {0, 0, 0}, {0, 0, 0}, 0.0f, 44100, 0, 0},
         {{0, 0, -10}, {0, 0, 0}, {0, 0, 0}, 9.0f, 44100, 32767, 0},
-        {{0.01f, 0, 0}, {300, 0, 0}, {0, 0, 0}, 1.0f, 44100, 32767, 0},           // at the camera
+        {{0.01f, 0, 0}, {300, 0, 0}, {0, 0, 0}, 1.0f, 44100, 32767, 0}, // at the camera
     };
     bare_rider rider("250");
     load_engine_sound(&sound, rider.rider.get(), "bikes/none.png");
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "bike at " << c.bike[0] << " " << c.bike[2] << " velocity " << c.bike_velocity[0]);
+        SCOPED_TRACE(testing::Message()
+            << "bike at " << c.bike[0] << " " << c.bike[2] << " velocity " << c.bike_velocity[0]);
         dBodySetPosition(rider.rider->frame, c.bike[0], c.bike[1], c.bike[2]);
-        dBodySetLinearVel(rider.rider->frame, c.bike_velocity[0], c.bike_velocity[1], c.bike_velocity[2]);
+        dBodySetLinearVel(
+            rider.rider->frame, c.bike_velocity[0], c.bike_velocity[1], c.bike_velocity[2]);
         for (int i = 0; i < 3; ++i)
             camera_velocity[i] = c.camera_velocity[i];
         synthesize_engine_sound(rider.rider.get(), &sound, 0, c.volume);
@@ -190,4 +194,4 @@ TEST_F(synthesis, muted_rider_stays_silent_but_advances)
     EXPECT_GT(sound.cycle_count, 10);
 }
 
-}  // namespace
+} // namespace

@@ -56,7 +56,9 @@ TEST(HostileBikeFiles, ShapesProfilesAndSoundTables)
     test_folders folders = use_game_data_folders();
     int serial = 0;
     // Caches keep every name for the run, so each variant gets a name of its own.
-    auto fresh = [&](const char* suffix) { return folders.user + "v" + std::to_string(serial++) + suffix; };
+    auto fresh = [&](const char* suffix) {
+        return folders.user + "v" + std::to_string(serial++) + suffix;
+    };
 
     for (const std::string& bytes : hostile_variants(data_file("front_wheel.shp"), 1, 400, true)) {
         std::string name = fresh(".shp");
@@ -74,7 +76,8 @@ TEST(HostileBikeFiles, ShapesProfilesAndSoundTables)
         ASSERT_TRUE(std::isfinite(shape->radius));
     }
 
-    for (const std::string& bytes : hostile_variants(data_file("sounds/four_stroke.soundtable"), 2, 400, true)) {
+    for (const std::string& bytes :
+        hostile_variants(data_file("sounds/four_stroke.soundtable"), 2, 400, true)) {
         std::string name = fresh(".soundtable");
         write_test_file(name, bytes);
         expect_sane_table(find_sound_table(name.c_str()));
@@ -83,7 +86,8 @@ TEST(HostileBikeFiles, ShapesProfilesAndSoundTables)
     }
 
     static engine_sound sound;
-    for (const std::string& bytes : hostile_variants(data_file("default450f.braap"), 3, 400, true)) {
+    for (const std::string& bytes :
+        hostile_variants(data_file("default450f.braap"), 3, 400, true)) {
         write_test_file(folders.user + "bike.braap", bytes);
         bare_rider rider("450f");
         load_engine_sound(&sound, rider.rider.get(), (folders.user + "bike.png").c_str());
@@ -106,7 +110,7 @@ TEST(HostileBikeFiles, ShapesProfilesAndSoundTables)
 }
 
 class hostile_packed_states : public physics_test {
-protected:
+  protected:
     void SetUp() override
     {
         physics_test::SetUp();

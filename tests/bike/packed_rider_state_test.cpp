@@ -27,17 +27,21 @@ const field fields[] = {{"frame x", 0, 3}, {"frame y", 3, 3}, {"frame z", 6, 3},
     {"rider dx", 20, 2}, {"rider dy", 22, 2}, {"rider dz", 24, 2}, {"engine", 37, 2}};
 enum { frame_x, frame_y, frame_z, rider_dx, rider_dy, rider_dz, engine };
 
-int field_value(const packed_rider_state& s, const field& f) {
+int field_value(const packed_rider_state& s, const field& f)
+{
     return packed_field_value(s, f.offset, f.size);
 }
 
-void set_field(packed_rider_state& s, int offset, int size, unsigned v) {
-    for (int i = 0; i < size; i++) s.bytes[offset + i] = (unsigned char)(v >> (8 * i));
+void set_field(packed_rider_state& s, int offset, int size, unsigned v)
+{
+    for (int i = 0; i < size; i++)
+        s.bytes[offset + i] = (unsigned char)(v >> (8 * i));
 }
 
 class packed_state_test : public physics_test {
-protected:
-    void SetUp() override {
+  protected:
+    void SetUp() override
+    {
         physics_test::SetUp();
         // 512 ft across, ground from -10 to +20 ft, so y has a range of its own.
         ground = std::make_unique<test_terrain>(6, 4.0f);
@@ -49,7 +53,8 @@ protected:
         rider = create_rider_state("crf450(2013)", 0, "7", nullptr, nullptr, nullptr, nullptr);
         move_rider(rider, 200, 100, 200);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         race_tick = saved_tick;
         free_rider_state(rider);
         active_terrain = nullptr;
@@ -57,7 +62,8 @@ protected:
         physics_test::TearDown();
     }
 
-    packed_rider_state pack() {
+    packed_rider_state pack()
+    {
         packed_rider_state s;
         pack_rider_state(rider, &s);
         return s;
@@ -65,14 +71,16 @@ protected:
 
     // A pose of a moving bike: bodies shaken by random forces and torques with the joints
     // holding them, fork, shock and steering moved off their rest values.
-    void shake(unsigned seed, int ticks) {
+    void shake(unsigned seed, int ticks)
+    {
         std::mt19937 random(seed);
         std::uniform_real_distribution<double> spread(-1, 1);
         dBodyID bodies[rider_body_count];
         get_rider_bodies(rider, bodies);
         for (int t = 0; t < ticks; t++) {
             for (dBodyID body : bodies) {
-                dBodyAddForce(body, 300 * spread(random), 300 * spread(random), 300 * spread(random));
+                dBodyAddForce(
+                    body, 300 * spread(random), 300 * spread(random), 300 * spread(random));
                 dBodyAddTorque(body, 30 * spread(random), 30 * spread(random), 30 * spread(random));
             }
             dJointAddSliderForce(rider->fork_slider, 200 * spread(random));
@@ -88,7 +96,8 @@ protected:
     int saved_tick = 0;
 };
 
-TEST_F(packed_state_test, pack_apply_pack_gives_the_same_state_within_one_unit) {
+TEST_F(packed_state_test, pack_apply_pack_gives_the_same_state_within_one_unit)
+{
     for (unsigned seed = 1; seed <= 12; seed++) {
         reset_rider_state(rider);
         move_rider(rider, 200, 100, 200);
@@ -109,19 +118,22 @@ TEST_F(packed_state_test, pack_apply_pack_gives_the_same_state_within_one_unit) 
     }
 }
 
-TEST_F(packed_state_test, multi_byte_fields_are_little_endian) {
+TEST_F(packed_state_test, multi_byte_fields_are_little_endian)
+{
     float w = active_terrain->world_size;
     dBodySetPosition(rider->frame, w / 2, -10 + w / 2, w / 4);
     dMatrix3 identity;
     dRSetIdentity(identity);
     dBodySetRotation(rider->frame, identity);
     packed_rider_state s = pack();
-    const unsigned char expected[17] = {0xff, 0xff, 0x7f, 0xff, 0xff, 0x7f, 0xff, 0xff, 0x3f,
-        0xff, 0xff, 0xff, 0x7f, 0xff, 0x7f, 0xff, 0x7f};
-    for (int i = 0; i < 17; i++) EXPECT_EQ(s.bytes[i], expected[i]) << i;
+    const unsigned char expected[17] = {0xff, 0xff, 0x7f, 0xff, 0xff, 0x7f, 0xff, 0xff, 0x3f, 0xff,
+        0xff, 0xff, 0x7f, 0xff, 0x7f, 0xff, 0x7f};
+    for (int i = 0; i < 17; i++)
+        EXPECT_EQ(s.bytes[i], expected[i]) << i;
 }
 
-TEST_F(packed_state_test, frame_position_is_clamped_to_the_terrain_box) {
+TEST_F(packed_state_test, frame_position_is_clamped_to_the_terrain_box)
+{
     float w = active_terrain->world_size;
     const float nan = std::nanf("");
     struct case_ {
@@ -150,18 +162,23 @@ TEST_F(packed_state_test, frame_position_is_clamped_to_the_terrain_box) {
     EXPECT_EQ(p[2], w);
 }
 
-TEST_F(packed_state_test, without_terrain_every_position_packs_to_zero) {
+TEST_F(packed_state_test, without_terrain_every_position_packs_to_zero)
+{
     active_terrain = nullptr;
     packed_rider_state s = pack();
-    for (int i = frame_x; i <= frame_z; i++) EXPECT_EQ(field_value(s, fields[i]), 0);
+    for (int i = frame_x; i <= frame_z; i++)
+        EXPECT_EQ(field_value(s, fields[i]), 0);
 }
 
-TEST_F(packed_state_test, near_zero_quaternions_unpack_to_a_finite_rotation) {
+TEST_F(packed_state_test, near_zero_quaternions_unpack_to_a_finite_rotation)
+{
     packed_rider_state s = pack();
     const unsigned middles[] = {32767, 32768};
     for (unsigned m : middles) {
-        for (int i = 0; i < 4; i++) set_field(s, 9 + 2 * i, 2, m);
-        for (int i = 0; i < 4; i++) set_field(s, 26 + 2 * i, 2, m);
+        for (int i = 0; i < 4; i++)
+            set_field(s, 9 + 2 * i, 2, m);
+        for (int i = 0; i < 4; i++)
+            set_field(s, 26 + 2 * i, 2, m);
         unpack_rider_state(rider, &s, 5);
         dBodyID bodies[rider_body_count];
         get_rider_bodies(rider, bodies);
@@ -170,7 +187,8 @@ TEST_F(packed_state_test, near_zero_quaternions_unpack_to_a_finite_rotation) {
             const dReal* p = dBodyGetPosition(body);
             double length = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
             EXPECT_NEAR(length, 1, 1e-9);
-            for (int i = 0; i < 3; i++) EXPECT_TRUE(std::isfinite(p[i]));
+            for (int i = 0; i < 3; i++)
+                EXPECT_TRUE(std::isfinite(p[i]));
         }
     }
     dQuaternion zero = {0, 0, 0, 0};
@@ -180,7 +198,8 @@ TEST_F(packed_state_test, near_zero_quaternions_unpack_to_a_finite_rotation) {
     EXPECT_EQ(q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 0);
 }
 
-TEST_F(packed_state_test, a_thrown_rider_packs_at_sixteen_feet) {
+TEST_F(packed_state_test, a_thrown_rider_packs_at_sixteen_feet)
+{
     const dReal* f = dBodyGetPosition(rider->frame);
     dReal frame[3] = {f[0], f[1], f[2]};
     dBodySetPosition(rider->rider, frame[0] + 40, frame[1] - 30, frame[2] + 3);
@@ -196,7 +215,8 @@ TEST_F(packed_state_test, a_thrown_rider_packs_at_sixteen_feet) {
     EXPECT_NEAR(r[2] - f[2], 3, 1e-3);
 }
 
-TEST_F(packed_state_test, swingarm_bit_is_set_and_fork_bit_clear_for_every_joint_value) {
+TEST_F(packed_state_test, swingarm_bit_is_set_and_fork_bit_clear_for_every_joint_value)
+{
     packed_rider_state s = pack();
     EXPECT_EQ(s.bytes[18], 255); // at rest: both fully extended
     EXPECT_EQ(s.bytes[19], 254);
@@ -212,19 +232,20 @@ TEST_F(packed_state_test, swingarm_bit_is_set_and_fork_bit_clear_for_every_joint
     }
 }
 
-TEST_F(packed_state_test, gear_byte_carries_gear_dab_throttle_or_bail) {
+TEST_F(packed_state_test, gear_byte_carries_gear_dab_throttle_or_bail)
+{
     const float nan = std::nanf("");
     struct case_ {
         int bail_timer, gear;
         float dab_level, throttle;
         int expected;
     } cases[] = {
-        {0, 3, 0, 0.999f, 0xe3},  // throttle truncated to 14
-        {0, 9, 0.1f, 1, 0xfe},    // gear above 6 packs as 6
+        {0, 3, 0, 0.999f, 0xe3}, // throttle truncated to 14
+        {0, 9, 0.1f, 1, 0xfe},   // gear above 6 packs as 6
         {0, -2, 0, -1, 0x00},
         {0, 2, 0, nan, 0x02},
-        {-5, 1, 0, 2, 0xf1},      // a negative timer is no bail
-        {1, 3, 1, 1, 0x07},       // bail: nibble (15 t - 15) / 127
+        {-5, 1, 0, 2, 0xf1}, // a negative timer is no bail
+        {1, 3, 1, 1, 0x07},  // bail: nibble (15 t - 15) / 127
         {127, 3, 1, 1, 0xe7},
         {128, 3, 1, 1, 0xf7},
         {600, 3, 1, 1, 0xf7},
@@ -239,7 +260,8 @@ TEST_F(packed_state_test, gear_byte_carries_gear_dab_throttle_or_bail) {
     }
 }
 
-TEST_F(packed_state_test, gear_byte_unpacks_to_bail_timer_gear_and_throttle) {
+TEST_F(packed_state_test, gear_byte_unpacks_to_bail_timer_gear_and_throttle)
+{
     packed_rider_state s = pack();
     struct case_ {
         int byte;
@@ -262,7 +284,8 @@ TEST_F(packed_state_test, gear_byte_unpacks_to_bail_timer_gear_and_throttle) {
     }
 }
 
-TEST_F(packed_state_test, a_bail_detaches_the_rider_and_its_end_reattaches_it_in_place) {
+TEST_F(packed_state_test, a_bail_detaches_the_rider_and_its_end_reattaches_it_in_place)
+{
     packed_rider_state s = pack();
     s.bytes[36] = 0xf7;
     unpack_rider_state(rider, &s, 5);
@@ -284,17 +307,20 @@ TEST_F(packed_state_test, a_bail_detaches_the_rider_and_its_end_reattaches_it_in
     // Its geometry is the seat's: back at the seat, the joint holds the rider still.
     packed_rider_state seated = pack();
     seat_rider(rider);
-    for (int t = 0; t < 64; t++) dWorldStep(physics_world, tick_length);
+    for (int t = 0; t < 64; t++)
+        dWorldStep(physics_world, tick_length);
     dVector3 rest;
     const float* rc = rider->bike.rider_centre;
     const float* fc = rider->bike.frame_centre;
     dBodyGetRelPointPos(rider->frame, rc[0] - fc[0], rc[1] - fc[1], rc[2] - fc[2], rest);
     r = dBodyGetPosition(rider->rider);
-    for (int i = 0; i < 3; i++) EXPECT_NEAR(r[i], rest[i], 1e-3) << i;
+    for (int i = 0; i < 3; i++)
+        EXPECT_NEAR(r[i], rest[i], 1e-3) << i;
     (void)seated;
 }
 
-TEST_F(packed_state_test, engine_speed_packs_up_to_32768_rpm) {
+TEST_F(packed_state_test, engine_speed_packs_up_to_32768_rpm)
+{
     struct case_ {
         float rad_s;
         int expected;
@@ -310,7 +336,8 @@ TEST_F(packed_state_test, engine_speed_packs_up_to_32768_rpm) {
     EXPECT_NEAR(rider->engine_speed * 9.549296585513721, 32768, 0.01);
 }
 
-TEST_F(packed_state_test, version_4_seats_the_rider_on_its_slide) {
+TEST_F(packed_state_test, version_4_seats_the_rider_on_its_slide)
+{
     packed_rider_state s = pack();
     const bike_info& b = rider->bike;
     struct case_ {
@@ -319,30 +346,34 @@ TEST_F(packed_state_test, version_4_seats_the_rider_on_its_slide) {
     } cases[] = {{0, b.rider_slide_range[0]}, {255, b.rider_slide_range[1]}};
     for (const case_& c : cases) {
         s.bytes[20] = (unsigned char)c.slide;
-        s.bytes[21] = 127; // front axle
-        s.bytes[22] = 127; // rear axle
+        s.bytes[21] = 127;  // front axle
+        s.bytes[22] = 127;  // rear axle
         s.bytes[23] = 0x31; // gear 1, throttle 3/15
         set_field(s, 24, 2, 0);
         unpack_rider_state(rider, &s, packed_state_v4);
-        double d[3] = {b.rider_slide_direction[0], b.rider_slide_direction[1],
-            b.rider_slide_direction[2]};
+        double d[3] = {
+            b.rider_slide_direction[0], b.rider_slide_direction[1], b.rider_slide_direction[2]};
         double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         dVector3 expected;
-        dBodyGetRelPointPos(rider->frame, b.rider_centre[0] + c.along * d[0] / length - b.frame_centre[0],
+        dBodyGetRelPointPos(rider->frame,
+            b.rider_centre[0] + c.along * d[0] / length - b.frame_centre[0],
             b.rider_centre[1] + c.along * d[1] / length - b.frame_centre[1],
             b.rider_centre[2] + c.along * d[2] / length - b.frame_centre[2], expected);
         const dReal* r = dBodyGetPosition(rider->rider);
-        for (int i = 0; i < 3; i++) EXPECT_NEAR(r[i], expected[i], 1e-5) << c.slide;
+        for (int i = 0; i < 3; i++)
+            EXPECT_NEAR(r[i], expected[i], 1e-5) << c.slide;
         const dReal* rr = dBodyGetRotation(rider->rider);
         const dReal* fr = dBodyGetRotation(rider->frame);
-        for (int i = 0; i < 12; i++) EXPECT_EQ(rr[i], fr[i]);
+        for (int i = 0; i < 12; i++)
+            EXPECT_EQ(rr[i], fr[i]);
         EXPECT_EQ(rider->gear, 1);
         EXPECT_FLOAT_EQ(rider->throttle, 3 / 15.0f);
         EXPECT_EQ(rider->engine_speed, 0);
     }
 }
 
-TEST_F(packed_state_test, equal_states_set_every_velocity_to_zero) {
+TEST_F(packed_state_test, equal_states_set_every_velocity_to_zero)
+{
     shake(3, 60);
     packed_rider_state s = pack();
     for (int ticks : {0, 1, 8}) {
@@ -364,7 +395,8 @@ TEST_F(packed_state_test, equal_states_set_every_velocity_to_zero) {
     }
 }
 
-TEST_F(packed_state_test, velocities_come_from_older_to_newer_over_the_ticks) {
+TEST_F(packed_state_test, velocities_come_from_older_to_newer_over_the_ticks)
+{
     packed_rider_state older = pack();
     move_rider(rider, 1, 0.5f, 0);
     rotate_rider(rider, 0, 1, 0, 0.1f); // about the origin: a far move as well as a turn
@@ -390,25 +422,30 @@ TEST_F(packed_state_test, velocities_come_from_older_to_newer_over_the_ticks) {
         }
         // The pose is the target's, not the newer state's.
         const dReal* p = dBodyGetPosition(rider->frame);
-        for (int i = 0; i < 3; i++) EXPECT_NEAR(p[i], before[i], 1e-4);
+        for (int i = 0; i < 3; i++)
+            EXPECT_NEAR(p[i], before[i], 1e-4);
     }
 }
 
-TEST_F(packed_state_test, placing_refreshes_the_recent_rider_velocities) {
+TEST_F(packed_state_test, placing_refreshes_the_recent_rider_velocities)
+{
     packed_rider_state older = pack();
     move_rider(rider, 2, 0, 0);
     packed_rider_state newer = pack();
-    for (auto& recent : rider->rider_velocities) recent[0] = recent[1] = recent[2] = -500;
+    for (auto& recent : rider->rider_velocities)
+        recent[0] = recent[1] = recent[2] = -500;
     apply_rider_state(rider, &newer, &older, &newer, 4, 5);
     const dReal* v = dBodyGetLinearVel(rider->rider);
     EXPECT_NEAR(v[0], 64, 0.01);
     for (auto& recent : rider->rider_velocities)
-        for (int i = 0; i < 3; i++) EXPECT_EQ(recent[i], float(v[i]));
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(recent[i], float(v[i]));
 }
 
 // A replayed rider at 60 ft/s seeks to a standing state: its step must not take the jump in
 // velocity for a crash. Kept velocities from before the seek would make it one.
-TEST_F(packed_state_test, a_seek_to_a_standing_state_starts_no_bail) {
+TEST_F(packed_state_test, a_seek_to_a_standing_state_starts_no_bail)
+{
     for (bool stale : {false, true}) {
         reset_rider_state(rider);
         move_rider(rider, 200, 100, 200);
@@ -430,10 +467,12 @@ TEST_F(packed_state_test, a_seek_to_a_standing_state_starts_no_bail) {
         move_rider(rider, -100, -50, 0);
         dBodyID bodies[rider_body_count];
         get_rider_bodies(rider, bodies);
-        for (dBodyID body : bodies) dBodySetLinearVel(body, 0, 0, 0);
+        for (dBodyID body : bodies)
+            dBodySetLinearVel(body, 0, 0, 0);
         packed_rider_state standing = pack();
         apply_rider_state(rider, &standing, &standing, &standing, 1, 5);
-        if (stale) memcpy(rider->rider_velocities, kept, sizeof(kept));
+        if (stale)
+            memcpy(rider->rider_velocities, kept, sizeof(kept));
         dWorldStep(physics_world, tick_length);
         dJointGroupEmpty(contact_joint_group);
         step_rider(rider);
@@ -442,11 +481,12 @@ TEST_F(packed_state_test, a_seek_to_a_standing_state_starts_no_bail) {
     }
 }
 
-TEST_F(packed_state_test, a_sunk_rear_wheel_is_lifted_onto_the_ground) {
+TEST_F(packed_state_test, a_sunk_rear_wheel_is_lifted_onto_the_ground)
+{
     const float r = rider->rear_contact.torus_radius;
     struct case_ {
-        float tilt;    // the frame pitched, so its down axis is not the world's
-        float sink;    // how far the point under the rear wheel is below the ground
+        float tilt; // the frame pitched, so its down axis is not the world's
+        float sink; // how far the point under the rear wheel is below the ground
         bool lifted;
     } cases[] = {{0, 0.5f, true}, {0.3f, 2, true}, {0, -0.5f, false}, {-0.2f, -0.01f, false}};
     for (const case_& c : cases) {
@@ -472,7 +512,8 @@ TEST_F(packed_state_test, a_sunk_rear_wheel_is_lifted_onto_the_ground) {
     }
 }
 
-TEST_F(packed_state_test, dabbing_and_bailing_targets_raise_the_dab_level) {
+TEST_F(packed_state_test, dabbing_and_bailing_targets_raise_the_dab_level)
+{
     packed_rider_state s = pack();
     struct case_ {
         int gear_byte;
@@ -486,7 +527,8 @@ TEST_F(packed_state_test, dabbing_and_bailing_targets_raise_the_dab_level) {
     }
 }
 
-TEST_F(packed_state_test, a_bail_seen_starting_puts_the_crash_points_at_the_feet) {
+TEST_F(packed_state_test, a_bail_seen_starting_puts_the_crash_points_at_the_feet)
+{
     packed_rider_state older = pack();
     move_rider(rider, 0, 0, -1);
     rider->bail_timer = 300;
@@ -495,7 +537,8 @@ TEST_F(packed_state_test, a_bail_seen_starting_puts_the_crash_points_at_the_feet
     unpack_rider_state(rider, &older, 5);
     rider->dab_level = 0;
     for (crash_point& p : rider->crash_points)
-        for (int i = 0; i < 3; i++) p.position[i] = p.velocity[i] = -1000;
+        for (int i = 0; i < 3; i++)
+            p.position[i] = p.velocity[i] = -1000;
 
     apply_rider_state(rider, &bailing, &older, &bailing, 4, 5);
     EXPECT_EQ(rider->bail_timer, 128);
@@ -510,30 +553,36 @@ TEST_F(packed_state_test, a_bail_seen_starting_puts_the_crash_points_at_the_feet
     rider->dab_level = dab;
     for (int f = 0; f < 2; f++) {
         const crash_point& p = rider->crash_points[f];
-        for (int i = 0; i < 3; i++) EXPECT_EQ(p.position[i], feet[f][i]) << f << i;
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(p.position[i], feet[f][i]) << f << i;
         EXPECT_NEAR(p.velocity[2], -32, 0.01); // the rider body's 1 ft in 4 ticks
     }
 
     // Once the bail runs, later states leave the crash points to the step.
-    for (crash_point& p : rider->crash_points) p.position[0] = 7;
+    for (crash_point& p : rider->crash_points)
+        p.position[0] = 7;
     apply_rider_state(rider, &bailing, &bailing, &bailing, 4, 5);
-    for (crash_point& p : rider->crash_points) EXPECT_EQ(p.position[0], 7);
+    for (crash_point& p : rider->crash_points)
+        EXPECT_EQ(p.position[0], 7);
 }
 
-TEST_F(packed_state_test, rotate_rider_replaces_every_rotation_and_turns_positions) {
+TEST_F(packed_state_test, rotate_rider_replaces_every_rotation_and_turns_positions)
+{
     shake(5, 50);
     dBodyID bodies[rider_body_count];
     get_rider_bodies(rider, bodies);
     dReal before[rider_body_count][3];
     for (int b = 0; b < rider_body_count; b++)
-        for (int i = 0; i < 3; i++) before[b][i] = float(dBodyGetPosition(bodies[b])[i]);
+        for (int i = 0; i < 3; i++)
+            before[b][i] = float(dBodyGetPosition(bodies[b])[i]);
     const float angle = 1.25f;
     rotate_rider(rider, 0, 2, 0, angle); // the axis need not be unit length
     dMatrix3 expected;
     dRFromAxisAndAngle(expected, 0, 1, 0, angle);
     for (int b = 0; b < rider_body_count; b++) {
         const dReal* r = dBodyGetRotation(bodies[b]);
-        for (int i = 0; i < 12; i++) EXPECT_NEAR(r[i], expected[i], 1e-12) << b;
+        for (int i = 0; i < 12; i++)
+            EXPECT_NEAR(r[i], expected[i], 1e-12) << b;
         const dReal* p = dBodyGetPosition(bodies[b]);
         double c = std::cos(double(angle)), s = std::sin(double(angle));
         EXPECT_NEAR(p[0], c * before[b][0] + s * before[b][2], 1e-9);
@@ -542,27 +591,36 @@ TEST_F(packed_state_test, rotate_rider_replaces_every_rotation_and_turns_positio
     }
 }
 
-void quaternion_from(const double axis[3], double angle, double q[4]) {
+void quaternion_from(const double axis[3], double angle, double q[4])
+{
     double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
     q[0] = std::cos(angle / 2);
-    for (int i = 0; i < 3; i++) q[i + 1] = std::sin(angle / 2) * axis[i] / length;
+    for (int i = 0; i < 3; i++)
+        q[i + 1] = std::sin(angle / 2) * axis[i] / length;
 }
 
 // a x b in w, x, y, z order.
-void quaternion_product(const double a[4], const double b[4], double out[4]) {
+void quaternion_product(const double a[4], const double b[4], double out[4])
+{
     out[0] = a[0] * b[0] - a[1] * b[1] - a[2] * b[2] - a[3] * b[3];
     out[1] = a[0] * b[1] + a[1] * b[0] + a[2] * b[3] - a[3] * b[2];
     out[2] = a[0] * b[2] - a[1] * b[3] + a[2] * b[0] + a[3] * b[1];
     out[3] = a[0] * b[3] + a[1] * b[2] - a[2] * b[1] + a[3] * b[0];
 }
 
-TEST(angular_velocity_between, known_turns_give_axis_times_angle_per_tick) {
+TEST(angular_velocity_between, known_turns_give_axis_times_angle_per_tick)
+{
     struct case_ {
         double axis[3];
         double angle;
     } cases[] = {
-        {{1, 0, 0}, 0.01}, {{0, 1, 0}, 0.3}, {{0, 0, 1}, -0.7}, {{1, 2, 3}, 1.0},
-        {{-2, 0.5, 1}, 2.5}, {{0, 0, 1}, 3.1}, {{0.3, -1, 0.2}, 1e-3},
+        {{1, 0, 0}, 0.01},
+        {{0, 1, 0}, 0.3},
+        {{0, 0, 1}, -0.7},
+        {{1, 2, 3}, 1.0},
+        {{-2, 0.5, 1}, 2.5},
+        {{0, 0, 1}, 3.1},
+        {{0.3, -1, 0.2}, 1e-3},
     };
     const double start_axis[3] = {0.4, 1, -0.3};
     double start[4];
@@ -577,26 +635,30 @@ TEST(angular_velocity_between, known_turns_give_axis_times_angle_per_tick) {
             new_q[i] = float(end[i]);
         }
         angular_velocity_between(old_q, new_q, out);
-        double length = std::sqrt(c.axis[0] * c.axis[0] + c.axis[1] * c.axis[1] +
-            c.axis[2] * c.axis[2]);
+        double length =
+            std::sqrt(c.axis[0] * c.axis[0] + c.axis[1] * c.axis[1] + c.axis[2] * c.axis[2]);
         double tolerance = 2e-4 / tick_length + std::fabs(c.angle) * 1e-4 / tick_length;
         for (int i = 0; i < 3; i++)
             EXPECT_NEAR(out[i], c.axis[i] / length * c.angle / tick_length, tolerance)
                 << c.angle << " " << i;
         // The same orientation written as -q is no turn at all.
         float negated[4];
-        for (int i = 0; i < 4; i++) negated[i] = -new_q[i];
+        for (int i = 0; i < 4; i++)
+            negated[i] = -new_q[i];
         float none[3];
         angular_velocity_between(new_q, negated, none);
-        for (int i = 0; i < 3; i++) EXPECT_EQ(none[i], 0);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(none[i], 0);
     }
 }
 
-TEST(angular_velocity_between, no_turn_is_exactly_zero) {
+TEST(angular_velocity_between, no_turn_is_exactly_zero)
+{
     const float same[4] = {0.5f, 0.5f, -0.5f, 0.5f};
     float out[3] = {9, 9, 9};
     angular_velocity_between(same, same, out);
-    for (float v : out) EXPECT_EQ(v, 0);
+    for (float v : out)
+        EXPECT_EQ(v, 0);
 }
 
 } // namespace

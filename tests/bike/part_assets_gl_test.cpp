@@ -23,13 +23,15 @@
 namespace {
 
 class rider_gl_test : public physics_test {
-protected:
-    void SetUp() override {
+  protected:
+    void SetUp() override
+    {
         ASSERT_NE(test_gl_window(), nullptr);
         physics_test::SetUp();
         load_number_fonts();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         free(number_font.pixels);
         free(condensed_number_font.pixels);
         number_font = {};
@@ -39,7 +41,8 @@ protected:
     }
 };
 
-std::vector<unsigned char> read_texture(unsigned int texture, int size) {
+std::vector<unsigned char> read_texture(unsigned int texture, int size)
+{
     std::vector<unsigned char> pixels(size_t(size) * size * 4);
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -48,12 +51,14 @@ std::vector<unsigned char> read_texture(unsigned int texture, int size) {
     return pixels;
 }
 
-std::vector<int> texel(const std::vector<unsigned char>& p, int x, int y) {
+std::vector<int> texel(const std::vector<unsigned char>& p, int x, int y)
+{
     const unsigned char* t = &p[(size_t(y) * 128 + x) * 4];
     return {t[0], t[1], t[2], t[3]};
 }
 
-TEST_F(rider_gl_test, NumberPlateShowsTheDigits) {
+TEST_F(rider_gl_test, NumberPlateShowsTheDigits)
+{
     struct Case {
         const char* bike_texture; // null: the bike's own
         std::vector<int> background, digits;
@@ -67,7 +72,8 @@ TEST_F(rider_gl_test, NumberPlateShowsTheDigits) {
                 sample_variant_plate_digits[2]}},
     };
     for (const Case& c : cases) {
-        rider_state* r = create_rider_state("crf450(2013)", 0, "42", nullptr, nullptr, c.bike_texture, nullptr);
+        rider_state* r =
+            create_rider_state("crf450(2013)", 0, "42", nullptr, nullptr, c.bike_texture, nullptr);
         ASSERT_NE(r->bike_texture, 0u);
         ASSERT_NE(r->number_plate_texture, 0u);
         std::vector<unsigned char> plate = read_texture(r->number_plate_texture, 128);
@@ -88,8 +94,10 @@ TEST_F(rider_gl_test, NumberPlateShowsTheDigits) {
     }
 }
 
-TEST_F(rider_gl_test, TexturesAndNamesOfEveryPart) {
-    rider_state* r = create_rider_state("kx125", 0, "5", "@rider_body.png", nullptr, nullptr, nullptr);
+TEST_F(rider_gl_test, TexturesAndNamesOfEveryPart)
+{
+    rider_state* r =
+        create_rider_state("kx125", 0, "5", "@rider_body.png", nullptr, nullptr, nullptr);
     EXPECT_NE(r->bike_texture, 0u);
     EXPECT_NE(r->wheel_texture, 0u);
     EXPECT_NE(r->rider_texture, 0u);
@@ -100,7 +108,8 @@ TEST_F(rider_gl_test, TexturesAndNamesOfEveryPart) {
     free_rider_state(r);
 }
 
-TEST_F(rider_gl_test, CompanionMapsComeWithShaders) {
+TEST_F(rider_gl_test, CompanionMapsComeWithShaders)
+{
     // The variant's maps sit beside the word it shares with its models.
     std::string user = get_data_folder(0);
     std::string picture = read_test_file(std::string(TARNEL_DATA_DIR) + "/crf450v2013-red-1.png");
@@ -108,7 +117,8 @@ TEST_F(rider_gl_test, CompanionMapsComeWithShaders) {
     write_test_file(user + "crf450v2013-red-1_spec.png", picture);
     reset_file_index();
     shaders_on = 1;
-    rider_state* r = create_rider_state("crf450(2013)", 0, "5", nullptr, nullptr, sample_bike_variant, nullptr);
+    rider_state* r =
+        create_rider_state("crf450(2013)", 0, "5", nullptr, nullptr, sample_bike_variant, nullptr);
     EXPECT_NE(r->bike_normal_map, 0u);
     EXPECT_NE(r->bike_specular_map, 0u);
     EXPECT_NE(r->bike_normal_map, r->bike_specular_map);

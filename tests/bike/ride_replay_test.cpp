@@ -41,15 +41,17 @@ struct recorded_tick {
 float bump_height(float x, float z) { return 0.3f * std::sin(x / 7) * std::sin(z / 5); }
 
 class ride_replay_test : public physics_test {
-protected:
-    void SetUp() override {
+  protected:
+    void SetUp() override
+    {
         physics_test::SetUp();
         ground = std::make_unique<test_terrain>(6, 2.0f); // 256 ft
         ground->set_heights([](int i, int j) { return bump_height(2.0f * i, 2.0f * j); });
         active_terrain = ground->get();
         saved_tick = race_tick;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         race_tick = saved_tick;
         reset_particles();
         active_terrain = nullptr;
@@ -57,11 +59,13 @@ protected:
         physics_test::TearDown();
     }
 
-    rider_state* new_rider() {
+    rider_state* new_rider()
+    {
         return create_rider_state("crf450(2013)", 0, "7", nullptr, nullptr, nullptr, nullptr);
     }
 
-    void hold(rider_state* rider, float throttle, float clutch, float sit_dab) {
+    void hold(rider_state* rider, float throttle, float clutch, float sit_dab)
+    {
         set_throttle(rider, throttle);
         set_clutch(rider, clutch);
         set_sit_dab(rider, sit_dab);
@@ -70,7 +74,8 @@ protected:
     // A crash, a re-mount, a dab and a ride off: the bike is put down upside down and sliding,
     // so the rider comes off; with no input the rider gets back on; sitting with a foot down
     // stands the bike up, and it pulls away with the foot down for the first two seconds.
-    std::vector<recorded_tick> ride() {
+    std::vector<recorded_tick> ride()
+    {
         seed_random(77);
         reset_particles();
         race_tick = 0;
@@ -79,12 +84,14 @@ protected:
         move_rider(rider, 128, 6.4f, 128); // helmet on the ground
         dBodyID bodies[rider_body_count];
         get_rider_bodies(rider, bodies);
-        for (dBodyID body : bodies) dBodySetLinearVel(body, 0, 0, -10);
+        for (dBodyID body : bodies)
+            dBodySetLinearVel(body, 0, 0, -10);
 
         std::vector<recorded_tick> log;
         int remounted = -1;
         for (int t = 0; t < longest_ride; t++) {
-            if (remounted < 0 && rider->bail_count > 0 && rider->bail_timer == 0) remounted = t;
+            if (remounted < 0 && rider->bail_count > 0 && rider->bail_timer == 0)
+                remounted = t;
             int since = remounted < 0 ? -1 : t - remounted;
             if (since < 0)
                 hold(rider, 0, 0, 0);
@@ -120,7 +127,8 @@ protected:
     int saved_tick = 0;
 };
 
-TEST_F(ride_replay_test, two_identical_rides_give_identical_states) {
+TEST_F(ride_replay_test, two_identical_rides_give_identical_states)
+{
     std::vector<recorded_tick> first = ride();
     std::vector<recorded_tick> second = ride();
     ASSERT_EQ(first.size(), second.size());
@@ -132,7 +140,8 @@ TEST_F(ride_replay_test, two_identical_rides_give_identical_states) {
     EXPECT_GT(std::hypot(b[0] - a[0], b[2] - a[2]), 30);
 }
 
-TEST_F(ride_replay_test, a_replayed_rider_follows_the_recorded_ride) {
+TEST_F(ride_replay_test, a_replayed_rider_follows_the_recorded_ride)
+{
     std::vector<recorded_tick> log = ride();
     rider_state* replay = new_rider();
     int bails = 0, remounts = 0, dab_states = 0;
@@ -154,8 +163,8 @@ TEST_F(ride_replay_test, a_replayed_rider_follows_the_recorded_ride) {
             near = near && std::fabs(now.rider_position[i] - now.frame_position[i]) < 15.99;
         for (int i = 0; i < 3; i++) {
             worst_position = std::fmax(worst_position, std::fabs(p[i] - now.frame_position[i]));
-            double moved = (now.frame_position[i] - before.frame_position[i]) /
-                (state_interval * tick_length);
+            double moved =
+                (now.frame_position[i] - before.frame_position[i]) / (state_interval * tick_length);
             worst_velocity = std::fmax(worst_velocity, std::fabs(v[i] - moved));
             velocity_error += std::fabs(v[i] - now.frame_velocity[i]);
             spin_error += std::fabs(w[i] - now.frame_spin[i]);
@@ -164,14 +173,16 @@ TEST_F(ride_replay_test, a_replayed_rider_follows_the_recorded_ride) {
             }
         }
         ASSERT_EQ(replay->bail_timer > 0, now.bail_timer > 0) << t;
-        if (now.bail_timer > 0 && before.bail_timer <= 0) bails++;
+        if (now.bail_timer > 0 && before.bail_timer <= 0)
+            bails++;
         if (now.bail_timer <= 0 && before.bail_timer > 0) {
             remounts++;
             EXPECT_EQ(dJointGetBody(replay->rider_joint, 0), replay->rider);
         }
         bool dabbing = now.bail_timer > 0 || now.dab_level > 0;
         seen_dab = seen_dab || dabbing;
-        if (now.bail_timer <= 0 && now.dab_level > 0) dab_states++;
+        if (now.bail_timer <= 0 && now.dab_level > 0)
+            dab_states++;
         if (dabbing) {
             EXPECT_GT(replay->dab_level, 0) << t;
         }
@@ -194,7 +205,8 @@ TEST_F(ride_replay_test, a_replayed_rider_follows_the_recorded_ride) {
 // As the world step treats a history-driven rider: placed from the history, no contacts, its
 // own wheel contacts for the dirt, the physics step and its own bike and rider step. Placed
 // anew each tick it follows the ride and never starts a bail of its own.
-TEST_F(ride_replay_test, a_history_driven_rider_rides_along_without_bails_of_its_own) {
+TEST_F(ride_replay_test, a_history_driven_rider_rides_along_without_bails_of_its_own)
+{
     std::vector<recorded_tick> log = ride();
     rider_state* replay = new_rider();
     race_tick = 0;
@@ -204,7 +216,8 @@ TEST_F(ride_replay_test, a_history_driven_rider_rides_along_without_bails_of_its
         apply_rider_state(replay, &log[t].state, &log[a].state, &log[a + state_interval].state,
             state_interval, 5);
         const dReal* p = dBodyGetPosition(replay->frame);
-        for (int i = 0; i < 3; i++) ASSERT_NEAR(p[i], log[t].frame_position[i], 1e-4) << t;
+        for (int i = 0; i < 3; i++)
+            ASSERT_NEAR(p[i], log[t].frame_position[i], 1e-4) << t;
         ASSERT_EQ(replay->bail_timer > 0, log[t].bail_timer > 0) << t;
         emit_wheel_effects(replay, 0);
         dWorldStep(physics_world, tick_length);
@@ -216,7 +229,8 @@ TEST_F(ride_replay_test, a_history_driven_rider_rides_along_without_bails_of_its
     free_rider_state(replay);
 }
 
-TEST_F(ride_replay_test, live_poses_pack_apply_and_pack_again_alike) {
+TEST_F(ride_replay_test, live_poses_pack_apply_and_pack_again_alike)
+{
     std::vector<recorded_tick> log = ride();
     rider_state* replay = new_rider();
     for (size_t t = 0; t < log.size(); t++) {
@@ -226,7 +240,8 @@ TEST_F(ride_replay_test, live_poses_pack_apply_and_pack_again_alike) {
         pack_rider_state(replay, &again);
         SCOPED_TRACE(t);
         expect_states_within_one_unit(s, again, false);
-        if (testing::Test::HasFailure()) break;
+        if (testing::Test::HasFailure())
+            break;
     }
     free_rider_state(replay);
 }

@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST(rider_accessors, FallenOnlyUntilFinished) {
+TEST(rider_accessors, FallenOnlyUntilFinished)
+{
     rider_state rider = {};
     EXPECT_EQ(rider_has_fallen(&rider), 0);
     rider.mishap = 1;
@@ -19,7 +20,8 @@ TEST(rider_accessors, FallenOnlyUntilFinished) {
     EXPECT_EQ(rider_has_fallen(&rider), 0);
 }
 
-TEST(personalities, ChosenByExactName) {
+TEST(personalities, ChosenByExactName)
+{
     struct Case {
         const char* name;
         int row;
@@ -34,13 +36,14 @@ TEST(personalities, ChosenByExactName) {
         std::string log = captured_log();
         end_log_capture();
         EXPECT_EQ(rider.personality_index, c.row) << c.name;
-        bool logged = log.find(std::string("auto pilot personality '") + c.name + "' not found\n") !=
-                      std::string::npos;
+        bool logged = log.find(std::string("auto pilot personality '") + c.name +
+                          "' not found\n") != std::string::npos;
         EXPECT_EQ(logged, c.logged) << c.name << ": " << log;
     }
 }
 
-TEST(personalities, TableRows) {
+TEST(personalities, TableRows)
+{
     EXPECT_STREQ(personality_table[0].name, "empty");
     EXPECT_EQ(personality_table[2].near_route_mode, 2);
     EXPECT_EQ(personality_table[2].far_route_mode, 1);

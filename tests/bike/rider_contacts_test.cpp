@@ -26,7 +26,7 @@
 namespace {
 
 class rider_contacts_test : public physics_test {
-protected:
+  protected:
     void SetUp() override
     {
         physics_test::SetUp();
@@ -48,9 +48,8 @@ protected:
     // A bike standing in its rest pose at (x, lift, z) of the ground.
     rider_state* make_rider(float x, float lift, float z)
     {
-        rider_state* r =
-            create_rider_state("crf450(2013)", (int)riders.size(), "1", nullptr, nullptr, nullptr,
-                nullptr);
+        rider_state* r = create_rider_state(
+            "crf450(2013)", (int)riders.size(), "1", nullptr, nullptr, nullptr, nullptr);
         move_rider(r, x, lift, z);
         riders.push_back(r);
         return r;
@@ -107,10 +106,7 @@ void turn_around(rider_state* r)
     }
 }
 
-void set_frame_speed(rider_state* r, float vz)
-{
-    dBodySetLinearVel(r->frame, 0, 0, vz);
-}
+void set_frame_speed(rider_state* r, float vz) { dBodySetLinearVel(r->frame, 0, 0, vz); }
 
 int joints_on(rider_state* r)
 {
@@ -124,7 +120,7 @@ int joints_on(rider_state* r)
 
 const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-}  // namespace
+} // namespace
 
 // Dropped from half a foot, with nothing but the contacts and its joints, a bike settles on its
 // wheels and stays there: every value finite, nothing through the ground.
@@ -146,8 +142,8 @@ TEST_F(rider_contacts_test, RiderDroppedOntoFlatGroundComesToRest)
     for (wheel_contact* w : {&r->front_contact, &r->rear_contact}) {
         EXPECT_GT(w->depth, 0.0f);
         EXPECT_LT(w->depth, w->tube_radius);
-        EXPECT_NEAR(dBodyGetPosition(w->body)[1], w->torus_radius + w->tube_radius - w->depth,
-            1e-3);
+        EXPECT_NEAR(
+            dBodyGetPosition(w->body)[1], w->torus_radius + w->tube_radius - w->depth, 1e-3);
     }
     EXPECT_GT(dBodyGetRotation(r->frame)[5], 0.99); // upright
     collision_shape* shapes[] = {r->frame_shape, r->fork_upper_shape, r->fork_lower_shape,
@@ -174,8 +170,8 @@ TEST_F(rider_contacts_test, RidersDroppedAroundTheSampleTrackStayOnTheGround)
         for (float dz = -4; dz <= 4; dz += 0.5f)
             for (float dx = -1; dx <= 1; dx += 0.5f)
                 highest = fmaxf(highest, terrain_height_at(t, x + dx, z + dz));
-        riders.push_back(create_rider_state("yz250f(2013)", k, "3", nullptr, nullptr, nullptr,
-            nullptr));
+        riders.push_back(
+            create_rider_state("yz250f(2013)", k, "3", nullptr, nullptr, nullptr, nullptr));
         move_rider(riders.back(), x, highest + 0.3f, z - 3.6f);
     }
     for (int tick = 0; tick < 128 * 3; tick++)
@@ -219,8 +215,8 @@ TEST_F(rider_contacts_test, PartMaskNamesThePartsThatTouch)
     for (auto& c : cases) {
         float at[3];
         world_point(c.x, c.y, c.z, 5, at);
-        EXPECT_EQ(contact_rider_pair_parts(r, object.get(), nullptr, at, identity,
-                      contact_test_only, 0),
+        EXPECT_EQ(
+            contact_rider_pair_parts(r, object.get(), nullptr, at, identity, contact_test_only, 0),
             c.mask)
             << c.x << ", " << c.y << ", " << c.z;
     }
@@ -249,12 +245,12 @@ TEST_F(rider_contacts_test, FrontTestOnlyMakesNoJointsAtTheFront)
         world_point(c.x, c.y, c.z, 5, at);
         bool front = c.bit & (part_front_wheel | part_fork_upper | part_fork_lower);
         int before = dBodyGetNumJoints(c.body);
-        EXPECT_EQ(contact_rider_pair_parts(r, object.get(), nullptr, at, identity,
-                      contact_joint_mode, 1),
+        EXPECT_EQ(
+            contact_rider_pair_parts(r, object.get(), nullptr, at, identity, contact_joint_mode, 1),
             c.bit);
         EXPECT_EQ(dBodyGetNumJoints(c.body), before + (front ? 0 : 1)) << c.bit;
-        EXPECT_EQ(contact_rider_pair_parts(r, object.get(), nullptr, at, identity,
-                      contact_joint_mode, 0),
+        EXPECT_EQ(
+            contact_rider_pair_parts(r, object.get(), nullptr, at, identity, contact_joint_mode, 0),
             c.bit);
         EXPECT_EQ(dBodyGetNumJoints(c.body), before + (front ? 1 : 2)) << c.bit;
         dJointGroupEmpty(contact_joint_group);

@@ -10,13 +10,15 @@
 namespace {
 
 class setup_test : public physics_test {
-protected:
+  protected:
     rider_state* rider = nullptr;
-    void SetUp() override {
+    void SetUp() override
+    {
         physics_test::SetUp();
         rider = create_rider_state("crf450(2013)", 0, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         free_rider_state(rider);
         physics_test::TearDown();
     }
@@ -29,19 +31,20 @@ struct clamped_setter {
     float low, high;
 };
 
-TEST_F(setup_test, TuningSettersClampToTheirRanges) {
+TEST_F(setup_test, TuningSettersClampToTheirRanges)
+{
     const clamped_setter setters[] = {
         {"max dab speed", set_max_dab_speed, &rider_state::max_dab_speed, 7, 100},
         {"full lock speed", set_full_lock_speed, &rider_state::full_lock_speed, 1, 100},
-        {"restricted lock speed", set_restricted_lock_speed, &rider_state::restricted_lock_speed,
-            1, 100},
+        {"restricted lock speed", set_restricted_lock_speed, &rider_state::restricted_lock_speed, 1,
+            100},
         {"restricted lock", set_restricted_lock_angle, &rider_state::restricted_lock, 0,
             0.7853982f},
         {"direct steering", set_direct_steering, &rider_state::direct_steering, 0, 1},
         {"slow damping speed", set_slow_damping_speed, &rider_state::slow_damping_speed, 0, 100},
         {"slow damping factor", set_slow_damping_factor, &rider_state::slow_damping_factor, 1, 10},
-        {"land damping falloff", set_landing_damping_falloff, &rider_state::land_damping_falloff,
-            0, 0.5f},
+        {"land damping falloff", set_landing_damping_falloff, &rider_state::land_damping_falloff, 0,
+            0.5f},
         {"land damping factor", set_landing_damping_factor, &rider_state::land_damping_factor, 1,
             3},
         {"auto clutch", set_auto_clutch_rpm, &rider_state::auto_clutch_rpms, 0, 5000},
@@ -82,7 +85,8 @@ TEST_F(setup_test, TuningSettersClampToTheirRanges) {
     EXPECT_EQ(rider->roll_limit_angle, 3.1415927f);
 }
 
-TEST_F(setup_test, OptionSettersTouchOnlyTheirBits) {
+TEST_F(setup_test, OptionSettersTouchOnlyTheirBits)
+{
     struct option_case {
         void (*set)(rider_state*, int);
         unsigned char rider_state::*byte;
@@ -104,8 +108,8 @@ TEST_F(setup_test, OptionSettersTouchOnlyTheirBits) {
         {set_arcade_physics, &rider_state::options2, 1, 0x01},
         {set_arcade_physics, &rider_state::options2, -2, 0x00},
     };
-    const unsigned char masks[] = {0x06, 0x06, 0x06, 0x06, 0x08, 0x08, 0x10, 0x20, 0x40, 0x80,
-        0x80, 0x01, 0x01};
+    const unsigned char masks[] = {
+        0x06, 0x06, 0x06, 0x06, 0x08, 0x08, 0x10, 0x20, 0x40, 0x80, 0x80, 0x01, 0x01};
     int i = 0;
     for (const option_case& c : cases) {
         SCOPED_TRACE(i);
@@ -118,7 +122,8 @@ TEST_F(setup_test, OptionSettersTouchOnlyTheirBits) {
     }
 }
 
-TEST_F(setup_test, Gearing) {
+TEST_F(setup_test, Gearing)
+{
     rider->bike.countershaft_teeth = 13;
     rider->bike.rear_sprocket_teeth = 49;
     struct gearing_case {
@@ -126,7 +131,10 @@ TEST_F(setup_test, Gearing) {
         float final_drive;
     };
     const gearing_case cases[] = {
-        {0, 0, 49.0f / 13}, {-3, 3, 51.0f / 11}, {2, -2, 47.0f / 15}, {0.7f, -0.5f, 48.0f / 13},
+        {0, 0, 49.0f / 13},
+        {-3, 3, 51.0f / 11},
+        {2, -2, 47.0f / 15},
+        {0.7f, -0.5f, 48.0f / 13},
         {NAN, NAN, 47.0f / 11},
     };
     for (const gearing_case& c : cases) {
@@ -138,7 +146,8 @@ TEST_F(setup_test, Gearing) {
     EXPECT_FLOAT_EQ(rider->final_drive, 49.0f / 3);
 }
 
-TEST_F(setup_test, SuspensionOverTheBikesRanges) {
+TEST_F(setup_test, SuspensionOverTheBikesRanges)
+{
     const bike_info& b = rider->bike;
     set_fork(rider, 0.1f, 3, 1.5f, -1, 0.5f);
     EXPECT_FLOAT_EQ(rider->fork_compression_damping, b.fork_compression_default / 2);
@@ -167,13 +176,15 @@ TEST_F(setup_test, SuspensionOverTheBikesRanges) {
     EXPECT_EQ(rider->rider_zdamping, 1);
 }
 
-double body_mass(dBodyID body) {
+double body_mass(dBodyID body)
+{
     dMass mass;
     dBodyGetMass(body, &mass);
     return mass.mass;
 }
 
-TEST_F(setup_test, RiderMassDistribution) {
+TEST_F(setup_test, RiderMassDistribution)
+{
     const bike_info& b = rider->bike;
     float total = rider->total_mass;
     struct share_case {
@@ -196,7 +207,8 @@ struct control_case {
     bool held_while_bailing;
 };
 
-TEST_F(setup_test, ControlInputs) {
+TEST_F(setup_test, ControlInputs)
+{
     const control_case controls[] = {
         {"throttle", set_throttle, &rider_state::throttle, 0, 1, true},
         {"clutch", set_clutch, &rider_state::clutch, 0, 1, false},
@@ -227,7 +239,8 @@ TEST_F(setup_test, ControlInputs) {
     }
 }
 
-TEST_F(setup_test, ShiftingIsEdgeTriggered) {
+TEST_F(setup_test, ShiftingIsEdgeTriggered)
+{
     struct shift_case {
         const char* bike;
         int gear;
@@ -235,20 +248,19 @@ TEST_F(setup_test, ShiftingIsEdgeTriggered) {
         int expected;
     };
     const shift_case cases[] = {
-        {"crf450(2013)", 1, {1, 1, 1}, 2},
-        {"crf450(2013)", 1, {1, 0, 1}, 3},
-        {"crf450(2013)", 3, {1, -1}, 3},
-        {"crf450(2013)", 0, {-1, 0, -1}, 0},
-        {"crf450(2013)", 4, {1}, 4},          // no sixth gear
-        {"250sxf(2013)", 4, {1}, 5},          // six gears
-        {"crf450(2013)", 2, {2, -2, 7}, 2},   // inputs out of range do nothing
-        {"crf450(2013)", 5, {1, 0}, 4},       // a gear on a missing ratio drops
+        {"crf450(2013)", 1, {1, 1, 1}, 2}, {"crf450(2013)", 1, {1, 0, 1}, 3},
+        {"crf450(2013)", 3, {1, -1}, 3}, {"crf450(2013)", 0, {-1, 0, -1}, 0},
+        {"crf450(2013)", 4, {1}, 4},        // no sixth gear
+        {"250sxf(2013)", 4, {1}, 5},        // six gears
+        {"crf450(2013)", 2, {2, -2, 7}, 2}, // inputs out of range do nothing
+        {"crf450(2013)", 5, {1, 0}, 4},     // a gear on a missing ratio drops
     };
     for (const shift_case& c : cases) {
         SCOPED_TRACE(c.inputs.size() * 10 + c.gear);
         rider_state* r = create_rider_state(c.bike, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
         r->gear = c.gear;
-        for (int input : c.inputs) shift_gear(r, input);
+        for (int input : c.inputs)
+            shift_gear(r, input);
         EXPECT_EQ(r->gear, c.expected);
         free_rider_state(r);
     }

@@ -12,38 +12,45 @@ namespace {
 
 using rider_test = physics_test;
 
-void expect_position(dBodyID body, const float expected[3]) {
+void expect_position(dBodyID body, const float expected[3])
+{
     const dReal* p = dBodyGetPosition(body);
     EXPECT_DOUBLE_EQ(p[0], expected[0]);
     EXPECT_DOUBLE_EQ(p[1], expected[1]);
     EXPECT_DOUBLE_EQ(p[2], expected[2]);
 }
 
-void expect_identity(dBodyID body) {
+void expect_identity(dBodyID body)
+{
     const dReal* r = dBodyGetRotation(body);
     for (int row = 0; row < 3; row++)
         for (int column = 0; column < 3; column++)
             EXPECT_EQ(r[row * 4 + column], row == column ? 1 : 0) << row << column;
 }
 
-void expect_direction(const dReal* actual, double x, double y, double z) {
+void expect_direction(const dReal* actual, double x, double y, double z)
+{
     double length = std::sqrt(x * x + y * y + z * z);
     EXPECT_NEAR(actual[0], x / length, 1e-9);
     EXPECT_NEAR(actual[1], y / length, 1e-9);
     EXPECT_NEAR(actual[2], z / length, 1e-9);
 }
 
-void expect_anchor(const dReal* actual, const float expected[3]) {
-    for (int i = 0; i < 3; i++) EXPECT_NEAR(actual[i], expected[i], 1e-6) << i;
+void expect_anchor(const dReal* actual, const float expected[3])
+{
+    for (int i = 0; i < 3; i++)
+        EXPECT_NEAR(actual[i], expected[i], 1e-6) << i;
 }
 
-double body_mass(dBodyID body) {
+double body_mass(dBodyID body)
+{
     dMass mass;
     dBodyGetMass(body, &mass);
     return mass.mass;
 }
 
-void expect_rest_pose(rider_state* r) {
+void expect_rest_pose(rider_state* r)
+{
     const bike_info& b = r->bike;
     expect_position(r->frame, b.frame_centre);
     expect_position(r->front_wheel, b.front_wheel.centre);
@@ -58,12 +65,14 @@ void expect_rest_pose(rider_state* r) {
         expect_identity(body);
         const dReal* v = dBodyGetLinearVel(body);
         const dReal* w = dBodyGetAngularVel(body);
-        EXPECT_EQ(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + w[0] * w[0] + w[1] * w[1] + w[2] * w[2], 0);
+        EXPECT_EQ(
+            v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + w[0] * w[0] + w[1] * w[1] + w[2] * w[2], 0);
         EXPECT_TRUE(dBodyIsEnabled(body));
     }
 }
 
-void expect_joints(rider_state* r) {
+void expect_joints(rider_state* r)
+{
     const bike_info& b = r->bike;
     dVector3 v;
     EXPECT_EQ(dJointGetBody(r->front_axle, 0), r->fork_lower);
@@ -130,7 +139,8 @@ void expect_joints(rider_state* r) {
         EXPECT_EQ(dJointGetFeedback(joints[i]), &r->joint_feedback[i]) << i;
 }
 
-void expect_masses(rider_state* r) {
+void expect_masses(rider_state* r)
+{
     const bike_info& b = r->bike;
     EXPECT_NEAR(body_mass(r->frame), b.frame_mass + b.rider_mass * 2.0 / 3, 1e-9);
     EXPECT_NEAR(body_mass(r->rider), b.rider_mass / 3.0, 1e-9);
@@ -142,7 +152,8 @@ void expect_masses(rider_state* r) {
     double total = 0;
     dBodyID bodies[] = {r->frame, r->front_wheel, r->rear_wheel, r->fork_upper, r->fork_lower,
         r->swingarm, r->rider};
-    for (dBodyID body : bodies) total += body_mass(body);
+    for (dBodyID body : bodies)
+        total += body_mass(body);
     EXPECT_FLOAT_EQ(r->total_mass, float(total));
     // A wheel's rim is a ring about the axle: it turns hardest about x, equally about y and z.
     dMass wheel;
@@ -155,11 +166,12 @@ void expect_masses(rider_state* r) {
     EXPECT_GT(std::fabs(fork.I[1 * 4 + 2]), 1e-6);
 }
 
-TEST_F(rider_test, EveryBikeStandsInItsRestPose) {
+TEST_F(rider_test, EveryBikeStandsInItsRestPose)
+{
     for (int i = 0; bike_info_table[i]; i++) {
         SCOPED_TRACE(bike_info_table[i]->name);
-        rider_state* r = create_rider_state(bike_info_table[i]->name, i, "12", nullptr, nullptr,
-            nullptr, nullptr);
+        rider_state* r = create_rider_state(
+            bike_info_table[i]->name, i, "12", nullptr, nullptr, nullptr, nullptr);
         EXPECT_STREQ(r->bike.name, bike_info_table[i]->name);
         EXPECT_EQ(r->slot, i);
         EXPECT_STREQ(r->number, "12");
@@ -202,7 +214,8 @@ TEST_F(rider_test, EveryBikeStandsInItsRestPose) {
     }
 }
 
-TEST_F(rider_test, DefaultSetup) {
+TEST_F(rider_test, DefaultSetup)
+{
     rider_state* r = create_rider_state("cr125", 3, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_FLOAT_EQ(r->final_drive, 52.0f / 13);
     EXPECT_EQ(r->fork_compression_damping, 60);
@@ -235,7 +248,8 @@ TEST_F(rider_test, DefaultSetup) {
     free_rider_state(r);
 }
 
-TEST_F(rider_test, UnknownModelsFallBackByKind) {
+TEST_F(rider_test, UnknownModelsFallBackByKind)
+{
     struct fallback_case {
         const char* model;
         const char* row;
@@ -252,7 +266,8 @@ TEST_F(rider_test, UnknownModelsFallBackByKind) {
     for (const fallback_case& c : cases) {
         SCOPED_TRACE(c.model);
         begin_log_capture();
-        rider_state* r = create_rider_state(c.model, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+        rider_state* r =
+            create_rider_state(c.model, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
         EXPECT_STREQ(r->bike.name, c.row);
         std::string log = captured_log();
         if (*c.logged)
@@ -264,14 +279,16 @@ TEST_F(rider_test, UnknownModelsFallBackByKind) {
     }
 }
 
-TEST_F(rider_test, NumberIsCutToSevenCharacters) {
+TEST_F(rider_test, NumberIsCutToSevenCharacters)
+{
     rider_state* r =
         create_rider_state("kx125", 0, "123456789", nullptr, nullptr, nullptr, nullptr);
     EXPECT_STREQ(r->number, "1234567");
     free_rider_state(r);
 }
 
-TEST_F(rider_test, ResetEndsABailAndSeatsTheRider) {
+TEST_F(rider_test, ResetEndsABailAndSeatsTheRider)
+{
     rider_state* r = create_rider_state("yz250(2012)", 5, "7", nullptr, nullptr, nullptr, nullptr);
     // Crash: everything thrown about, the rider off the bike and far away.
     dMatrix3 tumble;
@@ -340,9 +357,10 @@ TEST_F(rider_test, ResetEndsABailAndSeatsTheRider) {
     free_rider_state(r);
 }
 
-TEST_F(rider_test, AssembledBikeHoldsTogetherInFreeFall) {
-    rider_state* r = create_rider_state("crf450(2013)", 0, nullptr, nullptr, nullptr, nullptr,
-        nullptr);
+TEST_F(rider_test, AssembledBikeHoldsTogetherInFreeFall)
+{
+    rider_state* r =
+        create_rider_state("crf450(2013)", 0, nullptr, nullptr, nullptr, nullptr, nullptr);
     for (int tick = 0; tick < 64; tick++) {
         dWorldStep(physics_world, tick_length);
         dJointGroupEmpty(contact_joint_group);
@@ -350,8 +368,8 @@ TEST_F(rider_test, AssembledBikeHoldsTogetherInFreeFall) {
     // Every body fell as one: offsets from the frame are those of the rest pose.
     const dReal* frame = dBodyGetPosition(r->frame);
     // The world's step integrates velocity first: 64 steps fall 32 h^2 (1 + 2 + ... + 64).
-    EXPECT_NEAR(frame[1], r->bike.frame_centre[1] - 32 * tick_length * tick_length * 64 * 65 / 2,
-        1e-3);
+    EXPECT_NEAR(
+        frame[1], r->bike.frame_centre[1] - 32 * tick_length * tick_length * 64 * 65 / 2, 1e-3);
     struct part {
         dBodyID body;
         const float* rest;
@@ -368,7 +386,8 @@ TEST_F(rider_test, AssembledBikeHoldsTogetherInFreeFall) {
     free_rider_state(r);
 }
 
-TEST_F(rider_test, Presence) {
+TEST_F(rider_test, Presence)
+{
     rider_state* r = create_rider_state("kx125", 0, nullptr, nullptr, nullptr, nullptr, nullptr);
     toggle_rider_presence(r); // present: nothing changes
     EXPECT_EQ(r->presence, 1);
@@ -376,7 +395,8 @@ TEST_F(rider_test, Presence) {
     int disabled_at = -1;
     for (int tick = 1; tick <= 200; tick++) {
         fade_rider_presence(r);
-        if (disabled_at < 0 && !dBodyIsEnabled(r->frame)) disabled_at = tick;
+        if (disabled_at < 0 && !dBodyIsEnabled(r->frame))
+            disabled_at = tick;
     }
     EXPECT_EQ(disabled_at, 96);
     EXPECT_EQ(r->presence, 0);
@@ -407,7 +427,8 @@ TEST_F(rider_test, Presence) {
     free_rider_state(r);
 }
 
-TEST_F(rider_test, BodyTiltAngle) {
+TEST_F(rider_test, BodyTiltAngle)
+{
     dBodyID body = dBodyCreate(physics_world);
     struct tilt_case {
         double axis[3];
@@ -415,11 +436,9 @@ TEST_F(rider_test, BodyTiltAngle) {
         float tilt;
     };
     const tilt_case cases[] = {
-        {{0, 0, 1}, 0, 0},
-        {{0, 0, 1}, 0.5, 0.5f},   // rolled about the heading (-z)
-        {{0, 0, 1}, -1.2, -1.2f},
-        {{0, 1, 0}, 2.0, 0},      // a turn of heading alone is no lean
-        {{1, 0, 0}, 0.7, 0},      // nor is pitching
+        {{0, 0, 1}, 0, 0}, {{0, 0, 1}, 0.5, 0.5f},     // rolled about the heading (-z)
+        {{0, 0, 1}, -1.2, -1.2f}, {{0, 1, 0}, 2.0, 0}, // a turn of heading alone is no lean
+        {{1, 0, 0}, 0.7, 0},                           // nor is pitching
     };
     for (const tilt_case& c : cases) {
         dMatrix3 r;

@@ -23,8 +23,9 @@
 namespace {
 
 class rider_step_test : public physics_test {
-protected:
-    void SetUp() override {
+  protected:
+    void SetUp() override
+    {
         physics_test::SetUp();
         ground = std::make_unique<test_terrain>(6, 2.0f);
         (*ground)->friction_values[0][0] = 1;
@@ -34,29 +35,34 @@ protected:
         r = create_rider_state("crf450(2013)", 0, "1", nullptr, nullptr, nullptr, nullptr);
         move_rider(r, 128, 10, 128); // in the air: no contact touches it
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         free_rider_state(r);
         dJointGroupEmpty(contact_joint_group);
-        for (int& k : knockout_ticks) k = 0;
+        for (int& k : knockout_ticks)
+            k = 0;
         active_terrain = nullptr;
         ground.reset();
         physics_test::TearDown();
     }
-    void clear_forces() {
-        dBodyID bodies[] = {r->frame, r->front_wheel, r->rear_wheel, r->fork_upper,
-            r->fork_lower, r->swingarm, r->rider};
+    void clear_forces()
+    {
+        dBodyID bodies[] = {r->frame, r->front_wheel, r->rear_wheel, r->fork_upper, r->fork_lower,
+            r->swingarm, r->rider};
         for (dBodyID b : bodies) {
             dBodySetForce(b, 0, 0, 0);
             dBodySetTorque(b, 0, 0, 0);
         }
     }
     // The rear wheel turning so that the rear axle's rate is rate (rad/s, forward positive).
-    void spin_rear_wheel(dReal rate) {
+    void spin_rear_wheel(dReal rate)
+    {
         dBodySetAngularVel(r->rear_wheel, -rate, 0, 0);
         ASSERT_NEAR(dJointGetHingeAngleRate(r->rear_axle), rate, 1e-9);
     }
     // Turns the swingarm about its pivot by angle (negative compresses the shock).
-    void turn_swingarm(dReal angle) {
+    void turn_swingarm(dReal angle)
+    {
         dMatrix3 turn;
         dRFromAxisAndAngle(turn, 1, 0, 0, angle);
         dBodySetRotation(r->swingarm, turn);
@@ -65,36 +71,38 @@ protected:
     rider_state* r = nullptr;
 };
 
-bool finite3(const dReal* v) {
+bool finite3(const dReal* v)
+{
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-TEST_F(rider_step_test, SteeringHingeCommandDeadBandsAndLimits) {
+TEST_F(rider_step_test, SteeringHingeCommandDeadBandsAndLimits)
+{
     // Hinge angle and rate start at 0 in the rest pose.
     struct Case {
         float error;
         float rate; // rad/s of the bars, fork upper against the frame
         float expected;
     } cases[] = {
-        {0, 0, 0},
-        {0.02f, 0, 0},                                  // inside the dead band, at rest
-        {0.02f, 0.1f, 0.5f * (-0.1f + 1.0f / 2400)},    // only rate damping
+        {0, 0, 0}, {0.02f, 0, 0},                    // inside the dead band, at rest
+        {0.02f, 0.1f, 0.5f * (-0.1f + 1.0f / 2400)}, // only rate damping
         {0.1f, 0, 0.5f * ((0.1f - 1.0f / 32) * 8 - 1.0f / 2400)},
-        {-0.1f, 0, 0.5f * ((-0.1f + 1.0f / 32) * 8 + 1.0f / 2400)},
-        {0.2f, 0, 2.0f / 3},                            // limited
-        {-0.5f, 0, -2.0f / 3},                          // far past: full rate back
-        {0, 1.0f / 4800, 0},                            // within the rate dead band
+        {-0.1f, 0, 0.5f * ((-0.1f + 1.0f / 32) * 8 + 1.0f / 2400)}, {0.2f, 0, 2.0f / 3}, // limited
+        {-0.5f, 0, -2.0f / 3}, // far past: full rate back
+        {0, 1.0f / 4800, 0},   // within the rate dead band
     };
     for (const Case& c : cases) {
         dVector3 axis;
         dJointGetHingeAxis(r->steering_hinge, axis);
         dBodySetAngularVel(r->fork_upper, c.rate * axis[0], c.rate * axis[1], c.rate * axis[2]);
         ASSERT_NEAR(dJointGetHingeAngleRate(r->steering_hinge), c.rate, 1e-9);
-        EXPECT_NEAR(steering_hinge_command(r, c.error), c.expected, 1e-6) << c.error << " " << c.rate;
+        EXPECT_NEAR(steering_hinge_command(r, c.error), c.expected, 1e-6)
+            << c.error << " " << c.rate;
     }
 }
 
-TEST_F(rider_step_test, FrontWheelSlipAngleIsZeroBelowWalkingPace) {
+TEST_F(rider_step_test, FrontWheelSlipAngleIsZeroBelowWalkingPace)
+{
     dBodySetLinearVel(r->front_wheel, 0.6, 0, -0.6);
     EXPECT_EQ(front_wheel_slip_angle(r), 0);
     // Sliding to the right of its heading gives a negative angle.
@@ -104,7 +112,8 @@ TEST_F(rider_step_test, FrontWheelSlipAngleIsZeroBelowWalkingPace) {
     EXPECT_GT(slip, -0.2f);
 }
 
-TEST_F(rider_step_test, LockNarrowsWithSpeedAndWidensOnSlipperyGround) {
+TEST_F(rider_step_test, LockNarrowsWithSpeedAndWidensOnSlipperyGround)
+{
     const float full = float(M_PI / 4);
     EXPECT_FLOAT_EQ(steering_lock(r, 5), full);
     EXPECT_FLOAT_EQ(steering_lock(r, r->full_lock_speed), full);
@@ -119,14 +128,16 @@ TEST_F(rider_step_test, LockNarrowsWithSpeedAndWidensOnSlipperyGround) {
 
 // A restricted lock of 0 leaves the steering assist's slip range empty at speed; riding
 // straight with no slip must not make a NaN.
-TEST_F(rider_step_test, NoLockAtSpeedKeepsTheSteeringFinite) {
+TEST_F(rider_step_test, NoLockAtSpeedKeepsTheSteeringFinite)
+{
     set_restricted_lock_angle(r, 0);
     r->front_contact.depth = 0.1f;
     dBodyID bodies[] = {r->frame, r->front_wheel, r->rear_wheel, r->fork_upper, r->fork_lower,
         r->swingarm, r->rider};
-    for (dBodyID b : bodies) dBodySetLinearVel(b, 0, 0, -80);
-    dBodySetAngularVel(r->front_wheel, -80 / (r->front_contact.torus_radius +
-        r->front_contact.tube_radius), 0, 0);
+    for (dBodyID b : bodies)
+        dBodySetLinearVel(b, 0, 0, -80);
+    dBodySetAngularVel(
+        r->front_wheel, -80 / (r->front_contact.torus_radius + r->front_contact.tube_radius), 0, 0);
     ASSERT_EQ(front_wheel_slip_angle(r), 0);
     steer_bike(r);
     EXPECT_EQ(r->steer_assist, 0);
@@ -134,7 +145,8 @@ TEST_F(rider_step_test, NoLockAtSpeedKeepsTheSteeringFinite) {
     EXPECT_TRUE(finite3(dBodyGetTorque(r->frame)));
 }
 
-TEST_F(rider_step_test, TargetLeanRangeBySpeed) {
+TEST_F(rider_step_test, TargetLeanRangeBySpeed)
+{
     const float limit = r->roll_limit_angle;
     EXPECT_EQ(target_lean_range(r, 0, 4), 0);
     EXPECT_FLOAT_EQ(target_lean_range(r, r->max_dab_speed, 4), float(2 * M_PI));
@@ -146,7 +158,8 @@ TEST_F(rider_step_test, TargetLeanRangeBySpeed) {
     EXPECT_NEAR(target_lean_range(r, between, 4), limit + (2 * M_PI - limit) * 0.5, 1e-5);
 }
 
-TEST_F(rider_step_test, ClutchOutPassesNoTorqueAndTheCrankFollowsTheAxle) {
+TEST_F(rider_step_test, ClutchOutPassesNoTorqueAndTheCrankFollowsTheAxle)
+{
     set_clutch(r, 0);
     set_throttle(r, 1);
     r->engine_speed = 600;
@@ -163,7 +176,8 @@ TEST_F(rider_step_test, ClutchOutPassesNoTorqueAndTheCrankFollowsTheAxle) {
     EXPECT_GT(r->engine_speed, 600);
 }
 
-TEST_F(rider_step_test, AutomaticClutchSlipsBelowItsSpeedButPassesEngineBraking) {
+TEST_F(rider_step_test, AutomaticClutchSlipsBelowItsSpeedButPassesEngineBraking)
+{
     set_clutch(r, 1);
     r->engine_speed = 3000 / 9.549296585513721f; // below the automatic clutch's 5000 rpm
     spin_rear_wheel(0);
@@ -181,7 +195,8 @@ TEST_F(rider_step_test, AutomaticClutchSlipsBelowItsSpeedButPassesEngineBraking)
     EXPECT_GT(r->engine_speed, before);
 }
 
-TEST_F(rider_step_test, AutomaticShifting) {
+TEST_F(rider_step_test, AutomaticShifting)
+{
     set_automatic_shifting(r, 1);
     turn_swingarm(-0.05);
     ASSERT_LT(dJointGetHingeAngle(r->swingarm_hinge), -0.01);
@@ -192,10 +207,8 @@ TEST_F(rider_step_test, AutomaticShifting) {
         int tick;
         int expected;
     } cases[] = {
-        {0, b.shift_down_rpm - 500, 0, 0},
-        {2, b.shift_down_rpm - 500, 0, 1},
-        {2, (b.shift_down_rpm + b.shift_up_rpm) / 2, 0, 2},
-        {2, b.shift_up_rpm + 500, 0, 3},
+        {0, b.shift_down_rpm - 500, 0, 0}, {2, b.shift_down_rpm - 500, 0, 1},
+        {2, (b.shift_down_rpm + b.shift_up_rpm) / 2, 0, 2}, {2, b.shift_up_rpm + 500, 0, 3},
         {2, b.shift_up_rpm + 500, 33, 2}, // only every 32 ticks
         {4, b.shift_up_rpm + 500, 64, 4}, // no sixth gear on this bike
     };
@@ -216,7 +229,8 @@ TEST_F(rider_step_test, AutomaticShifting) {
     EXPECT_EQ(r->gear, 2);
 }
 
-TEST_F(rider_step_test, BrakesAndTheirAntilock) {
+TEST_F(rider_step_test, BrakesAndTheirAntilock)
+{
     struct Case {
         float front_depth, rear_depth;
         float front_slide, rear_slide; // ft/s of the tyre over the ground
@@ -228,7 +242,7 @@ TEST_F(rider_step_test, BrakesAndTheirAntilock) {
         {0.1f, 0.1f, 3, 3, option_front_antilock | option_rear_antilock, 0, 0},
         {0.1f, 0.1f, 1.5f, 1.5f, option_front_antilock | option_rear_antilock, 250, 250},
         {0, 0, 3, 3, option_front_antilock | option_rear_antilock, 250, 250}, // in the air
-        {0.1f, 0, 0, 0, option_stop_front_wheelies, 0, 250}, // stoppie
+        {0.1f, 0, 0, 0, option_stop_front_wheelies, 0, 250},                  // stoppie
         {0.1f, 0.1f, 0, 0, option_stop_front_wheelies, 250, 250},
     };
     for (const Case& c : cases) {
@@ -247,7 +261,8 @@ TEST_F(rider_step_test, BrakesAndTheirAntilock) {
 }
 
 // The fork pushes toward extension from 1/32 of its travel on and not at all fully extended.
-TEST_F(rider_step_test, ForkForceFadesOutAtFullExtension) {
+TEST_F(rider_step_test, ForkForceFadesOutAtFullExtension)
+{
     dVector3 axis;
     dJointGetSliderAxis(r->fork_slider, axis);
     const dReal* p = dBodyGetPosition(r->fork_lower);
@@ -273,7 +288,8 @@ TEST_F(rider_step_test, ForkForceFadesOutAtFullExtension) {
     }
 }
 
-TEST_F(rider_step_test, PullBodyTowardIgnoresSmallErrorsAndVerticalOnes) {
+TEST_F(rider_step_test, PullBodyTowardIgnoresSmallErrorsAndVerticalOnes)
+{
     const dReal still[3] = {0, 0, 0};
     dBodySetLinearVel(r->frame, 0.2, 0, 0);
     pull_body_toward(r->frame, 1000, still);
@@ -292,7 +308,8 @@ TEST_F(rider_step_test, PullBodyTowardIgnoresSmallErrorsAndVerticalOnes) {
     EXPECT_NEAR(dBodyGetForce(r->frame)[0], -200, 1e-9);
 }
 
-TEST_F(rider_step_test, TetherPointKeepsAPointInReach) {
+TEST_F(rider_step_test, TetherPointKeepsAPointInReach)
+{
     const dReal* c = dBodyGetPosition(r->rider);
     dReal anchor[3] = {c[0], c[1], c[2]};
     dBodySetLinearVel(r->rider, 1, 0, 0);
@@ -310,7 +327,8 @@ TEST_F(rider_step_test, TetherPointKeepsAPointInReach) {
     EXPECT_NEAR(v[2], 5, 1e-4);
 }
 
-TEST_F(rider_step_test, LimitPointToPlaneKeepsTheFootBelowTheHips) {
+TEST_F(rider_step_test, LimitPointToPlaneKeepsTheFootBelowTheHips)
+{
     const dReal* c = dBodyGetPosition(r->rider);
     dReal plane[3] = {c[0], c[1] - 1, c[2]};
     const dReal down[3] = {0, -1, 0};
@@ -324,7 +342,8 @@ TEST_F(rider_step_test, LimitPointToPlaneKeepsTheFootBelowTheHips) {
     EXPECT_FLOAT_EQ(v[1], 0); // the body is still
 }
 
-TEST_F(rider_step_test, BailTimerRunsOnlyWhileTheRiderIsSlow) {
+TEST_F(rider_step_test, BailTimerRunsOnlyWhileTheRiderIsSlow)
+{
     start_bail(r);
     ASSERT_EQ(r->bail_timer, bail_ticks);
     dBodySetLinearVel(r->rider, 3, 0, 0);
@@ -337,7 +356,8 @@ TEST_F(rider_step_test, BailTimerRunsOnlyWhileTheRiderIsSlow) {
     EXPECT_EQ(r->bail_timer, bail_ticks - 1);
 }
 
-TEST_F(rider_step_test, ReMountWalksTheFootToItsPegFrom319) {
+TEST_F(rider_step_test, ReMountWalksTheFootToItsPegFrom319)
+{
     start_bail(r);
     dBodySetLinearVel(r->rider, 0, 0, 0);
     crash_point& foot = r->crash_points[1]; // the bike is upright: the second peg
@@ -357,7 +377,8 @@ TEST_F(rider_step_test, ReMountWalksTheFootToItsPegFrom319) {
     EXPECT_NEAR(speed, 4, 1e-5);
 }
 
-TEST_F(rider_step_test, BailEndsWithTheRiderOnTheSeat) {
+TEST_F(rider_step_test, BailEndsWithTheRiderOnTheSeat)
+{
     start_bail(r);
     dBodySetPosition(r->rider, 140, 3, 150);
     dBodySetLinearVel(r->rider, 0, 0, 0);
@@ -374,7 +395,8 @@ TEST_F(rider_step_test, BailEndsWithTheRiderOnTheSeat) {
 }
 
 // The race server's extra ticks can neither cut a bail short nor overflow the timer.
-TEST_F(rider_step_test, BailTimerAtAStartIsAtLeast512AndSaturates) {
+TEST_F(rider_step_test, BailTimerAtAStartIsAtLeast512AndSaturates)
+{
     struct Case {
         int extra;
         int expected;
@@ -388,7 +410,8 @@ TEST_F(rider_step_test, BailTimerAtAStartIsAtLeast512AndSaturates) {
     }
 }
 
-TEST_F(rider_step_test, RiderFlungOffTheFrameBails) {
+TEST_F(rider_step_test, RiderFlungOffTheFrameBails)
+{
     struct Case {
         float speed;
         float counter;
@@ -408,7 +431,8 @@ TEST_F(rider_step_test, RiderFlungOffTheFrameBails) {
     }
 }
 
-TEST_F(rider_step_test, AbsentRiderOnlyMovesItsFeet) {
+TEST_F(rider_step_test, AbsentRiderOnlyMovesItsFeet)
+{
     start_bail(r);
     set_rider_absent(r);
     r->dab_level = 1;
@@ -421,7 +445,8 @@ TEST_F(rider_step_test, AbsentRiderOnlyMovesItsFeet) {
 }
 
 // Before the first whole second after the start, backing up walks one second in four.
-TEST_F(rider_step_test, BackingUpWalksOnlyOneSecondInFourBeforeTheFirstSecond) {
+TEST_F(rider_step_test, BackingUpWalksOnlyOneSecondInFourBeforeTheFirstSecond)
+{
     race_start_tick = 600; // the first whole second begins at tick 640
     struct Case {
         int tick; // each half-way through a walking step
@@ -435,8 +460,10 @@ TEST_F(rider_step_test, BackingUpWalksOnlyOneSecondInFourBeforeTheFirstSecond) {
         step_rider(r);
         dJointGroupEmpty(contact_joint_group);
         double pull = dBodyGetForce(r->frame)[2]; // backwards along the frame's z
-        if (c.walks) EXPECT_GT(pull, 1000) << c.tick;
-        else EXPECT_EQ(pull, 0) << c.tick;
+        if (c.walks)
+            EXPECT_GT(pull, 1000) << c.tick;
+        else
+            EXPECT_EQ(pull, 0) << c.tick;
     }
 }
 

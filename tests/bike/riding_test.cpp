@@ -34,19 +34,22 @@ namespace {
 constexpr int ticks_per_second = 128;
 constexpr double pi = 3.14159265358979;
 
-void all_bodies(rider_state* r, dBodyID out[7]) {
+void all_bodies(rider_state* r, dBodyID out[7])
+{
     dBodyID list[7] = {r->frame, r->front_wheel, r->rear_wheel, r->fork_upper, r->fork_lower,
         r->swingarm, r->rider};
     memcpy(out, list, sizeof(list));
 }
 
-double speed_of(dBodyID body) {
+double speed_of(dBodyID body)
+{
     const dReal* v = dBodyGetLinearVel(body);
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
 // Heading of the frame's forward axis (-z), radians from -z toward +x, unwrapped by the caller.
-double heading_of(const rider_state* r) {
+double heading_of(const rider_state* r)
+{
     const dReal* m = dBodyGetRotation(r->frame);
     return std::atan2(-m[2], m[10]);
 }
@@ -54,7 +57,8 @@ double heading_of(const rider_state* r) {
 double wrap(double angle) { return std::remainder(angle, 2 * pi); }
 
 // Every body moving forward at speed, the wheels rolling with it.
-void launch(rider_state* r, float speed) {
+void launch(rider_state* r, float speed)
+{
     dBodyID bodies[7];
     all_bodies(r, bodies);
     dVector3 forward;
@@ -70,7 +74,8 @@ void launch(rider_state* r, float speed) {
 }
 
 // Dirt as the sample track's tile types give it.
-void set_dirt(terrain_data* t, int type) {
+void set_dirt(terrain_data* t, int type)
+{
     const float friction[3][2] = {{1.15f, 1}, {0.95f, 10}, {0.8f, 30}};
     for (int i = 0; i < 3; i++) {
         t->friction_values[type][i] = friction[i][0];
@@ -85,8 +90,9 @@ void set_dirt(terrain_data* t, int type) {
 }
 
 class riding_test : public physics_test {
-protected:
-    void SetUp() override {
+  protected:
+    void SetUp() override
+    {
         physics_test::SetUp();
         ground = std::make_unique<test_terrain>(7, 2.0f); // flat, and flat beyond its border
         set_dirt(ground->get(), 0);
@@ -94,18 +100,22 @@ protected:
         race_tick = 0;
         race_start_tick = 0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         free_riders();
         active_terrain = nullptr;
         ground.reset();
         physics_test::TearDown();
     }
-    void free_riders() {
-        for (rider_state* r : riders) free_rider_state(r);
+    void free_riders()
+    {
+        for (rider_state* r : riders)
+            free_rider_state(r);
         riders.clear();
     }
     // A bike in its rest pose standing on the ground at (x, z), facing -z.
-    rider_state* make_rider(float x, float z, const char* model = "crf450(2013)") {
+    rider_state* make_rider(float x, float z, const char* model = "crf450(2013)")
+    {
         rider_state* r =
             create_rider_state(model, int(riders.size()), "1", nullptr, nullptr, nullptr, nullptr);
         move_rider(r, x, terrain_height_at(active_terrain, x, z) + 0.1f, z);
@@ -113,7 +123,8 @@ protected:
         return r;
     }
     // One world step, then every body of every rider checked.
-    testing::AssertionResult tick() {
+    testing::AssertionResult tick()
+    {
         step_test_world(riders.data(), int(riders.size()));
         for (rider_state* r : riders) {
             dBodyID bodies[7];
@@ -125,8 +136,8 @@ protected:
                 for (int i = 0; i < 3; i++)
                     if (!std::isfinite(p[i]) || !std::isfinite(v[i]) || !std::isfinite(w[i]))
                         return testing::AssertionFailure() << "no number at tick " << race_tick;
-                float under = terrain_height_at(active_terrain, float(p[0]), float(p[2])) -
-                    float(p[1]);
+                float under =
+                    terrain_height_at(active_terrain, float(p[0]), float(p[2])) - float(p[1]);
                 if (under > sunk_limit)
                     return testing::AssertionFailure()
                         << "a body " << under << " ft under the ground at tick " << race_tick;
@@ -143,7 +154,8 @@ protected:
 };
 
 void hold(rider_state* r, float throttle, float clutch, float front_brake, float rear_brake,
-    float steer, float sit_dab) {
+    float steer, float sit_dab)
+{
     set_throttle(r, throttle);
     set_clutch(r, clutch);
     set_front_brake(r, front_brake);
@@ -152,7 +164,8 @@ void hold(rider_state* r, float throttle, float clutch, float front_brake, float
     set_sit_dab(r, sit_dab);
 }
 
-TEST_F(riding_test, StandsWithSitDabHeld) {
+TEST_F(riding_test, StandsWithSitDabHeld)
+{
     rider_state* r = make_rider(200, 200);
     float most_tilt = 0;
     for (int t = 0; t < 10 * ticks_per_second; t++) {
@@ -175,7 +188,8 @@ TEST_F(riding_test, StandsWithSitDabHeld) {
     EXPECT_EQ(dJointGetBody(r->rider_joint, 0), r->rider);
 }
 
-TEST_F(riding_test, FullThrottleRidesOffStraightAndShiftsUp) {
+TEST_F(riding_test, FullThrottleRidesOffStraightAndShiftsUp)
+{
     rider_state* r = make_rider(200, 400);
     set_automatic_shifting(r, 1);
     const dReal* start = dBodyGetPosition(r->frame);
@@ -196,16 +210,19 @@ TEST_F(riding_test, FullThrottleRidesOffStraightAndShiftsUp) {
     EXPECT_EQ(r->bail_count, 0);
 }
 
-TEST_F(riding_test, BrakesStopItFrom40FeetPerSecond) {
+TEST_F(riding_test, BrakesStopItFrom40FeetPerSecond)
+{
     rider_state* r = make_rider(200, 400);
-    for (int t = 0; t < ticks_per_second; t++) ASSERT_TRUE(tick()); // settle on the suspension
+    for (int t = 0; t < ticks_per_second; t++)
+        ASSERT_TRUE(tick()); // settle on the suspension
     launch(r, 40);
     double z0 = dBodyGetPosition(r->frame)[2];
     int stopped = -1;
     for (int t = 0; t < 4 * ticks_per_second && stopped < 0; t++) {
         hold(r, 0, 0, 1, 1, 0, 0);
         ASSERT_TRUE(tick());
-        if (speed_of(r->frame) < 0.5) stopped = t;
+        if (speed_of(r->frame) < 0.5)
+            stopped = t;
     }
     ASSERT_GE(stopped, 0);
     double distance = z0 - dBodyGetPosition(r->frame)[2];
@@ -216,15 +233,17 @@ TEST_F(riding_test, BrakesStopItFrom40FeetPerSecond) {
 }
 
 // A steady push on the bars at 30 ft/s turns the bike and leans it into the turn.
-TEST_F(riding_test, SteadySteeringTurnsLeaningIntoTheTurn) {
+TEST_F(riding_test, SteadySteeringTurnsLeaningIntoTheTurn)
+{
     for (float steer : {0.05f, -0.05f}) {
         free_riders();
         rider_state* r = make_rider(250, 250);
-        for (int t = 0; t < ticks_per_second; t++) ASSERT_TRUE(tick());
+        for (int t = 0; t < ticks_per_second; t++)
+            ASSERT_TRUE(tick());
         launch(r, 30);
         r->gear = 2;
-        r->engine_speed = 30 / (r->rear_contact.torus_radius + r->rear_contact.tube_radius) *
-            drive_ratio(r);
+        r->engine_speed =
+            30 / (r->rear_contact.torus_radius + r->rear_contact.tube_radius) * drive_ratio(r);
         double start = heading_of(r), turned = 0;
         int leaning_in = 0, counted = 0;
         for (int t = 0; t < 8 * ticks_per_second && std::fabs(turned) < pi / 2; t++) {
@@ -235,7 +254,8 @@ TEST_F(riding_test, SteadySteeringTurnsLeaningIntoTheTurn) {
             if (t > ticks_per_second / 2) {
                 counted++;
                 // A positive input turns right: heading grows toward +x, lean goes negative.
-                if (body_tilt_angle(r->frame) * steer < 0) leaning_in++;
+                if (body_tilt_angle(r->frame) * steer < 0)
+                    leaning_in++;
             }
         }
         EXPECT_GT(steer > 0 ? turned : -turned, pi / 2) << steer;
@@ -246,7 +266,8 @@ TEST_F(riding_test, SteadySteeringTurnsLeaningIntoTheTurn) {
 
 // Rear wheel off the ground: open, the engine settles where the open-throttle torque reaches 0
 // (12000 rpm on this bike); closed, it falls toward idle.
-TEST_F(riding_test, EngineOnAStand) {
+TEST_F(riding_test, EngineOnAStand)
+{
     for (float clutch : {0.0f, 1.0f}) {
         free_riders();
         rider_state* r = make_rider(200, 400);
@@ -271,7 +292,8 @@ TEST_F(riding_test, EngineOnAStand) {
 }
 
 // Upside down on the ground and sliding, the rider comes off; slowly, it does not.
-TEST_F(riding_test, UpsideDownAndMovingItBails) {
+TEST_F(riding_test, UpsideDownAndMovingItBails)
+{
     struct Case {
         float speed;
         bool bails;
@@ -287,7 +309,8 @@ TEST_F(riding_test, UpsideDownAndMovingItBails) {
         compute_limb_targets(r, feet[0], nullptr, feet[1], nullptr);
         ASSERT_TRUE(tick());
         if (!c.bails) {
-            for (int t = 0; t < 2 * ticks_per_second; t++) ASSERT_TRUE(tick());
+            for (int t = 0; t < 2 * ticks_per_second; t++)
+                ASSERT_TRUE(tick());
             EXPECT_EQ(r->bail_count, 0);
             continue;
         }
@@ -308,7 +331,8 @@ TEST_F(riding_test, UpsideDownAndMovingItBails) {
 // Dropped flat onto the ground: from high up the rider is thrown off, from 4 ft at speed it
 // rides on. The jolt that throws it is 1376 ft/s/s over four ticks; a drop of 30 ft comes just
 // short of it, so the high drop is 36 ft.
-TEST_F(riding_test, HighDropBailsLowDropAtSpeedDoesNot) {
+TEST_F(riding_test, HighDropBailsLowDropAtSpeedDoesNot)
+{
     struct Case {
         float height, speed;
         bool bails;
@@ -327,7 +351,8 @@ TEST_F(riding_test, HighDropBailsLowDropAtSpeedDoesNot) {
 }
 
 // With no input after a crash the rider gets back on within about 20 s, and then rides off.
-TEST_F(riding_test, RemountsAfterACrashAndRidesOff) {
+TEST_F(riding_test, RemountsAfterACrashAndRidesOff)
+{
     rider_state* r = make_rider(0, 0);
     reset_rider_state(r);
     rotate_rider(r, 0, 0, 1, float(pi));
@@ -336,7 +361,8 @@ TEST_F(riding_test, RemountsAfterACrashAndRidesOff) {
     int seated = -1;
     for (int t = 0; t < 20 * ticks_per_second && seated < 0; t++) {
         ASSERT_TRUE(tick());
-        if (r->bail_count > 0 && r->bail_timer == 0) seated = t;
+        if (r->bail_count > 0 && r->bail_timer == 0)
+            seated = t;
     }
     ASSERT_GE(seated, 0);
     EXPECT_EQ(dJointGetBody(r->rider_joint, 0), r->rider);
@@ -371,20 +397,22 @@ struct soak_record {
     std::vector<double> bodies;            // poses and velocities, every tick
     std::vector<packed_rider_state> packs; // every fourth tick, as demos keep them
     int bails = 0;
-    int longest_bail = 0;                  // ticks
+    int longest_bail = 0; // ticks
     int running_bail = 0;
 };
 
 class sample_track_riding_test : public riding_test {
-protected:
-    void SetUp() override {
+  protected:
+    void SetUp() override
+    {
         riding_test::SetUp();
         std::string track = std::string(TARNEL_DATA_DIR) + "/tracks/riverside";
         free_terrain(ground->get());
         ASSERT_EQ(load_terrain(ground->get(), track.c_str(), 1), 1);
     }
     // On the start line, facing along the track.
-    rider_state* make_start_rider() {
+    rider_state* make_start_rider()
+    {
         float x, z, heading;
         sample_track_centre(sample_start_line_arc, &x, &z, &heading);
         rider_state* r = make_rider(0, 0, "yz250f(2013)");
@@ -398,7 +426,8 @@ protected:
         move_rider(r, x - float(f[0]), highest + 0.3f, z - float(f[2]));
         return r;
     }
-    void ride(rider_state* r, unsigned seed, int ticks, soak_record* record) {
+    void ride(rider_state* r, unsigned seed, int ticks, soak_record* record)
+    {
         std::mt19937 controls(seed);
         std::uniform_real_distribution<float> unit(0, 1);
         set_automatic_shifting(r, seed & 1);
@@ -409,7 +438,8 @@ protected:
                 // Mostly gentle riding with now and then a hard input; sit and dab when slow,
                 // as a rider does to pick the bike up.
                 float steer = 0.15f * (2 * unit(controls) - 1);
-                if (unit(controls) < 0.1f) steer = unit(controls) < 0.5f ? -1.0f : 1.0f;
+                if (unit(controls) < 0.1f)
+                    steer = unit(controls) < 0.5f ? -1.0f : 1.0f;
                 bool slow = speed_of(r->frame) < 8;
                 hold(r, 0.3f + 0.7f * unit(controls), unit(controls) < 0.95f ? 1 : 0,
                     unit(controls) < 0.1f ? unit(controls) : 0,
@@ -421,7 +451,8 @@ protected:
             }
             ASSERT_TRUE(tick()) << "seed " << seed;
             if (r->bail_timer > 0) {
-                if (record->running_bail == 0) record->bails++;
+                if (record->running_bail == 0)
+                    record->bails++;
                 record->running_bail++;
                 record->longest_bail = std::max(record->longest_bail, record->running_bail);
             } else {
@@ -432,7 +463,8 @@ protected:
             for (dBodyID body : bodies) {
                 const dReal* values[] = {dBodyGetPosition(body), dBodyGetRotation(body),
                     dBodyGetLinearVel(body), dBodyGetAngularVel(body)};
-                for (const dReal* v : values) record->bodies.insert(record->bodies.end(), v, v + 3);
+                for (const dReal* v : values)
+                    record->bodies.insert(record->bodies.end(), v, v + 3);
             }
             if (race_tick % 4 == 0) {
                 packed_rider_state pack;
@@ -445,7 +477,8 @@ protected:
 
 // A minute of random riding per seed: nothing turns into no number, nothing sinks into the
 // ground, and every bail ends.
-TEST_F(sample_track_riding_test, SoakOfRandomControls) {
+TEST_F(sample_track_riding_test, SoakOfRandomControls)
+{
     const int minute = 60 * ticks_per_second;
     int bails = 0;
     for (unsigned seed : {1u, 2u, 3u, 4u}) {
@@ -454,7 +487,8 @@ TEST_F(sample_track_riding_test, SoakOfRandomControls) {
         rider_state* r = make_start_rider();
         soak_record record;
         ride(r, seed, minute, &record);
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         // A bail still running at the end must end once the controls let go.
         for (int t = 0; t < 30 * ticks_per_second && r->bail_timer > 0; t++) {
             hold(r, 0, 0, 0, 0, 0, 0);
@@ -469,7 +503,8 @@ TEST_F(sample_track_riding_test, SoakOfRandomControls) {
 
 // Two runs with the same controls in fresh worlds agree bit for bit, body states and packed
 // states alike: demos replay on this.
-TEST_F(sample_track_riding_test, IdenticalRunsGiveIdenticalStates) {
+TEST_F(sample_track_riding_test, IdenticalRunsGiveIdenticalStates)
+{
     soak_record runs[2];
     for (soak_record& run : runs) {
         free_riders();
@@ -480,7 +515,8 @@ TEST_F(sample_track_riding_test, IdenticalRunsGiveIdenticalStates) {
         contact_joint_group = dJointGroupCreate(0);
         race_tick = 0;
         ride(make_start_rider(), 9, 15 * ticks_per_second, &run);
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
     }
     ASSERT_EQ(runs[0].bodies.size(), runs[1].bodies.size());
     EXPECT_EQ(memcmp(runs[0].bodies.data(), runs[1].bodies.data(),

@@ -12,7 +12,7 @@
 namespace {
 
 class shape_contact_test : public physics_test {
-protected:
+  protected:
     dBodyID make_body(float x, float y, float z)
     {
         dBodyID body = dBodyCreate(physics_world);
@@ -26,7 +26,7 @@ protected:
 
 const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-}  // namespace
+} // namespace
 
 TEST_F(shape_contact_test, SpherePairGeometry)
 {
@@ -35,7 +35,7 @@ TEST_F(shape_contact_test, SpherePairGeometry)
         int touching;
         float depth, point_x;
     } cases[] = {
-        {2.0f, 0, 0, 0},    // exactly touching is no contact
+        {2.0f, 0, 0, 0}, // exactly touching is no contact
         {2.5f, 0, 0, 0},
         {1.5f, 1, 0.5f, 0.75f},
         {0.5f, 1, 1.5f, 0.25f},
@@ -153,14 +153,14 @@ TEST_F(shape_contact_test, ShapesTestEverySpherePairOnceTheyAreNear)
     test_shape a({test_sphere(0, 0, 0, 0.5f), test_sphere(0, 2, 0, 0.5f)});
     test_shape b({test_sphere(0, 0, 0, 0.5f)});
     float near_b[3] = {0.5f, 2.5f, 0}, origin[3] = {0, 0, 0};
-    EXPECT_TRUE(collide_shapes(a.get(), nullptr, origin, identity, b.get(), nullptr, near_b,
-        identity, contact_test_only));
+    EXPECT_TRUE(collide_shapes(
+        a.get(), nullptr, origin, identity, b.get(), nullptr, near_b, identity, contact_test_only));
     EXPECT_FLOAT_EQ(b->spheres[0].y, 2.5f);
 
     // Apart by their bounding radii (2.5 + 0.5): nothing is placed.
     float far_b[3] = {3.0f, 0, 0}, moved_a[3] = {0, 7, 0};
-    EXPECT_FALSE(collide_shapes(a.get(), nullptr, moved_a, identity, b.get(), nullptr, far_b,
-        identity, contact_test_only));
+    EXPECT_FALSE(collide_shapes(
+        a.get(), nullptr, moved_a, identity, b.get(), nullptr, far_b, identity, contact_test_only));
     EXPECT_FLOAT_EQ(b->spheres[0].x, 0.5f);
     EXPECT_FLOAT_EQ(a->spheres[1].y, 2.0f);
 }

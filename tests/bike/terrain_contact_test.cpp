@@ -23,10 +23,10 @@ const float ring_radius = 0.8333333f;
 const float tube_radius = 0.3333333f;
 
 class terrain_contact_test : public physics_test {
-protected:
+  protected:
     // A wheel of the given mass, upright (axle along x), its centre at c.
-    wheel_contact make_wheel(float x, float y, float z, float mass = 1.0f,
-        float inertia_radius = 1.0f)
+    wheel_contact make_wheel(
+        float x, float y, float z, float mass = 1.0f, float inertia_radius = 1.0f)
     {
         wheel_contact w = {};
         w.body = dBodyCreate(physics_world);
@@ -41,10 +41,7 @@ protected:
     }
 };
 
-float length3(const float v[3])
-{
-    return sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
+float length3(const float v[3]) { return sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 struct terrain_case {
     const char* name;
@@ -110,7 +107,7 @@ void expect_pressed_depths(const terrain_data* terrain, int points, unsigned see
     }
 }
 
-}  // namespace
+} // namespace
 
 // The contact triangles are the ones terrain_height_at uses, split along the same diagonals.
 TEST_F(terrain_contact_test, SpherePressedIntoTheGroundReportsItsDepth)
@@ -282,7 +279,7 @@ TEST_F(terrain_contact_test, RestingWheelSettlesAtTheDepthOfItsSoftness)
 TEST_F(terrain_contact_test, RollingResistanceOpposesTheMotion)
 {
     test_terrain terrain(4, 2.0f);
-    float (*roll)[2] = terrain->roll_values[0];
+    float(*roll)[2] = terrain->roll_values[0];
     float* speed = terrain->roll_speeds[0];
     roll[0][0] = 10;
     roll[0][1] = 30;

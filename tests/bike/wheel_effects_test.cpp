@@ -14,7 +14,8 @@
 
 namespace {
 
-roost_type make_roost(int kind, float count) {
+roost_type make_roost(int kind, float count)
+{
     roost_type r = {};
     r.kind = kind;
     r.count = count;
@@ -29,15 +30,18 @@ roost_type make_roost(int kind, float count) {
 }
 
 // Spawned particles, first spawned first.
-std::vector<const particle*> spawned() {
+std::vector<const particle*> spawned()
+{
     std::vector<const particle*> list;
-    for (const particle* p = live_particles; p; p = p->next) list.insert(list.begin(), p);
+    for (const particle* p = live_particles; p; p = p->next)
+        list.insert(list.begin(), p);
     return list;
 }
 
 class wheel_effects_test : public physics_test {
-protected:
-    void SetUp() override {
+  protected:
+    void SetUp() override
+    {
         physics_test::SetUp();
         ground = std::make_unique<test_terrain>(5, 1.0f);
         ground->set_heights([](int, int) { return 0.0f; });
@@ -51,7 +55,8 @@ protected:
         rider = create_rider_state("crf450(2013)", 0, "7", nullptr, nullptr, nullptr, nullptr);
         move_rider(rider, 30, 0, 30); // at rest both wheels touch the flat ground
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         free_rider_state(rider);
         reset_particles();
         roost_frequency = saved_frequency;
@@ -61,15 +66,19 @@ protected:
         physics_test::TearDown();
     }
 
-    void set_roosts(std::initializer_list<roost_type> roosts) {
+    void set_roosts(std::initializer_list<roost_type> roosts)
+    {
         int k = 0;
-        for (const roost_type& r : roosts) ground->get()->roost_types[0][k++] = r;
-        for (; k < roost_slots; k++) ground->get()->roost_types[0][k] = make_roost(roost_none, 0);
+        for (const roost_type& r : roosts)
+            ground->get()->roost_types[0][k++] = r;
+        for (; k < roost_slots; k++)
+            ground->get()->roost_types[0][k] = make_roost(roost_none, 0);
     }
 
     // The wheel touching flat ground right below its centre, its body moving at velocity and
     // spinning at spin about its axle; the contact's sliding velocity follows from both.
-    void touch(wheel_contact* w, float vz, float spin) {
+    void touch(wheel_contact* w, float vz, float spin)
+    {
         const dReal* c = dBodyGetPosition(w->body);
         float r = w->torus_radius + w->tube_radius;
         dBodySetLinearVel(w->body, 0, 0, vz);
@@ -83,10 +92,12 @@ protected:
         w->normal[2] = 0;
         dVector3 v;
         dBodyGetPointVel(w->body, w->contact_point[0], w->contact_point[1], w->contact_point[2], v);
-        for (int i = 0; i < 3; i++) w->contact_velocity[i] = float(v[i]);
+        for (int i = 0; i < 3; i++)
+            w->contact_velocity[i] = float(v[i]);
     }
 
-    int emit_count(int use_stored = 1) {
+    int emit_count(int use_stored = 1)
+    {
         reset_particles();
         emit_wheel_effects(rider, use_stored);
         return int(spawned().size());
@@ -98,7 +109,8 @@ protected:
     int saved_tick = 0;
 };
 
-TEST_F(wheel_effects_test, the_frequency_sets_a_budget_per_wheel_and_roost_type) {
+TEST_F(wheel_effects_test, the_frequency_sets_a_budget_per_wheel_and_roost_type)
+{
     set_roosts({make_roost(roost_splash, 100)});
     touch(&rider->front_contact, -20, 0);
     touch(&rider->rear_contact, -20, 0);
@@ -115,13 +127,15 @@ TEST_F(wheel_effects_test, the_frequency_sets_a_budget_per_wheel_and_roost_type)
             int n = emit_count();
             ASSERT_EQ(n % 2, 0);
             ASSERT_TRUE(n / 2 == c.low || n / 2 == c.high) << c.frequency << " " << n;
-            if (n / 2 == c.high) high++;
+            if (n / 2 == c.high)
+                high++;
         }
         EXPECT_NEAR(double(high) / ticks, c.share_of_high, 0.04) << c.frequency;
     }
 }
 
-TEST_F(wheel_effects_test, no_budget_means_no_contact_work_either) {
+TEST_F(wheel_effects_test, no_budget_means_no_contact_work_either)
+{
     set_roosts({make_roost(roost_splash, 100)});
     roost_frequency = 0;
     move_rider(rider, 0, 5, 0); // off the ground: a contact test would clear the depth
@@ -132,7 +146,8 @@ TEST_F(wheel_effects_test, no_budget_means_no_contact_work_either) {
     EXPECT_EQ(rider->rear_contact.depth, 0.25f);
 }
 
-TEST_F(wheel_effects_test, a_fractional_count_throws_one_more_by_its_fraction) {
+TEST_F(wheel_effects_test, a_fractional_count_throws_one_more_by_its_fraction)
+{
     touch(&rider->front_contact, -20, 0);
     rider->rear_contact.depth = 0;
     struct case_ {
@@ -146,7 +161,8 @@ TEST_F(wheel_effects_test, a_fractional_count_throws_one_more_by_its_fraction) {
         for (int t = 0; t < 2000; t++) {
             int n = emit_count();
             ASSERT_TRUE(n == c.low || n == c.high) << n;
-            if (n == c.high) high++;
+            if (n == c.high)
+                high++;
         }
         if (c.low != c.high) {
             EXPECT_NEAR(high / 2000.0, 0.5, 0.04);
@@ -154,26 +170,29 @@ TEST_F(wheel_effects_test, a_fractional_count_throws_one_more_by_its_fraction) {
     }
 }
 
-TEST_F(wheel_effects_test, a_tyre_sliding_below_the_threshold_throws_splash_but_no_roost) {
+TEST_F(wheel_effects_test, a_tyre_sliding_below_the_threshold_throws_splash_but_no_roost)
+{
     set_roosts({make_roost(roost_dirt, 3), make_roost(roost_splash, 2)});
     rider->rear_contact.depth = 0;
     touch(&rider->front_contact, -20, float(-20 / 1.1666667)); // rolling: hardly any slide
     EXPECT_EQ(emit_count(), 2);
-    for (const particle* p : spawned()) EXPECT_EQ(p->roost, &ground->get()->roost_types[0][1]);
+    for (const particle* p : spawned())
+        EXPECT_EQ(p->roost, &ground->get()->roost_types[0][1]);
     touch(&rider->front_contact, -20, 0); // locked: slides at 20 ft/s
     EXPECT_EQ(emit_count(), 5);
 }
 
-TEST_F(wheel_effects_test, roost_spreads_about_the_axle_by_spin) {
+TEST_F(wheel_effects_test, roost_spreads_about_the_axle_by_spin)
+{
     set_roosts({make_roost(roost_dirt, 1)});
     struct case_ {
         bool rear;
-        float spin;          // about the axle; negative rolls forwards
-        float widest;        // the angle the spread may reach
+        float spin;   // about the axle; negative rolls forwards
+        float widest; // the angle the spread may reach
     } cases[] = {
-        {true, -64, float(M_PI / 16)},   // spinning hard against the motion: the fast angle
-        {false, -30, float(M_PI / 8)},   // spinning slowly: near the slow angle, cut to pi/8
-        {true, 0, 0.049087387f},         // locked rear slides with the motion: pi/64
+        {true, -64, float(M_PI / 16)}, // spinning hard against the motion: the fast angle
+        {false, -30, float(M_PI / 8)}, // spinning slowly: near the slow angle, cut to pi/8
+        {true, 0, 0.049087387f},       // locked rear slides with the motion: pi/64
     };
     for (const case_& c : cases) {
         wheel_contact* w = c.rear ? &rider->rear_contact : &rider->front_contact;
@@ -191,14 +210,16 @@ TEST_F(wheel_effects_test, roost_spreads_about_the_axle_by_spin) {
                 double angle = std::atan2(z, -y);
                 EXPECT_GE(angle, 0);
                 EXPECT_LE(angle, c.widest + 1e-5) << c.spin;
-                if (angle > widest) widest = float(angle);
+                if (angle > widest)
+                    widest = float(angle);
             }
         }
         EXPECT_GT(widest, c.widest * 0.98f) << c.spin;
     }
 }
 
-TEST_F(wheel_effects_test, splash_alternates_sides_and_the_first_side_by_tick) {
+TEST_F(wheel_effects_test, splash_alternates_sides_and_the_first_side_by_tick)
+{
     roost_type splash = make_roost(roost_splash, 4);
     splash.randomize = 0;
     set_roosts({splash});
@@ -216,9 +237,10 @@ TEST_F(wheel_effects_test, splash_alternates_sides_and_the_first_side_by_tick) {
             const float* v = p->velocity;
             double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
             EXPECT_NEAR(v[1] / length, M_SQRT1_2, 1e-5); // 45 degrees up
-            EXPECT_NEAR(v[2], 0, 1e-5);                 // across the wheel's path
+            EXPECT_NEAR(v[2], 0, 1e-5);                  // across the wheel's path
             int side = v[0] > 0 ? 1 : -1;
-            if (p == list.front()) first_sides[tick] = side;
+            if (p == list.front())
+                first_sides[tick] = side;
             EXPECT_NE(side, previous);
             previous = side;
         }
@@ -226,14 +248,16 @@ TEST_F(wheel_effects_test, splash_alternates_sides_and_the_first_side_by_tick) {
     EXPECT_EQ(first_sides[0], -first_sides[1]);
 }
 
-TEST_F(wheel_effects_test, splash_from_a_wheel_at_rest_is_finite) {
+TEST_F(wheel_effects_test, splash_from_a_wheel_at_rest_is_finite)
+{
     set_roosts({make_roost(roost_splash, 3)});
     rider->rear_contact.depth = 0;
     touch(&rider->front_contact, 0, 0);
     EXPECT_EQ(emit_count(), 3);
 }
 
-TEST_F(wheel_effects_test, random_draws_come_in_a_fixed_order) {
+TEST_F(wheel_effects_test, random_draws_come_in_a_fixed_order)
+{
     roost_type splash = make_roost(roost_splash, 2);
     splash.vscale = 0.5f;
     set_roosts({make_roost(roost_dirt, 3), splash});
@@ -250,28 +274,33 @@ TEST_F(wheel_effects_test, random_draws_come_in_a_fixed_order) {
     uint32_t after = random_u32();
     seed_random(99);
     std::vector<uint32_t> r(draws + 1);
-    for (uint32_t& v : r) v = random_u32();
+    for (uint32_t& v : r)
+        v = random_u32();
     EXPECT_EQ(after, r[draws]);
 
     // The front wheel's first splash particle, by hand: the draws after the front wheel's dirt.
     auto u24 = [](uint32_t v) { return float(v & 0xFFFFFF) / 16777215.0f; };
     int k = 1 + 13 + 1;
     float f = 10 * 0.70710678f;
-    float expected[3] = {-f + 15 * (u24(r[k]) - 0.5f), f + 15 * (u24(r[k + 1]) - 0.5f),
-        15 * (u24(r[k + 2]) - 0.5f)};
+    float expected[3] = {
+        -f + 15 * (u24(r[k]) - 0.5f), f + 15 * (u24(r[k + 1]) - 0.5f), 15 * (u24(r[k + 2]) - 0.5f)};
     float scale = float(double(r[k + 3] & 0x7FFFFFFF) / 2147483648.0 * 0.5);
-    for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(list[3]->velocity[i], expected[i] * scale) << i;
+    for (int i = 0; i < 3; i++)
+        EXPECT_FLOAT_EQ(list[3]->velocity[i], expected[i] * scale) << i;
     EXPECT_EQ(list[3]->roost, &ground->get()->roost_types[0][1]);
-    for (int i = 0; i < 3; i++) EXPECT_EQ(list[3]->position[i], rider->front_contact.contact_point[i]);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(list[3]->position[i], rider->front_contact.contact_point[i]);
 }
 
-TEST_F(wheel_effects_test, history_driven_riders_find_their_own_contacts) {
+TEST_F(wheel_effects_test, history_driven_riders_find_their_own_contacts)
+{
     set_roosts({make_roost(roost_splash, 2)});
     rider->front_contact.depth = 0;
     rider->rear_contact.depth = 0;
     dBodyID bodies[] = {rider->frame, rider->front_wheel, rider->rear_wheel, rider->fork_upper,
         rider->fork_lower, rider->swingarm, rider->rider};
-    for (dBodyID body : bodies) dBodySetLinearVel(body, 0, 0, -15);
+    for (dBodyID body : bodies)
+        dBodySetLinearVel(body, 0, 0, -15);
     EXPECT_EQ(emit_count(0), 4);
     for (wheel_contact* w : {&rider->front_contact, &rider->rear_contact}) {
         EXPECT_GT(w->depth, 0);
@@ -284,7 +313,8 @@ TEST_F(wheel_effects_test, history_driven_riders_find_their_own_contacts) {
     EXPECT_EQ(rider->rear_contact.depth, 0);
 }
 
-TEST_F(wheel_effects_test, ground_that_throws_nothing_spawns_nothing) {
+TEST_F(wheel_effects_test, ground_that_throws_nothing_spawns_nothing)
+{
     set_roosts({});
     touch(&rider->front_contact, -20, 0);
     touch(&rider->rear_contact, -20, 0);

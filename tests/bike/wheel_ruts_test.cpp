@@ -11,8 +11,9 @@
 namespace {
 
 class wheel_ruts_test : public physics_test {
-protected:
-    void SetUp() override {
+  protected:
+    void SetUp() override
+    {
         physics_test::SetUp();
         ground = std::make_unique<test_terrain>(5, 1.0f); // 64 ft, samples 1 ft apart
         ground->set_heights([](int, int) { return 0.0f; });
@@ -31,7 +32,8 @@ protected:
         rider = create_rider_state("crf450(2013)", 0, "7", nullptr, nullptr, nullptr, nullptr);
         place_frame(10, 10);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         free_rider_state(rider);
         erode_strength = saved_strength;
         active_terrain = nullptr;
@@ -42,7 +44,8 @@ protected:
     void place_frame(float x, float z) { dBodySetPosition(rider->frame, x, 2, z); }
 
     // The front wheel touching at (x, z), pushed by (fx, fz) and rolling at speed.
-    void push(float x, float z, float fx, float fz, float speed = 20, float depth = 0.1f) {
+    void push(float x, float z, float fx, float fz, float speed = 20, float depth = 0.1f)
+    {
         wheel_contact& w = rider->front_contact;
         w.depth = depth;
         w.contact_point[0] = x;
@@ -55,15 +58,18 @@ protected:
         queue_wheel_mark(rider, &w);
     }
 
-    int queued() const {
+    int queued() const
+    {
         return (rider->wheel_mark_write - rider->wheel_mark_read + rider_wheel_marks) %
             rider_wheel_marks;
     }
 
-    double total_height() {
+    double total_height()
+    {
         double sum = 0;
         terrain_data* t = ground->get();
-        for (int i = 0; i < t->dim * t->dim; i++) sum += t->heights[i];
+        for (int i = 0; i < t->dim * t->dim; i++)
+            sum += t->heights[i];
         return sum;
     }
 
@@ -72,7 +78,8 @@ protected:
     float saved_strength = 0;
 };
 
-TEST_F(wheel_ruts_test, a_mark_is_queued_only_for_a_hard_enough_push) {
+TEST_F(wheel_ruts_test, a_mark_is_queued_only_for_a_hard_enough_push)
+{
     struct case_ {
         const char* label;
         float lower, depth, speed, fx, fz;
@@ -92,7 +99,8 @@ TEST_F(wheel_ruts_test, a_mark_is_queued_only_for_a_hard_enough_push) {
         int before = rider->wheel_mark_write;
         push(20, 30, c.fx, c.fz, c.speed, c.depth);
         ASSERT_EQ(rider->wheel_mark_write != before, c.queued) << c.label;
-        if (!c.queued) continue;
+        if (!c.queued)
+            continue;
         const wheel_mark& m = rider->wheel_marks[before];
         EXPECT_EQ(m.x, 20) << c.label;
         EXPECT_EQ(m.z, 30) << c.label;
@@ -101,17 +109,21 @@ TEST_F(wheel_ruts_test, a_mark_is_queued_only_for_a_hard_enough_push) {
     }
 }
 
-TEST_F(wheel_ruts_test, the_ring_holds_1023_marks) {
-    for (int i = 0; i < 1030; i++) push(float(i % 60), 40, 50, 0);
+TEST_F(wheel_ruts_test, the_ring_holds_1023_marks)
+{
+    for (int i = 0; i < 1030; i++)
+        push(float(i % 60), 40, 50, 0);
     EXPECT_EQ(queued(), rider_wheel_marks - 1);
     EXPECT_EQ(rider->wheel_marks[1022].x, float(1022 % 60));
 }
 
-TEST_F(wheel_ruts_test, marks_wait_while_the_bike_is_near_and_so_do_those_behind_them) {
-    push(12, 12, 0, 50);   // 2.8 ft from the frame
-    push(40, 40, 0, 50);   // far, but behind the near one in the ring
+TEST_F(wheel_ruts_test, marks_wait_while_the_bike_is_near_and_so_do_those_behind_them)
+{
+    push(12, 12, 0, 50); // 2.8 ft from the frame
+    push(40, 40, 0, 50); // far, but behind the near one in the ring
     rider->front_contact.depth = 0;
-    for (int t = 0; t < 1280; t++) press_wheel_ruts(rider);
+    for (int t = 0; t < 1280; t++)
+        press_wheel_ruts(rider);
     EXPECT_EQ(queued(), 2);
     EXPECT_EQ(rider->wheel_mark_read, 0);
     EXPECT_EQ(ground->get()->heights_generation, 1);
@@ -122,8 +134,10 @@ TEST_F(wheel_ruts_test, marks_wait_while_the_bike_is_near_and_so_do_those_behind
     EXPECT_GT(ground->get()->heights_generation, 1);
 }
 
-TEST_F(wheel_ruts_test, at_most_four_marks_are_pressed_a_tick) {
-    for (int i = 0; i < 10; i++) push(40 + float(i), 40, 0, 50);
+TEST_F(wheel_ruts_test, at_most_four_marks_are_pressed_a_tick)
+{
+    for (int i = 0; i < 10; i++)
+        push(40 + float(i), 40, 0, 50);
     rider->front_contact.depth = 0;
     press_wheel_ruts(rider);
     EXPECT_EQ(queued(), 6);
@@ -132,7 +146,8 @@ TEST_F(wheel_ruts_test, at_most_four_marks_are_pressed_a_tick) {
     EXPECT_EQ(queued(), 0);
 }
 
-TEST_F(wheel_ruts_test, ground_is_pushed_down_at_the_mark_and_piled_up_behind) {
+TEST_F(wheel_ruts_test, ground_is_pushed_down_at_the_mark_and_piled_up_behind)
+{
     // Force 55: half way from lower to upper, so the pile goes 1 ft behind, against the force.
     push(30, 30, 0, 55);
     rider->front_contact.depth = 0;
@@ -147,7 +162,8 @@ TEST_F(wheel_ruts_test, ground_is_pushed_down_at_the_mark_and_piled_up_behind) {
     EXPECT_EQ(ground->height(30, 33), 0);
 }
 
-TEST_F(wheel_ruts_test, a_mark_below_too_steep_a_pile_is_used_up_without_change) {
+TEST_F(wheel_ruts_test, a_mark_below_too_steep_a_pile_is_used_up_without_change)
+{
     struct case_ {
         float step; // height of the ground from z = 29.5 on down (behind the mark)
         bool pressed;
@@ -163,7 +179,8 @@ TEST_F(wheel_ruts_test, a_mark_below_too_steep_a_pile_is_used_up_without_change)
     }
 }
 
-TEST_F(wheel_ruts_test, pressing_queues_both_wheels_first) {
+TEST_F(wheel_ruts_test, pressing_queues_both_wheels_first)
+{
     place_frame(50, 50);
     wheel_contact* wheels[] = {&rider->front_contact, &rider->rear_contact};
     for (wheel_contact* w : wheels) {

@@ -27,15 +27,15 @@ TEST_F(clock_test, sleep_paces_coarse_then_spins_to_target)
     struct Case {
         int64_t start_ms;
         int seconds, microseconds;
-        int coarse_ms;    // first coarse sleep
-        int64_t end_ms;   // first clock step at or past the target
+        int coarse_ms;  // first coarse sleep
+        int64_t end_ms; // first clock step at or past the target
     };
     const Case cases[] = {
-        {1000, 0, 500, 0, 1001},        // under a millisecond: yield, then spin to the next step
-        {1000, 0, 1000, 1, 1001},       // 1 ms: slept whole, nothing left to spin
+        {1000, 0, 500, 0, 1001},  // under a millisecond: yield, then spin to the next step
+        {1000, 0, 1000, 1, 1001}, // 1 ms: slept whole, nothing left to spin
         {1000, 0, 2000, 1, 1002},
-        {1000, 0, 20000, 19, 1020},     // coarse sleep leaves the last millisecond to the spin
-        {1500, 1, 999000, 1998, 3499},  // microseconds carry into the seconds
+        {1000, 0, 20000, 19, 1020},    // coarse sleep leaves the last millisecond to the spin
+        {1500, 1, 999000, 1998, 3499}, // microseconds carry into the seconds
         {1999, 0, 1500, 1, 2001},
         {1000, 0, 0, 0, 1000},
     };

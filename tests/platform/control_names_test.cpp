@@ -36,14 +36,34 @@ TEST_F(control_names_test, names_give_codes)
         int code;
     };
     const Case cases[] = {
-        {"keypad enter", 4096 + 284}, {"KEYPAD_ENTER", 4096 + 284}, {"Keypad Enter", 4096 + 284},
-        {"0x1c", 4096 + 28}, {"0x1ff", 4096 + 511}, {"0x200", 0}, {"0x", 0}, {"0x-1", 0},
-        {"0xffffffffffffffffff", 0}, {"", 0}, {"no such key", 0},
-        {"Mouse Left", 8192}, {"mouse_left", 8192}, {"Mouse  Left", 0}, {"cursor-left", 8192},
-        {"cursor-middle", 8193}, {"cursor-right", 8194}, {"Close", 57005}, {"close", 57005},
-        {"Esc", 4096 + 1}, {"Space", 4096 + 57}, {" ", 4096 + 57}, {"num lock", 4096 + 325},
-        {"Keypad .", 4096 + 83}, {"Keypad /", 4096 + 309}, {"Left Shift", 4096 + 42},
-        {"Page Down", 4096 + 337}, {"F11", 4096 + 87},
+        {"keypad enter", 4096 + 284},
+        {"KEYPAD_ENTER", 4096 + 284},
+        {"Keypad Enter", 4096 + 284},
+        {"0x1c", 4096 + 28},
+        {"0x1ff", 4096 + 511},
+        {"0x200", 0},
+        {"0x", 0},
+        {"0x-1", 0},
+        {"0xffffffffffffffffff", 0},
+        {"", 0},
+        {"no such key", 0},
+        {"Mouse Left", 8192},
+        {"mouse_left", 8192},
+        {"Mouse  Left", 0},
+        {"cursor-left", 8192},
+        {"cursor-middle", 8193},
+        {"cursor-right", 8194},
+        {"Close", 57005},
+        {"close", 57005},
+        {"Esc", 4096 + 1},
+        {"Space", 4096 + 57},
+        {" ", 4096 + 57},
+        {"num lock", 4096 + 325},
+        {"Keypad .", 4096 + 83},
+        {"Keypad /", 4096 + 309},
+        {"Left Shift", 4096 + 42},
+        {"Page Down", 4096 + 337},
+        {"F11", 4096 + 87},
     };
     for (const Case& c : cases)
         EXPECT_EQ(code_of(c.name), c.code) << "'" << c.name << "'";
@@ -56,13 +76,32 @@ TEST_F(control_names_test, every_default_binding_and_menu_key_resolves)
         int code;
     };
     const Case cases[] = {
-        {"x", 4096 + 45}, {"c", 4096 + 46}, {"v", 4096 + 47}, {"left", 4096 + 331},
-        {"right", 4096 + 333}, {"z", 4096 + 44}, {"up", 4096 + 328}, {"down", 4096 + 336},
-        {"right ctrl", 4096 + 285}, {"b", 4096 + 48}, {"n", 4096 + 49}, {"m", 4096 + 50},
-        {"pause", 4096 + 69}, {".", 4096 + 52}, {"\\", 4096 + 43}, {"/", 4096 + 53},
-        {"[", 4096 + 26}, {"]", 4096 + 27}, {"t", 4096 + 20}, {"s", 4096 + 31},
-        {"enter", 4096 + 28}, {"keypad enter", 4096 + 284}, {"esc", 4096 + 1},
-        {"cursor-left", 8192}, {"cursor-right", 8194}, {"page up", 4096 + 329},
+        {"x", 4096 + 45},
+        {"c", 4096 + 46},
+        {"v", 4096 + 47},
+        {"left", 4096 + 331},
+        {"right", 4096 + 333},
+        {"z", 4096 + 44},
+        {"up", 4096 + 328},
+        {"down", 4096 + 336},
+        {"right ctrl", 4096 + 285},
+        {"b", 4096 + 48},
+        {"n", 4096 + 49},
+        {"m", 4096 + 50},
+        {"pause", 4096 + 69},
+        {".", 4096 + 52},
+        {"\\", 4096 + 43},
+        {"/", 4096 + 53},
+        {"[", 4096 + 26},
+        {"]", 4096 + 27},
+        {"t", 4096 + 20},
+        {"s", 4096 + 31},
+        {"enter", 4096 + 28},
+        {"keypad enter", 4096 + 284},
+        {"esc", 4096 + 1},
+        {"cursor-left", 8192},
+        {"cursor-right", 8194},
+        {"page up", 4096 + 329},
         {"page down", 4096 + 337},
     };
     for (const Case& c : cases)
@@ -99,7 +138,8 @@ TEST_F(control_names_test, the_first_alias_of_a_name_stays)
     begin_log_capture();
     EXPECT_EQ(add_alias("test-throttle", "x"), 1);
     EXPECT_EQ(add_alias("test-throttle", "c"), 0);
-    EXPECT_NE(captured_log().find("Second alias for 'test-throttle' ('c') ignored\n"), std::string::npos);
+    EXPECT_NE(
+        captured_log().find("Second alias for 'test-throttle' ('c') ignored\n"), std::string::npos);
     end_log_capture();
     EXPECT_STREQ(lookup_alias("test-throttle"), "x");
     EXPECT_EQ(code_of("test-throttle"), 4096 + 45);

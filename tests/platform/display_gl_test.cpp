@@ -50,10 +50,7 @@ std::vector<taken_event> take_events(zepl_display* display)
     return events;
 }
 
-int run(const std::string& command)
-{
-    return system(command.c_str());
-}
+int run(const std::string& command) { return system(command.c_str()); }
 
 // The X window id, so xdotool need not search a tree that other tests' windows come and go in.
 std::string x_window(zepl_display* display)
@@ -158,7 +155,8 @@ TEST(display_gl, fullscreen_and_back_to_a_window)
     get_desktop_size(&desktop_width, &desktop_height);
     // Larger than every mode: the desktop's size.
     request_display_mode(display, 100000, 100000, 24 | fullscreen_flag);
-    EXPECT_TRUE(wait_for(display, [&] { return display->width == desktop_width && display->height == desktop_height; }));
+    EXPECT_TRUE(wait_for(display,
+        [&] { return display->width == desktop_width && display->height == desktop_height; }));
     EXPECT_EQ(display->fullscreen, 1);
     EXPECT_EQ(display->fullscreen_width, desktop_width);
     EXPECT_EQ(display->fullscreen_height, desktop_height);
@@ -176,7 +174,8 @@ TEST(display_gl, fullscreen_and_back_to_a_window)
 
 TEST(display_gl, a_display_opened_fullscreen_takes_the_desktop_mode)
 {
-    zepl_display* display = open_gl_display("Tarnel GL fullscreen open", 0, 0, 24 | fullscreen_flag, 0, 16, 0, 0);
+    zepl_display* display =
+        open_gl_display("Tarnel GL fullscreen open", 0, 0, 24 | fullscreen_flag, 0, 16, 0, 0);
     ASSERT_NE(display, nullptr);
     int desktop_width, desktop_height;
     get_desktop_size(&desktop_width, &desktop_height);
@@ -202,9 +201,9 @@ TEST(display_gl, every_key_name_of_the_x_keyboard_map_reads_back)
         EXPECT_TRUE(control_code_by_name(display, &read_back, name)) << name;
         EXPECT_EQ(read_back, code) << "'" << name << "'";
     }
-    for (const char* name : {"x", "c", "v", "left", "right", "z", "up", "down", "right ctrl", "b", "n",
-                             "m", "pause", ".", "\\", "/", "[", "]", "t", "s", "enter", "keypad enter",
-                             "esc", "page up", "page down"}) {
+    for (const char* name : {"x", "c", "v", "left", "right", "z", "up", "down", "right ctrl", "b",
+             "n", "m", "pause", ".", "\\", "/", "[", "]", "t", "s", "enter", "keypad enter", "esc",
+             "page up", "page down"}) {
         int code = 0;
         EXPECT_TRUE(control_code_by_name(display, &code, name)) << name;
     }
@@ -217,7 +216,8 @@ TEST(display_gl, keys_typed_through_the_x_server_arrive_with_codes_names_and_tex
         GTEST_SKIP() << "xdotool is not installed";
     zepl_display* display = open_gl_display("Tarnel GL keys", 320, 240, 24, 0, 16, 0, 0);
     ASSERT_NE(display, nullptr);
-    wait_for(display, [] { return false; }, 10); // let the window map
+    wait_for(
+        display, [] { return false; }, 10); // let the window map
     ASSERT_EQ(run("xdotool key --window " + x_window(display) + " x BackSpace Right"), 0);
 
     std::vector<taken_event> events;
@@ -234,9 +234,14 @@ TEST(display_gl, keys_typed_through_the_x_server_arrive_with_codes_names_and_tex
     EXPECT_EQ(right_code, 4096 + 333);
     EXPECT_EQ(backspace_code, 4096 + 14);
     std::vector<taken_event> expected = {
-        {x_code, 1}, {'x', 1}, {x_code, 0},
-        {backspace_code, 1}, {8, 1}, {backspace_code, 0},
-        {right_code, 1}, {right_code, 0},
+        {x_code, 1},
+        {'x', 1},
+        {x_code, 0},
+        {backspace_code, 1},
+        {8, 1},
+        {backspace_code, 0},
+        {right_code, 1},
+        {right_code, 0},
     };
     ASSERT_EQ(events.size(), expected.size());
     for (size_t i = 0; i < expected.size(); i++) {
@@ -258,7 +263,9 @@ TEST(display_gl, the_cursor_axes_read_the_pointer_in_window_pixels)
     ASSERT_TRUE(x && y);
     // The last step goes through the XTest device as a mouse's motion does: SDL keeps the
     // pointer's screen position until XInput reports motion, and a warp alone reports none.
-    ASSERT_EQ(run("xdotool mousemove --sync --window " + x_window(display) + " 29 39 mousemove_relative --sync 1 1"), 0);
+    ASSERT_EQ(run("xdotool mousemove --sync --window " + x_window(display) +
+                  " 29 39 mousemove_relative --sync 1 1"),
+        0);
     EXPECT_TRUE(wait_for(display, [&] { return read_axis(x) == 30 && read_axis(y) == 40; }))
         << read_axis(x) << ", " << read_axis(y);
     close_axis(x);

@@ -24,7 +24,12 @@ TEST(display_modes, equal_modes_collapse_and_unusable_depths_are_left_out)
 TEST(display_modes, the_smallest_mode_that_holds_the_request_is_picked)
 {
     const display_mode modes[] = {
-        {1280, 1024, 32}, {1024, 768, 32}, {1280, 720, 32}, {1024, 768, 16}, {800, 600, 32}, {0, 0, 0},
+        {1280, 1024, 32},
+        {1024, 768, 32},
+        {1280, 720, 32},
+        {1024, 768, 16},
+        {800, 600, 32},
+        {0, 0, 0},
     };
     struct Case {
         int width, height;
@@ -32,7 +37,7 @@ TEST(display_modes, the_smallest_mode_that_holds_the_request_is_picked)
         int picked_width, picked_height;
     };
     const Case cases[] = {
-        {1000, 700, 1, 1024, 768},  // 1792 against 2000 and 2304
+        {1000, 700, 1, 1024, 768}, // 1792 against 2000 and 2304
         {1280, 700, 1, 1280, 720},
         {800, 600, 1, 800, 600},
         {1, 1, 1, 800, 600},
@@ -41,7 +46,8 @@ TEST(display_modes, the_smallest_mode_that_holds_the_request_is_picked)
     };
     for (const Case& c : cases) {
         int width = 0, height = 0;
-        EXPECT_EQ(pick_display_mode(modes, c.width, c.height, &width, &height), c.picked) << c.width;
+        EXPECT_EQ(pick_display_mode(modes, c.width, c.height, &width, &height), c.picked)
+            << c.width;
         EXPECT_EQ(width, c.picked_width) << c.width;
         EXPECT_EQ(height, c.picked_height) << c.width;
     }

@@ -27,7 +27,8 @@ namespace {
     }
     std::string log = captured_log();
     const std::string refused = "No message processing thread on this system: running unthreaded\n";
-    if (log.find(option_line) == std::string::npos || (log.find(refused) != std::string::npos) != refused_line) {
+    if (log.find(option_line) == std::string::npos ||
+        (log.find(refused) != std::string::npos) != refused_line) {
         fprintf(stderr, "log: %s\n", log.c_str());
         exit(3);
     }
@@ -59,7 +60,8 @@ TEST(display_options_test, threaded_is_accepted_logged_and_run_on_the_game_threa
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const Case& c : cases)
-        EXPECT_EXIT(open_and_check(c.options, c.option_line, c.refused_line), testing::ExitedWithCode(0), "")
+        EXPECT_EXIT(open_and_check(c.options, c.option_line, c.refused_line),
+            testing::ExitedWithCode(0), "")
             << "options '" << c.options << "'";
 }
 

@@ -95,8 +95,9 @@ TEST_F(input_devices_test, two_sticks_of_one_name_are_numbered_and_get_their_own
     std::vector<std::string> names;
     for (const char** name = get_control_names(display); *name; name++)
         names.push_back(*name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Joystick1 axis 0", "Joystick1 axis 1", "Joystick1#2 axis 0",
-                                               "Joystick1#2 axis 1", "Joystick1#2 axis 2"}));
+    EXPECT_EQ(names,
+        (std::vector<std::string>{"Joystick1 axis 0", "Joystick1 axis 1", "Joystick1#2 axis 0",
+            "Joystick1#2 axis 1", "Joystick1#2 axis 2"}));
 }
 
 TEST_F(input_devices_test, axes_open_by_name_and_read_the_stick)
@@ -160,8 +161,7 @@ TEST_F(input_devices_test, named_buttons_queue_presses_and_releases_in_order)
     EXPECT_EQ(device->buttons_on, 1);
     EXPECT_EQ(code_of("Joystick1 button 1"), button);
     EXPECT_STREQ(control_name_by_code(display, button), "Joystick1 button 1");
-    while (get_event(display, &code, &pressed)) {
-    }
+    while (get_event(display, &code, &pressed)) {}
 
     SDL_JoystickSetVirtualButton(stick, 1, 1);
     SDL_JoystickUpdate();

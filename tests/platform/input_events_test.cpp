@@ -85,10 +85,16 @@ TEST_F(input_events_test, keys_arrive_as_set_one_codes_stamped_no_later_than_now
         int code;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_X, 4096 + 45}, {SDL_SCANCODE_N, 4096 + 49}, {SDL_SCANCODE_M, 4096 + 50},
-        {SDL_SCANCODE_RCTRL, 4096 + 285}, {SDL_SCANCODE_PAUSE, 4096 + 69},
-        {SDL_SCANCODE_NUMLOCKCLEAR, 4096 + 325}, {SDL_SCANCODE_RALT, 4096 + 312},
-        {SDL_SCANCODE_UP, 4096 + 328}, {SDL_SCANCODE_F12, 4096 + 88}, {SDL_SCANCODE_KP_0, 4096 + 82},
+        {SDL_SCANCODE_X, 4096 + 45},
+        {SDL_SCANCODE_N, 4096 + 49},
+        {SDL_SCANCODE_M, 4096 + 50},
+        {SDL_SCANCODE_RCTRL, 4096 + 285},
+        {SDL_SCANCODE_PAUSE, 4096 + 69},
+        {SDL_SCANCODE_NUMLOCKCLEAR, 4096 + 325},
+        {SDL_SCANCODE_RALT, 4096 + 312},
+        {SDL_SCANCODE_UP, 4096 + 328},
+        {SDL_SCANCODE_F12, 4096 + 88},
+        {SDL_SCANCODE_KP_0, 4096 + 82},
     };
     for (const Case& c : cases) {
         push_key(c.scancode, true);
@@ -119,16 +125,20 @@ TEST_F(input_events_test, control_keys_also_type_their_character_on_every_press)
         int character;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_TAB, 4096 + 15, 9}, {SDL_SCANCODE_BACKSPACE, 4096 + 14, 8},
-        {SDL_SCANCODE_RETURN, 4096 + 28, 13}, {SDL_SCANCODE_KP_ENTER, 4096 + 284, 13},
-        {SDL_SCANCODE_ESCAPE, 4096 + 1, 27}, {SDL_SCANCODE_DELETE, 4096 + 339, 127},
+        {SDL_SCANCODE_TAB, 4096 + 15, 9},
+        {SDL_SCANCODE_BACKSPACE, 4096 + 14, 8},
+        {SDL_SCANCODE_RETURN, 4096 + 28, 13},
+        {SDL_SCANCODE_KP_ENTER, 4096 + 284, 13},
+        {SDL_SCANCODE_ESCAPE, 4096 + 1, 27},
+        {SDL_SCANCODE_DELETE, 4096 + 339, 127},
     };
     for (const Case& c : cases) {
         push_key(c.scancode, true);
         push_key(c.scancode, true); // auto-repeat
         push_key(c.scancode, false);
-        EXPECT_EQ(take_all(), (std::vector<taken_event>{{c.key, 1}, {c.character, 1}, {c.key, 1},
-                                                        {c.character, 1}, {c.key, 0}}))
+        EXPECT_EQ(take_all(),
+            (std::vector<taken_event>{
+                {c.key, 1}, {c.character, 1}, {c.key, 1}, {c.character, 1}, {c.key, 0}}))
             << c.character;
     }
 }
@@ -160,8 +170,9 @@ TEST_F(input_events_test, mouse_buttons_and_the_close_button)
     SDL_PushEvent(&close);
     close.window.windowID = display->window_id;
     SDL_PushEvent(&close);
-    EXPECT_EQ(take_all(), (std::vector<taken_event>{{8192, 1}, {8192, 0}, {8193, 1}, {8193, 0},
-                                                    {8194, 1}, {8194, 0}, {57005, 1}}));
+    EXPECT_EQ(take_all(),
+        (std::vector<taken_event>{
+            {8192, 1}, {8192, 0}, {8193, 1}, {8193, 0}, {8194, 1}, {8194, 0}, {57005, 1}}));
 }
 
 TEST_F(input_events_test, events_beyond_a_full_ring_wait_instead_of_being_lost)

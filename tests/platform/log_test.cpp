@@ -62,8 +62,8 @@ TEST_F(log_test, in_band_path_prefixes_choose_append_or_truncate)
         configure(c.prefix + path);
         log_printf("entry %d\n", 7);
         close_log();
-        std::string expected = (c.keeps_old_text ? "old\n" : "") + expected_opening(path) +
-                               "[0:00:00.00] entry 7\n";
+        std::string expected =
+            (c.keeps_old_text ? "old\n" : "") + expected_opening(path) + "[0:00:00.00] entry 7\n";
         EXPECT_EQ(read_whole_file(path), expected) << "prefix '" << c.prefix << "'";
     }
 }
@@ -113,9 +113,12 @@ TEST_F(log_test, stamps_for_known_millisecond_counts)
         const char* stamp;
     };
     const Case cases[] = {
-        {0, "[0:00:00.00] "},         {3723456, "[1:02:03.45] "},
-        {59999, "[0:00:59.99] "},     {3599990, "[0:59:59.99] "},
-        {90000009, "[25:00:00.00] "}, {360000000, "[100:00:00.00] "},
+        {0, "[0:00:00.00] "},
+        {3723456, "[1:02:03.45] "},
+        {59999, "[0:00:59.99] "},
+        {3599990, "[0:59:59.99] "},
+        {90000009, "[25:00:00.00] "},
+        {360000000, "[100:00:00.00] "},
     };
     std::string path = temporary_path("stamps.txt");
     configure(path);
@@ -134,20 +137,24 @@ TEST_F(log_test, control_messages_are_never_written_and_switch_flushing)
     std::string path = temporary_path("flush.txt");
     configure(path);
     log_printf("a\n");
-    EXPECT_EQ(read_whole_file(path), expected_opening(path) + "[0:00:00.00] a\n"); // flushed at once
+    EXPECT_EQ(
+        read_whole_file(path), expected_opening(path) + "[0:00:00.00] a\n"); // flushed at once
 
     log_printf(log_noflush_message);
     EXPECT_EQ(game_log.flush, 0);
     log_printf("b\n");
     EXPECT_EQ(read_whole_file(path), expected_opening(path) + "[0:00:00.00] a\n"); // still buffered
 
-    log_printf("\x13" "FLUSHX");
-    log_printf("\x13" "other");
+    log_printf("\x13"
+               "FLUSHX");
+    log_printf("\x13"
+               "other");
     EXPECT_EQ(game_log.flush, 0);
     log_printf(log_flush_message);
     EXPECT_EQ(game_log.flush, 1);
     log_printf("c\n");
-    EXPECT_EQ(read_whole_file(path), expected_opening(path) + "[0:00:00.00] a\n[0:00:00.00] b\n[0:00:00.00] c\n");
+    EXPECT_EQ(read_whole_file(path),
+        expected_opening(path) + "[0:00:00.00] a\n[0:00:00.00] b\n[0:00:00.00] c\n");
 }
 
 TEST_F(log_test, null_format_closes_for_good)
@@ -176,7 +183,8 @@ TEST_F(log_test, set_error_logs_and_keeps_text)
     static const char text[] = "Can't create thread!\n";
     set_error(text);
     EXPECT_EQ(get_last_error(), text);
-    EXPECT_EQ(read_whole_file(path), expected_opening(path) + "[0:00:00.00] Error: Can't create thread!\n\n");
+    EXPECT_EQ(read_whole_file(path),
+        expected_opening(path) + "[0:00:00.00] Error: Can't create thread!\n\n");
 }
 
 TEST_F(log_test, entries_from_several_threads_stay_whole_and_in_order)
@@ -201,7 +209,8 @@ TEST_F(log_test, entries_from_several_threads_stay_whole_and_in_order)
     int count = 0;
     while (std::getline(lines, line)) {
         int t = -1, i = -1, used = 0;
-        ASSERT_EQ(sscanf(line.c_str(), "[0:00:00.00] thread %d entry %d%n", &t, &i, &used), 2) << line;
+        ASSERT_EQ(sscanf(line.c_str(), "[0:00:00.00] thread %d entry %d%n", &t, &i, &used), 2)
+            << line;
         ASSERT_EQ(size_t(used), line.size()) << line;
         ASSERT_TRUE(t >= 0 && t < threads) << line;
         ASSERT_EQ(i, next[t]) << line;
@@ -215,7 +224,8 @@ TEST(last_error_test, unknown_before_any_error)
 {
     // A fresh process, so no earlier test has set an error.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(exit(std::string(get_last_error()) == "Unknown" ? 0 : 1), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        exit(std::string(get_last_error()) == "Unknown" ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

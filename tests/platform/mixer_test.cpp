@@ -38,7 +38,8 @@ struct readback : testing::Test {
 
     sound_voice* make(const std::vector<uint8_t>& samples, int rate = 0)
     {
-        sound_voice* voice = sound_create(output, static_cast<int>(samples.size()), samples.data(), rate);
+        sound_voice* voice =
+            sound_create(output, static_cast<int>(samples.size()), samples.data(), rate);
         if (voice)
             voices.push_back(voice);
         return voice;
@@ -76,20 +77,21 @@ TEST_F(readback, levels_follow_volume_and_pan)
     struct Case {
         int volume, pan, sample, left, right;
     } cases[] = {
-        {0x7fff, 0, 255, 187, 187},          // level 15 both sides: 126 x 15 / 32 = 59
-        {0x7fff, 0, 0, 69, 69},              // -(127 x 15 / 32) = -59
-        {0x7fff, -0x8000, 255, 250, 128},    // full left: level 31 and 0
-        {0x7fff, 0x7fff, 255, 128, 250},     // full right
-        {0x4000, 0, 255, 155, 159},          // levels 7 and 8: the right side gets 0x8000
-        {0x10000, 0, 255, 187, 187},         // volume clamped to 0x7fff
-        {-5, 0, 255, 128, 128},              // volume clamped to 0
-        {0x7fff, 0x12345, 255, 128, 250},    // pan clamped to 0x7fff
-        {0x7fff, -0x12345, 255, 250, 128},   // pan clamped to -0x8000
+        {0x7fff, 0, 255, 187, 187},        // level 15 both sides: 126 x 15 / 32 = 59
+        {0x7fff, 0, 0, 69, 69},            // -(127 x 15 / 32) = -59
+        {0x7fff, -0x8000, 255, 250, 128},  // full left: level 31 and 0
+        {0x7fff, 0x7fff, 255, 128, 250},   // full right
+        {0x4000, 0, 255, 155, 159},        // levels 7 and 8: the right side gets 0x8000
+        {0x10000, 0, 255, 187, 187},       // volume clamped to 0x7fff
+        {-5, 0, 255, 128, 128},            // volume clamped to 0
+        {0x7fff, 0x12345, 255, 128, 250},  // pan clamped to 0x7fff
+        {0x7fff, -0x12345, 255, 250, 128}, // pan clamped to -0x8000
         {0x7fff, 0, 128, 128, 128},
     };
     open();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "volume " << c.volume << " pan " << c.pan << " sample " << c.sample);
+        SCOPED_TRACE(testing::Message()
+            << "volume " << c.volume << " pan " << c.pan << " sample " << c.sample);
         sound_voice* voice = make(std::vector<uint8_t>(1000, static_cast<uint8_t>(c.sample)));
         sound_set_loop(voice, 1);
         sound_set_volume(voice, c.volume);
@@ -114,7 +116,7 @@ TEST_F(readback, sums_of_voices_clip_at_the_byte_range)
         sound_play(voice);
     }
     std::vector<uint8_t> block = read_block();
-    EXPECT_EQ(block[0], 255);  // 3 x 122 on the left
+    EXPECT_EQ(block[0], 255); // 3 x 122 on the left
     EXPECT_EQ(block[1], 128 - 123);
 }
 
@@ -150,7 +152,7 @@ TEST_F(readback, one_shot_voice_ends_and_leaves_the_lists)
     sound_voice* voice = make(samples);
     sound_set_pan(voice, -0x8000);
     sound_play(voice);
-    EXPECT_EQ(sound_get_position(voice), 0);  // restart pending
+    EXPECT_EQ(sound_get_position(voice), 0); // restart pending
     std::vector<uint8_t> block = read_block();
     for (int k = 0; k < 99; ++k)
         ASSERT_EQ(block[k * 2], 128 + level_value(31, samples[k])) << k;
@@ -215,7 +217,8 @@ TEST_F(readback, samples_resampled_at_creation)
         std::vector<uint8_t> block = read_block();
         for (int k = 0; k < 690; ++k) {
             int index = (b * 690 + k) / 2;
-            ASSERT_EQ(block[k * 2], 128 + level_value(31, samples[index])) << "block " << b << " sample " << k;
+            ASSERT_EQ(block[k * 2], 128 + level_value(31, samples[index]))
+                << "block " << b << " sample " << k;
         }
     }
 }
@@ -261,8 +264,8 @@ TEST_F(readback, ring_write_wraps_to_the_start)
     for (int k = 0; k < 7; ++k)
         EXPECT_EQ(start[k * 2], 128 + level_value(31, written[3 + k])) << k;
     EXPECT_EQ(start[14], 128);
-    EXPECT_EQ(start[102 * 2 + 1], 128 + level_value(31, 160));  // overlong[2] lands at 100 + 2
-    EXPECT_EQ(start[101 * 2 + 1], 128 + level_value(31, 161));  // overlong[32769] at 100 + 1
+    EXPECT_EQ(start[102 * 2 + 1], 128 + level_value(31, 160)); // overlong[2] lands at 100 + 2
+    EXPECT_EQ(start[101 * 2 + 1], 128 + level_value(31, 161)); // overlong[32769] at 100 + 1
     EXPECT_EQ(start[100 * 2 + 1], 128);
     for (int i = 1; i < 47; ++i)
         read_block();
@@ -281,7 +284,7 @@ TEST_F(readback, level_change_waits_for_a_zero_crossing)
         samples[i] = i % 100 < 50 ? 200 : 56;
     sound_voice* voice = make(samples);
     sound_play(voice);
-    read_block();  // position 690: ten negative samples to go
+    read_block(); // position 690: ten negative samples to go
     sound_set_volume(voice, 0);
     std::vector<uint8_t> block = read_block();
     for (int k = 0; k < 10; ++k)
@@ -293,7 +296,7 @@ TEST_F(readback, level_change_waits_for_a_zero_crossing)
     block = read_block();
     EXPECT_EQ(block[0], 128 + level_value(15, samples[1380]));
     sound_stop(voice);
-    EXPECT_EQ(sound_get_position(voice), 2070);  // 30 negative samples to the crossing
+    EXPECT_EQ(sound_get_position(voice), 2070); // 30 negative samples to the crossing
     block = read_block();
     EXPECT_EQ(block[29 * 2], 128 + level_value(15, 56));
     EXPECT_EQ(block[30 * 2], 128);
@@ -308,7 +311,7 @@ TEST_F(readback, refuses_voices_that_cannot_play)
     EXPECT_EQ(sound_create(output, 1, samples, 0), nullptr);
     EXPECT_EQ(sound_create(output, -4, samples, 0), nullptr);
     EXPECT_EQ(sound_create(output, 4, samples, -1), nullptr);
-    EXPECT_EQ(sound_create(output, 4, samples, capture_rate * 4), nullptr);  // shrinks to 1 sample
+    EXPECT_EQ(sound_create(output, 4, samples, capture_rate * 4), nullptr); // shrinks to 1 sample
 }
 
 TEST_F(readback, extreme_rates_still_advance)
@@ -345,7 +348,7 @@ TEST_F(readback, duplicate_shares_samples_and_outlives_the_original)
     EXPECT_EQ(sound_get_position(copy), 0);
     sound_play(copy);
     std::vector<uint8_t> block = read_block();
-    EXPECT_EQ(block[0], 128 + level_value(15, 255));  // the copy keeps volume and pan
+    EXPECT_EQ(block[0], 128 + level_value(15, 255)); // the copy keeps volume and pan
     EXPECT_EQ(block[1], 128);
 }
 
@@ -359,16 +362,18 @@ TEST(mixer, mono_and_sixteen_bit_output)
         SCOPED_TRACE(testing::Message() << "stereo " << c.stereo << " 16-bit " << c.sixteen_bit);
         std::vector<int> left(64), right(64);
         std::vector<int16_t> output(128);
-        mixer_output mixer = {output.data(), left.data(), right.data(), 16, c.stereo, 22050, 64, c.sixteen_bit};
+        mixer_output mixer = {
+            output.data(), left.data(), right.data(), 16, c.stereo, 22050, 64, c.sixteen_bit};
         mixer_voice* loud = mixer_create(&mixer, 500, std::vector<uint8_t>(500, 255).data(), 0);
         mixer_voice* quiet = mixer_create(&mixer, 500, std::vector<uint8_t>(500, 0).data(), 0);
-        mixer_set_pan(loud, 0x7fff);  // a mono voice stays on the one side
+        mixer_set_pan(loud, 0x7fff); // a mono voice stays on the one side
         mixer_set_pan(quiet, 0);
         mixer_set_volume(quiet, 0x2000);
         mixer_play(loud);
         mixer_play(quiet);
         mix_fragment(&mixer);
-        int expected_left = c.stereo ? level_value(0, 255) + level_value(3, 0) : level_value(31, 255) + level_value(7, 0);
+        int expected_left = c.stereo ? level_value(0, 255) + level_value(3, 0)
+                                     : level_value(31, 255) + level_value(7, 0);
         int expected_right = level_value(31, 255) + level_value(4, 0);
         if (c.sixteen_bit) {
             int channels = c.stereo ? 2 : 1;
@@ -387,4 +392,4 @@ TEST(mixer, mono_and_sixteen_bit_output)
     }
 }
 
-}  // namespace
+} // namespace

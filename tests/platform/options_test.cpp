@@ -57,7 +57,8 @@ TEST_F(options_test, values_from_the_options_text)
                               : get_option_bool(c.name, c.default_value);
         SCOPED_TRACE(c.text);
         EXPECT_EQ(value, c.expected);
-        std::string expected_log = c.unrecognised ? "unrecognized setting for " + std::string(c.name) + "\n" : "";
+        std::string expected_log =
+            c.unrecognised ? "unrecognized setting for " + std::string(c.name) + "\n" : "";
         std::string log = captured_log();
         EXPECT_TRUE(log.ends_with(expected_log)) << log;
         EXPECT_EQ(log.find("unrecognized") != std::string::npos, c.unrecognised) << log;

@@ -19,7 +19,7 @@ TEST(openal_decibels, volume_and_pan_become_attenuations)
     struct Case {
         int volume, pan, volume_db, pan_db;
     } cases[] = {
-        {0x7fff, 0, -603, 0},  // half the linear volume, 16383, on each side
+        {0x7fff, 0, -603, 0}, // half the linear volume, 16383, on each side
         {0x7fff, 0x7fff, 0, 10000},
         {0x7fff, -0x7fff, 0, -10000},
         {0, 0, -10000, 0},
@@ -53,8 +53,8 @@ struct openal_loopback : testing::Test {
 
     sound_voice* make(const std::vector<uint8_t>& samples, int rate = 0)
     {
-        sound_voice* voice =
-            openal_sound_driver.create(output, static_cast<int>(samples.size()), samples.data(), rate);
+        sound_voice* voice = openal_sound_driver.create(
+            output, static_cast<int>(samples.size()), samples.data(), rate);
         if (voice)
             voices.push_back(voice);
         return voice;
@@ -94,7 +94,8 @@ TEST_F(openal_loopback, plays_the_samples_with_volume_and_pan)
 {
     struct Case {
         int volume, pan;
-    } cases[] = {{0x7fff, 0}, {0x7fff, 0x7fff}, {0x7fff, -0x8000}, {0x2000, 0x3000}, {0x12345, -0x1000}};
+    } cases[] = {
+        {0x7fff, 0}, {0x7fff, 0x7fff}, {0x7fff, -0x8000}, {0x2000, 0x3000}, {0x12345, -0x1000}};
     std::vector<uint8_t> wave = test_wave(2000);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "volume " << c.volume << " pan " << c.pan);
@@ -208,4 +209,4 @@ TEST(openal_live, plays_on_the_null_backend)
     close_sound(output);
 }
 
-}  // namespace
+} // namespace

@@ -153,4 +153,4 @@ TEST_F(sound_front, sdl_driver_plays_mixed_fragments_into_the_disk_file)
     EXPECT_NE(std::search(file.begin(), file.end(), expected.begin(), expected.end()), file.end());
 }
 
-}  // namespace
+} // namespace

@@ -14,24 +14,29 @@
 
 namespace {
 
-void free_font(bitmap_font* font) {
+void free_font(bitmap_font* font)
+{
     free(font->pixels);
     *font = {};
 }
 
-const unsigned char* pixel(const bitmap_font& font, int x, int y) {
+const unsigned char* pixel(const bitmap_font& font, int x, int y)
+{
     return font.pixels + 4 * (size_t(y) * font.width + x);
 }
 
 // 8 x 4: band one starts cells at x = 0, 3 and 6; band two at row 2 with cells at 0 and 4.
-TEST(fonts, CellsFollowTheMarkersBandAfterBand) {
+TEST(fonts, CellsFollowTheMarkersBandAfterBand)
+{
     test_folders folders = use_test_folders();
     const unsigned char marker[4] = {255, 0, 255, 255};
     std::vector<unsigned char> image(8 * 4 * 4, 0);
-    for (size_t i = 0; i < image.size(); i += 4) image[i + 3] = 255; // opaque black glyphs
-    for (int at : {0, 3, 6, 2 * 8, 2 * 8 + 4}) memcpy(&image[at * 4], marker, 4);
-    ASSERT_EQ(write_tool_png((folders.data + "font.png").c_str(), image.data(), 8, 4, 4, nullptr,
-                  nullptr),
+    for (size_t i = 0; i < image.size(); i += 4)
+        image[i + 3] = 255; // opaque black glyphs
+    for (int at : {0, 3, 6, 2 * 8, 2 * 8 + 4})
+        memcpy(&image[at * 4], marker, 4);
+    ASSERT_EQ(write_tool_png(
+                  (folders.data + "font.png").c_str(), image.data(), 8, 4, 4, nullptr, nullptr),
         1);
     bitmap_font font = {};
     load_font(&font, "@font.png", "abcde-");
@@ -41,10 +46,10 @@ TEST(fonts, CellsFollowTheMarkersBandAfterBand) {
     };
     // A band is used up once a cell reaches the right edge, so the cell after a band's last
     // marker is never taken; after the last band the first comes back.
-    const Case cases[] = {{'a', 0, 0, 3 / 8.0f, 0.5f, 1.5f}, {'b', 3 / 8.0f, 0, 6 / 8.0f, 0.5f, 1.5f},
-        {'c', 0, 0.5f, 0.5f, 1, 2}, {'d', 0, 0, 3 / 8.0f, 0.5f, 1.5f},
-        {'e', 3 / 8.0f, 0, 6 / 8.0f, 0.5f, 1.5f}, {'-', 0, 0.5f, 0.5f, 1, 2}, {' ', 0, 0, 0, 0, 2},
-        {'z', 0, 0, 0, 0, 2 / 3.0f}};
+    const Case cases[] = {{'a', 0, 0, 3 / 8.0f, 0.5f, 1.5f},
+        {'b', 3 / 8.0f, 0, 6 / 8.0f, 0.5f, 1.5f}, {'c', 0, 0.5f, 0.5f, 1, 2},
+        {'d', 0, 0, 3 / 8.0f, 0.5f, 1.5f}, {'e', 3 / 8.0f, 0, 6 / 8.0f, 0.5f, 1.5f},
+        {'-', 0, 0.5f, 0.5f, 1, 2}, {' ', 0, 0, 0, 0, 2}, {'z', 0, 0, 0, 0, 2 / 3.0f}};
     for (const Case& c : cases) {
         const float* r = font.glyph_rectangles[(unsigned char)c.c];
         EXPECT_FLOAT_EQ(r[0], c.left) << c.c;
@@ -68,7 +73,8 @@ TEST(fonts, CellsFollowTheMarkersBandAfterBand) {
     free_font(&font);
 }
 
-TEST(fonts, MissingImageLeavesTheFontEmpty) {
+TEST(fonts, MissingImageLeavesTheFontEmpty)
+{
     use_test_folders();
     bitmap_font font = {};
     begin_log_capture();
@@ -81,7 +87,8 @@ TEST(fonts, MissingImageLeavesTheFontEmpty) {
     EXPECT_FLOAT_EQ(font.glyph_rectangles['0'][2], 0);
 }
 
-TEST(fonts, NumberFontsOfTheGameData) {
+TEST(fonts, NumberFontsOfTheGameData)
+{
     use_game_data_folders();
     load_number_fonts();
     ASSERT_NE(number_font.pixels, nullptr);
@@ -91,8 +98,8 @@ TEST(fonts, NumberFontsOfTheGameData) {
         EXPECT_FLOAT_EQ(r[0] * number_font.width, 64 * d);
         EXPECT_FLOAT_EQ(r[2] * number_font.width, 64 * (d + 1));
         EXPECT_FLOAT_EQ(r[3], 1);
-        EXPECT_FLOAT_EQ(condensed_number_font.glyph_rectangles['0' + d][2] *
-                            condensed_number_font.width,
+        EXPECT_FLOAT_EQ(
+            condensed_number_font.glyph_rectangles['0' + d][2] * condensed_number_font.width,
             44 * (d + 1));
     }
     EXPECT_FLOAT_EQ(number_font.advances[' '], 2 / 3.0f);
@@ -101,11 +108,14 @@ TEST(fonts, NumberFontsOfTheGameData) {
     // has none.
     auto plate = [](const char* text) {
         std::vector<unsigned char> p(128 * 128 * 4, 255);
-        for (size_t i = 3; i < p.size(); i += 4) p[i] = 0;
+        for (size_t i = 3; i < p.size(); i += 4)
+            p[i] = 0;
         draw_plate_number(p.data(), 128, 128, 1, 1, 1, 1, text);
         return p;
     };
-    auto at = [](const std::vector<unsigned char>& p, int x, int y) { return &p[(y * 128 + x) * 4]; };
+    auto at = [](const std::vector<unsigned char>& p, int x, int y) {
+        return &p[(y * 128 + x) * 4];
+    };
     std::vector<unsigned char> eight = plate("8"), one = plate("1");
     EXPECT_EQ(at(eight, 64, 65)[0], 0);
     EXPECT_EQ(at(eight, 64, 65)[3], 255);

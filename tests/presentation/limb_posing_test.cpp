@@ -31,7 +31,7 @@ void world_of(dBodyID body, const float p[3], float out[3])
 }
 
 class limb_posing_test : public physics_test {
-protected:
+  protected:
     void SetUp() override
     {
         physics_test::SetUp();
@@ -52,7 +52,7 @@ protected:
     rider_state* rider = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST(two_bone_ik, JointKeepsBothBoneLengthsAndBendsTowardsThePole)
 {
@@ -237,8 +237,8 @@ TEST_F(limb_posing_test, BonesJoinAtElbowsAndKnees)
             rider->fork_upper, bike.grips[0]},
         {bone_right_upper_arm, bone_right_forearm, bike.limb_lengths[0], bike.limb_lengths[1],
             rider->fork_upper, bike.grips[1]},
-        {bone_left_thigh, bone_left_shin, bike.limb_lengths[2], bike.limb_lengths[3],
-            rider->frame, bike.footpegs[0]},
+        {bone_left_thigh, bone_left_shin, bike.limb_lengths[2], bike.limb_lengths[3], rider->frame,
+            bike.footpegs[0]},
         {bone_right_thigh, bone_right_shin, bike.limb_lengths[2], bike.limb_lengths[3],
             rider->frame, bike.footpegs[1]},
     };
@@ -254,8 +254,8 @@ TEST_F(limb_posing_test, BonesJoinAtElbowsAndKnees)
             const float* m = r[bone];
             for (int a = 0; a < 3; a++)
                 for (int b = 0; b < 3; b++) {
-                    float d = m[3 * a] * m[3 * b] + m[3 * a + 1] * m[3 * b + 1]
-                        + m[3 * a + 2] * m[3 * b + 2];
+                    float d = m[3 * a] * m[3 * b] + m[3 * a + 1] * m[3 * b + 1] +
+                        m[3 * a + 2] * m[3 * b + 2];
                     EXPECT_NEAR(d, a == b ? 1.0f : 0.0f, 1e-4f) << bone << " " << a << b;
                 }
         }

@@ -16,7 +16,7 @@
 namespace {
 
 class particles_test : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ground.set_heights([](int, int) { return 1.0f; });
@@ -62,7 +62,7 @@ protected:
     roost_type roost;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(particles_test, PoolHoldsTwoThousandAndRefusesTheNext)
 {

@@ -17,7 +17,7 @@ namespace {
 // A course of four gates: the first lap passes gates 0, 1, 2 and every further lap 3, 0, 1, 2
 // (gate 3 ends no line segment).
 class course_test : public physics_test {
-protected:
+  protected:
     void SetUp() override
     {
         physics_test::SetUp();
@@ -68,7 +68,7 @@ protected:
     rider_state* riders[3];
 };
 
-}  // namespace
+} // namespace
 
 // With two laps the finish is course position 6; a rider finishes by completing a lap no
 // earlier than the leader crossed it.

@@ -17,30 +17,37 @@ namespace {
 
 std::string q7_frame(int width, int height, unsigned char shade)
 {
-    return delta_image(width, height, 4, solid_pixels(width, height, {shade, shade, shade, 255})) + "\n";
+    return delta_image(width, height, 4, solid_pixels(width, height, {shade, shade, shade, 255})) +
+        "\n";
 }
 
 std::string anim_header(int length, int count, int period, int loop, const std::string& sequence)
 {
-    return "ANIM1\n" + std::to_string(length) + " " + std::to_string(count) + " " + std::to_string(period) +
-           " " + std::to_string(loop) + "\n" + sequence + "\n";
+    return "ANIM1\n" + std::to_string(length) + " " + std::to_string(count) + " " +
+        std::to_string(period) + " " + std::to_string(loop) + "\n" + sequence + "\n";
 }
 
 class anim_texture_test : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         empty_texture_caches();
         folders = use_test_folders();
     }
     void TearDown() override { empty_texture_caches(); }
-    void put(const std::string& name, const std::string& bytes) { write_test_file(folders.data + name, bytes); }
+    void put(const std::string& name, const std::string& bytes)
+    {
+        write_test_file(folders.data + name, bytes);
+    }
     int anim_count() { return texture_cache.animations.count; }
-    anim_texture* anim(int i) { return static_cast<anim_texture**>(texture_cache.animations.items)[i]; }
+    anim_texture* anim(int i)
+    {
+        return static_cast<anim_texture**>(texture_cache.animations.items)[i];
+    }
     std::string four_frames(int loop)
     {
         return anim_header(4, 4, 32, loop, "0 1 2 3") + q7_frame(4, 4, 10) + q7_frame(4, 4, 20) +
-               q7_frame(4, 4, 30) + q7_frame(4, 4, 40);
+            q7_frame(4, 4, 30) + q7_frame(4, 4, 40);
     }
 
     test_folders folders;
@@ -57,7 +64,8 @@ TEST_F(anim_texture_test, steps_through_the_sequence_and_stays_on_the_last_entry
     struct Step {
         int time, frame;
     };
-    for (Step s : {Step{0, 0}, Step{31, 0}, Step{32, 1}, Step{64, 2}, Step{96, 3}, Step{128, 3}, Step{100000, 3}}) {
+    for (Step s : {Step{0, 0}, Step{31, 0}, Step{32, 1}, Step{64, 2}, Step{96, 3}, Step{128, 3},
+             Step{100000, 3}}) {
         update_texture_animations(s.time);
         EXPECT_EQ(anim(0)->shown_frame, s.frame) << "time " << s.time;
     }
@@ -68,7 +76,8 @@ TEST_F(anim_texture_test, looping_sequence_starts_again)
     put("a/loop.seq", four_frames(1));
     load_texture("@a/loop.seq");
     ASSERT_EQ(anim_count(), 1);
-    for (auto [time, frame] : {std::pair{96, 3}, std::pair{128, 0}, std::pair{160, 1}, std::pair{-5, 1}}) {
+    for (auto [time, frame] :
+        {std::pair{96, 3}, std::pair{128, 0}, std::pair{160, 1}, std::pair{-5, 1}}) {
         update_texture_animations(time);
         EXPECT_EQ(anim(0)->shown_frame, frame) << "time " << time;
     }
@@ -114,21 +123,26 @@ TEST_F(anim_texture_test, refuses_files_that_would_divide_by_zero_or_index_outsi
         const char* message; // the last console line, or null for none
     };
     const Case cases[] = {
-        {"period 0", anim_header(2, 2, 0, 1, "0 1") + q7_frame(4, 4, 1) + q7_frame(4, 4, 2), "Bad .seq header"},
-        {"negative period", anim_header(2, 2, -3, 1, "0 1") + q7_frame(4, 4, 1) + q7_frame(4, 4, 2), "Bad .seq header"},
-        {"index past the frames", anim_header(2, 2, 8, 1, "0 2") + q7_frame(4, 4, 1) + q7_frame(4, 4, 2),
-         "Bad frame index 2 in .seq"},
+        {"period 0", anim_header(2, 2, 0, 1, "0 1") + q7_frame(4, 4, 1) + q7_frame(4, 4, 2),
+            "Bad .seq header"},
+        {"negative period", anim_header(2, 2, -3, 1, "0 1") + q7_frame(4, 4, 1) + q7_frame(4, 4, 2),
+            "Bad .seq header"},
+        {"index past the frames",
+            anim_header(2, 2, 8, 1, "0 2") + q7_frame(4, 4, 1) + q7_frame(4, 4, 2),
+            "Bad frame index 2 in .seq"},
         {"negative index", anim_header(2, 2, 8, 1, "-1 0") + q7_frame(4, 4, 1) + q7_frame(4, 4, 2),
-         "Bad frame index -1 in .seq"},
+            "Bad frame index -1 in .seq"},
         {"huge frame count", anim_header(1, 100000000, 8, 1, "0"), "Bad .seq header"},
         {"no frames", anim_header(1, 0, 8, 1, "0"), nullptr},
         {"missing index", anim_header(3, 1, 8, 1, "0 0"), nullptr},
-        {"size mismatch", anim_header(2, 2, 8, 1, "0 1") + q7_frame(64, 64, 1) + q7_frame(64, 32, 2),
-         "Width/height mismatch reading .seq"},
+        {"size mismatch",
+            anim_header(2, 2, 8, 1, "0 1") + q7_frame(64, 64, 1) + q7_frame(64, 32, 2),
+            "Width/height mismatch reading .seq"},
         {"missing frame", anim_header(2, 2, 8, 1, "0 1") + q7_frame(4, 4, 1), nullptr},
         {"unknown frame word", anim_header(2, 2, 8, 1, "0 1") + q7_frame(4, 4, 1) + "GIF x\n",
-         "Error reading .seq frame 1"},
-        {"missing png", anim_header(1, 1, 8, 1, "0") + "PNG @a/none.png\n", "Can't read @a/none.png"},
+            "Error reading .seq frame 1"},
+        {"missing png", anim_header(1, 1, 8, 1, "0") + "PNG @a/none.png\n",
+            "Can't read @a/none.png"},
         {"png at the end", anim_header(1, 1, 8, 1, "0") + "PNG", "EOF while reading .seq"},
     };
     for (const Case& c : cases) {

@@ -106,10 +106,9 @@ TEST_F(console_test, lines_stay_two_seconds_then_leave_one_every_five)
         double show_until;
     };
     const Step steps[] = {
-        {11.0, 3, 12.0}, {12.0, 3, 12.0},  // not yet past the deadline
-        {12.5, 2, 17.5}, {13.0, 2, 17.5},  // one line leaves, next in 5 s
-        {17.6, 1, 22.6}, {22.7, 0, 27.7},
-        {30.0, 0, 27.7},                   // nothing left to hide
+        {11.0, 3, 12.0}, {12.0, 3, 12.0},                  // not yet past the deadline
+        {12.5, 2, 17.5}, {13.0, 2, 17.5},                  // one line leaves, next in 5 s
+        {17.6, 1, 22.6}, {22.7, 0, 27.7}, {30.0, 0, 27.7}, // nothing left to hide
     };
     for (const Step& s : steps) {
         game_clock = s.clock;

@@ -59,7 +59,8 @@ void set_or_unset(const char* name, const char* value)
 TEST(data_folders_test, folders_come_from_the_environment)
 {
     saved_environment saved;
-    std::string exe_folder = std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/";
+    std::string exe_folder =
+        std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/";
     struct Case {
         const char* xdg;
         const char* home;
@@ -180,8 +181,9 @@ TEST(data_folders_test, the_user_folder_is_created_and_handed_to_xdg_open_as_one
     saved_environment saved;
     std::string tools = temporary_path("opener");
     std::string record = tools + "/opened";
-    write_test_file(tools + "/xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$1\" \"$#\" > '" + record + ".part'\nmv '" +
-                                             record + ".part' '" + record + "'\n");
+    write_test_file(tools + "/xdg-open",
+        "#!/bin/sh\nprintf '%s|%s' \"$1\" \"$#\" > '" + record + ".part'\nmv '" + record +
+            ".part' '" + record + "'\n");
     std::filesystem::permissions(tools + "/xdg-open", std::filesystem::perms::owner_all);
     std::string path_before = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", (tools + ":" + path_before).c_str(), 1);

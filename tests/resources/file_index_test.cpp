@@ -13,10 +13,7 @@
 
 namespace {
 
-const file_index_entry* entry(int i)
-{
-    return (const file_index_entry*)file_index.items + i;
-}
+const file_index_entry* entry(int i) { return (const file_index_entry*)file_index.items + i; }
 
 std::vector<std::string> names()
 {
@@ -35,7 +32,9 @@ TEST(file_index_test, lists_every_file_once_sorted_without_regard_to_case)
     write_test_file(folders.data + "b", "");
     write_test_file(folders.data + "A", "");
     write_test_file(folders.data + "\xc3\xa9t\xc3\xa9", "");
-    EXPECT_EQ(names(), (std::vector<std::string>{"\xc3\xa9t\xc3\xa9", "A", "b", "Shared.txt", "tracks/t1/terrain.hf"}));
+    EXPECT_EQ(names(),
+        (std::vector<std::string>{
+            "\xc3\xa9t\xc3\xa9", "A", "b", "Shared.txt", "tracks/t1/terrain.hf"}));
     int i = find_index_entry(&file_index, "Shared.txt");
     ASSERT_GE(i, 0);
     EXPECT_EQ(entry(i)->folder_index, 0);
@@ -107,7 +106,8 @@ TEST(file_index_test, archive_headers_give_members_or_drop_the_archive_with_a_re
         {"negative", archive_text("-5 a\n-\n", 5), {}, true},
         {"past the end", archive_text("10 a\n20 b\n-\n", 29), {}, true},
         {"huge", archive_text("99999999999999999999 a\n-\n", 5), {}, true},
-        {"line of 1022", archive_text("1 " + std::string(1020, 'n') + "\n-\n", 1), {std::string(1020, 'n')}, false},
+        {"line of 1022", archive_text("1 " + std::string(1020, 'n') + "\n-\n", 1),
+            {std::string(1020, 'n')}, false},
         {"line of 1023", archive_text("1 " + std::string(1021, 'n') + "\n-\n", 1), {}, true},
     };
     for (const Case& c : cases) {
@@ -115,14 +115,17 @@ TEST(file_index_test, archive_headers_give_members_or_drop_the_archive_with_a_re
         write_test_file(folders.data + "pack.saf", c.archive);
         begin_log_capture();
         std::vector<std::string> expected = c.members;
-        expected.insert(expected.begin() + (expected.empty() || expected[0] < "pack.saf" ? (long)expected.size() : 0), "pack.saf");
+        expected.insert(expected.begin() +
+                (expected.empty() || expected[0] < "pack.saf" ? (long)expected.size() : 0),
+            "pack.saf");
         std::vector<std::string> got = names();
         std::sort(got.begin(), got.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(got, expected) << c.label;
         std::string log = captured_log();
         end_log_capture();
-        EXPECT_EQ(log.find("Ignoring the members of archive") != std::string::npos, c.logged) << c.label << log;
+        EXPECT_EQ(log.find("Ignoring the members of archive") != std::string::npos, c.logged)
+            << c.label << log;
     }
 }
 

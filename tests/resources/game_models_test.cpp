@@ -17,7 +17,7 @@
 namespace {
 
 class game_models_test : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         empty_model_cache();
@@ -51,15 +51,16 @@ TEST_F(game_models_test, every_bike_row_finds_its_models_and_textures)
     for (const bike_info* const* row = bike_info_table; *row; row++, rows++) {
         const bike_info* bike = *row;
         for (const char* name : {bike->frame_model, bike->fork_upper_model, bike->fork_lower_model,
-                                 bike->swingarm_model, bike->front_wheel_model, bike->rear_wheel_model,
-                                 bike->rider_head_model, bike->rider_body_model, bike->rider_body_fp_model,
-                                 bike->side_plates_model, bike->front_plate_model, bike->rider_plate_model}) {
+                 bike->swingarm_model, bike->front_wheel_model, bike->rear_wheel_model,
+                 bike->rider_head_model, bike->rider_body_model, bike->rider_body_fp_model,
+                 bike->side_plates_model, bike->front_plate_model, bike->rider_plate_model}) {
             ASSERT_NE(name, nullptr) << bike->name;
             mesh* model = load_model(name);
             ASSERT_NE(model, nullptr) << name;
             expect_reflective_pieces_last(model);
         }
-        for (const char* name : {bike->bike_texture, bike->wheel_texture, bike->helmet_texture, bike->rider_texture}) {
+        for (const char* name :
+            {bike->bike_texture, bike->wheel_texture, bike->helmet_texture, bike->rider_texture}) {
             unsigned char* pixels = nullptr;
             int width = 0;
             int height = 0;

@@ -13,7 +13,8 @@ namespace {
 // A chain whose top-level pixels name their own position: r = x, g = y, b = x >> 8.
 unsigned char* position_chain(int width, int height, int channels)
 {
-    unsigned char* pixels = static_cast<unsigned char*>(malloc(mip_chain_pixels(width, height) * channels));
+    unsigned char* pixels =
+        static_cast<unsigned char*>(malloc(mip_chain_pixels(width, height) * channels));
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
             unsigned char* p = pixels + (size_t(y) * width + x) * channels;
@@ -63,8 +64,12 @@ TEST(resample_image_pow2, drops_top_levels_only_while_both_sides_exceed_128)
         int width, height, skip, expected_width, expected_height;
     };
     const Case cases[] = {
-        {1024, 1024, 2, 256, 256}, {1024, 1024, 3, 128, 128}, {1024, 1024, 4, 128, 128},
-        {2048, 64, 4, 2048, 64},   {256, 512, 1, 128, 256},   {512, 512, 0, 512, 512},
+        {1024, 1024, 2, 256, 256},
+        {1024, 1024, 3, 128, 128},
+        {1024, 1024, 4, 128, 128},
+        {2048, 64, 4, 2048, 64},
+        {256, 512, 1, 128, 256},
+        {512, 512, 0, 512, 512},
         {128, 128, 2, 128, 128},
     };
     for (const Case& c : cases) {

@@ -77,7 +77,8 @@ TEST(gzip_stream_test, a_gzip_file_in_a_search_folder_beats_an_archive_member_an
     std::string member = "archive member";
     std::string gz = read_test_file(system_gzip(folders.data + "z", test_bytes(40000, 4)));
     remove((folders.data + "z.gz").c_str());
-    saf_member list[] = {{"x", member.data(), member.size()}, {"z.gz", gz.data(), gz.size()}, {"next", "after", 5}};
+    saf_member list[] = {
+        {"x", member.data(), member.size()}, {"z.gz", gz.data(), gz.size()}, {"next", "after", 5}};
     ASSERT_EQ(write_saf_archive((folders.data + "a.saf").c_str(), list, 3), 1);
     reset_file_index();
     stream* s = stream_open("@x", "rb");
@@ -151,7 +152,8 @@ TEST(gzip_stream_test, header_fields_are_skipped_and_bad_headers_refused)
         {"plain", base + '\0' + times, true},
         {"extra", base + '\x04' + times + std::string("\x03\0abc", 5), true},
         {"named", base + '\x08' + times + std::string("name.txt\0", 9), true},
-        {"all", base + '\x1e' + times + std::string("\x01\0x", 3) + std::string("n\0c\0", 4) + "hc", true},
+        {"all", base + '\x1e' + times + std::string("\x01\0x", 3) + std::string("n\0c\0", 4) + "hc",
+            true},
         {"reserved", base + '\x20' + times, false},
         {"method", std::string("\x1f\x8b\x07\0", 4) + times, false},
         {"magic", std::string("\x1f\x8c\x08\0", 4) + times, false},

@@ -58,7 +58,9 @@ TEST(heap_sort_test, agrees_with_std_sort)
             std::vector<record> sorted;
             for (int i = 0; i < count; i++)
                 sorted.emplace_back(table.begin() + i * width, table.begin() + (i + 1) * width);
-            auto by_key = [](const record& a, const record& b) { return key_of(a.data()) < key_of(b.data()); };
+            auto by_key = [](const record& a, const record& b) {
+                return key_of(a.data()) < key_of(b.data());
+            };
             std::vector<int> got_keys, expected_keys;
             std::sort(expected.begin(), expected.end(), by_key);
             for (int i = 0; i < count; i++) {

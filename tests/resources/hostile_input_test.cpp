@@ -97,13 +97,13 @@ void expect_sane_model(const mesh* model)
 struct format {
     const char* name;
     std::string valid;
-    const char* file;  // written into the data folder, then loaded as "@" + file
+    const char* file; // written into the data folder, then loaded as "@" + file
     bool text;
     std::function<void(const std::string& file)> load;
 };
 
 class hostile_input : public testing::Test {
-protected:
+  protected:
     void SetUp() override { folders = use_test_folders(); }
     void TearDown() override
     {
@@ -115,7 +115,8 @@ protected:
     {
         SCOPED_TRACE(f.name);
         ASSERT_FALSE(f.valid.empty());
-        std::vector<std::string> variants = hostile_variants(f.valid, seed, cases_per_format, f.text);
+        std::vector<std::string> variants =
+            hostile_variants(f.valid, seed, cases_per_format, f.text);
         variants.insert(variants.begin(), f.valid);
         for (size_t k = 0; k < variants.size(); k++) {
             SCOPED_TRACE(k);
@@ -137,8 +138,8 @@ TEST_F(hostile_input, archives_compressed_and_enciphered_streams)
 {
     std::string text = data_file("tracks/riverside/statues");
     std::string image = data_file("haybale.png");
-    saf_member members[] = {{"a/statues", text.data(), text.size()}, {"b.png", image.data(), image.size()},
-        {"c.gz", nullptr, 0}};
+    saf_member members[] = {{"a/statues", text.data(), text.size()},
+        {"b.png", image.data(), image.size()}, {"c.gz", nullptr, 0}};
     std::string gz = gzip_bytes(text);
     members[2].data = gz.data();
     members[2].size = gz.size();
@@ -171,7 +172,8 @@ TEST_F(hostile_input, formatted_input_over_garbage)
 {
     std::string text = data_file("tracks/riverside/timing_gates") + data_file("haybale.png");
     std::vector<std::string> variants = hostile_variants(text, 7, cases_per_format, true);
-    const char* const formats[] = {"%d %f %s", "%h %c", "%15s %d,%d", "%f%f%f%f", " [%d] %*s %99[^\n]"};
+    const char* const formats[] = {
+        "%d %f %s", "%h %c", "%15s %d,%d", "%f%f%f%f", " [%d] %*s %99[^\n]"};
     for (const std::string& bytes : variants) {
         for (const char* spec : formats) {
             stream* in = open_text_stream(bytes);

@@ -13,7 +13,7 @@
 namespace {
 
 class image_cache_test : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         empty_texture_caches();
@@ -24,7 +24,10 @@ protected:
         empty_texture_caches();
         texture_skip_levels = 0;
     }
-    void put(const std::string& name, const std::string& bytes) { write_test_file(folders.data + name, bytes); }
+    void put(const std::string& name, const std::string& bytes)
+    {
+        write_test_file(folders.data + name, bytes);
+    }
 
     test_folders folders;
 };

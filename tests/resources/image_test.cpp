@@ -44,16 +44,24 @@ image_result read_bytes(const std::string& bytes, reader kind)
     if (kind != reader::pgm)
         stream_scanf(in, "%15s", magic);
     switch (kind) {
-    case reader::ppm: result.ok = read_ppm(magic, in, &block, &result.width, &result.height); break;
-    case reader::pgm: result.ok = read_pgm(in, &block, &result.width, &result.height); break;
-    case reader::delta3: result.ok = read_delta_image(magic, in, 3, &block, &result.width, &result.height); break;
-    case reader::delta4: result.ok = read_delta_image(magic, in, 4, &block, &result.width, &result.height); break;
+    case reader::ppm:
+        result.ok = read_ppm(magic, in, &block, &result.width, &result.height);
+        break;
+    case reader::pgm:
+        result.ok = read_pgm(in, &block, &result.width, &result.height);
+        break;
+    case reader::delta3:
+        result.ok = read_delta_image(magic, in, 3, &block, &result.width, &result.height);
+        break;
+    case reader::delta4:
+        result.ok = read_delta_image(magic, in, 4, &block, &result.width, &result.height);
+        break;
     }
     stream_close(in);
     if (result.ok) {
-        size_t size = kind == reader::pgm ? (size_t)result.width * result.height
-                                          : mip_chain_pixels(result.width, result.height) *
-                                                (kind == reader::delta4 ? 4 : 3);
+        size_t size = kind == reader::pgm
+            ? (size_t)result.width * result.height
+            : mip_chain_pixels(result.width, result.height) * (kind == reader::delta4 ? 4 : 3);
         result.pixels.assign(block, block + size);
         free(block);
     }
@@ -61,7 +69,8 @@ image_result read_bytes(const std::string& bytes, reader kind)
 }
 
 // The expected chain for a level 0 given in full.
-std::vector<unsigned char> chain_of(std::vector<unsigned char> level0, int width, int height, int channels)
+std::vector<unsigned char> chain_of(
+    std::vector<unsigned char> level0, int width, int height, int channels)
 {
     level0.resize(mip_chain_pixels(width, height) * channels);
     build_mip_chain(level0.data(), width, height, channels, 0);
@@ -205,18 +214,21 @@ TEST(DeltaImage, DecodesHandMadeDeltas)
         std::string bytes;
         std::vector<unsigned char> level0; // 3 channels
     } cases[] = {
-        {"all deltas 0 is black", "Q6\n3 1\n" + std::string(9, '\0'), std::vector<unsigned char>(9, 0)},
-        {"first record repeats everywhere", "Q6\n2 2\n" + std::string("\x0a\x14\x1e", 3) + std::string(9, '\0'),
-         {10, 20, 30, 10, 20, 30, 10, 20, 30, 10, 20, 30}},
+        {"all deltas 0 is black", "Q6\n3 1\n" + std::string(9, '\0'),
+            std::vector<unsigned char>(9, 0)},
+        {"first record repeats everywhere",
+            "Q6\n2 2\n" + std::string("\x0a\x14\x1e", 3) + std::string(9, '\0'),
+            {10, 20, 30, 10, 20, 30, 10, 20, 30, 10, 20, 30}},
         // (0,0) 50; (1,0) predicted from the left; (0,1) from above; (1,1) 200 + 100 - 50 = 250, + 3.
         {"interior prediction", "Q6\n2 2\n" + std::string("\x32\0\0\x32\0\0\x96\0\0\x03\0\0", 12),
-         {50, 0, 0, 100, 0, 0, 200, 0, 0, 253, 0, 0}},
+            {50, 0, 0, 100, 0, 0, 200, 0, 0, 253, 0, 0}},
         // Corner 200, left and above 10: 10 + 10 - 200 clamps to 0.
         {"clamped below", "Q6\n2 2\n" + std::string("\xc8\0\0\x42\0\0\x42\0\0\x07\0\0", 12),
-         {200, 0, 0, 10, 0, 0, 10, 0, 0, 7, 0, 0}},
+            {200, 0, 0, 10, 0, 0, 10, 0, 0, 7, 0, 0}},
         // Corner 10, left and above 200: 390 clamps to 255; + 1 wraps to 0.
-        {"clamped above and wrapped", "Q6\n2 2\n" + std::string("\x0a\0\0\xbe\0\0\xbe\0\0\x01\0\0", 12),
-         {10, 0, 0, 200, 0, 0, 200, 0, 0, 0, 0, 0}},
+        {"clamped above and wrapped",
+            "Q6\n2 2\n" + std::string("\x0a\0\0\xbe\0\0\xbe\0\0\x01\0\0", 12),
+            {10, 0, 0, 200, 0, 0, 200, 0, 0, 0, 0, 0}},
         {"comment before a side", "Q6\n# a\n1\n#b\n1\n\x05\x06\x07", {5, 6, 7}},
         // Past the end every delta is 255: pixel 0 (5, 255, 255), pixel 1 its left plus 255.
         {"cut short", "Q6\n2 1\n\x05", {5, 255, 255, 4, 254, 254}},
@@ -233,20 +245,21 @@ TEST(DeltaImage, DecodesHandMadeDeltas)
 TEST(DeltaImage, ChannelsFollowTheCallerNotTheFile)
 {
     // "Q6" read as RGBA: alpha never gets a delta, so it is 0 throughout.
-    image_result q6 = read_bytes("Q6\n2 1\n" + std::string("\x01\x02\x03\x01\x01\x01", 6), reader::delta4);
+    image_result q6 =
+        read_bytes("Q6\n2 1\n" + std::string("\x01\x02\x03\x01\x01\x01", 6), reader::delta4);
     ASSERT_EQ(q6.ok, 1);
     EXPECT_EQ(std::vector<unsigned char>(q6.pixels.begin(), q6.pixels.begin() + 8),
-              (std::vector<unsigned char>{1, 2, 3, 0, 2, 3, 4, 0}));
+        (std::vector<unsigned char>{1, 2, 3, 0, 2, 3, 4, 0}));
     // "Q7" read as RGB: each fourth byte is consumed and dropped.
     std::string q7 = "Q7\n2 1\n" + std::string("\x01\x02\x03\x09\x01\x01\x01\x09", 8);
     image_result rgb = read_bytes(q7, reader::delta3);
     ASSERT_EQ(rgb.ok, 1);
     EXPECT_EQ(std::vector<unsigned char>(rgb.pixels.begin(), rgb.pixels.begin() + 6),
-              (std::vector<unsigned char>{1, 2, 3, 2, 3, 4}));
+        (std::vector<unsigned char>{1, 2, 3, 2, 3, 4}));
     image_result rgba = read_bytes(q7, reader::delta4);
     ASSERT_EQ(rgba.ok, 1);
     EXPECT_EQ(std::vector<unsigned char>(rgba.pixels.begin(), rgba.pixels.begin() + 8),
-              (std::vector<unsigned char>{1, 2, 3, 9, 2, 3, 4, 18}));
+        (std::vector<unsigned char>{1, 2, 3, 9, 2, 3, 4, 18}));
 }
 
 TEST(DeltaImage, ToolEncoderRoundTrips)
@@ -266,12 +279,15 @@ TEST(DeltaImage, ToolEncoderRoundTrips)
                     image[((size_t)y * c.width + x) * c.channels + k] = (unsigned char)value;
                 }
         std::string path = folder.file("round.q");
-        ASSERT_EQ(write_tool_delta_image(path.c_str(), image.data(), c.width, c.height, c.channels), 1);
-        image_result r = read_bytes(read_whole_file(path), c.channels == 3 ? reader::delta3 : reader::delta4);
+        ASSERT_EQ(
+            write_tool_delta_image(path.c_str(), image.data(), c.width, c.height, c.channels), 1);
+        image_result r =
+            read_bytes(read_whole_file(path), c.channels == 3 ? reader::delta3 : reader::delta4);
         ASSERT_EQ(r.ok, 1);
         EXPECT_EQ(r.width, c.width);
         EXPECT_EQ(r.height, c.height);
-        EXPECT_EQ(r.pixels, chain_of(image, c.width, c.height, c.channels)) << c.width << "x" << c.height;
+        EXPECT_EQ(r.pixels, chain_of(image, c.width, c.height, c.channels))
+            << c.width << "x" << c.height;
     }
 }
 

@@ -8,15 +8,9 @@
 
 namespace {
 
-void close_fake_sound(sound_output*)
-{
-    fprintf(stderr, "sound closed\n");
-}
+void close_fake_sound(sound_output*) { fprintf(stderr, "sound closed\n"); }
 
-void close_fake_display(zepl_display*)
-{
-    fprintf(stderr, "display closed\n");
-}
+void close_fake_display(zepl_display*) { fprintf(stderr, "display closed\n"); }
 
 TEST(memory_test, xmalloc_gives_usable_blocks_even_for_zero)
 {
@@ -37,7 +31,7 @@ TEST(memory_test, out_of_memory_closes_sound_then_display_and_exits_with_one)
     close_sound_hook = close_fake_sound;
     close_display_hook = close_fake_display;
     EXPECT_EXIT(fail_out_of_memory(), testing::ExitedWithCode(1),
-                "sound closed\ndisplay closed\nError: Out of virtual memory");
+        "sound closed\ndisplay closed\nError: Out of virtual memory");
     game_sound = nullptr;
     game_display = nullptr;
     EXPECT_EXIT(fail_out_of_memory(), testing::ExitedWithCode(1), "^Error: Out of virtual memory");

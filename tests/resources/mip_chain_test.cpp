@@ -12,11 +12,11 @@ TEST(MipChain, PixelCountCoversEveryLevelDownToOne)
         size_t pixels;
     } cases[] = {
         {1, 1, 1},
-        {4, 2, 11},           // 4x2, 2x1, 1x1
-        {5, 3, 18},           // 5x3, 2x1, 1x1
-        {1, 4, 7},            // 1x4, 1x2, 1x1
-        {7, 1, 11},           // 7x1, 3x1, 1x1
-        {256, 256, 87381},    // (4^9 - 1) / 3
+        {4, 2, 11},        // 4x2, 2x1, 1x1
+        {5, 3, 18},        // 5x3, 2x1, 1x1
+        {1, 4, 7},         // 1x4, 1x2, 1x1
+        {7, 1, 11},        // 7x1, 3x1, 1x1
+        {256, 256, 87381}, // (4^9 - 1) / 3
         {16384, 1, 32767},
         {0, 4, 0},
         {4, -1, 0},
@@ -41,7 +41,8 @@ TEST(MipChain, RgbaBlockWeightsColourByAlpha)
         Rgba expected;
     } cases[] = {
         // All opaque or all transparent: plain averages.
-        {{{10, 20, 30, 255}, {20, 30, 40, 255}, {30, 40, 50, 255}, {41, 50, 61, 255}}, 0, {25, 35, 45, 255}},
+        {{{10, 20, 30, 255}, {20, 30, 40, 255}, {30, 40, 50, 255}, {41, 50, 61, 255}}, 0,
+            {25, 35, 45, 255}},
         {{{10, 20, 30, 0}, {20, 30, 40, 0}, {30, 40, 50, 0}, {41, 50, 61, 0}}, 0, {25, 35, 45, 0}},
         // One opaque texel gives its colour; alpha is the quarter sum or, flagged, the largest.
         {{{200, 0, 0, 0}, {0, 200, 0, 0}, {0, 0, 200, 0}, {9, 99, 199, 255}}, 0, {9, 99, 199, 63}},
@@ -74,7 +75,8 @@ TEST(MipChain, OddRgbSidesDropTheLastColumnAndRow)
     for (int y = 0; y < 3; y++)
         for (int x = 0; x < 5; x++)
             for (int c = 0; c < 3; c++)
-                chain[(y * 5 + x) * 3 + c] = (unsigned char)(x == 4 || y == 2 ? 255 : 10 * x + 40 * y + c);
+                chain[(y * 5 + x) * 3 + c] =
+                    (unsigned char)(x == 4 || y == 2 ? 255 : 10 * x + 40 * y + c);
     build_rgb_mip_chain(chain.data(), 5, 3);
     const unsigned char* level1 = &chain[15 * 3];
     const unsigned char* level2 = &chain[17 * 3];

@@ -19,7 +19,7 @@ namespace {
 std::string model_text(float mark)
 {
     return "QM1\n8 1 1 1 1 3 1\n0 0 0 0 0 1 0 0\n" + std::to_string(mark) +
-           " 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n";
+        " 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n";
 }
 
 std::string gzip(const std::string& bytes)
@@ -38,7 +38,7 @@ std::string gzip(const std::string& bytes)
 }
 
 class model_cache_test : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         empty_model_cache();
@@ -49,15 +49,15 @@ protected:
         empty_model_cache();
         debug_level = 0;
     }
-    void put(const std::string& name, const std::string& bytes) { write_test_file(folders.data + name, bytes); }
+    void put(const std::string& name, const std::string& bytes)
+    {
+        write_test_file(folders.data + name, bytes);
+    }
 
     test_folders folders;
 };
 
-float mark_of(const mesh* model)
-{
-    return model->positions[3];
-}
+float mark_of(const mesh* model) { return model->positions[3]; }
 
 } // namespace
 

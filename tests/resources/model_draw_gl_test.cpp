@@ -21,18 +21,18 @@ constexpr int window_size = 64;
 
 // A rectangle x0..x1, y0..y1 at z 0 facing +z, as one version-1 piece (or version 2 when
 // weights are given), with shininess and colour.
-std::string rectangle_piece(float x0, float y0, float x1, float y1, const char* material,
-                            const std::string& weights = "")
+std::string rectangle_piece(
+    float x0, float y0, float x1, float y1, const char* material, const std::string& weights = "")
 {
     auto vertex = [&](float x, float y) {
         return std::to_string(x) + " " + std::to_string(y) + " 0 0 0 1 0 0 " + weights + "\n";
     };
-    return std::string(material) + " 4 2\n" + vertex(x0, y0) + vertex(x1, y0) + vertex(x1, y1) + vertex(x0, y1) +
-           "0 1 2\n0 2 3\n";
+    return std::string(material) + " 4 2\n" + vertex(x0, y0) + vertex(x1, y0) + vertex(x1, y1) +
+        vertex(x0, y1) + "0 1 2\n0 2 3\n";
 }
 
 class model_draw_gl_test : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_NE(test_gl_window(), nullptr);
@@ -67,8 +67,8 @@ protected:
         unsigned char rgb[3] = {};
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(int((x + 1) * 0.5f * window_size), int((y + 1) * 0.5f * window_size), 1, 1, GL_RGB,
-                     GL_UNSIGNED_BYTE, rgb);
+        glReadPixels(int((x + 1) * 0.5f * window_size), int((y + 1) * 0.5f * window_size), 1, 1,
+            GL_RGB, GL_UNSIGNED_BYTE, rgb);
         return {rgb[0], rgb[1], rgb[2]};
     }
 
@@ -102,7 +102,8 @@ TEST_F(model_draw_gl_test, skinned_piece_is_drawn_in_its_pose)
 {
     // A flat bar on bone 1, turned a quarter round z about its centre and moved up and right:
     // it stands upright round (0.5, 0.5).
-    mesh* model = read("QM2\n2 rig\n" + rectangle_piece(-0.5f, -0.1f, 0.0f, 0.1f, "16 1 1 1 1", "0 1"));
+    mesh* model =
+        read("QM2\n2 rig\n" + rectangle_piece(-0.5f, -0.1f, 0.0f, 0.1f, "16 1 1 1 1", "0 1"));
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->display_list, 0u) << "boned pieces are posed each frame";
     const float centres[6] = {0, 0, 0, -0.25f, 0, 0};
@@ -124,10 +125,11 @@ TEST_F(model_draw_gl_test, skinned_piece_is_drawn_in_its_pose)
 TEST_F(model_draw_gl_test, normal_pass_stops_at_the_reflective_piece_which_the_env_pass_draws)
 {
     mesh* model = read("QM1\n" + rectangle_piece(-1, -1, 0, 0, "16 1 1 1 1") +
-                       rectangle_piece(0, 0, 1, 1, "-1 0.5 1 0.5 0") + rectangle_piece(-1, 0, 0, 1, "8 1 1 1 1"));
+        rectangle_piece(0, 0, 1, 1, "-1 0.5 1 0.5 0") + rectangle_piece(-1, 0, 0, 1, "8 1 1 1 1"));
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->has_env, 1);
-    EXPECT_EQ(model->next_piece->display_list, 0u) << "reflective pieces get new coordinates each frame";
+    EXPECT_EQ(model->next_piece->display_list, 0u)
+        << "reflective pieces get new coordinates each frame";
     draw_model(model, origin, origin, identity);
     EXPECT_EQ(model_triangles_drawn, 2);
     EXPECT_EQ(pixel(-0.5f, -0.5f), white);
@@ -169,12 +171,13 @@ TEST_F(model_draw_gl_test, farther_models_draw_their_variants)
 TEST_F(model_draw_gl_test, materials_of_normal_and_self_lit_pieces)
 {
     mesh* model = read("QM1\n" + rectangle_piece(-1, -1, 0, 0, "0 1 0.2 0.4 0.6") +
-                       rectangle_piece(0, 0, 1, 1, "-2 1 0.9 0.8 0.7"));
+        rectangle_piece(0, 0, 1, 1, "-2 1 0.9 0.8 0.7"));
     ASSERT_NE(model, nullptr);
     draw_model(model, origin, origin, identity);
     float value[4] = {};
     glGetFloatv(GL_LIGHT_MODEL_AMBIENT, value);
-    EXPECT_FLOAT_EQ(value[0], track_lighting.global_ambient[0]) << "restored after the self-lit piece";
+    EXPECT_FLOAT_EQ(value[0], track_lighting.global_ambient[0])
+        << "restored after the self-lit piece";
     EXPECT_FLOAT_EQ(value[3], 1.0f);
     glGetLightfv(GL_LIGHT0, GL_AMBIENT, value);
     EXPECT_FLOAT_EQ(value[0], track_lighting.ambient[0]);
@@ -186,7 +189,8 @@ TEST_F(model_draw_gl_test, materials_of_normal_and_self_lit_pieces)
         const char* material;
         float shininess;
     };
-    for (Case c : {Case{"0 1 1 1 1", 0.125f}, Case{"64 1 1 1 1", 64.0f}, Case{"0.1 1 1 1 1", 0.125f}}) {
+    for (Case c :
+        {Case{"0 1 1 1 1", 0.125f}, Case{"64 1 1 1 1", 64.0f}, Case{"0.1 1 1 1 1", 0.125f}}) {
         model = read("QM1\n" + rectangle_piece(-1, -1, 0, 0, c.material));
         draw_model(model, origin, origin, identity);
         glGetMaterialfv(GL_FRONT, GL_SHININESS, value);

@@ -72,10 +72,18 @@ TEST(select_model_lod, takes_the_farthest_variant_within_the_scaled_distance)
         const mesh* expected;
     };
     const Case cases[] = {
-        {0.0f, 1, 0, &base},          {1.99f, 1, 0, &base},       {2.0f, 1, 0, &near_variant},
-        {7.9f, 1, 0, &near_variant},  {8.0f, 1, 0, &far_variant}, {100.0f, 1, 0, &far_variant},
-        {0.0f, 1, 4, &near_variant},  {3.9f, 1, 4, &near_variant}, {4.0f, 1, 4, &far_variant},
-        {1.0f, 2, 0, &near_variant},  {4.0f, 2, 0, &far_variant}, {3.9f, 0.5f, 0, &base},
+        {0.0f, 1, 0, &base},
+        {1.99f, 1, 0, &base},
+        {2.0f, 1, 0, &near_variant},
+        {7.9f, 1, 0, &near_variant},
+        {8.0f, 1, 0, &far_variant},
+        {100.0f, 1, 0, &far_variant},
+        {0.0f, 1, 4, &near_variant},
+        {3.9f, 1, 4, &near_variant},
+        {4.0f, 1, 4, &far_variant},
+        {1.0f, 2, 0, &near_variant},
+        {4.0f, 2, 0, &far_variant},
+        {3.9f, 0.5f, 0, &base},
     };
     for (const Case& c : cases) {
         model_lod_scale = c.scale;

@@ -20,10 +20,7 @@
 
 namespace {
 
-bool run_command(const std::string& command)
-{
-    return std::system(command.c_str()) == 0;
-}
+bool run_command(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 bool have_program(const char* name)
 {
@@ -43,8 +40,8 @@ const int palette[5][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}, 
 
 std::string netpbm_header(const char* magic, int maxval)
 {
-    return std::string(magic) + "\n" + std::to_string(side_x) + " " + std::to_string(side_y) + "\n" +
-           std::to_string(maxval) + "\n";
+    return std::string(magic) + "\n" + std::to_string(side_x) + " " + std::to_string(side_y) +
+        "\n" + std::to_string(maxval) + "\n";
 }
 
 // Plain netpbm texts of the test pictures; grey_maxval 0 means colour.
@@ -69,7 +66,10 @@ std::string colour_picture(bool paletted, int maxval)
     return text;
 }
 
-int grey_sample(int x, int y, int maxval) { return (int)(((long)x * 7 + y * 13) * 997 % (maxval + 1)); }
+int grey_sample(int x, int y, int maxval)
+{
+    return (int)(((long)x * 7 + y * 13) * 997 % (maxval + 1));
+}
 
 std::string grey_picture(int maxval)
 {
@@ -114,7 +114,7 @@ struct png_chunk {
 uint32_t big_endian(const std::string& s, size_t at)
 {
     return (uint32_t)(unsigned char)s[at] << 24 | (uint32_t)(unsigned char)s[at + 1] << 16 |
-           (uint32_t)(unsigned char)s[at + 2] << 8 | (unsigned char)s[at + 3];
+        (uint32_t)(unsigned char)s[at + 2] << 8 | (unsigned char)s[at + 3];
 }
 
 std::vector<png_chunk> split_chunks(const std::string& file)
@@ -188,8 +188,8 @@ png_result read_png_file(const std::string& path)
     return r;
 }
 
-std::vector<unsigned char> chain_of(std::vector<unsigned char> level0, int width, int height, int channels,
-                                    int flags = 0)
+std::vector<unsigned char> chain_of(
+    std::vector<unsigned char> level0, int width, int height, int channels, int flags = 0)
 {
     level0.resize(mip_chain_pixels(width, height) * channels);
     build_mip_chain(level0.data(), width, height, channels, flags);
@@ -197,7 +197,7 @@ std::vector<unsigned char> chain_of(std::vector<unsigned char> level0, int width
 }
 
 class PngFiles : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         if (!have_program("pnmtopng") || !have_program("pngtopnm"))
@@ -205,8 +205,8 @@ protected:
     }
 
     // Encodes netpbm text with pnmtopng and the given options; the alpha mask, when given, too.
-    std::string encode(const std::string& name, const std::string& picture, const std::string& options,
-                       const std::string& mask = "")
+    std::string encode(const std::string& name, const std::string& picture,
+        const std::string& options, const std::string& mask = "")
     {
         write_whole_file(folder.file(name + ".pnm"), picture);
         std::string command = "pnmtopng " + options;
@@ -215,7 +215,8 @@ protected:
             command += " -alpha=" + folder.file(name + ".mask");
         }
         std::string png = folder.file(name);
-        EXPECT_TRUE(run_command(command + " " + folder.file(name + ".pnm") + " > " + png + " 2>/dev/null"));
+        EXPECT_TRUE(
+            run_command(command + " " + folder.file(name + ".pnm") + " > " + png + " 2>/dev/null"));
         return png;
     }
 
@@ -253,7 +254,8 @@ void expect_palette_red_clear(int x, int y, unsigned char* p)
     expect_palette(x, y, p);
     p[3] = palette_index(x, y) == 0 ? 0 : 255;
 }
-template <int maxval> void expect_grey(int x, int y, unsigned char* p)
+template <int maxval>
+void expect_grey(int x, int y, unsigned char* p)
 {
     int v = grey_sample(x, y, maxval);
     int byte = maxval == 65535 ? v >> 8 : v * 255 / maxval;
@@ -281,7 +283,7 @@ TEST_F(PngFiles, EveryColourTypeAndDepthDecodesToTheEncodedPixels)
         {"palette", colour_picture(true, 255), "", false, 4, 3, 0, 3, expect_palette},
         {"palette_alpha", colour_picture(true, 255), "", true, 8, 3, 0, 4, expect_palette_alpha},
         {"palette_trns", colour_picture(true, 255), "-transparent=rgb:ff/00/00", false, 4, 3, 0, 4,
-         expect_palette_red_clear},
+            expect_palette_red_clear},
         {"grey1", grey_picture(1), "", false, 1, 0, 0, 3, expect_grey<1>},
         {"grey2", grey_picture(3), "", false, 2, 0, 0, 3, expect_grey<3>},
         {"grey4", grey_picture(15), "", false, 4, 0, 0, 3, expect_grey<15>},
@@ -291,11 +293,12 @@ TEST_F(PngFiles, EveryColourTypeAndDepthDecodesToTheEncodedPixels)
         {"rgb", colour_picture(false, 255), "-force", false, 8, 2, 0, 3, expect_colour},
         {"rgba", colour_picture(false, 255), "-force", true, 8, 6, 0, 4, expect_colour_alpha},
         {"rgb16", colour_picture(false, 65535), "-force", false, 16, 2, 0, 3, expect_colour},
-        {"rgb_trns", colour_picture(true, 255), "-force -transparent=rgb:ff/00/00", false, 8, 2, 0, 4,
-         expect_palette_red_clear},
+        {"rgb_trns", colour_picture(true, 255), "-force -transparent=rgb:ff/00/00", false, 8, 2, 0,
+            4, expect_palette_red_clear},
         {"rgba_interlaced", colour_picture(false, 255), "-force -interlace", true, 8, 6, 1, 4,
-         expect_colour_alpha},
-        {"palette_interlaced", colour_picture(true, 255), "-interlace", false, 4, 3, 1, 3, expect_palette},
+            expect_colour_alpha},
+        {"palette_interlaced", colour_picture(true, 255), "-interlace", false, 4, 3, 1, 3,
+            expect_palette},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,14 +329,14 @@ TEST_F(PngFiles, EveryColourTypeAndDepthDecodesToTheEncodedPixels)
 TEST_F(PngFiles, ImageTextJoinsTextChunksBeforeAndAfterTheImageAndTheSideFile)
 {
     write_whole_file(folder.file("texts"), "Title one\nComment [mip_max_alpha]\nAuthor three\n");
-    std::string path = encode("text.png", colour_picture(false, 255), "-force -text=" + folder.file("texts"),
-                              alpha_mask());
+    std::string path = encode("text.png", colour_picture(false, 255),
+        "-force -text=" + folder.file("texts"), alpha_mask());
     std::string moved = move_later_texts_behind_image(read_whole_file(path));
     std::string order;
     for (const png_chunk& c : split_chunks(moved))
         if (c.type == "tEXt" || c.type == "IDAT")
             order += c.type == "tEXt" ? 'T' : 'I';
-    ASSERT_EQ(order.front(), 'T'); // one text before the image data...
+    ASSERT_EQ(order.front(), 'T');                   // one text before the image data...
     ASSERT_EQ(order.substr(order.size() - 2), "TT"); // ...and two behind it
     write_whole_file(path, moved);
     // The side file is taken in 3-byte pieces; a zero byte ends only its own piece.
@@ -363,7 +366,8 @@ TEST_F(PngFiles, SideFileAloneCarriesTheFlags)
     png_result flagged = read_png_file(path);
     ASSERT_EQ(flagged.ok, 1);
     EXPECT_EQ(flagged.text, "[mip_max_alpha]");
-    std::vector<unsigned char> level0(plain.pixels.begin(), plain.pixels.begin() + side_x * side_y * 4);
+    std::vector<unsigned char> level0(
+        plain.pixels.begin(), plain.pixels.begin() + side_x * side_y * 4);
     EXPECT_EQ(flagged.pixels, chain_of(level0, side_x, side_y, 4, 1));
 }
 
@@ -380,7 +384,8 @@ std::string position_picture(int width, int height)
 TEST_F(PngFiles, CustomLevelsAreGatheredFromBelowAndBeside)
 {
     write_whole_file(folder.file("custom"), "Comment [mip_custom]\n");
-    std::string path = encode("custom.png", position_picture(64, 96), "-force -text=" + folder.file("custom"));
+    std::string path =
+        encode("custom.png", position_picture(64, 96), "-force -text=" + folder.file("custom"));
     png_result r = read_png_file(path);
     ASSERT_EQ(r.ok, 1);
     ASSERT_EQ(r.width, 64);
@@ -388,7 +393,8 @@ TEST_F(PngFiles, CustomLevelsAreGatheredFromBelowAndBeside)
     // Levels of 64 down to 1 and where each sits in the file: below the top, then beside level 1.
     struct Level {
         int side, column, row;
-    } levels[] = {{64, 0, 0}, {32, 0, 64}, {16, 32, 64}, {8, 32, 80}, {4, 32, 88}, {2, 32, 92}, {1, 32, 94}};
+    } levels[] = {
+        {64, 0, 0}, {32, 0, 64}, {16, 32, 64}, {8, 32, 80}, {4, 32, 88}, {2, 32, 92}, {1, 32, 94}};
     size_t at = 0;
     for (const Level& l : levels)
         for (int y = 0; y < l.side; y++)
@@ -411,14 +417,18 @@ TEST_F(PngFiles, UnusableCustomLevelsWarnAndBuildTheChain)
     };
     for (const Case& c : cases) {
         std::string name = "bad" + std::to_string(c.height) + ".png";
-        std::string path = encode(name, position_picture(c.width, c.height), "-force -text=" + folder.file("custom"));
+        std::string path = encode(
+            name, position_picture(c.width, c.height), "-force -text=" + folder.file("custom"));
         png_result r = read_png_file(path);
         ASSERT_EQ(r.ok, 1);
         EXPECT_EQ(r.width, c.width);
         EXPECT_EQ(r.height, c.height);
-        std::vector<unsigned char> level0(r.pixels.begin(), r.pixels.begin() + c.width * c.height * 3);
+        std::vector<unsigned char> level0(
+            r.pixels.begin(), r.pixels.begin() + c.width * c.height * 3);
         EXPECT_EQ(r.pixels, chain_of(level0, c.width, c.height, 3));
-        const char* line = console_ring.lines[(console_ring.next_line + console_line_count - 1) % console_line_count];
+        const char* line =
+            console_ring
+                .lines[(console_ring.next_line + console_line_count - 1) % console_line_count];
         EXPECT_EQ(std::string(line).rfind(c.warning, 0), 0u) << line;
     }
 }
@@ -465,29 +475,36 @@ TEST_F(PngFiles, Grey16ReadsEveryKindAsOneSampleAPixel)
         int (*expected)(int x, int y);
         int tolerance;
     } cases[] = {
-        {"g8", grey_picture(255), "-force", false, 0, [](int x, int y) { return grey_sample(x, y, 255) * 257; }, 0},
-        {"g16", grey_picture(65535), "-force", false, 0, [](int x, int y) { return grey_sample(x, y, 65535); }, 0},
-        {"g1", grey_picture(1), "", false, 0, [](int x, int y) { return grey_sample(x, y, 1) * 65535; }, 0},
-        {"ga", grey_picture(255), "-force", true, 4, [](int x, int y) { return grey_sample(x, y, 255) * 257; }, 0},
+        {"g8", grey_picture(255), "-force", false, 0,
+            [](int x, int y) { return grey_sample(x, y, 255) * 257; }, 0},
+        {"g16", grey_picture(65535), "-force", false, 0,
+            [](int x, int y) { return grey_sample(x, y, 65535); }, 0},
+        {"g1", grey_picture(1), "", false, 0,
+            [](int x, int y) { return grey_sample(x, y, 1) * 65535; }, 0},
+        {"ga", grey_picture(255), "-force", true, 4,
+            [](int x, int y) { return grey_sample(x, y, 255) * 257; }, 0},
         {"pal", colour_picture(true, 255), "", false, 3,
-         [](int x, int y) {
-             const int* p = palette[palette_index(x, y)];
-             return luminance(p[0], p[1], p[2]) * 257;
-         },
-         257},
+            [](int x, int y) {
+                const int* p = palette[palette_index(x, y)];
+                return luminance(p[0], p[1], p[2]) * 257;
+            },
+            257},
         {"pal_alpha", colour_picture(true, 255), "", true, 3,
-         [](int x, int y) {
-             const int* p = palette[palette_index(x, y)];
-             return luminance(p[0], p[1], p[2]) * 257;
-         },
-         257},
+            [](int x, int y) {
+                const int* p = palette[palette_index(x, y)];
+                return luminance(p[0], p[1], p[2]) * 257;
+            },
+            257},
         {"rgba", colour_picture(false, 255), "-force", true, 6,
-         [](int x, int y) { return luminance(pattern_red(x, y), pattern_green(x, y), pattern_blue(x, y)) * 257; },
-         257},
+            [](int x, int y) {
+                return luminance(pattern_red(x, y), pattern_green(x, y), pattern_blue(x, y)) * 257;
+            },
+            257},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = encode(std::string(c.name) + ".png", c.picture, c.options, c.with_mask ? alpha_mask() : "");
+        std::string path = encode(
+            std::string(c.name) + ".png", c.picture, c.options, c.with_mask ? alpha_mask() : "");
         ASSERT_EQ(header_of(read_whole_file(path)).colour_type, c.colour_type);
         grey16_result r = read_grey16(path);
         ASSERT_EQ(r.ok, 1);
@@ -495,12 +512,14 @@ TEST_F(PngFiles, Grey16ReadsEveryKindAsOneSampleAPixel)
         ASSERT_EQ(r.height, side_y);
         for (int y = 0; y < side_y; y++)
             for (int x = 0; x < side_x; x++)
-                ASSERT_NEAR(r.samples[y * side_x + x], c.expected(x, y), c.tolerance) << x << "," << y;
+                ASSERT_NEAR(r.samples[y * side_x + x], c.expected(x, y), c.tolerance)
+                    << x << "," << y;
     }
 }
 
 // A netpbm decoder's view of a PNG: the raw PGM or PPM samples pngtopnm gives, widened to ints.
-std::vector<int> decode_with_netpbm(const scratch_folder& folder, const std::string& png, int* maxval)
+std::vector<int> decode_with_netpbm(
+    const scratch_folder& folder, const std::string& png, int* maxval)
 {
     std::string out = folder.file("decoded.pnm");
     if (!run_command("pngtopnm " + png + " > " + out + " 2>/dev/null"))
@@ -514,7 +533,8 @@ std::vector<int> decode_with_netpbm(const scratch_folder& folder, const std::str
     size_t bytes = *maxval > 255 ? 2 : 1;
     size_t at = (size_t)consumed + 1;
     std::vector<int> samples;
-    for (size_t i = 0; i < (size_t)width * height * channels && at + bytes <= file.size(); i++, at += bytes)
+    for (size_t i = 0; i < (size_t)width * height * channels && at + bytes <= file.size();
+         i++, at += bytes)
         samples.push_back(bytes == 2 ? (unsigned char)file[at] << 8 | (unsigned char)file[at + 1]
                                      : (unsigned char)file[at]);
     return samples;
@@ -531,14 +551,16 @@ TEST_F(PngFiles, WritersAreReadBackByAnIndependentDecoder)
     EXPECT_EQ(h.bit_depth, 16);
     EXPECT_EQ(h.colour_type, 0);
     int maxval = 0;
-    EXPECT_EQ(decode_with_netpbm(folder, grey_path, &maxval), std::vector<int>(heights.begin(), heights.end()));
+    EXPECT_EQ(decode_with_netpbm(folder, grey_path, &maxval),
+        std::vector<int>(heights.begin(), heights.end()));
     EXPECT_EQ(maxval, 65535);
     grey16_result back = read_grey16(grey_path);
     ASSERT_EQ(back.ok, 1);
     EXPECT_EQ(back.samples, heights);
 
     // Rows arrive bottom first, as GL reads back a frame: the first row (red) ends at the bottom.
-    std::vector<unsigned char> frame = {255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 1, 2, 3};
+    std::vector<unsigned char> frame = {
+        255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 1, 2, 3};
     std::string rgb_path = folder.file("shot.png");
     ASSERT_EQ(write_png_rgb(rgb_path.c_str(), frame.data(), 3, 2), 1);
     std::vector<int> top_first = {0, 0, 255, 0, 0, 255, 1, 2, 3, 255, 0, 0, 255, 0, 0, 255, 0, 0};
@@ -563,12 +585,14 @@ TEST_F(PngFiles, WriterReplacesAnOldFileAndFailsCleanly)
     EXPECT_EQ(write_png_rgb(path.c_str(), pixel, 0, 1), 0);
     uint16_t sample = 5;
     EXPECT_EQ(write_png_grey16(path.c_str(), &sample, 1, 0), 0);
-    EXPECT_EQ(read_png_file(path).pixels, (std::vector<unsigned char>{1, 2, 3})); // still the good file
+    EXPECT_EQ(
+        read_png_file(path).pixels, (std::vector<unsigned char>{1, 2, 3})); // still the good file
 }
 
 TEST_F(PngFiles, DamagedFilesFailAndLeakNothing)
 {
-    std::string good = read_whole_file(encode("good.png", colour_picture(false, 255), "-force", alpha_mask()));
+    std::string good =
+        read_whole_file(encode("good.png", colour_picture(false, 255), "-force", alpha_mask()));
     std::vector<png_chunk> chunks = split_chunks(good);
 
     std::vector<png_chunk> huge = chunks; // valid CRC, sides beyond the limit
@@ -660,12 +684,12 @@ TEST_F(PngFiles, RgbaImagesFromEveryKindOfFile)
 
     ASSERT_EQ(load_rgba_image(rgba_png.c_str(), &pixels, &width, &height), 1);
     EXPECT_EQ(std::vector<unsigned char>(pixels, pixels + mip_chain_pixels(width, height) * 4),
-              read_png_file(rgba_png).pixels);
+        read_png_file(rgba_png).pixels);
     free(pixels);
 
     ASSERT_EQ(load_rgba_image(q6.c_str(), &pixels, &width, &height), 1); // alpha 0 throughout
     EXPECT_EQ(std::vector<unsigned char>(pixels, pixels + 12),
-              (std::vector<unsigned char>{1, 2, 3, 0, 4, 5, 6, 0, 2, 3, 4, 0}));
+        (std::vector<unsigned char>{1, 2, 3, 0, 4, 5, 6, 0, 2, 3, 4, 0}));
     free(pixels);
 }
 
@@ -687,7 +711,8 @@ TEST_F(PngFiles, ToolWriterPutsItsTextsBeforeAndAfterTheImage)
     };
     for (const Case& c : cases) {
         std::string path = folder.file("tool/out.png");
-        ASSERT_EQ(write_tool_png(path.c_str(), rgba.data(), 5, 3, c.channels, c.before, c.after), 1);
+        ASSERT_EQ(
+            write_tool_png(path.c_str(), rgba.data(), 5, 3, c.channels, c.before, c.after), 1);
         std::string order;
         for (const png_chunk& chunk : split_chunks(read_whole_file(path)))
             if (chunk.type == "tEXt" || chunk.type == "IDAT")
@@ -708,6 +733,8 @@ TEST_F(PngFiles, ToolWriterPutsItsTextsBeforeAndAfterTheImage)
             EXPECT_EQ(r.text, c.text);
         }
         std::vector<unsigned char> level0(rgba.begin(), rgba.begin() + 15 * c.channels);
-        EXPECT_EQ(r.pixels, chain_of(level0, 5, 3, c.channels, c.text && strstr(c.text, "[mip_max_alpha]") ? 1 : 0));
+        EXPECT_EQ(r.pixels,
+            chain_of(
+                level0, 5, 3, c.channels, c.text && strstr(c.text, "[mip_max_alpha]") ? 1 : 0));
     }
 }

@@ -48,10 +48,12 @@ const vector_case vectors[] = {
     {"abc", "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc"},
     {"message digest", "5d0689ef49d2fae572b881b123a85ffa21595f36"},
     {"abcdefghijklmnopqrstuvwxyz", "f71c27109c692c1b56bbdceb5b9d2865b3708dbc"},
-    {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "12a053384a9c0c88e405a06c27dcf49ada62eb2b"},
-    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "b0e20b6e3116640286ed3a87a5713079b21f5189"},
+    {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+        "12a053384a9c0c88e405a06c27dcf49ada62eb2b"},
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+        "b0e20b6e3116640286ed3a87a5713079b21f5189"},
     {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-     "9b752e45573d4b39f4dbd3323cab82bf63326bfb"},
+        "9b752e45573d4b39f4dbd3323cab82bf63326bfb"},
     {std::string(1000000, 'a'), "52783243c1697bdbe16d37f97f68f08325dc1528"},
     {std::string(55, 'x'), "c35538a4ab9792cab98479aa3ae2cc435c699b64"},
     {std::string(63, 'x'), "9a195cb1828886c55c6dfe9e042399833dfbcd00"},
@@ -121,9 +123,14 @@ TEST(digest_matches_hex_test, either_case_and_only_the_exact_digest)
         EXPECT_EQ(digest_matches_hex(changed.c_str(), state.digest), 0) << "digit " << i;
     }
     const std::string refused[] = {
-        "", lower.substr(0, 39), lower.substr(0, 38), lower.substr(0, 20),
-        "8eb208f7e05d987a9b044a8e98c6b087f15a0bfg", " 8eb208f7e05d987a9b044a8e98c6b087f15a0bf",
-        "0x8eb208f7e05d987a9b044a8e98c6b087f15a0b", "8eb208f7e05d987a9b044a8e98c6b087f15a0b-c",
+        "",
+        lower.substr(0, 39),
+        lower.substr(0, 38),
+        lower.substr(0, 20),
+        "8eb208f7e05d987a9b044a8e98c6b087f15a0bfg",
+        " 8eb208f7e05d987a9b044a8e98c6b087f15a0bf",
+        "0x8eb208f7e05d987a9b044a8e98c6b087f15a0b",
+        "8eb208f7e05d987a9b044a8e98c6b087f15a0b-c",
     };
     for (const std::string& text : refused)
         EXPECT_EQ(digest_matches_hex(text.c_str(), state.digest), 0) << "'" << text << "'";

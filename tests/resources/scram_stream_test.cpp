@@ -27,7 +27,8 @@ std::vector<unsigned char> from_hex(const char* hex)
 
 TEST(aes_test, decrypts_the_aes_256_example_vector)
 {
-    std::vector<unsigned char> key = from_hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    std::vector<unsigned char> key =
+        from_hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
     std::vector<unsigned char> block = from_hex("8ea2b7ca516745bfeafc49904b496089");
     aes_context context;
     aes_init(&context, key.data());
@@ -145,8 +146,8 @@ TEST(scram_stream_test, enciphered_gzip_and_archive_members_read_through_the_str
     std::string enciphered_gz = encipher_scram(gz.data(), gz.size());
     std::string enciphered = encipher_scram(plain.data(), plain.size());
     write_test_file(folders.data + "tracks/t/terrain.hf.gz.scram", enciphered_gz);
-    std::vector<saf_member> members = {{"m.scram", enciphered.data(), enciphered.size()},
-                                       {"after", "next member", 11}};
+    std::vector<saf_member> members = {
+        {"m.scram", enciphered.data(), enciphered.size()}, {"after", "next member", 11}};
     ASSERT_EQ(write_saf_archive((folders.data + "pack.saf").c_str(), members.data(), 2), 1);
     reset_file_index();
     for (const char* name : {"@tracks/t/terrain.hf", "@m"}) {
@@ -177,7 +178,8 @@ TEST(scram_stream_test, variants_at_one_place_go_plain_gzip_enciphered_then_both
     struct Step {
         const char* remove;
         const char* expected;
-    } steps[] = {{nullptr, "plain"}, {"v", "gzip"}, {"v.gz", "scram"}, {"v.scram", "gzip"}, {"v.gz.scram", ""}};
+    } steps[] = {{nullptr, "plain"}, {"v", "gzip"}, {"v.gz", "scram"}, {"v.scram", "gzip"},
+        {"v.gz.scram", ""}};
     for (const Step& step : steps) {
         if (step.remove)
             remove((folders.data + step.remove).c_str());

@@ -36,17 +36,30 @@ TEST(stream_scanf_test, integers_agree_with_the_c_library)
         const char* format;
         const char* input;
     } cases[] = {
-        {"%d", "42"},      {"%d", "  -17 tail"}, {"%d", "+8"},     {"%i", "0x1F"},
-        {"%i", "017"},     {"%i", "-12"},        {"%o", "777"},    {"%x", "ff"},
-        {"%X", "DEADbeef"}, {"%d", "2147483647"}, {"%3d", "12345"}, {"%d", "\n\t 9"},
-        {"%d", "12abc"},   {"%x", "1f"},         {"%i", "0"},      {"%d", "-2147483648"},
+        {"%d", "42"},
+        {"%d", "  -17 tail"},
+        {"%d", "+8"},
+        {"%i", "0x1F"},
+        {"%i", "017"},
+        {"%i", "-12"},
+        {"%o", "777"},
+        {"%x", "ff"},
+        {"%X", "DEADbeef"},
+        {"%d", "2147483647"},
+        {"%3d", "12345"},
+        {"%d", "\n\t 9"},
+        {"%d", "12abc"},
+        {"%x", "1f"},
+        {"%i", "0"},
+        {"%d", "-2147483648"},
     };
     for (const Case& c : cases) {
         int expected = -99;
         int expected_result = sscanf(c.input, c.format, &expected);
         text_stream t(c.input);
         int value = -99;
-        EXPECT_EQ(stream_scanf(t.s, c.format, &value), expected_result) << c.format << " " << c.input;
+        EXPECT_EQ(stream_scanf(t.s, c.format, &value), expected_result)
+            << c.format << " " << c.input;
         EXPECT_EQ(value, expected) << c.format << " " << c.input;
     }
 }
@@ -60,11 +73,11 @@ TEST(stream_scanf_test, integer_forms_of_the_own_conversion)
         int value;
         const char* left;
     } cases[] = {
-        {"%x", "0x10", 1, 0, "x10"},      // only i reads a 0x prefix
-        {"%i", "0x", 0, -1, ""},          // a prefix without digits stays taken
-        {"%2i", "0x1F", 0, -1, "1F"},     // the width counts the prefix
-        {"%d", "4294967297", 1, 1, ""},   // 32-bit arithmetic wraps
-        {"%3d", "-1234", 1, -12, "34"},   // and the sign
+        {"%x", "0x10", 1, 0, "x10"},    // only i reads a 0x prefix
+        {"%i", "0x", 0, -1, ""},        // a prefix without digits stays taken
+        {"%2i", "0x1F", 0, -1, "1F"},   // the width counts the prefix
+        {"%d", "4294967297", 1, 1, ""}, // 32-bit arithmetic wraps
+        {"%3d", "-1234", 1, -12, "34"}, // and the sign
         {"%o", "78", 1, 7, "8"},
     };
     for (const Case& c : cases) {
@@ -78,8 +91,8 @@ TEST(stream_scanf_test, integer_forms_of_the_own_conversion)
 
 TEST(stream_scanf_test, floats_agree_with_the_c_library)
 {
-    const char* inputs[] = {"2.5",   "-0.125", "1e3",    "2.5e-3", "-.5",    "+7.",
-                            "3.25E2", "0.1",    "100000", "1.5e+2", "  6.75x", "123456.789"};
+    const char* inputs[] = {"2.5", "-0.125", "1e3", "2.5e-3", "-.5", "+7.", "3.25E2", "0.1",
+        "100000", "1.5e+2", "  6.75x", "123456.789"};
     for (const char* input : inputs) {
         float expected_float = 0, value_float = 0;
         double expected_double = 0, value_double = 0;
@@ -99,9 +112,16 @@ TEST(stream_scanf_test, texts_and_scansets_agree_with_the_c_library)
         const char* format;
         const char* input;
     } cases[] = {
-        {"%s", "  word rest"}, {"%4s", "abcdefgh"}, {"%[a-z]", "abc123"}, {"%[^\n]", "a line\nnext"},
-        {"%[]x]", "]x]y"},     {"%[a-]", "a-a-b"},  {"%3c", "abcdef"},    {"%c", " x"},
-        {"%[^,],", "one,two"}, {"%*s %s", "skip keep"},
+        {"%s", "  word rest"},
+        {"%4s", "abcdefgh"},
+        {"%[a-z]", "abc123"},
+        {"%[^\n]", "a line\nnext"},
+        {"%[]x]", "]x]y"},
+        {"%[a-]", "a-a-b"},
+        {"%3c", "abcdef"},
+        {"%c", " x"},
+        {"%[^,],", "one,two"},
+        {"%*s %s", "skip keep"},
     };
     for (const Case& c : cases) {
         char expected[32] = {0};
@@ -130,7 +150,7 @@ TEST(stream_scanf_test, return_counts_follow_the_loaders_rules)
         {"%d,%d", "1;2", -1, ";2"},
         {"%e", "1.5", 0, "1.5"},
         {"%g", "1.5", 0, "1.5"},
-        {"%f", "e5 x", 0, " x"},   // the exponent is taken even without a mantissa
+        {"%f", "e5 x", 0, " x"}, // the exponent is taken even without a mantissa
         {"%f", "-x", 0, "x"},
         {"%d%", "3", 1, ""},
         {"%%%d", "%4", 1, ""},
@@ -204,9 +224,9 @@ TEST(stream_scanf_test, size_letters_choose_the_stored_width)
     // 'l' on an integer still stores 32 bits, which the compiler's scanf check does not know.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat"
-    EXPECT_EQ(stream_scanf(t.s, "%hd %ld %f %lf %Lf %ld %hd", &half, &full, &single, &wide, &extended,
-                           &l_int, &guard[0]),
-              7);
+    EXPECT_EQ(stream_scanf(t.s, "%hd %ld %f %lf %Lf %ld %hd", &half, &full, &single, &wide,
+                  &extended, &l_int, &guard[0]),
+        7);
 #pragma GCC diagnostic pop
     EXPECT_EQ(half, (int16_t)70000);
     EXPECT_EQ(full, -3);
@@ -225,8 +245,13 @@ TEST(stream_scanf_test, float_forms_of_the_own_conversion)
         double value;
         const char* left;
     } cases[] = {
-        {".", 0.0, ""}, {"1e", 1.0, ""}, {"1e+", 1.0, ""}, {"-.5", -0.5, ""},
-        {"1e99999999999", HUGE_VAL, ""}, {"1e-99999999999", 0.0, ""}, {"3.5.2", 3.5, ".2"},
+        {".", 0.0, ""},
+        {"1e", 1.0, ""},
+        {"1e+", 1.0, ""},
+        {"-.5", -0.5, ""},
+        {"1e99999999999", HUGE_VAL, ""},
+        {"1e-99999999999", 0.0, ""},
+        {"3.5.2", 3.5, ".2"},
     };
     for (const Case& c : cases) {
         text_stream t(c.input);

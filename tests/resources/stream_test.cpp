@@ -38,7 +38,8 @@ std::string read_name(const char* name)
     return text;
 }
 
-void write_archive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
+void write_archive(
+    const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
 {
     std::vector<saf_member> list;
     for (auto& m : members)
@@ -110,7 +111,8 @@ TEST(stream_test, archive_priority_follows_the_archive_order_before_the_variant_
 {
     test_folders folders = use_test_folders();
     write_archive(folders.data + "a.saf", {{"x", "plain in a"}, {"y.gz", "not gzip"}});
-    write_archive(folders.data + "b.saf", {{"x.gz", "not gzip"}, {"y", "plain in b"}, {"z", "z in b"}});
+    write_archive(
+        folders.data + "b.saf", {{"x.gz", "not gzip"}, {"y", "plain in b"}, {"z", "z in b"}});
     write_archive(folders.data + "c.saf", {{"z", "z in c"}});
     EXPECT_EQ(read_name("@x"), "plain in a");
     // y.gz in a.saf wins over y in b.saf; its content is no gzip member, so the open fails.
@@ -150,7 +152,8 @@ TEST(stream_test, writes_to_at_names_land_in_the_user_folder_with_new_parents)
     EXPECT_EQ(stream_putc(s, 'z'), 1);
     EXPECT_EQ(stream_write(s, "\0w", 2), 2);
     stream_close(s);
-    EXPECT_EQ(read_test_file(folders.user + "tracks/new/edinfo"), std::string("42 x\nline\nz\0w", 13));
+    EXPECT_EQ(
+        read_test_file(folders.user + "tracks/new/edinfo"), std::string("42 x\nline\nz\0w", 13));
     EXPECT_FALSE(std::filesystem::exists(folders.data + "tracks"));
     // The index is built once, yet the new file is found by the direct folder lookup.
     EXPECT_EQ(read_name("@tracks/new/edinfo"), std::string("42 x\nline\nz\0w", 13));
@@ -268,7 +271,8 @@ TEST(stream_test, a_loose_file_found_through_the_index_is_read_to_its_current_en
     write_test_file(folders.data + "Tracks/Hill/Desc", "Hill Climb, rewritten longer");
     // Another letter case misses the direct lookup and reaches the index.
     EXPECT_EQ(read_name("@tracks/hill/desc"), "Hill Climb, rewritten longer");
-    EXPECT_NE(captured_log().find("Warning: case mismatch on 'tracks/hill/desc'"), std::string::npos);
+    EXPECT_NE(
+        captured_log().find("Warning: case mismatch on 'tracks/hill/desc'"), std::string::npos);
     end_log_capture();
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 class texture_cache_test : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         empty_texture_caches();
@@ -31,9 +31,15 @@ protected:
         empty_texture_caches();
         debug_level = 0;
     }
-    void put(const std::string& name, const std::string& bytes) { write_test_file(folders.data + name, bytes); }
+    void put(const std::string& name, const std::string& bytes)
+    {
+        write_test_file(folders.data + name, bytes);
+    }
     int entry_count() { return texture_cache.textures.count; }
-    texture_entry* entry(int i) { return static_cast<texture_entry**>(texture_cache.textures.items)[i]; }
+    texture_entry* entry(int i)
+    {
+        return static_cast<texture_entry**>(texture_cache.textures.items)[i];
+    }
     std::string link_target(const char* name)
     {
         const texture_link* links = static_cast<const texture_link*>(texture_cache.links.items);
@@ -164,7 +170,8 @@ TEST_F(texture_cache_test, link_to_a_missing_target_gives_nothing_once_then_whit
 TEST_F(texture_cache_test, long_link_chains_are_cut_off)
 {
     for (int i = 0; i < 100; i++)
-        put("t/chain" + std::to_string(i) + ".png", "LINK @t/chain" + std::to_string(i + 1) + ".png");
+        put("t/chain" + std::to_string(i) + ".png",
+            "LINK @t/chain" + std::to_string(i + 1) + ".png");
     put("t/chain100.png", ppm_text(1, 1, {1, 2, 3}));
     load_texture("@t/chain0.png");
     EXPECT_EQ(entry_count(), 0);

@@ -24,7 +24,7 @@
 namespace {
 
 class texture_gl_test : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_NE(test_gl_window(), nullptr);
@@ -38,13 +38,17 @@ protected:
         texture_skip_levels = 0;
         texture_compress = 0;
     }
-    void put(const std::string& name, const std::string& bytes) { write_test_file(folders.data + name, bytes); }
+    void put(const std::string& name, const std::string& bytes)
+    {
+        write_test_file(folders.data + name, bytes);
+    }
 
     test_folders folders;
 };
 
 // A chain of the given top level with every smaller level built.
-std::vector<unsigned char> chain_of(int width, int height, int channels, const std::vector<unsigned char>& top)
+std::vector<unsigned char> chain_of(
+    int width, int height, int channels, const std::vector<unsigned char>& top)
 {
     std::vector<unsigned char> chain(mip_chain_pixels(width, height) * channels);
     memcpy(chain.data(), top.data(), top.size());
@@ -75,7 +79,7 @@ std::vector<unsigned char> level_pixels(GLuint name, int level, GLenum format)
 {
     size_t channels = format == GL_RGBA ? 4 : 3;
     size_t bytes = size_t(level_parameter(name, level, GL_TEXTURE_WIDTH)) *
-                   size_t(level_parameter(name, level, GL_TEXTURE_HEIGHT)) * channels;
+        size_t(level_parameter(name, level, GL_TEXTURE_HEIGHT)) * channels;
     std::vector<unsigned char> pixels(bytes);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -104,7 +108,8 @@ TEST_F(texture_gl_test, uploads_every_level_from_its_place_in_the_chain)
     for (Level l : {Level{0, 4, 0}, Level{1, 2, 4}, Level{2, 1, 6}}) {
         EXPECT_EQ(level_parameter(name, l.level, GL_TEXTURE_WIDTH), l.width);
         EXPECT_EQ(level_parameter(name, l.level, GL_TEXTURE_HEIGHT), 1);
-        std::vector<unsigned char> expected(chain.begin() + l.offset * 3, chain.begin() + (l.offset + l.width) * 3);
+        std::vector<unsigned char> expected(
+            chain.begin() + l.offset * 3, chain.begin() + (l.offset + l.width) * 3);
         EXPECT_EQ(level_pixels(name, l.level, GL_RGB), expected) << "level " << l.level;
     }
     EXPECT_EQ(texture_memory, 21);
@@ -138,7 +143,8 @@ TEST_F(texture_gl_test, wrap_and_filters_follow_the_flags)
         {texture_repeat_s, GL_REPEAT, GL_CLAMP_TO_EDGE, GL_LINEAR_MIPMAP_NEAREST, 1},
         {texture_repeat_t, GL_CLAMP_TO_EDGE, GL_REPEAT, GL_LINEAR_MIPMAP_NEAREST, 1},
         {texture_repeat_s | texture_repeat_t, GL_REPEAT, GL_REPEAT, GL_LINEAR_MIPMAP_NEAREST, 1},
-        {texture_single_level | texture_repeat_s | texture_repeat_t, GL_REPEAT, GL_REPEAT, GL_LINEAR, 0},
+        {texture_single_level | texture_repeat_s | texture_repeat_t, GL_REPEAT, GL_REPEAT,
+            GL_LINEAR, 0},
         {texture_single_level, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, 0},
     };
     std::vector<unsigned char> chain = chain_of(4, 4, 4, solid_pixels(4, 4, {1, 2, 3, 4}));
@@ -146,9 +152,11 @@ TEST_F(texture_gl_test, wrap_and_filters_follow_the_flags)
         GLuint name = create_texture_from_mips(chain.data(), 4, 4, 4, c.flags);
         EXPECT_EQ(texture_parameter(name, GL_TEXTURE_WRAP_S), c.wrap_s) << "flags " << c.flags;
         EXPECT_EQ(texture_parameter(name, GL_TEXTURE_WRAP_T), c.wrap_t) << "flags " << c.flags;
-        EXPECT_EQ(texture_parameter(name, GL_TEXTURE_MIN_FILTER), c.min_filter) << "flags " << c.flags;
+        EXPECT_EQ(texture_parameter(name, GL_TEXTURE_MIN_FILTER), c.min_filter)
+            << "flags " << c.flags;
         EXPECT_EQ(texture_parameter(name, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
-        EXPECT_EQ(level_parameter(name, 1, GL_TEXTURE_WIDTH), c.levels_after_top ? 2 : 0) << "flags " << c.flags;
+        EXPECT_EQ(level_parameter(name, 1, GL_TEXTURE_WIDTH), c.levels_after_top ? 2 : 0)
+            << "flags " << c.flags;
         glDeleteTextures(1, &name);
     }
 }
@@ -187,7 +195,8 @@ TEST_F(texture_gl_test, compression_counts_what_the_driver_stored)
     int64_t expected = 0;
     for (int level = 0, side = 64; side >= 1; level++, side /= 2) {
         GLint compressed = level_parameter(name, level, GL_TEXTURE_COMPRESSED);
-        expected += compressed ? level_parameter(name, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE) : side * side * 3;
+        expected += compressed ? level_parameter(name, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE)
+                               : side * side * 3;
     }
     EXPECT_EQ(texture_memory, expected);
     glDeleteTextures(1, &name);
@@ -208,12 +217,16 @@ TEST_F(texture_gl_test, any_size_becomes_powers_of_two_and_large_ones_lose_level
     struct Case {
         int width, height, skip, gl_width, gl_height;
     };
-    const Case cases[] = {{300, 200, 0, 512, 256}, {1024, 1024, 2, 256, 256}, {2048, 64, 3, 2048, 64}, {5, 3, 4, 8, 4}};
+    const Case cases[] = {{300, 200, 0, 512, 256}, {1024, 1024, 2, 256, 256},
+        {2048, 64, 3, 2048, 64}, {5, 3, 4, 8, 4}};
     for (const Case& c : cases) {
-        std::vector<unsigned char> chain = chain_of(c.width, c.height, 3, solid_pixels(c.width, c.height, {7, 7, 7}));
+        std::vector<unsigned char> chain =
+            chain_of(c.width, c.height, 3, solid_pixels(c.width, c.height, {7, 7, 7}));
         GLuint name = create_texture_pow2(chain.data(), c.width, c.height, 3, c.skip, 0);
-        EXPECT_EQ(level_parameter(name, 0, GL_TEXTURE_WIDTH), c.gl_width) << c.width << "x" << c.height;
-        EXPECT_EQ(level_parameter(name, 0, GL_TEXTURE_HEIGHT), c.gl_height) << c.width << "x" << c.height;
+        EXPECT_EQ(level_parameter(name, 0, GL_TEXTURE_WIDTH), c.gl_width)
+            << c.width << "x" << c.height;
+        EXPECT_EQ(level_parameter(name, 0, GL_TEXTURE_HEIGHT), c.gl_height)
+            << c.width << "x" << c.height;
         glDeleteTextures(1, &name);
     }
 }
@@ -281,13 +294,14 @@ TEST_F(texture_gl_test, compress_setting_and_image_text_choose_compression)
         int compressed_request;
     };
     const Case cases[] = {{0, "@t/marked.png", 0}, {1, "@t/marked.png", 1}, {1, "@t/plain.png", 0},
-                          {2, "@t/plain.png", 1}};
+        {2, "@t/plain.png", 1}};
     for (const Case& c : cases) {
         empty_texture_caches();
         texture_compress = c.setting;
         GLuint name = load_texture(c.name);
         GLint format = level_parameter(name, 0, GL_TEXTURE_INTERNAL_FORMAT);
-        EXPECT_EQ(format == GL_COMPRESSED_RGB || level_parameter(name, 0, GL_TEXTURE_COMPRESSED), c.compressed_request)
+        EXPECT_EQ(format == GL_COMPRESSED_RGB || level_parameter(name, 0, GL_TEXTURE_COMPRESSED),
+            c.compressed_request)
             << c.name << " setting " << c.setting;
     }
 }

@@ -25,14 +25,16 @@ std::vector<std::string> texts(const growable_array& array)
 TEST(list_texture_variants, lists_png_files_of_the_prefix_with_their_labels)
 {
     test_folders folders = use_test_folders();
-    for (const char* name : {"bikes/bike-red.png", "bikes/bike-red_norm.png", "bikes/bike-red_spec.png.scram",
-                             "bike-blue.png.scram", "bike-green.jpg", "bikes/other.png", "abike-x.png",
-                             "bike-.png", "rider-bike-y.png"})
+    for (const char* name : {"bikes/bike-red.png", "bikes/bike-red_norm.png",
+             "bikes/bike-red_spec.png.scram", "bike-blue.png.scram", "bike-green.jpg",
+             "bikes/other.png", "abike-x.png", "bike-.png", "rider-bike-y.png"})
         write_test_file(folders.data + name, "x");
     growable_array files = {};
     growable_array labels = {};
     list_texture_variants(&files, &labels, "bike-");
-    EXPECT_EQ(texts(files), (std::vector<std::string>{"(null)", "@bike-.png", "@bike-blue.png", "@bikes/bike-red.png"}));
+    EXPECT_EQ(texts(files),
+        (std::vector<std::string>{
+            "(null)", "@bike-.png", "@bike-blue.png", "@bikes/bike-red.png"}));
     EXPECT_EQ(texts(labels), (std::vector<std::string>{"default", "", "blue", "red"}));
 
     // Called again, the arrays are emptied first.

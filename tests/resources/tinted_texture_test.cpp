@@ -46,7 +46,7 @@ const unsigned char* pixel(const unsigned char* chain, int width, int x, int y)
 }
 
 class tinted_texture_test : public testing::Test {
-protected:
+  protected:
     void TearDown() override
     {
         number_font = {};
@@ -81,7 +81,7 @@ TEST_F(tinted_texture_test, glyphs_take_the_digit_colour_and_the_rest_the_backgr
     for (int side = 8; side >= 1; side /= 2) {
         for (int i = 0; i < side; i++) {
             for (const unsigned char* p : {pixel(level, side, i, 0), pixel(level, side, 0, i),
-                                           pixel(level, side, i, side - 1), pixel(level, side, side - 1, i)}) {
+                     pixel(level, side, i, side - 1), pixel(level, side, side - 1, i)}) {
                 EXPECT_EQ(p[0] + p[1] + p[2], 3 * 255);
                 EXPECT_EQ(p[3], 0);
             }

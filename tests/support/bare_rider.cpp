@@ -10,7 +10,4 @@ bare_rider::bare_rider(const char* engine_class)
     rider->frame = dBodyCreate(world);
 }
 
-bare_rider::~bare_rider()
-{
-    dWorldDestroy(world);
-}
+bare_rider::~bare_rider() { dWorldDestroy(world); }

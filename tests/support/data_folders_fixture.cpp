@@ -36,10 +36,7 @@ test_folders use_test_folders()
     return use_folders(data);
 }
 
-test_folders use_game_data_folders()
-{
-    return use_folders(TARNEL_DATA_DIR);
-}
+test_folders use_game_data_folders() { return use_folders(TARNEL_DATA_DIR); }
 
 void write_test_file(const std::string& path, const std::string& bytes)
 {
@@ -49,10 +46,7 @@ void write_test_file(const std::string& path, const std::string& bytes)
     write_whole_file(path, bytes);
 }
 
-std::string read_test_file(const std::string& path)
-{
-    return read_whole_file(path);
-}
+std::string read_test_file(const std::string& path) { return read_whole_file(path); }
 
 std::string test_bytes(size_t n, unsigned seed)
 {

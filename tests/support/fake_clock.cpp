@@ -9,10 +9,7 @@ int64_t fake_yield_us = 250;
 
 namespace {
 
-int64_t fake_milliseconds()
-{
-    return fake_time_us / 1000;
-}
+int64_t fake_milliseconds() { return fake_time_us / 1000; }
 
 void fake_sleep(int milliseconds)
 {

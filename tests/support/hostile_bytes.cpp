@@ -6,9 +6,9 @@
 
 namespace {
 
-const char* const hostile_numbers[] = {
-    "nan", "-nan", "inf", "-inf", "1e39", "-1e39", "1e300", "3.4e38", "-1", "-2147483648",
-    "2147483647", "2147483648", "4294967295", "99999999999999999999", "0", "-0", "65536", "1e-45"};
+const char* const hostile_numbers[] = {"nan", "-nan", "inf", "-inf", "1e39", "-1e39", "1e300",
+    "3.4e38", "-1", "-2147483648", "2147483647", "2147483648", "4294967295", "99999999999999999999",
+    "0", "-0", "65536", "1e-45"};
 
 // Start and length of each run of number characters in the text.
 std::vector<std::pair<size_t, size_t>> number_spans(const std::string& text)
@@ -30,11 +30,13 @@ std::vector<std::pair<size_t, size_t>> number_spans(const std::string& text)
 
 } // namespace
 
-std::vector<std::string> hostile_variants(const std::string& valid, uint32_t seed, int count, bool text)
+std::vector<std::string> hostile_variants(
+    const std::string& valid, uint32_t seed, int count, bool text)
 {
     std::mt19937 random(seed);
     std::vector<std::string> variants;
-    std::vector<std::pair<size_t, size_t>> spans = text ? number_spans(valid) : std::vector<std::pair<size_t, size_t>>();
+    std::vector<std::pair<size_t, size_t>> spans =
+        text ? number_spans(valid) : std::vector<std::pair<size_t, size_t>>();
     int truncations = count / 4;
     for (int k = 0; k < truncations && k < (int)valid.size(); k++) {
         size_t length = k < 12 ? (size_t)k : random() % valid.size();
@@ -64,12 +66,14 @@ std::vector<std::string> hostile_variants(const std::string& valid, uint32_t see
             for (size_t s = spans.size(); s-- > 0;) {
                 if (random() % 8 == 0)
                     bytes.replace(spans[s].first, spans[s].second,
-                        hostile_numbers[random() % (sizeof hostile_numbers / sizeof *hostile_numbers)]);
+                        hostile_numbers[random() %
+                            (sizeof hostile_numbers / sizeof *hostile_numbers)]);
             }
         } else if (!spans.empty()) {
             for (int n = 1 + random() % 3; n > 0; n--) {
                 size_t s = random() % spans.size();
-                const char* number = hostile_numbers[random() % (sizeof hostile_numbers / sizeof *hostile_numbers)];
+                const char* number =
+                    hostile_numbers[random() % (sizeof hostile_numbers / sizeof *hostile_numbers)];
                 if (spans[s].first + spans[s].second <= bytes.size())
                     bytes.replace(spans[s].first, spans[s].second, number);
             }

@@ -8,4 +8,5 @@
 
 // count variants of valid (the first ones truncations, then the rest mixed); text adds the
 // number swaps.
-std::vector<std::string> hostile_variants(const std::string& valid, uint32_t seed, int count, bool text);
+std::vector<std::string> hostile_variants(
+    const std::string& valid, uint32_t seed, int count, bool text);

@@ -75,8 +75,8 @@ std::string temporary_path(const char* name)
     }
     // The process id keeps a forked child's names apart from its parent's.
     std::string folder = temporary_folder.path.empty() ? testing::TempDir() : temporary_folder.path;
-    std::string path = folder + "/" + std::to_string(getpid()) + "_" +
-                       std::to_string(serial++) + "_" + name;
+    std::string path =
+        folder + "/" + std::to_string(getpid()) + "_" + std::to_string(serial++) + "_" + name;
     remove(path.c_str());
     return path;
 }

@@ -24,20 +24,25 @@ const packed_field packed_fields[] = {{"frame x", 0, 3}, {"frame y", 3, 3}, {"fr
 
 } // namespace
 
-int packed_field_value(const packed_rider_state& state, int offset, int size) {
+int packed_field_value(const packed_rider_state& state, int offset, int size)
+{
     int v = 0;
-    for (int i = size - 1; i >= 0; i--) v = v << 8 | state.bytes[offset + i];
+    for (int i = size - 1; i >= 0; i--)
+        v = v << 8 | state.bytes[offset + i];
     return v;
 }
 
-void expect_states_within_one_unit(const packed_rider_state& a, const packed_rider_state& b,
-    bool with_dab) {
+void expect_states_within_one_unit(
+    const packed_rider_state& a, const packed_rider_state& b, bool with_dab)
+{
     for (const packed_field& f : packed_fields) {
-        int difference = std::abs(packed_field_value(a, f.offset, f.size) -
-            packed_field_value(b, f.offset, f.size));
+        int difference = std::abs(
+            packed_field_value(a, f.offset, f.size) - packed_field_value(b, f.offset, f.size));
         int unit = 1;
-        if (f.offset == 18 || f.offset == 19) unit = 2;
-        if (f.offset == 34 || f.offset == 35) difference = std::min(difference, 255 - difference);
+        if (f.offset == 18 || f.offset == 19)
+            unit = 2;
+        if (f.offset == 34 || f.offset == 35)
+            difference = std::min(difference, 255 - difference);
         if (f.offset == 36) {
             unsigned char low = with_dab ? 0x0f : packed_gear_mask;
             EXPECT_EQ(a.bytes[36] & low, b.bytes[36] & low) << f.name;

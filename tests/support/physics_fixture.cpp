@@ -5,7 +5,8 @@
 
 #include <ode/ode.h>
 
-void physics_test::SetUp() {
+void physics_test::SetUp()
+{
     use_game_data_folders();
     dInitODE2(0);
     physics_world = dWorldCreate();
@@ -13,7 +14,8 @@ void physics_test::SetUp() {
     contact_joint_group = dJointGroupCreate(0);
 }
 
-void physics_test::TearDown() {
+void physics_test::TearDown()
+{
     dJointGroupDestroy(contact_joint_group);
     contact_joint_group = nullptr;
     dWorldDestroy(physics_world);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 class physics_test : public testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 };

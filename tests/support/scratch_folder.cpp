@@ -5,9 +5,7 @@
 
 #include "support/file_fixture.h"
 
-scratch_folder::scratch_folder() : path(make_temporary_folder("scratch"))
-{
-}
+scratch_folder::scratch_folder() : path(make_temporary_folder("scratch")) {}
 
 scratch_folder::~scratch_folder()
 {

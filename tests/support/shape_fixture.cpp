@@ -16,8 +16,8 @@ test_shape::test_shape(const std::vector<shape_sphere>& spheres)
     copy = {"test.shp", (int)spheres.size(), copy_spheres.data(), &master, radius};
 }
 
-shape_sphere test_sphere(float x, float y, float z, float radius, float friction, float stiffness,
-    float damping)
+shape_sphere test_sphere(
+    float x, float y, float z, float radius, float friction, float stiffness, float damping)
 {
     return {x, y, z, radius, friction, stiffness, damping};
 }

@@ -6,7 +6,7 @@
 #include "bike/collision_shape.h"
 
 class test_shape {
-public:
+  public:
     explicit test_shape(const std::vector<shape_sphere>& spheres);
     test_shape(const test_shape&) = delete;
     test_shape& operator=(const test_shape&) = delete;
@@ -14,7 +14,7 @@ public:
     collision_shape* get() { return &copy; }
     collision_shape* operator->() { return &copy; }
 
-private:
+  private:
     std::vector<shape_sphere> master_spheres;
     std::vector<shape_sphere> copy_spheres;
     collision_shape master;

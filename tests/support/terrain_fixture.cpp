@@ -25,10 +25,7 @@ test_terrain::test_terrain(int levels, float spacing) : record(std::make_unique<
     t->heights_generation = 1;
 }
 
-test_terrain::~test_terrain()
-{
-    free_terrain(record.get());
-}
+test_terrain::~test_terrain() { free_terrain(record.get()); }
 
 void test_terrain::set_heights(const std::function<float(int i, int j)>& height_of)
 {
@@ -39,8 +36,10 @@ void test_terrain::set_heights(const std::function<float(int i, int j)>& height_
         for (int i = 0; i < t->dim; i++) {
             float h = height_of(i, j);
             height(i, j) = h;
-            if (h < t->min_height) t->min_height = h;
-            if (h > t->max_height) t->max_height = h;
+            if (h < t->min_height)
+                t->min_height = h;
+            if (h > t->max_height)
+                t->max_height = h;
         }
     }
 }

@@ -9,7 +9,7 @@
 #include "terrain/terrain_data.h"
 
 class test_terrain {
-public:
+  public:
     test_terrain(int levels, float spacing);
     ~test_terrain();
     test_terrain(const test_terrain&) = delete;
@@ -21,7 +21,7 @@ public:
     void set_heights(const std::function<float(int i, int j)>& height);
     float& height(int i, int j) { return record->heights[i + (size_t)record->dim * j]; }
 
-private:
+  private:
     std::unique_ptr<terrain_data> record;
 };
 

@@ -8,10 +8,7 @@
 
 // Under AddressSanitizer, a failed allocation must come back as null as it does in the game,
 // so the out-of-memory paths can be tested.
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 int main(int argc, char** argv)
 {

@@ -17,15 +17,17 @@ std::string ppm_text(int width, int height, const std::vector<unsigned char>& rg
     return text + "\n";
 }
 
-std::string delta_image(int width, int height, int channels, const std::vector<unsigned char>& pixels)
+std::string delta_image(
+    int width, int height, int channels, const std::vector<unsigned char>& pixels)
 {
-    std::string text = std::string(channels == 3 ? "Q6" : "Q7") + "\n" + std::to_string(width) + " " +
-                       std::to_string(height) + "\n";
+    std::string text = std::string(channels == 3 ? "Q6" : "Q7") + "\n" + std::to_string(width) +
+        " " + std::to_string(height) + "\n";
     size_t i = 0;
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++)
             for (int c = 0; c < channels; c++, i++)
-                text += char(pixels[i] - predict_delta_sample(pixels.data(), width, channels, x, y, c));
+                text +=
+                    char(pixels[i] - predict_delta_sample(pixels.data(), width, channels, x, y, c));
     return text;
 }
 

@@ -7,7 +7,8 @@
 // A plain "P3" PPM of width x height RGB pixels (rows top first).
 std::string ppm_text(int width, int height, const std::vector<unsigned char>& rgb);
 // A "Q6" (3 channels) or "Q7" (4 channels) image, the magic word included.
-std::string delta_image(int width, int height, int channels, const std::vector<unsigned char>& pixels);
+std::string delta_image(
+    int width, int height, int channels, const std::vector<unsigned char>& pixels);
 // width x height pixels of one colour.
 std::vector<unsigned char> solid_pixels(int width, int height, std::vector<unsigned char> colour);
 

@@ -13,20 +13,24 @@
 
 namespace {
 
-void start_list(growable_array* list, int element_size) {
+void start_list(growable_array* list, int element_size)
+{
     free(list->items);
     init_growable_array(list, element_size);
 }
 
-void release_list(growable_array* list) {
+void release_list(growable_array* list)
+{
     free(list->items);
     *list = {};
 }
 
 } // namespace
 
-void reset_track_lists() {
-    for (int i = 0; i < track_object_list.count; i++) free(get_track_object(i)->shape);
+void reset_track_lists()
+{
+    for (int i = 0; i < track_object_list.count; i++)
+        free(get_track_object(i)->shape);
     start_list(&track_object_list, sizeof(track_object));
     start_list(&billboard_list, sizeof(billboard));
     start_list(&billboard_sort_scratch, sizeof(int));
@@ -34,7 +38,8 @@ void reset_track_lists() {
     first_track_object = first_track_billboard = 0;
 }
 
-void track_records_test::SetUp() {
+void track_records_test::SetUp()
+{
     folders = use_test_folders();
     terrain = std::make_unique<test_terrain>(6, 2.0f);
     previous_terrain = active_terrain;
@@ -44,8 +49,10 @@ void track_records_test::SetUp() {
     track_folder = "t";
 }
 
-void track_records_test::TearDown() {
-    for (int i = 0; i < track_object_list.count; i++) free(get_track_object(i)->shape);
+void track_records_test::TearDown()
+{
+    for (int i = 0; i < track_object_list.count; i++)
+        free(get_track_object(i)->shape);
     release_list(&track_object_list);
     release_list(&billboard_list);
     release_list(&billboard_sort_scratch);
@@ -59,6 +66,7 @@ void track_records_test::TearDown() {
     terrain.reset();
 }
 
-void track_records_test::put(const std::string& name, const std::string& text) {
+void track_records_test::put(const std::string& name, const std::string& text)
+{
     write_test_file(folders.data + name, text);
 }

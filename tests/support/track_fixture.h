@@ -10,7 +10,7 @@
 #include "support/terrain_fixture.h"
 
 class track_records_test : public testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     // Writes a file into the test's data folder; "@" + name opens it.

@@ -22,7 +22,7 @@ float frame_speed_squared(const rider_state* rider)
     return (float)(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
-}  // namespace
+} // namespace
 
 int compare_rider_speed(const void* a, const void* b)
 {

@@ -32,7 +32,8 @@ struct decal_terrain {
     {
         ASSERT_TRUE(array_append(&t->decals, nullptr));
         decal* list = (decal*)t->decals.items;
-        memmove(list + index + 1, list + index, sizeof(decal) * (size_t)(t->decals.count - 1 - index));
+        memmove(
+            list + index + 1, list + index, sizeof(decal) * (size_t)(t->decals.count - 1 - index));
         list[index] = d;
         renumber_decal_refs(t.get(), index, 1);
         add_decal_to_grid(t.get(), index);
@@ -43,7 +44,8 @@ struct decal_terrain {
         remove_decal_from_grid(t.get(), index);
         renumber_decal_refs(t.get(), index, -1);
         decal* list = (decal*)t->decals.items;
-        memmove(list + index, list + index + 1, sizeof(decal) * (size_t)(t->decals.count - 1 - index));
+        memmove(
+            list + index, list + index + 1, sizeof(decal) * (size_t)(t->decals.count - 1 - index));
         t->decals.count--;
     }
 
@@ -74,7 +76,7 @@ struct decal_terrain {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(DecalGrid, DecalsEnterTheCellsOfTheirBoundingBox)
 {
@@ -106,7 +108,7 @@ TEST(DecalGrid, DecalsEnterTheCellsOfTheirBoundingBox)
         // A query over the cells finds it; removing it empties them again.
         int column = expected[0] % 8, row = expected[0] / 8;
         EXPECT_EQ(g.query(32.0f * column + 1, 32.0f * row + 1, 32.0f * column + 2, 32.0f * row + 2),
-                  std::vector<int>{0})
+            std::vector<int>{0})
             << c.what;
         g.erase(0);
         EXPECT_TRUE(g.cells_of(0).empty()) << c.what;
@@ -116,9 +118,9 @@ TEST(DecalGrid, DecalsEnterTheCellsOfTheirBoundingBox)
 TEST(DecalGrid, InsertsAndDeletesKeepEveryCellSorted)
 {
     decal_terrain g;
-    g.insert(0, make_test_decal(48.0f, 48.0f, 4.0f, 1.0f, 0.0f));      // A, cell 9
-    g.insert(1, make_test_decal(64.0f, 48.0f, 4.0f, 1.0f, 0.0f));      // B, cells 9 and 10
-    g.insert(2, make_test_decal(80.0f, 48.0f, 4.0f, 1.0f, 0.0f));      // C, cell 10
+    g.insert(0, make_test_decal(48.0f, 48.0f, 4.0f, 1.0f, 0.0f)); // A, cell 9
+    g.insert(1, make_test_decal(64.0f, 48.0f, 4.0f, 1.0f, 0.0f)); // B, cells 9 and 10
+    g.insert(2, make_test_decal(80.0f, 48.0f, 4.0f, 1.0f, 0.0f)); // C, cell 10
     EXPECT_EQ(g.cell(1, 1), (std::vector<int>{0, 1}));
     EXPECT_EQ(g.cell(2, 1), (std::vector<int>{1, 2}));
     // A new first decal D in both cells: the others move up and D comes first.
@@ -148,19 +150,20 @@ TEST(DecalGrid, InsertsAndDeletesKeepEveryCellSorted)
 TEST(DecalGrid, RectangleQueries)
 {
     decal_terrain g;
-    g.insert(0, make_test_decal(64.0f, 64.0f, 6.0f, 1.0f, 0.0f));      // at the corner of cells 9, 10, 17, 18
-    g.insert(1, make_test_decal(40.0f, 40.0f, 2.0f, 1.0f, 0.0f));      // cell 9
-    g.insert(2, make_test_decal(100.0f, 100.0f, 2.0f, 1.0f, 0.0f));    // cell 27
-    g.insert(3, make_test_decal(-20.0f, 10.0f, 2.0f, 1.0f, 0.0f));     // outside, cell 0
+    g.insert(
+        0, make_test_decal(64.0f, 64.0f, 6.0f, 1.0f, 0.0f)); // at the corner of cells 9, 10, 17, 18
+    g.insert(1, make_test_decal(40.0f, 40.0f, 2.0f, 1.0f, 0.0f));   // cell 9
+    g.insert(2, make_test_decal(100.0f, 100.0f, 2.0f, 1.0f, 0.0f)); // cell 27
+    g.insert(3, make_test_decal(-20.0f, 10.0f, 2.0f, 1.0f, 0.0f));  // outside, cell 0
     struct query_case {
         float x0, z0, x1, z1;
         std::vector<int> found;
     } cases[] = {
-        {33.0f, 33.0f, 35.0f, 35.0f, {0, 1}},        // one cell: its list, even what lies elsewhere in it
-        {50.0f, 50.0f, 70.0f, 70.0f, {0, 1}},        // 2 x 2 cells that all hold decal 0: once
+        {33.0f, 33.0f, 35.0f, 35.0f, {0, 1}}, // one cell: its list, even what lies elsewhere in it
+        {50.0f, 50.0f, 70.0f, 70.0f, {0, 1}}, // 2 x 2 cells that all hold decal 0: once
         {0.0f, 0.0f, 256.0f, 256.0f, {0, 1, 2, 3}},
         {70.0f, 70.0f, 120.0f, 120.0f, {0, 2}},
-        {-100.0f, -100.0f, -90.0f, 5.0f, {3}},       // outside: the edge cell
+        {-100.0f, -100.0f, -90.0f, 5.0f, {3}}, // outside: the edge cell
         {200.0f, 200.0f, 250.0f, 250.0f, {}},
     };
     for (const query_case& c : cases)
@@ -182,7 +185,7 @@ TEST(DecalGrid, ChangesMarkTheGroundTexturesUnderTheDecal)
     int saved = ground_ring_level;
     ground_ring_level = 1;
     t->frame_counter = 7;
-    t->block_stamps[1] = 3;    // stale since frame 3
+    t->block_stamps[1] = 3; // stale since frame 3
     // Samples 100..140 along x, 20..60 along z: blocks 0 and 1 of the first row.
     g.insert(0, make_test_decal(120.0f, 40.0f, 40.0f, 1.0f, 0.0f));
     EXPECT_EQ(t->block_stamps[0], 7);

@@ -20,7 +20,9 @@ double falloff(double d, double r)
 
 TEST(DeformTerrain, ChangesExactlyTheSamplesWithinTheRadius)
 {
-    struct Case { float spacing, x, z, radius, amount; };
+    struct Case {
+        float spacing, x, z, radius, amount;
+    };
     const Case cases[] = {
         {1.0f, 40.0f, 40.0f, 4.0f, 1.0f},
         {1.5f, 30.3f, 61.8f, 5.0f, -0.7f},
@@ -62,7 +64,11 @@ TEST(DeformTerrain, HalvesAtHalfTheRadius)
 
 TEST(DeformTerrain, ChangesNothingWhileLockedOrWhenNothingWouldChange)
 {
-    struct Case { const char* what; bool lock; float x, z, radius, amount; };
+    struct Case {
+        const char* what;
+        bool lock;
+        float x, z, radius, amount;
+    };
     const Case cases[] = {
         {"locked", true, 20.0f, 20.0f, 4.0f, 1.0f},
         {"amount 0", false, 20.0f, 20.0f, 4.0f, 0.0f},
@@ -105,4 +111,4 @@ TEST(DeformTerrain, AtTheCornerChangesOnlySamplesInsideTheGrid)
     EXPECT_GT(t->max_height, 0.0f);
 }
 
-}  // namespace
+} // namespace

@@ -82,8 +82,8 @@ struct compose_terrain {
             init_growable_array(&scratch, sizeof(int));
     }
 
-    void add_decal(float x, float z, float size, float aspect, float angle, std::vector<unsigned char> chain,
-                   int w, int h)
+    void add_decal(float x, float z, float size, float aspect, float angle,
+        std::vector<unsigned char> chain, int w, int h)
     {
         images.push_back(std::move(chain));
         decal d = make_test_decal(x, z, size, aspect, angle);
@@ -114,7 +114,7 @@ int largest_difference(const std::vector<unsigned char>& a, const std::vector<un
     return largest;
 }
 
-}  // namespace
+} // namespace
 
 TEST(GroundCompose, BlockTilesStepDownTheirMipChains)
 {
@@ -123,7 +123,7 @@ TEST(GroundCompose, BlockTilesStepDownTheirMipChains)
     compose_terrain c(128);
     c.set_tile_image(0, level_coloured_chain(64), 64, 64);
     memset(c.t->tile_map, 0, 64 * 64);
-    c.t->tile_map[5 * 64 + 3] = 1;    // a type without an image stays black
+    c.t->tile_map[5 * 64 + 3] = 1; // a type without an image stays black
     c.t->decal_quad_count = 0;
     compose_ground_texture(c.t.get(), 0, 0, 64);
     EXPECT_EQ(c.t->decal_quad_count, 64 * 64);
@@ -160,7 +160,7 @@ TEST(GroundCompose, ShadingScalesThePixels)
 {
     struct light_case {
         int light;
-        int expected;    // for a texel of 100
+        int expected; // for a texel of 100
     } cases[] = {{128, 100}, {0, 0}, {64, 50}, {255, 199}, {200, 156}};
     for (const light_case& lc : cases) {
         for (int simd = 0; simd < 2; simd++) {
@@ -231,7 +231,7 @@ TEST(GroundCompose, DecalAlphaBlendsOverTheTiles)
 {
     struct alpha_case {
         int alpha;
-        int expected;    // over a tile of 200 with a decal texel of 100 in red
+        int expected; // over a tile of 200 with a decal texel of 100 in red
     } cases[] = {{0, 200}, {255, 100}, {128, 149}, {1, 199}};
     for (const alpha_case& a : cases) {
         for (int simd = 0; simd < 2; simd++) {
@@ -248,7 +248,8 @@ TEST(GroundCompose, DecalAlphaBlendsOverTheTiles)
             use_mmx = simd;
             compose_ground_texture(c.t.get(), 0, 0, 4);
             EXPECT_EQ(c.pixel(32, 32)[0], a.expected) << a.alpha << " simd " << simd;
-            EXPECT_EQ(c.pixel(32, 32)[1], a.alpha == 255 ? 0 : (200 * (255 - a.alpha)) / 255) << a.alpha;
+            EXPECT_EQ(c.pixel(32, 32)[1], a.alpha == 255 ? 0 : (200 * (255 - a.alpha)) / 255)
+                << a.alpha;
             EXPECT_EQ(c.pixel(2, 2)[0], 200);
         }
     }
@@ -271,9 +272,10 @@ TEST(GroundCompose, OneTexelWideDecalsReadOnlyTheirOwnTexels)
             }
             std::vector<unsigned char> image(3 * 32 * 32, 0);
             use_mmx = simd;
-            span_point top = {4.0f, 4.0f}, left = {4.0f, 28.0f}, bottom = {28.0f, 28.0f}, right = {28.0f, 4.0f};
-            raster_ground_span(image.data(), 32, texels.data(), sc.w, sc.h, top, left, bottom, right,
-                               top, {(float)sc.w / 24.0f, 0.0f}, {0.0f, (float)sc.h / 24.0f});
+            span_point top = {4.0f, 4.0f}, left = {4.0f, 28.0f}, bottom = {28.0f, 28.0f},
+                       right = {28.0f, 4.0f};
+            raster_ground_span(image.data(), 32, texels.data(), sc.w, sc.h, top, left, bottom,
+                right, top, {(float)sc.w / 24.0f, 0.0f}, {0.0f, (float)sc.h / 24.0f});
             EXPECT_EQ(image[3 * (10 * 32 + 10)], 90) << sc.w << "x" << sc.h;
             EXPECT_EQ(image[3 * (5 * 32 + 27)], 90) << sc.w << "x" << sc.h;
             EXPECT_EQ(image[3 * (2 * 32 + 2)], 0);
@@ -300,8 +302,10 @@ TEST(GroundCompose, SimdRoutinesMatchThePlainOnes)
         for (unsigned char& p : plain)
             p = byte();
         simd = plain;
-        int32_t u = (int32_t)(random() % (w << 17)) - (w << 15), v = (int32_t)(random() % (h << 17)) - (h << 15);
-        int32_t du = (int32_t)(random() % 0x30000) - 0x18000, dv = (int32_t)(random() % 0x30000) - 0x18000;
+        int32_t u = (int32_t)(random() % (w << 17)) - (w << 15),
+                v = (int32_t)(random() % (h << 17)) - (h << 15);
+        int32_t du = (int32_t)(random() % 0x30000) - 0x18000,
+                dv = (int32_t)(random() % 0x30000) - 0x18000;
         if (trial % 2) {
             blend_span_bilinear(plain.data(), 64, texels.data(), w, h, u, v, du, dv);
             blend_span_bilinear_mmx(simd.data(), 64, texels.data(), w, h, u, v, du, dv);
@@ -354,7 +358,7 @@ TEST(GroundCompose, SimdCompositionMatchesThePlainOne)
             for (unsigned char& b : chain)
                 b = (unsigned char)(random() & 255);
             c.add_decal(128.0f * unit(random), 128.0f * unit(random), 0.2f + 20.0f * unit(random),
-                        0.2f + 3.0f * unit(random), 6.3f * unit(random), chain, w, h);
+                0.2f + 3.0f * unit(random), 6.3f * unit(random), chain, w, h);
         }
         int n = 1 << (random() % 7);
         int x = (int)(random() % (64 / n)) * n, z = (int)(random() % (64 / n)) * n;
@@ -371,7 +375,7 @@ TEST(GroundCompose, MmxFlagComesFromTheProcessor)
     int saved = use_mmx;
     use_mmx = 0;
     cpu_has_mmx();
-    EXPECT_EQ(use_mmx, 1);    // every x86-64 processor has it
+    EXPECT_EQ(use_mmx, 1); // every x86-64 processor has it
     cpu_has_mmx();
     EXPECT_EQ(use_mmx, 1);
     use_mmx = saved;

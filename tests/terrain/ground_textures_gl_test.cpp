@@ -47,7 +47,7 @@ zepl_display* ground_window()
 }
 
 class ground_gl_test : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_NE(ground_window(), nullptr);
@@ -93,7 +93,8 @@ struct image_difference {
     double block_mean_largest;
 };
 
-image_difference compare_images(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int side)
+image_difference compare_images(
+    const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int side)
 {
     image_difference d = {0.0, 0.0};
     for (size_t k = 0; k < a.size(); k++)
@@ -140,13 +141,13 @@ std::vector<std::vector<unsigned char>> build_everything(terrain_data* t)
     return images;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ground_gl_test, SampleTrackLoadsWithEachBackEnd)
 {
     const char* lines[] = {"Terrain texture rendering with TexSubImage",
-                           "Terrain texture rendering with CopyTexSubImage",
-                           "Terrain texture rendering with framebuffer objects"};
+        "Terrain texture rendering with CopyTexSubImage",
+        "Terrain texture rendering with framebuffer objects"};
     for (int wish = 1; wish <= 3; wish++) {
         test_terrain t(6, 1.0f);
         load(t, wish);
@@ -172,7 +173,7 @@ TEST_F(ground_gl_test, SampleTrackLoadsWithEachBackEnd)
             EXPECT_EQ(t->block_stamps[b], -1);
         }
         EXPECT_NE(t->ring_textures[1][0], 0u);
-        EXPECT_EQ(t->ring_textures[0][0], 0u);    // finer than the finest ring level
+        EXPECT_EQ(t->ring_textures[0][0], 0u); // finer than the finest ring level
     }
     // A copied texture larger than the window would show pixels that were never drawn: the
     // size is the largest power of two that the window holds.
@@ -196,7 +197,7 @@ TEST_F(ground_gl_test, HeightChangesReachTheGroundTexturesThroughTheLightmap)
     test_terrain t(6, 1.0f);
     load(t, 3);
     std::vector<std::vector<unsigned char>> before = build_everything(t.get());
-    t->frame_counter = 1;    // as after the first drawn frame
+    t->frame_counter = 1; // as after the first drawn frame
     // A pit in ground block (1, 1) (samples 128..256) dirties lightmap block 0 only; its upload
     // by the upkeep marks the ground over it, margin included, stale.
     deform_terrain(t.get(), 290.0f, 290.0f, 8.0f, -6.0f);
@@ -210,7 +211,7 @@ TEST_F(ground_gl_test, HeightChangesReachTheGroundTexturesThroughTheLightmap)
     std::vector<std::vector<unsigned char>> after = build_everything(t.get());
     EXPECT_GT(compare_images(before[5], after[5], 128).block_mean_largest, 8.0);
     EXPECT_EQ(before[15], after[15]);
-    EXPECT_EQ(before[0], after[0]);    // rebuilt, but nothing changed there
+    EXPECT_EQ(before[0], after[0]); // rebuilt, but nothing changed there
 }
 
 TEST_F(ground_gl_test, GpuBackEndsMatchTheSoftwareComposition)
@@ -251,7 +252,7 @@ TEST_F(ground_gl_test, MipLevelsFollowTheSetting)
         glBindTexture(GL_TEXTURE_2D, 0);
         EXPECT_EQ(filter, mipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST);
         if (!mipmaps) {
-            EXPECT_EQ(next, placeholder);    // only level 0 was uploaded
+            EXPECT_EQ(next, placeholder); // only level 0 was uploaded
             continue;
         }
         // Level 1 averages 2 x 2 texels of level 0.
@@ -294,7 +295,7 @@ TEST_F(ground_gl_test, LargeDecalsInPiecesLookTheSame)
     big.cos_angle = cosf(0.3f);
     ASSERT_TRUE(array_append(&t->decals, &big));
     index_decals(t.get());
-    update_ground_textures(t.get());    // settles the workaround flag from the renderer
+    update_ground_textures(t.get()); // settles the workaround flag from the renderer
     std::vector<unsigned char> whole = texture_level(t->block_textures[6], 0, 128);
     x1270_workaround = 1;
     t->block_stamps[6] = -1;

@@ -44,7 +44,7 @@ struct cache_terrain {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(GroundTextures, FirstUpdatesBuildBlocksThenRingsCoarseFirst)
 {
@@ -76,7 +76,7 @@ TEST(GroundTextures, FirstUpdatesBuildBlocksThenRingsCoarseFirst)
 TEST(GroundTextures, MovingTheEyeRebuildsTheSlotsThatScrollIn)
 {
     cache_terrain c(8);
-    c.eye_at(300.0f, 300.0f);    // eye cell (300, 300)
+    c.eye_at(300.0f, 300.0f); // eye cell (300, 300)
     for (int call = 0; call < 100; call++)
         update_ground_textures(c.t.get());
     for (int level = 1; level <= 5; level++)
@@ -84,7 +84,7 @@ TEST(GroundTextures, MovingTheEyeRebuildsTheSlotsThatScrollIn)
     unsigned int ids[6][16];
     for (int level = 0; level < 6; level++) {
         for (int slot = 0; slot < 16; slot++)
-            c.t->ring_textures[level][slot] = 1000 * level + slot;    // stand-ins to follow the torus
+            c.t->ring_textures[level][slot] = 1000 * level + slot; // stand-ins to follow the torus
     }
     memcpy(ids, c.t->ring_textures, sizeof ids);
     // Two samples along +x cross a cell border of level 1 (cells of 4 samples), whose origin
@@ -145,11 +145,11 @@ TEST(GroundTextures, RingsExistOnlyWhereTheyFit)
 {
     struct ring_case {
         int levels, ring_level;
-        int first_ring, last_ring;    // -1: none
+        int first_ring, last_ring; // -1: none
     } cases[] = {
-        {6, 1, 1, 4},     // 64 tiles: level 5 has two cells per side, no ring
+        {6, 1, 1, 4}, // 64 tiles: level 5 has two cells per side, no ring
         {8, 1, 1, 5},
-        {8, 6, -1, -1},   // blocks only
+        {8, 6, -1, -1}, // blocks only
         {7, 0, 0, 5},
     };
     for (const ring_case& rc : cases) {

@@ -90,14 +90,20 @@ TEST(TerrainHeightAt, ClampsOutsideTheGrid)
     test_terrain t(6, 2.0f);
     fill_random(t, 5);
     float w = t->world_size;
-    struct Case { float x, z, edge_x, edge_z; };
+    struct Case {
+        float x, z, edge_x, edge_z;
+    };
     const Case cases[] = {
-        {-10.0f, 33.3f, 0.0f, 33.3f}, {w + 50.0f, 17.1f, w, 17.1f},
-        {40.7f, -1e6f, 40.7f, 0.0f}, {12.9f, w + 3.0f, 12.9f, w},
-        {-3.0f, -3.0f, 0.0f, 0.0f}, {w + 1e9f, w + 1e9f, w, w},
+        {-10.0f, 33.3f, 0.0f, 33.3f},
+        {w + 50.0f, 17.1f, w, 17.1f},
+        {40.7f, -1e6f, 40.7f, 0.0f},
+        {12.9f, w + 3.0f, 12.9f, w},
+        {-3.0f, -3.0f, 0.0f, 0.0f},
+        {w + 1e9f, w + 1e9f, w, w},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(terrain_height_at(t.get(), c.x, c.z), terrain_height_at(t.get(), c.edge_x, c.edge_z), 1e-4)
+        EXPECT_NEAR(terrain_height_at(t.get(), c.x, c.z),
+            terrain_height_at(t.get(), c.edge_x, c.edge_z), 1e-4)
             << c.x << ", " << c.z;
     }
     EXPECT_TRUE(isfinite(terrain_height_at(t.get(), NAN, 5.0f)));
@@ -106,7 +112,10 @@ TEST(TerrainHeightAt, ClampsOutsideTheGrid)
 
 TEST(TerrainNormalAt, IsScaledSoThatYIsSpacingSquared)
 {
-    struct Case { float spacing; float expected[3]; };
+    struct Case {
+        float spacing;
+        float expected[3];
+    };
     const Case cases[] = {{1.0f, {-2.0f, 1.0f, 0.0f}}, {2.0f, {-8.0f, 4.0f, 0.0f}}};
     for (const Case& c : cases) {
         test_terrain t(6, c.spacing);
@@ -115,7 +124,8 @@ TEST(TerrainNormalAt, IsScaledSoThatYIsSpacingSquared)
             float n[3];
             terrain_normal_at(t.get(), x, 7.7f, n);
             for (int k = 0; k < 3; k++)
-                EXPECT_NEAR(n[k], c.expected[k], 1e-4) << "spacing " << c.spacing << " component " << k;
+                EXPECT_NEAR(n[k], c.expected[k], 1e-4)
+                    << "spacing " << c.spacing << " component " << k;
         }
     }
 }
@@ -187,15 +197,20 @@ TEST(TileTypeAt, ClampsToTheBorderTilesAndSplitsAtTileBoundaries)
             t->tile_map[tx + n * tz] = (unsigned char)((tx + 3 * tz) % 7);
     auto type = [&](int tx, int tz) { return (tx + 3 * tz) % 7; };
     float tile = t->tile_size;
-    struct Case { float x, z; int tx, tz; };
+    struct Case {
+        float x, z;
+        int tx, tz;
+    };
     const Case cases[] = {
-        {0.1f, 0.1f, 0, 0}, {5 * tile + 0.01f, 2 * tile + 1.0f, 5, 2},
-        {6 * tile, 3 * tile, 6, 3},                     // a boundary belongs to the higher tile
-        {-50.0f, 10 * tile + 1.0f, 0, 10}, {1e9f, 1e9f, n - 1, n - 1},
+        {0.1f, 0.1f, 0, 0},
+        {5 * tile + 0.01f, 2 * tile + 1.0f, 5, 2},
+        {6 * tile, 3 * tile, 6, 3}, // a boundary belongs to the higher tile
+        {-50.0f, 10 * tile + 1.0f, 0, 10},
+        {1e9f, 1e9f, n - 1, n - 1},
         {NAN, 4 * tile + 1.0f, 0, 4},
     };
     for (const Case& c : cases)
         EXPECT_EQ(tile_type_at(t.get(), c.x, c.z), type(c.tx, c.tz)) << c.x << ", " << c.z;
 }
 
-}  // namespace
+} // namespace

@@ -23,10 +23,7 @@ namespace {
 
 const std::string sample_track = TARNEL_DATA_DIR "/tracks/riverside/";
 
-std::string sample_file(const char* name)
-{
-    return read_whole_file(sample_track + name);
-}
+std::string sample_file(const char* name) { return read_whole_file(sample_track + name); }
 
 void expect_sane_terrain(terrain_data* t)
 {
@@ -43,23 +40,24 @@ void expect_sane_terrain(terrain_data* t)
     ASSERT_LE(t->tile_type_count, max_tile_types);
     for (int type = 0; type < t->tile_type_count; type++) {
         for (int p = 0; p < material_points; p++)
-            ASSERT_TRUE(std::isfinite(t->friction_values[type][p]) && std::isfinite(t->roll_values[type][p][0]) &&
-                        std::isfinite(t->roll_values[type][p][1]));
+            ASSERT_TRUE(std::isfinite(t->friction_values[type][p]) &&
+                std::isfinite(t->roll_values[type][p][0]) &&
+                std::isfinite(t->roll_values[type][p][1]));
         for (int e = 0; e < erode_param_count; e++)
             ASSERT_TRUE(std::isfinite(t->erode_params[type][e]));
         for (roost_type& r : t->roost_types[type])
-            for (float value : {r.count, r.dig, r.slip_threshold, r.slow_angle, r.fast_angle, r.slow_speed,
-                     r.fast_speed, r.size, r.grow, r.drag, r.vscale, r.randomize})
+            for (float value : {r.count, r.dig, r.slip_threshold, r.slow_angle, r.fast_angle,
+                     r.slow_speed, r.fast_speed, r.size, r.grow, r.drag, r.vscale, r.randomize})
                 ASSERT_TRUE(std::isfinite(value)) << type;
     }
 }
 
 TEST(HostileTrackFiles, TerrainFilesRefuseOrLoadFinite)
 {
-    const char* const files[] = {"terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "shadows.pgm",
-        "tilemap", "tileinfo", "texturelist", "decals"};
-    const char* const all_files[] = {"terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "shadows.pgm",
-        "tilemap", "tileinfo", "texturelist", "decals", "desc"};
+    const char* const files[] = {"terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm",
+        "shadows.pgm", "tilemap", "tileinfo", "texturelist", "decals"};
+    const char* const all_files[] = {"terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm",
+        "shadows.pgm", "tilemap", "tileinfo", "texturelist", "decals", "desc"};
     std::string folder = make_temporary_folder("track");
     for (const char* name : all_files)
         write_whole_file(folder + "/" + name, sample_file(name));
@@ -104,7 +102,8 @@ TEST_F(hostile_track_records, RecordFilesKeepBoundedLists)
     uint32_t seed = 50;
     for (const reader& r : readers) {
         SCOPED_TRACE(r.name);
-        std::vector<std::string> variants = hostile_variants(sample_file(r.name), seed++, 400, true);
+        std::vector<std::string> variants =
+            hostile_variants(sample_file(r.name), seed++, 400, true);
         for (size_t k = 0; k < variants.size(); k++) {
             SCOPED_TRACE(k);
             put(std::string("t/") + r.name, variants[k]);
@@ -133,8 +132,8 @@ TEST_F(hostile_track_records, RecordFilesKeepBoundedLists)
             }
             const track_camera* cameras = static_cast<const track_camera*>(camera_list.items);
             for (int i = 0; i < camera_list.count; i++)
-                for (float value : {cameras[i].position[0], cameras[i].position[1], cameras[i].position[2],
-                         cameras[i].field_of_view})
+                for (float value : {cameras[i].position[0], cameras[i].position[1],
+                         cameras[i].position[2], cameras[i].field_of_view})
                     ASSERT_TRUE(std::isfinite(value));
             const flagger* flaggers = static_cast<const flagger*>(flagger_list.items);
             for (int i = 0; i < flagger_list.count; i++) {
@@ -143,9 +142,11 @@ TEST_F(hostile_track_records, RecordFilesKeepBoundedLists)
             }
             const track_lighting_state& l = track_lighting;
             for (int i = 0; i < 3; i++)
-                for (float value : {l.sun_vector[i], l.sun_color[i], l.ambient[i], l.global_ambient[i]})
+                for (float value :
+                    {l.sun_vector[i], l.sun_color[i], l.ambient[i], l.global_ambient[i]})
                     ASSERT_TRUE(std::isfinite(value));
-            ASSERT_TRUE(std::isfinite(l.near_plane) && std::isfinite(l.far_plane) && std::isfinite(fog_density));
+            ASSERT_TRUE(std::isfinite(l.near_plane) && std::isfinite(l.far_plane) &&
+                std::isfinite(fog_density));
             const flare* flares = static_cast<const flare*>(flare_list.items);
             for (int i = 0; i < flare_list.count; i++) {
                 ASSERT_GE(flares[i].element_count, 0);

@@ -19,14 +19,16 @@ namespace {
 
 // A 2048-foot terrain, as the cell edge cases are stated on.
 class object_grid_test : public track_records_test {
-protected:
-    void SetUp() override {
+  protected:
+    void SetUp() override
+    {
         track_records_test::SetUp();
         terrain = std::make_unique<test_terrain>(6, 16.0f);
         active_terrain = terrain->get();
     }
     // An object of that reach (none: no shape) at (x, z).
-    int add_object(float x, float z, float radius) {
+    int add_object(float x, float z, float radius)
+    {
         track_object object = {};
         object.x = x;
         object.z = z;
@@ -37,19 +39,22 @@ protected:
         array_append(&track_object_list, &object);
         return track_object_list.count - 1;
     }
-    std::vector<int> cell(int row, int column) {
+    std::vector<int> cell(int row, int column)
+    {
         const growable_array& c = track_object_grid[row * object_grid_side + column];
         const int* items = static_cast<const int*>(c.items);
         return std::vector<int>(items, items + c.count);
     }
-    std::vector<int> near(float x, float z) {
+    std::vector<int> near(float x, float z)
+    {
         const growable_array* list = find_objects_near(x, z, 6);
         const int* items = static_cast<const int*>(list->items);
         return std::vector<int>(items, items + list->count);
     }
 };
 
-TEST_F(object_grid_test, CellsCoverTheMiddleThreeQuarters) {
+TEST_F(object_grid_test, CellsCoverTheMiddleThreeQuarters)
+{
     ASSERT_FLOAT_EQ(active_terrain->world_size, 2048);
     struct Case {
         float v;
@@ -57,10 +62,12 @@ TEST_F(object_grid_test, CellsCoverTheMiddleThreeQuarters) {
     };
     const Case cases[] = {{256, 0}, {1024, 4}, {1790, 7}, {5000, 7}, {-50, 0}, {447.9f, 0},
         {448.1f, 1}, {NAN, 0}, {INFINITY, 7}, {-INFINITY, 0}};
-    for (const Case& c : cases) EXPECT_EQ(object_grid_coordinate(c.v), c.cell) << c.v;
+    for (const Case& c : cases)
+        EXPECT_EQ(object_grid_coordinate(c.v), c.cell) << c.v;
 }
 
-TEST_F(object_grid_test, ObjectsAreListedWhereTheirShapesReach) {
+TEST_F(object_grid_test, ObjectsAreListedWhereTheirShapesReach)
+{
     // 448 is the boundary between columns 0 and 1; row 4 runs from z = 1024 to 1216.
     int wide = add_object(448, 1100, 30);
     int shapeless = add_object(1000, 1000, -1);
@@ -72,21 +79,24 @@ TEST_F(object_grid_test, ObjectsAreListedWhereTheirShapesReach) {
     EXPECT_EQ(cell(4, 4), std::vector<int>{small});
     int listed = 0;
     for (const growable_array& c : track_object_grid)
-        listed += (int)std::count(static_cast<int*>(c.items), static_cast<int*>(c.items) + c.count,
-            shapeless);
+        listed += (int)std::count(
+            static_cast<int*>(c.items), static_cast<int*>(c.items) + c.count, shapeless);
     EXPECT_EQ(listed, 0);
     // A rebuild starts from empty cells.
     rebuild_object_grid();
     EXPECT_EQ(cell(4, 0), std::vector<int>{wide});
 }
 
-TEST_F(object_grid_test, NearbyCellsMergeIntoOneAscendingList) {
+TEST_F(object_grid_test, NearbyCellsMergeIntoOneAscendingList)
+{
     // Around the corner of cells (4,4), (4,5), (5,4) and (5,5): they list 3 and 5, 5 and 9, 3,
     // and nothing.
-    for (int i = 0; i < 10; i++) add_object(0, 0, -1);
+    for (int i = 0; i < 10; i++)
+        add_object(0, 0, -1);
     auto put = [](int row, int column, std::vector<int> items) {
         growable_array& c = track_object_grid[row * object_grid_side + column];
-        for (int i : items) array_append(&c, &i);
+        for (int i : items)
+            array_append(&c, &i);
     };
     put(4, 4, {3, 5});
     put(4, 5, {5, 9});
@@ -98,7 +108,8 @@ TEST_F(object_grid_test, NearbyCellsMergeIntoOneAscendingList) {
 }
 
 // Every object whose cells overlap the cells within 6 feet of the point, each once, in order.
-TEST_F(object_grid_test, ObjectsNearAPointAreExactlyThoseOfItsCells) {
+TEST_F(object_grid_test, ObjectsNearAPointAreExactlyThoseOfItsCells)
+{
     std::mt19937 random(7);
     std::uniform_real_distribution<float> place(-100, 2148), reach(0, 60);
     struct box {
@@ -133,11 +144,14 @@ TEST_F(object_grid_test, ObjectsNearAPointAreExactlyThoseOfItsCells) {
     }
 }
 
-void expect_matrix(const float* m, std::vector<float> expected, const char* what) {
-    for (int i = 0; i < 9; i++) EXPECT_NEAR(m[i], expected[i], 1e-6) << what << " element " << i;
+void expect_matrix(const float* m, std::vector<float> expected, const char* what)
+{
+    for (int i = 0; i < 9; i++)
+        EXPECT_NEAR(m[i], expected[i], 1e-6) << what << " element " << i;
 }
 
-TEST_F(object_grid_test, OrientationOnTheGround) {
+TEST_F(object_grid_test, OrientationOnTheGround)
+{
     float m[9];
     ground_orientation_at(m, 500, 500, 0);
     expect_matrix(m, {1, 0, 0, 0, 1, 0, 0, 0, 1}, "flat, heading 0");
@@ -151,8 +165,9 @@ TEST_F(object_grid_test, OrientationOnTheGround) {
     const float r = 1 / std::sqrt(2.0f);
     expect_matrix(m, {r, -r, 0, r, r, 0, 0, 0, 1}, "slope, heading 0");
     ground_orientation_at(m, 500, 500, -7);
-    expect_matrix(m, {float(std::cos(-7.0)), 0, float(std::sin(-7.0)), 0, 1, 0,
-                         float(-std::sin(-7.0)), 0, float(std::cos(-7.0))},
+    expect_matrix(m,
+        {float(std::cos(-7.0)), 0, float(std::sin(-7.0)), 0, 1, 0, float(-std::sin(-7.0)), 0,
+            float(std::cos(-7.0))},
         "slope, upright");
     ground_orientation_at(m, 500, 500, 3.25f);
     expect_matrix(m, {1, 0, 0, 0, 1, 0, 0, 0, 1}, "slope, facing");

@@ -21,8 +21,9 @@
 namespace {
 
 class rider_objects_test : public physics_test {
-protected:
-    void SetUp() override {
+  protected:
+    void SetUp() override
+    {
         physics_test::SetUp();
         terrain = std::make_unique<test_terrain>(6, 2.0f);
         previous_terrain = active_terrain;
@@ -35,11 +36,12 @@ protected:
         for (int row = 0; row < 2; row++)
             for (int i = 0; i < 13; i++)
                 shape += std::to_string(-3 + 0.5 * i) + " " + std::to_string(5.5 + row) +
-                         " 0\n0.5 0.5 20000 2000\n";
+                    " 0\n0.5 0.5 20000 2000\n";
         write_test_file(std::string(get_data_folder(0)) + "bar.shp", shape);
         reset_file_index();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         reset_track_lists();
         free_object_grid();
         active_terrain = previous_terrain;
@@ -49,14 +51,18 @@ protected:
     }
     // Rides at speed toward a bar 20 feet ahead, the bike aimed along -z, in the world step's
     // order: contacts with the terrain and the objects, the ODE step, the bike's own step.
-    rider_state* ride_into_bar(float speed, int ticks, bool bar = true) {
-        if (bar) add_statue(64, 0, 44, 0, nullptr, nullptr, "@bar.shp");
+    rider_state* ride_into_bar(float speed, int ticks, bool bar = true)
+    {
+        if (bar)
+            add_statue(64, 0, 44, 0, nullptr, nullptr, "@bar.shp");
         rebuild_object_grid();
-        rider_state* rider = create_rider_state("crf450(2013)", 0, "1", nullptr, nullptr, nullptr, nullptr);
+        rider_state* rider =
+            create_rider_state("crf450(2013)", 0, "1", nullptr, nullptr, nullptr, nullptr);
         move_rider(rider, 64, 0, 64 - rider->bike.frame_centre[2]);
         dBodyID bodies[] = {rider->frame, rider->front_wheel, rider->rear_wheel, rider->fork_upper,
             rider->fork_lower, rider->swingarm, rider->rider};
-        for (dBodyID body : bodies) dBodySetLinearVel(body, 0, 0, -speed);
+        for (dBodyID body : bodies)
+            dBodySetLinearVel(body, 0, 0, -speed);
         first_hit_tick = -1;
         bailing_at_first_hit = false;
         for (int t = 0; t < ticks; t++) {
@@ -78,7 +84,8 @@ protected:
     bool bailing_at_first_hit = false;
 };
 
-TEST_F(rider_objects_test, RiderBailsAtTheBarAboveTwentyFeetASecond) {
+TEST_F(rider_objects_test, RiderBailsAtTheBarAboveTwentyFeetASecond)
+{
     struct Case {
         float speed;
         int bails;
@@ -100,7 +107,8 @@ TEST_F(rider_objects_test, RiderBailsAtTheBarAboveTwentyFeetASecond) {
     }
 }
 
-TEST_F(rider_objects_test, RiderAwayFromTheObjectsTouchesNone) {
+TEST_F(rider_objects_test, RiderAwayFromTheObjectsTouchesNone)
+{
     add_statue(10, 0, 10, 0, nullptr, nullptr, "@bar.shp");
     rebuild_object_grid();
     rider_state* rider = ride_into_bar(0, 16); // the bar of this ride is object 1

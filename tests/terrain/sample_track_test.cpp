@@ -20,17 +20,23 @@ namespace {
 const std::string track = std::string(TARNEL_DATA_DIR) + "/tracks/riverside";
 
 // The track's tile types in tileinfo order.
-enum { dirt, grass, mud, sand, dirt_alt, grass_alt, first_transition, type_count = first_transition + 14 };
+enum {
+    dirt,
+    grass,
+    mud,
+    sand,
+    dirt_alt,
+    grass_alt,
+    first_transition,
+    type_count = first_transition + 14
+};
 
 bool is_track_tile(int type)
 {
     return type == dirt || type == dirt_alt || type == mud || type >= first_transition;
 }
 
-void load_sample(test_terrain& t)
-{
-    ASSERT_EQ(load_terrain(t.get(), track.c_str(), 1), 1);
-}
+void load_sample(test_terrain& t) { ASSERT_EQ(load_terrain(t.get(), track.c_str(), 1), 1); }
 
 // Regions of 4-connected tiles whose track-ness equals `track_tiles`.
 int count_regions(const terrain_data* t, bool track_tiles)
@@ -127,7 +133,7 @@ TEST(SampleTrack, HasFiniteGroundWithoutCliffsOnTheTrack)
         }
     }
     EXPECT_LT(steepest, 1.5f);
-    EXPECT_GT(steepest, 0.3f);    // the jumps are there
+    EXPECT_GT(steepest, 0.3f); // the jumps are there
 }
 
 TEST(SampleTrack, SavesAndLoadsAgainToTheSameHeightsTilesAndDecals)
@@ -184,27 +190,39 @@ TEST(SampleTrack, LoadsByItsFolderNameAndSavesIntoTheUserFolder)
 
 // What the track's tileinfo gives each material.
 struct material_values {
-    float friction[3][2];    // value, speed; speed 0 ends the list
-    float roll[2][3];        // touching, pressed in, speed
+    float friction[3][2]; // value, speed; speed 0 ends the list
+    float roll[2][3];     // touching, pressed in, speed
     int first_roost_kind;
     float first_roost_count;
     float erode_depth;
 };
 
-const material_values dirt_values = {{{1.15f, 1}, {0.95f, 10}, {0.8f, 30}}, {{4, 14, 1}, {6, 20, 40}}, 1, 12, 1};
-const material_values grass_values = {{{0.9f, 1}, {0.6f, 15}, {1, 0}}, {{6, 18, 1}, {5, 15, 0}}, 1, 6, 0.3f};
-const material_values mud_values = {{{0.6f, 1}, {0.45f, 10}, {1, 0}}, {{10, 40, 1}, {14, 50, 20}}, 2, 20, 2.5f};
-const material_values sand_values = {{{0.8f, 1}, {0.7f, 20}, {1, 0}}, {{12, 45, 1}, {5, 15, 0}}, 1, 25, 2};
-const material_values transition_values = {{{1.0f, 1}, {0.8f, 12}, {1, 0}}, {{5, 16, 1}, {5, 15, 0}}, 1, 8, 0.6f};
+const material_values dirt_values = {
+    {{1.15f, 1}, {0.95f, 10}, {0.8f, 30}}, {{4, 14, 1}, {6, 20, 40}}, 1, 12, 1};
+const material_values grass_values = {
+    {{0.9f, 1}, {0.6f, 15}, {1, 0}}, {{6, 18, 1}, {5, 15, 0}}, 1, 6, 0.3f};
+const material_values mud_values = {
+    {{0.6f, 1}, {0.45f, 10}, {1, 0}}, {{10, 40, 1}, {14, 50, 20}}, 2, 20, 2.5f};
+const material_values sand_values = {
+    {{0.8f, 1}, {0.7f, 20}, {1, 0}}, {{12, 45, 1}, {5, 15, 0}}, 1, 25, 2};
+const material_values transition_values = {
+    {{1.0f, 1}, {0.8f, 12}, {1, 0}}, {{5, 16, 1}, {5, 15, 0}}, 1, 8, 0.6f};
 
 const material_values& expected_values(int type)
 {
     switch (type) {
-    case dirt: case dirt_alt: return dirt_values;
-    case grass: case grass_alt: return grass_values;
-    case mud: return mud_values;
-    case sand: return sand_values;
-    default: return transition_values;
+    case dirt:
+    case dirt_alt:
+        return dirt_values;
+    case grass:
+    case grass_alt:
+        return grass_values;
+    case mud:
+        return mud_values;
+    case sand:
+        return sand_values;
+    default:
+        return transition_values;
     }
 }
 
@@ -222,15 +240,18 @@ TEST(SampleTrack, AnswersMaterialLookupsOnEveryMaterialAndTransition)
             continue;
         int tx = k % n, tz = k / n;
         // Points across the tile, corners included from inside.
-        const float offsets[5][2] = {{0.5f, 0.5f}, {0.01f, 0.01f}, {0.99f, 0.01f}, {0.01f, 0.99f}, {0.99f, 0.99f}};
+        const float offsets[5][2] = {
+            {0.5f, 0.5f}, {0.01f, 0.01f}, {0.99f, 0.01f}, {0.01f, 0.99f}, {0.99f, 0.99f}};
         for (const auto& o : offsets) {
             float x = (tx + o[0]) * tile, z = (tz + o[1]) * tile;
             int found = tile_type_at(t.get(), x, z);
             ASSERT_EQ(found, type) << x << ", " << z;
             const material_values& v = expected_values(type);
             for (int p = 0; p < 3; p++) {
-                EXPECT_FLOAT_EQ(t->friction_values[found][p], v.friction[p][0]) << type << " point " << p;
-                EXPECT_FLOAT_EQ(t->friction_speeds[found][p], v.friction[p][1]) << type << " point " << p;
+                EXPECT_FLOAT_EQ(t->friction_values[found][p], v.friction[p][0])
+                    << type << " point " << p;
+                EXPECT_FLOAT_EQ(t->friction_speeds[found][p], v.friction[p][1])
+                    << type << " point " << p;
             }
             for (int p = 0; p < 2; p++) {
                 EXPECT_FLOAT_EQ(t->roll_values[found][p][0], v.roll[p][0]) << type;
@@ -255,4 +276,4 @@ TEST(SampleTrack, AnswersMaterialLookupsOnEveryMaterialAndTransition)
     }
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,7 @@
 
 namespace {
 
-const int small_dim = 129;    // N = 6
+const int small_dim = 129; // N = 6
 
 std::string height_file(const char* header, const std::vector<uint16_t>& samples, size_t count)
 {
@@ -32,7 +32,8 @@ std::string height_file(const char* header, const std::vector<uint16_t>& samples
     return bytes;
 }
 
-std::string netpbm(const char* magic, int width, int height, int channels, const std::function<int(size_t)>& value)
+std::string netpbm(
+    const char* magic, int width, int height, int channels, const std::function<int(size_t)>& value)
 {
     char header[64];
     snprintf(header, sizeof header, "%s\n%d %d\n255\n", magic, width, height);
@@ -42,7 +43,8 @@ std::string netpbm(const char* magic, int width, int height, int channels, const
     return bytes;
 }
 
-const char* const three_tile_types = "texture @a.png\naddtile\ntexture @b.png\naddtile\ntexture @c.png\naddtile\n";
+const char* const three_tile_types =
+    "texture @a.png\naddtile\ntexture @b.png\naddtile\ntexture @c.png\naddtile\n";
 
 // A complete small track folder: raw heights, shading, shadows, three tile types, a tile map.
 struct track_folder {
@@ -56,15 +58,21 @@ struct track_folder {
         samples[2] = 32768;
         samples[small_dim + 5] = 1000;
         write("terrain.hf", height_file("6 1 0 100\n", samples, samples.size()));
-        write("shading.ppm", netpbm("P6", small_dim, small_dim, 3, [](size_t k) { return k == 0 ? 255 : (int)(k % 200); }));
-        write("shadows.pgm", netpbm("P5", small_dim, small_dim, 1, [](size_t k) { return k == 1 ? 0 : 255; }));
+        write("shading.ppm", netpbm("P6", small_dim, small_dim, 3, [](size_t k) {
+            return k == 0 ? 255 : (int)(k % 200);
+        }));
+        write("shadows.pgm",
+            netpbm("P5", small_dim, small_dim, 1, [](size_t k) { return k == 1 ? 0 : 255; }));
         write("tileinfo", three_tile_types);
         std::string tiles(64 * 64, '\1');
         tiles[0] = (char)200;
         tiles[1] = 2;
         write("tilemap", tiles);
     }
-    void write(const char* name, const std::string& bytes) { write_whole_file(path + "/" + name, bytes); }
+    void write(const char* name, const std::string& bytes)
+    {
+        write_whole_file(path + "/" + name, bytes);
+    }
     void remove_file(const char* name) { remove((path + "/" + name).c_str()); }
     std::string file(const char* name) { return path + "/" + name; }
 };
@@ -170,15 +178,21 @@ TEST(LoadTerrain, TakesSamplesFromTerrainPngRepeatingItsLastRowAndColumn)
     ASSERT_EQ(write_png_grey16(folder.file("terrain.png").c_str(), pixels.data(), 100, 100), 1);
     test_terrain t(6, 1.0f);
     ASSERT_EQ(load(t, folder.path).loaded, 1);
-    struct Case { int x, z, px, pz; };
-    const Case cases[] = {{0, 0, 0, 0}, {5, 7, 5, 7}, {99, 98, 99, 98}, {120, 3, 99, 3}, {4, 128, 4, 99}, {128, 128, 99, 99}};
+    struct Case {
+        int x, z, px, pz;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {5, 7, 5, 7}, {99, 98, 99, 98}, {120, 3, 99, 3},
+        {4, 128, 4, 99}, {128, 128, 99, 99}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(t.height(c.x, c.z), (float)(c.px + 300 * c.pz)) << c.x << ", " << c.z;
 }
 
 TEST(LoadTerrain, RefusesBadHeightFieldHeaders)
 {
-    struct Case { const char* header; const char* message; };
+    struct Case {
+        const char* header;
+        const char* message;
+    };
     const Case cases[] = {
         {"junk", "Bad height field parameters"},
         {"6 1 0", "Bad height field parameters"},
@@ -209,22 +223,38 @@ TEST(LoadTerrain, RefusesMissingAndMisfitFiles)
     struct Case {
         const char* what;
         std::function<void(track_folder&)> change;
-        const char* message;    // null: the folder's path + the file name below
+        const char* message; // null: the folder's path + the file name below
         const char* missing;
     };
     const Case cases[] = {
-        {"no height field", [](track_folder& f) { f.remove_file("terrain.hf"); }, nullptr, "terrain.hf"},
-        {"no shading", [](track_folder& f) { f.remove_file("shading.ppm"); }, nullptr, "shading.ppm"},
-        {"wider shading", [](track_folder& f) { f.write("shading.ppm", netpbm("P6", 130, 129, 3, [](size_t) { return 9; })); },
-         "Bad shading dimensions (130x129)", nullptr},
-        {"smaller doubled shading", [](track_folder& f) { f.write("shadingx2.ppm", netpbm("P6", 129, 64, 3, [](size_t) { return 9; })); },
-         "Bad shading dimensions (129x64)", nullptr},
-        {"unreadable shading", [](track_folder& f) { f.write("shading.ppm", "P9 nonsense"); }, "Error reading shading", nullptr},
-        {"taller shadows", [](track_folder& f) { f.write("shadows.pgm", netpbm("P5", 129, 400, 1, [](size_t) { return 1; })); },
-         "Bad shadow dimensions (129x400)", nullptr},
-        {"unreadable shadows", [](track_folder& f) { f.write("shadows.pgm", "P6 1 1 255\n..."); }, "Error reading shadows", nullptr},
-        {"no tile types", [](track_folder& f) { f.write("tileinfo", "texture @a.png\nfriction 1 1\n"); }, "No tile types in", nullptr},
-        {"no tile type file", [](track_folder& f) { f.remove_file("tileinfo"); }, nullptr, "texturelist"},
+        {"no height field", [](track_folder& f) { f.remove_file("terrain.hf"); }, nullptr,
+            "terrain.hf"},
+        {"no shading", [](track_folder& f) { f.remove_file("shading.ppm"); }, nullptr,
+            "shading.ppm"},
+        {"wider shading",
+            [](track_folder& f) {
+                f.write("shading.ppm", netpbm("P6", 130, 129, 3, [](size_t) { return 9; }));
+            },
+            "Bad shading dimensions (130x129)", nullptr},
+        {"smaller doubled shading",
+            [](track_folder& f) {
+                f.write("shadingx2.ppm", netpbm("P6", 129, 64, 3, [](size_t) { return 9; }));
+            },
+            "Bad shading dimensions (129x64)", nullptr},
+        {"unreadable shading", [](track_folder& f) { f.write("shading.ppm", "P9 nonsense"); },
+            "Error reading shading", nullptr},
+        {"taller shadows",
+            [](track_folder& f) {
+                f.write("shadows.pgm", netpbm("P5", 129, 400, 1, [](size_t) { return 1; }));
+            },
+            "Bad shadow dimensions (129x400)", nullptr},
+        {"unreadable shadows", [](track_folder& f) { f.write("shadows.pgm", "P6 1 1 255\n..."); },
+            "Error reading shadows", nullptr},
+        {"no tile types",
+            [](track_folder& f) { f.write("tileinfo", "texture @a.png\nfriction 1 1\n"); },
+            "No tile types in", nullptr},
+        {"no tile type file", [](track_folder& f) { f.remove_file("tileinfo"); }, nullptr,
+            "texturelist"},
         {"no tile map", [](track_folder& f) { f.remove_file("tilemap"); }, nullptr, "tilemap"},
     };
     for (const Case& c : cases) {
@@ -244,7 +274,8 @@ TEST(LoadTerrain, RefusesMissingAndMisfitFiles)
 TEST(LoadTerrain, PrefersDoubledShadingAndReadsTexturelistWithoutTileinfo)
 {
     track_folder folder;
-    folder.write("shadingx2.ppm", netpbm("P6", small_dim, small_dim, 3, [](size_t k) { return k == 0 ? 200 : 3; }));
+    folder.write("shadingx2.ppm",
+        netpbm("P6", small_dim, small_dim, 3, [](size_t k) { return k == 0 ? 200 : 3; }));
     folder.remove_file("tileinfo");
     folder.write("texturelist", "dirt.png\ngrass.png\n");
     test_terrain t(6, 1.0f);
@@ -259,16 +290,16 @@ TEST(LoadTerrain, ReadsDecalsAndSkipsThoseWithoutArea)
 {
     track_folder folder;
     folder.write("decals",
-                 "[ 10 20 ] 0.5 4 2 @mud.png\n"
-                 "[1 2] 0 0 1 @zero_size.png\n"
-                 "[3 4] 0 2 0 @zero_aspect.png\n"
-                 "[3 4] 1e999 2 1 @endless_angle.png\n"
-                 "[3 4] 0 1e999 1 @endless_size.png\n"
-                 "[3 4] 0 2 -1e999 @endless_aspect.png\n"
-                 "[1e30 -1e30] 0 1e30 1e30 @far.png\n"
-                 "[30.5 40.25]   -1.5   3 0.5   @line.png\n"
-                 "[ 1 2 ] 3 4 @short_line.png\n"
-                 "[ 5 6 ] 0 1 1 @after_the_end.png\n");
+        "[ 10 20 ] 0.5 4 2 @mud.png\n"
+        "[1 2] 0 0 1 @zero_size.png\n"
+        "[3 4] 0 2 0 @zero_aspect.png\n"
+        "[3 4] 1e999 2 1 @endless_angle.png\n"
+        "[3 4] 0 1e999 1 @endless_size.png\n"
+        "[3 4] 0 2 -1e999 @endless_aspect.png\n"
+        "[1e30 -1e30] 0 1e30 1e30 @far.png\n"
+        "[30.5 40.25]   -1.5   3 0.5   @line.png\n"
+        "[ 1 2 ] 3 4 @short_line.png\n"
+        "[ 5 6 ] 0 1 1 @after_the_end.png\n");
     test_terrain t(6, 1.0f);
     load_result result = load(t, folder.path);
     ASSERT_EQ(result.loaded, 1);
@@ -292,7 +323,8 @@ TEST(LoadTerrain, ReadsDecalsAndSkipsThoseWithoutArea)
     EXPECT_LE(fabsf(d[1].size * d[1].aspect), 4 * t->world_size * 1.0001f);
     EXPECT_STREQ(d[2].name, "@line.png");
     EXPECT_EQ(d[2].z, 40.25f);
-    for (const char* skipped : {"zero_size", "zero_aspect", "endless_angle", "endless_size", "endless_aspect"})
+    for (const char* skipped :
+        {"zero_size", "zero_aspect", "endless_angle", "endless_size", "endless_aspect"})
         EXPECT_NE(result.log.find(skipped), std::string::npos) << skipped;
     EXPECT_EQ(result.log.find("after_the_end"), std::string::npos);
 }
@@ -313,10 +345,11 @@ TEST(WriteTerrainFiles, WritesWhatLoadsAgainToTheSameTerrain)
     EXPECT_EQ(shading.substr(0, header.size()), header);
     EXPECT_EQ((unsigned char)shading[header.size()], 254);
     EXPECT_EQ((unsigned char)doubled[header.size()], 127);
-    EXPECT_EQ(read_whole_file(copy + "/tilemap"), std::string("\2\2") + std::string(64 * 64 - 2, '\1'));
+    EXPECT_EQ(
+        read_whole_file(copy + "/tilemap"), std::string("\2\2") + std::string(64 * 64 - 2, '\1'));
     EXPECT_EQ(read_whole_file(copy + "/decals"),
-              "[10.000000 20.000000] 0.500000 4.000000 2.000000 @mud.png\n"
-              "[30.500000 40.250000] -1.500000 3.000000 0.500000 @line.png\n");
+        "[10.000000 20.000000] 0.500000 4.000000 2.000000 @mud.png\n"
+        "[30.500000 40.250000] -1.500000 3.000000 0.500000 @line.png\n");
     EXPECT_FALSE(file_exists(copy + "/shadows.pgm"));
     EXPECT_FALSE(file_exists(copy + "/tileinfo"));
     EXPECT_FALSE(file_exists(copy + "/terrain.hf.new"));
@@ -392,7 +425,12 @@ TEST(FreeTerrain, ReleasesOnceAndLeavesTheRecordEmpty)
 
 TEST(ReplaceSuffix, ReplacesOnlyAMatchingEnd)
 {
-    struct Case { const char* name; const char* suffix; const char* replacement; const char* result; };
+    struct Case {
+        const char* name;
+        const char* suffix;
+        const char* replacement;
+        const char* result;
+    };
     const Case cases[] = {
         {"@mud.png", ".png", "_tnorm.png", "@mud_tnorm.png"},
         {"@mud.png", ".ppm", "_tnorm.ppm", nullptr},
@@ -409,4 +447,4 @@ TEST(ReplaceSuffix, ReplacesOnlyAMatchingEnd)
     }
 }
 
-}  // namespace
+} // namespace

@@ -22,7 +22,7 @@ std::vector<float> published(const terrain_data* t)
     return std::vector<float>(t->lod_values, t->lod_values + terrain_node_count(t->levels));
 }
 
-}  // namespace
+} // namespace
 
 TEST(TerrainLod, FlatGroundValues)
 {
@@ -100,8 +100,7 @@ TEST(TerrainLod, BudgetedPassEqualsOneUnlimitedPass)
     std::vector<float> full = published(t.get());
     for (int budget : {1, 37, 8000}) {
         t->heights_generation++;
-        while (!update_lod_values(t.get(), budget)) {
-        }
+        while (!update_lod_values(t.get(), budget)) {}
         EXPECT_EQ(published(t.get()), full) << budget;
     }
 }
@@ -113,20 +112,18 @@ TEST(TerrainLod, PassUnderWayFinishesBeforeTheNextStarts)
     start_terrain_lod(t.get());
     float flat = value_of(t.get(), 6, 10, 10);
 
-    t->heights_generation++;    // generation 2
+    t->heights_generation++; // generation 2
     ASSERT_EQ(update_lod_values(t.get(), 100), 0);
     // The ground changes while the pass is under way: the pass does not see tile (10, 10) yet.
     t.height(21, 21) = 3.0f;
     t->max_height = 3.0f;
-    t->heights_generation++;    // generation 3
-    while (!update_lod_values(t.get(), 100000)) {
-    }
+    t->heights_generation++; // generation 3
+    while (!update_lod_values(t.get(), 100000)) {}
     EXPECT_EQ(t->lod_pass.done_generation, 2);
     // The generation no longer matches, so the next pass starts at once.
     EXPECT_EQ(update_lod_values(t.get(), 10), 0);
     EXPECT_EQ(t->lod_pass.done_generation, -3);
-    while (!update_lod_values(t.get(), 10)) {
-    }
+    while (!update_lod_values(t.get(), 10)) {}
     EXPECT_EQ(t->lod_pass.done_generation, 3);
     EXPECT_GT(value_of(t.get(), 6, 10, 10), flat);
 }

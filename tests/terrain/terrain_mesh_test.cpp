@@ -33,7 +33,7 @@ struct collected_mesh {
 };
 
 void collect_fan(terrain_data* terrain, int level, int j, int k, int start, int count,
-                 int texture_level, void* context)
+    int texture_level, void* context)
 {
     collected_mesh* mesh = (collected_mesh*)context;
     mesh->fans.push_back({level, j, k, start, count, texture_level});
@@ -77,7 +77,7 @@ void expect_watertight(const collected_mesh& mesh, int samples, const char* what
     int orientation = 0;
     for (const mesh_triangle& t : mesh.triangles) {
         long long cross = (long long)(t.x[1] - t.x[0]) * (t.z[2] - t.z[0]) -
-                          (long long)(t.z[1] - t.z[0]) * (t.x[2] - t.x[0]);
+            (long long)(t.z[1] - t.z[0]) * (t.x[2] - t.x[0]);
         ASSERT_NE(cross, 0) << what;
         int sign = cross > 0 ? 1 : -1;
         if (orientation == 0)
@@ -94,13 +94,14 @@ void expect_watertight(const collected_mesh& mesh, int samples, const char* what
         int bx = (int)((key >> 16) & 0xffff), bz = (int)(key & 0xffff);
         if (edges.count(edge_key(bx, bz, ax, az)))
             continue;
-        bool on_border = (ax == bx && (ax == 0 || ax == samples)) || (az == bz && (az == 0 || az == samples));
+        bool on_border =
+            (ax == bx && (ax == 0 || ax == samples)) || (az == bz && (az == 0 || az == samples));
         ASSERT_TRUE(on_border) << what << ": open edge (" << ax << "," << az << ")-(" << bx << ","
                                << bz << ")";
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(TerrainMesh, CrackFreeOverRandomTerrainsAndEyes)
 {
@@ -141,7 +142,8 @@ TEST(TerrainMesh, CrackFreeOverRandomTerrainsAndEyes)
             snprintf(what, sizeof what, "terrain %d eye %d (%g, %g)", terrain_case, eye_case, x, z);
             expect_watertight(mesh, samples, what);
             // Every fan vertex after the centre is counted for the statistics.
-            EXPECT_EQ((size_t)t->fan_vertex_count, mesh.triangles.size() + mesh.fans.size()) << what;
+            EXPECT_EQ((size_t)t->fan_vertex_count, mesh.triangles.size() + mesh.fans.size())
+                << what;
         }
     }
 }
@@ -168,9 +170,9 @@ TEST(TerrainMesh, TilesAroundTheEyeAreAlwaysDrawn)
         float x, z;
         int tile_x0, tile_z0;
     } cases[] = {
-        {50.5f, 70.2f, 23, 33},     // eye cell (50, 70)
-        {0.0f, 0.0f, 0, 0},         // corner: the ring clamps to the terrain
-        {-500.0f, 300.0f, 0, 60},   // outside the terrain
+        {50.5f, 70.2f, 23, 33},   // eye cell (50, 70)
+        {0.0f, 0.0f, 0, 0},       // corner: the ring clamps to the terrain
+        {-500.0f, 300.0f, 0, 60}, // outside the terrain
         {127.9f, 3.0f, 60, 0},
     };
     for (const eye_case& c : cases) {
@@ -227,15 +229,16 @@ TEST(TerrainMesh, FanVerticesFollowTheNeighbours)
         bool neighbours_split;
         int vertices;
     } cases[] = {
-        {10, 10, false, 6},     // centre and the five corners of a closed fan
-        {10, 10, true, 10},     // every midpoint too: eight triangles
-        {0, 0, false, 8},       // the two edge midpoints on the terrain's border stay
+        {10, 10, false, 6}, // centre and the five corners of a closed fan
+        {10, 10, true, 10}, // every midpoint too: eight triangles
+        {0, 0, false, 8},   // the two edge midpoints on the terrain's border stay
         {31, 20, false, 7},
     };
     for (const fan_case& c : cases) {
         memset(t->split_bits, c.neighbours_split ? 0xff : 0, bytes);
         t->fan_vertex_count = 0;
-        EXPECT_EQ(build_terrain_fan(t.get(), 5, c.j, c.k, 1, 9, xs, zs), c.vertices) << c.j << " " << c.k;
+        EXPECT_EQ(build_terrain_fan(t.get(), 5, c.j, c.k, 1, 9, xs, zs), c.vertices)
+            << c.j << " " << c.k;
         EXPECT_EQ(t->fan_vertex_count, c.vertices - 1);
         // Level 5 nodes are 2 tiles (4 samples) wide; the centre comes first.
         EXPECT_EQ(xs[0], 4 * c.j + 2);

@@ -38,7 +38,10 @@ struct shaded_terrain {
     }
     ~shaded_terrain() { track_lighting = saved_light; }
 
-    const unsigned char* shade(int x, int z) { return t->shading + 3 * ((size_t)x + (size_t)t->dim * z); }
+    const unsigned char* shade(int x, int z)
+    {
+        return t->shading + 3 * ((size_t)x + (size_t)t->dim * z);
+    }
 
     // Ground blocks and their stamps for the software back end.
     void use_software_textures()
@@ -65,7 +68,7 @@ struct shaded_terrain {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(TerrainShading, LightFromSunSkyAndShadow)
 {
@@ -77,7 +80,8 @@ TEST(TerrainShading, LightFromSunSkyAndShadow)
         unsigned char expected[3];
     } cases[] = {
         {"lit", {0.0f, 1.0f, 0.0f}, 0, {1.0f, 1.0f, 1.0f}, {191, 191, 191}},
-        {"fully shadowed: only the ambient light", {0.0f, 1.0f, 0.0f}, 255, {1.0f, 1.0f, 1.0f}, {63, 63, 63}},
+        {"fully shadowed: only the ambient light", {0.0f, 1.0f, 0.0f}, 255, {1.0f, 1.0f, 1.0f},
+            {63, 63, 63}},
         {"facing away from the sun", {0.0f, -1.0f, 0.0f}, 0, {1.0f, 1.0f, 1.0f}, {63, 63, 63}},
         {"half shadowed, coloured sun", {0.0f, 1.0f, 0.0f}, 51, {2.0f, 0.5f, 0.0f}, {255, 114, 63}},
         {"low sun", {0.8f, 0.6f, 0.0f}, 0, {1.0f, 1.0f, 1.0f}, {140, 140, 140}},
@@ -120,7 +124,8 @@ TEST(TerrainShading, FollowsHeightChanges)
     int changed = 0;
     for (int z = 0; z < s.t->dim; z++) {
         for (int x = 0; x < s.t->dim; x++) {
-            bool differs = memcmp(s.shade(x, z), &before[3 * ((size_t)x + (size_t)s.t->dim * z)], 3) != 0;
+            bool differs =
+                memcmp(s.shade(x, z), &before[3 * ((size_t)x + (size_t)s.t->dim * z)], 3) != 0;
             changed += differs;
             if (differs) {
                 EXPECT_LE(abs(x - 200), 7) << x << " " << z;
@@ -172,15 +177,15 @@ TEST(TerrainShading, LightmapBlocksCoverTheSamplesWithMargins)
     EXPECT_EQ(texel(64, 64)[0] + 256 * texel(64, 64)[1], 384);
     EXPECT_EQ(texel(64, 64)[2], 0);
     EXPECT_EQ(texel(0, 0)[0] + 256 * texel(0, 0)[1], 320);
-    EXPECT_EQ(texel(0, 0)[2], 0);                               // z clamped to 0
-    EXPECT_EQ(texel(255, 0)[0] + 256 * texel(255, 0)[1], 512);  // x clamped to the last sample
+    EXPECT_EQ(texel(0, 0)[2], 0);                              // z clamped to 0
+    EXPECT_EQ(texel(255, 0)[0] + 256 * texel(255, 0)[1], 512); // x clamped to the last sample
     build_lightmap_block(s.t.get(), 0, 1);
     EXPECT_EQ(texels[3 * (10 + 512 * 100) + 2], (unsigned char)(384 - 64 + 100));
 }
 
 TEST(TerrainShading, EditsDirtyTheirLightmapBlocksAndUploadsMarkTheGround)
 {
-    shaded_terrain s(10);    // 6 x 6 lightmap blocks, 16 x 16 ground blocks
+    shaded_terrain s(10); // 6 x 6 lightmap blocks, 16 x 16 ground blocks
     s.use_lightmap_blocks();
     s.t->frame_counter = 4;
     // Samples 380..390 span block columns 0 and 1; the ground textures wait for the upload.
@@ -200,12 +205,13 @@ TEST(TerrainShading, EditsDirtyTheirLightmapBlocksAndUploadsMarkTheGround)
     // Block 0 covers samples 0..384: ground block columns 0 to 3 (384 >> 7), row 0 to 3.
     for (int bz = 0; bz < 16; bz++) {
         for (int bx = 0; bx < 16; bx++)
-            EXPECT_EQ(s.t->block_stamps[bz * 16 + bx], bx <= 3 && bz <= 3 ? 4 : 0) << bx << " " << bz;
+            EXPECT_EQ(s.t->block_stamps[bz * 16 + bx], bx <= 3 && bz <= 3 ? 4 : 0)
+                << bx << " " << bz;
     }
     upload_dirty_lightmap_blocks(s.t.get(), 1);
     EXPECT_EQ(s.dirty(1, 0), 0);
     EXPECT_EQ(s.t->lightmap_upload_cursor, 2);
-    EXPECT_EQ(s.t->block_stamps[6], 4);    // 768 >> 7 = 6: the far edge of block 1
+    EXPECT_EQ(s.t->block_stamps[6], 4); // 768 >> 7 = 6: the far edge of block 1
     EXPECT_EQ(s.t->block_stamps[7], 0);
 
     // Nothing dirty: every block is examined and the cursor comes back where it started.
@@ -234,12 +240,12 @@ TEST(TerrainShading, SoftwareTexturesAreMarkedAtOnce)
     // Level 3 ring: cells of 16 samples from cell ((300 - 8) >> 4) - 1 = 17 along x and
     // ((40 - 8) >> 4) - 1 = 1 along z.
     invalidate_ground_textures(s.t.get(), 285, 20, 300, 20);
-    EXPECT_EQ(s.t->block_stamps[2], 12);    // 285 >> 7 = 2, row 0
+    EXPECT_EQ(s.t->block_stamps[2], 12); // 285 >> 7 = 2, row 0
     EXPECT_EQ(s.t->block_stamps[1], 0);
-    EXPECT_EQ(s.t->ring_stamps[3][0], 2);     // samples 272..288: stale already, keeps its stamp
-    EXPECT_EQ(s.t->ring_stamps[3][1], 12);    // 288..304
-    EXPECT_EQ(s.t->ring_stamps[3][2], 0);     // 304..320
-    EXPECT_EQ(s.t->ring_stamps[3][5], 0);     // z 32..48
+    EXPECT_EQ(s.t->ring_stamps[3][0], 2);  // samples 272..288: stale already, keeps its stamp
+    EXPECT_EQ(s.t->ring_stamps[3][1], 12); // 288..304
+    EXPECT_EQ(s.t->ring_stamps[3][2], 0);  // 304..320
+    EXPECT_EQ(s.t->ring_stamps[3][5], 0);  // z 32..48
     // The level-2 ring starts at z sample 24, past the rectangle.
     for (int slot = 0; slot < 16; slot++)
         EXPECT_EQ(s.t->ring_stamps[2][slot], 0) << slot;

@@ -47,8 +47,9 @@ const float min_speed = 9.5367432e-07f;
 TEST(ReadTileinfo, SortsFrictionPointsBySpeedAndFillsThePlacesAfterThem)
 {
     test_terrain t(6, 1.0f);
-    read_tileinfo_text(t, "texture @dirt.png\nfriction 1.2 8\nfriction 0.9 2\nroll_resist 6 20 30\n"
-                          "roll_resist 4 14 1\nroll_resist 5 16 9\naddtile\n");
+    read_tileinfo_text(t,
+        "texture @dirt.png\nfriction 1.2 8\nfriction 0.9 2\nroll_resist 6 20 30\n"
+        "roll_resist 4 14 1\nroll_resist 5 16 9\naddtile\n");
     ASSERT_EQ(t->tile_type_count, 1);
     EXPECT_FLOAT_EQ(t->friction_values[0][0], 0.9f);
     EXPECT_FLOAT_EQ(t->friction_speeds[0][0], 2.0f);
@@ -90,8 +91,9 @@ TEST(ReadTileinfo, GivesDefaultsToATileTypeWithoutLines)
 TEST(ReadTileinfo, RaisesValuesAndSpeedsAndRefusesBadPoints)
 {
     test_terrain t(6, 1.0f);
-    std::string log = read_tileinfo_text(t, "friction -1 0\nfriction 2\nfriction nan 3\nroll_resist -3 -4 0\n"
-                                            "roll_resist 1 2\nroll_resist 1 2 inf\naddtile\n");
+    std::string log = read_tileinfo_text(t,
+        "friction -1 0\nfriction 2\nfriction nan 3\nroll_resist -3 -4 0\n"
+        "roll_resist 1 2\nroll_resist 1 2 inf\naddtile\n");
     ASSERT_EQ(t->tile_type_count, 1);
     EXPECT_EQ(t->friction_values[0][0], 0.0f);
     EXPECT_EQ(t->friction_speeds[0][0], min_speed);
@@ -100,8 +102,10 @@ TEST(ReadTileinfo, RaisesValuesAndSpeedsAndRefusesBadPoints)
     EXPECT_EQ(t->roll_values[0][0][1], 0.0f);
     EXPECT_EQ(t->roll_speeds[0][0], min_speed);
     EXPECT_EQ(t->roll_speeds[0][1], 0.0f);
-    EXPECT_EQ(log, "tileinfo warning: bad friction parameters\ntileinfo warning: bad friction parameters\n"
-                   "tileinfo warning: bad roll_resist parameters\ntileinfo warning: bad roll_resist parameters\n");
+    EXPECT_EQ(log,
+        "tileinfo warning: bad friction parameters\ntileinfo warning: bad friction parameters\n"
+        "tileinfo warning: bad roll_resist parameters\ntileinfo warning: bad roll_resist "
+        "parameters\n");
 }
 
 TEST(ReadTileinfo, WarnsAboutTooManyPointsAndUnknownLines)
@@ -112,9 +116,11 @@ TEST(ReadTileinfo, WarnsAboutTooManyPointsAndUnknownLines)
         text += "friction 1 " + std::to_string(k) + "\nroll_resist 1 2 " + std::to_string(k) + "\n";
     text += "# a comment\nerode_depth deep\nerode_radius 7\nbogus 1 2\naddtile\n";
     std::string log = read_tileinfo_text(t, text);
-    EXPECT_EQ(log, "tileinfo warning: too many friction points\ntileinfo warning: too many roll_resist points\n"
-                   "tileinfo warning: Unknown identifier '#'\ntileinfo warning: bad erode_depth\n"
-                   "tileinfo warning: Unknown identifier 'bogus'\n");
+    EXPECT_EQ(log,
+        "tileinfo warning: too many friction points\ntileinfo warning: too many roll_resist "
+        "points\n"
+        "tileinfo warning: Unknown identifier '#'\ntileinfo warning: bad erode_depth\n"
+        "tileinfo warning: Unknown identifier 'bogus'\n");
     EXPECT_EQ(t->friction_speeds[0][7], 8.0f);
     EXPECT_EQ(t->erode_params[0][erode_depth], 1.0f);
     EXPECT_EQ(t->erode_params[0][erode_radius], 7.0f);
@@ -123,10 +129,10 @@ TEST(ReadTileinfo, WarnsAboutTooManyPointsAndUnknownLines)
 TEST(ReadTileinfo, ReadsRoostLines)
 {
     test_terrain t(6, 1.0f);
-    std::string log = read_tileinfo_text(
-        t, "roost count=20 \"texture=@big rock.png\" fade_a=-300 r=300 g=-1 slow_angle=0.5\n"
-           "roost splash=1 count=abc wobble=3\n"
-           "roost\nroost\nroost count=99\naddtile\n");
+    std::string log = read_tileinfo_text(t,
+        "roost count=20 \"texture=@big rock.png\" fade_a=-300 r=300 g=-1 slow_angle=0.5\n"
+        "roost splash=1 count=abc wobble=3\n"
+        "roost\nroost\nroost count=99\naddtile\n");
     ASSERT_EQ(t->tile_type_count, 1);
     const roost_type& first = t->roost_types[0][0];
     EXPECT_EQ(first.kind, roost_dirt);
@@ -145,8 +151,9 @@ TEST(ReadTileinfo, ReadsRoostLines)
     EXPECT_STREQ(second.texture_name, "@roost.png");
     EXPECT_EQ(t->roost_types[0][3].kind, roost_dirt);
     EXPECT_EQ(t->roost_types[0][3].count, 10.0f);
-    EXPECT_EQ(log, "tileinfo warning: bad count\ntileinfo warning: unknown roost parameter 'wobble=3'\n"
-                   "tileinfo warning: too many roost types\n");
+    EXPECT_EQ(log,
+        "tileinfo warning: bad count\ntileinfo warning: unknown roost parameter 'wobble=3'\n"
+        "tileinfo warning: too many roost types\n");
 }
 
 TEST(ReadTileinfo, DropsLinesAfterTheLastAddtileAndStopsAt256TileTypes)
@@ -166,7 +173,11 @@ TEST(ReadTileinfo, DropsLinesAfterTheLastAddtileAndStopsAt256TileTypes)
 
 TEST(TileMaterialCode, FollowsTheNameRules)
 {
-    struct Case { std::vector<const char*> names; int index; int code; };
+    struct Case {
+        std::vector<const char*> names;
+        int index;
+        int code;
+    };
     const Case cases[] = {
         {{"dirt.png", "grass.png", "dirt-grass-1100.png", "dirt-alt2.png"}, 0, -1},
         {{"dirt.png", "grass.png", "dirt-grass-1100.png", "dirt-alt2.png"}, 1, -1},
@@ -189,9 +200,10 @@ TEST(TileMaterialCode, FollowsTheNameRules)
 TEST(ReadTileinfo, SetsMaterialCodesFromTextureNames)
 {
     test_terrain t(6, 1.0f);
-    read_tileinfo_text(t, "texture @dirt.png\naddtile\ntexture @grass.png\naddtile\n"
-                          "texture @dirt-grass-1100.png\naddtile\ntexture @dirt-alt2.png\naddtile\n"
-                          "addtile\n");
+    read_tileinfo_text(t,
+        "texture @dirt.png\naddtile\ntexture @grass.png\naddtile\n"
+        "texture @dirt-grass-1100.png\naddtile\ntexture @dirt-alt2.png\naddtile\n"
+        "addtile\n");
     ASSERT_EQ(t->tile_type_count, 5);
     const int codes[5] = {0, 65536 + 256, 256 + 12, 0, 4 * 65536 + 4 * 256};
     for (int k = 0; k < 5; k++)
@@ -201,13 +213,16 @@ TEST(ReadTileinfo, SetsMaterialCodesFromTextureNames)
 TEST(ReadTexturelist, ReadsValuesAndNames)
 {
     test_terrain t(6, 1.0f);
-    read_texturelist_text(t, "0.8 4 12 tex/gravel.png\r\n\n   \nstone.png\n0.5 1 nope.png\n1 2 3 last name.png");
+    read_texturelist_text(
+        t, "0.8 4 12 tex/gravel.png\r\n\n   \nstone.png\n0.5 1 nope.png\n1 2 3 last name.png");
     ASSERT_EQ(t->tile_type_count, 4);
     EXPECT_STREQ(t->tile_texture_names[0], "@tex/gravel.png");
     EXPECT_STREQ(t->tile_texture_names[1], "@stone.png");
     EXPECT_STREQ(t->tile_texture_names[2], "@0.5 1 nope.png");
     EXPECT_STREQ(t->tile_texture_names[3], "@last name.png");
-    struct Expect { float friction, touching, pressed; };
+    struct Expect {
+        float friction, touching, pressed;
+    };
     const Expect expect[4] = {{0.8f, 4, 12}, {1, 5, 15}, {1, 5, 15}, {1, 2, 3}};
     for (int k = 0; k < 4; k++) {
         for (int p = 0; p < 8; p++) {
@@ -233,4 +248,4 @@ TEST(ReadTexturelist, MakesMaterialCodesFromTheNamesWithoutFolders)
     EXPECT_EQ(t->material_codes[3], 3 * 65536 + 3 * 256);
 }
 
-}  // namespace
+} // namespace

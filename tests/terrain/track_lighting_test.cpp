@@ -12,14 +12,16 @@
 namespace {
 
 class lighting_test : public track_records_test {
-protected:
-    void read(const std::string& text) {
+  protected:
+    void read(const std::string& text)
+    {
         put("t/lighting", text);
         read_lighting("@t/lighting");
     }
 };
 
-TEST_F(lighting_test, MissingFileGivesTheDefaults) {
+TEST_F(lighting_test, MissingFileGivesTheDefaults)
+{
     track_lighting.near_plane = 3;
     fog_density = 0.5f;
     read_lighting("@t/lighting");
@@ -34,7 +36,8 @@ TEST_F(lighting_test, MissingFileGivesTheDefaults) {
     EXPECT_EQ(flare_list.count, 0);
 }
 
-TEST_F(lighting_test, ValuesReadAsWritten) {
+TEST_F(lighting_test, ValuesReadAsWritten)
+{
     read("sun_vector [ 0 3 4 ]\n"
          "  sun_color\t[ 0.5 0.25 1 ]\n"
          "ambient [ 0.1 0.2 ]\n"
@@ -61,16 +64,15 @@ TEST_F(lighting_test, ValuesReadAsWritten) {
     EXPECT_FLOAT_EQ(fog_density, 0.001f);
 }
 
-TEST_F(lighting_test, ClippingDistancesAreLimited) {
+TEST_F(lighting_test, ClippingDistancesAreLimited)
+{
     struct Case {
         const char* text;
         float near_plane, far_plane;
     };
     const Case cases[] = {
-        {"near_plane 5\n", 0.875f, 5000},
-        {"near_plane 0\n", 0.0009765625f, 5000},
-        {"far_plane 2000000\n", 0.25f, 1048576},
-        {"near_plane 0.5\nfar_plane 0.1\n", 0.5f, 0.5f},
+        {"near_plane 5\n", 0.875f, 5000}, {"near_plane 0\n", 0.0009765625f, 5000},
+        {"far_plane 2000000\n", 0.25f, 1048576}, {"near_plane 0.5\nfar_plane 0.1\n", 0.5f, 0.5f},
         {"near_plane 1e999\n", 0.25f, 5000}, // not a finite number: ignored
     };
     for (const Case& c : cases) {
@@ -80,7 +82,8 @@ TEST_F(lighting_test, ClippingDistancesAreLimited) {
     }
 }
 
-TEST_F(lighting_test, FlaresTakeTheElementsBeforeThem) {
+TEST_F(lighting_test, FlaresTakeTheElementsBeforeThem)
+{
     std::string text;
     for (int i = 0; i < 9; i++)
         text += "flare_element [ " + std::to_string(i) + " 0.5 ] [ 1 0.5 0.25 ] 2 @flare.png\n";
@@ -104,13 +107,14 @@ TEST_F(lighting_test, FlaresTakeTheElementsBeforeThem) {
     EXPECT_FLOAT_EQ(flares[1].elements[0].colour[0], 1);
 }
 
-TEST_F(lighting_test, UnknownIdentifierStopsTheReading) {
+TEST_F(lighting_test, UnknownIdentifierStopsTheReading)
+{
     struct Case {
         const char* text;
         const char* identifier;
     };
     const Case cases[] = {
-        {"near_plane 0.5\n\nfar_plane 100\n", "\n"},        // a blank line
+        {"near_plane 0.5\n\nfar_plane 100\n", "\n"}, // a blank line
         {"near_plane 0.5\nsunvector [ 1 0 0 ]\nfar_plane 100\n", "sunvector"},
         {"near_plane 0.5\nfar_plane\nfar_plane 100\n", "far_plane\n"}, // alone, with its newline
     };
@@ -122,18 +126,20 @@ TEST_F(lighting_test, UnknownIdentifierStopsTheReading) {
         EXPECT_FLOAT_EQ(track_lighting.near_plane, 0.5f) << c.text;
         EXPECT_FLOAT_EQ(track_lighting.far_plane, 5000) << c.text;
         EXPECT_NE(log.find(std::string("Error reading lighting: Unknown identifier '") +
-                           c.identifier + "'"),
+                      c.identifier + "'"),
             std::string::npos)
             << log;
     }
 }
 
-TEST_F(lighting_test, SunWithoutDirectionKeepsTheDefault) {
+TEST_F(lighting_test, SunWithoutDirectionKeepsTheDefault)
+{
     read("sun_vector [ 0 0 0 ]\n");
     EXPECT_FLOAT_EQ(track_lighting.sun_vector[1], 1 / std::sqrt(3.0f));
 }
 
-TEST_F(lighting_test, SampleTrackLightingReadsAsWritten) {
+TEST_F(lighting_test, SampleTrackLightingReadsAsWritten)
+{
     use_game_data_folders();
     read_lighting("@tracks/riverside/lighting");
     EXPECT_FLOAT_EQ(track_lighting.far_plane, 3000);

@@ -26,12 +26,13 @@
 namespace {
 
 const std::string sample = std::string(TARNEL_DATA_DIR) + "/tracks/riverside/";
-const char* const hashed_track_files[] = {"terrain.hf", "terrain.png", "texturelist", "tilemap",
-    "tileinfo", "timing_gates", "statues"};
+const char* const hashed_track_files[] = {
+    "terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo", "timing_gates", "statues"};
 // The distinct shapes of the sample's objects, in the order the objects first name them.
 const char* const sample_shapes[] = {"startgate.shp", "haybale.shp", "tree.shp"};
 
-std::string hash_of(const std::vector<std::string>& paths) {
+std::string hash_of(const std::vector<std::string>& paths)
+{
     ripemd160_state state;
     ripemd160_init(&state);
     for (const std::string& path : paths) {
@@ -45,24 +46,29 @@ std::string hash_of(const std::vector<std::string>& paths) {
 std::string loaded_hash() { return std::string((const char*)track_hash, track_hash_size); }
 
 class track_loader_test : public testing::Test {
-protected:
-    void SetUp() override {
+  protected:
+    void SetUp() override
+    {
         previous_terrain = active_terrain;
         active_terrain = &terrain_record;
     }
-    void TearDown() override {
-        if (track_folder) free_track();
+    void TearDown() override
+    {
+        if (track_folder)
+            free_track();
         track_folder = nullptr;
         active_terrain = previous_terrain;
     }
-    int load(const char* folder) {
+    int load(const char* folder)
+    {
         track_folder = folder;
         return load_track();
     }
     terrain_data* previous_terrain;
 };
 
-TEST_F(track_loader_test, SampleTrackLoadsWhole) {
+TEST_F(track_loader_test, SampleTrackLoadsWhole)
+{
     use_game_data_folders();
     ASSERT_EQ(load("tracks/riverside"), 1);
     EXPECT_STREQ(track_display_name, "tracks/riverside");
@@ -75,7 +81,8 @@ TEST_F(track_loader_test, SampleTrackLoadsWhole) {
     EXPECT_EQ(first_track_object, 24);
     EXPECT_GT(track_object_list.count, first_track_object);
     // Particles first, then the stands and flaggers, then the billboards file.
-    for (int i = 0; i < particle_pool_size; i++) ASSERT_EQ(particle_pool[i].billboard_index, i);
+    for (int i = 0; i < particle_pool_size; i++)
+        ASSERT_EQ(particle_pool[i].billboard_index, i);
     EXPECT_EQ(race_start_stand.billboard, particle_pool_size);
     EXPECT_EQ(race_lap_stand.billboard, particle_pool_size + 1);
     EXPECT_EQ(flagger_list.count, 3);
@@ -91,20 +98,24 @@ TEST_F(track_loader_test, SampleTrackLoadsWhole) {
     for (int i = 0; i < track_object_list.count; i++) {
         const track_object* o = get_track_object(i);
         ASSERT_EQ(o->shape != nullptr, o->shape_name != nullptr) << o->shape_name;
-        if (!o->shape) continue;
-        const growable_array& cell = track_object_grid[object_grid_coordinate(o->z) * 8 +
-                                                       object_grid_coordinate(o->x)];
+        if (!o->shape)
+            continue;
+        const growable_array& cell =
+            track_object_grid[object_grid_coordinate(o->z) * 8 + object_grid_coordinate(o->x)];
         const int* items = static_cast<const int*>(cell.items);
         EXPECT_NE(std::find(items, items + cell.count, i), items + cell.count) << i;
     }
 
     std::vector<std::string> files;
-    for (const char* name : hashed_track_files) files.push_back(sample + name);
-    for (const char* shape : sample_shapes) files.push_back(std::string(TARNEL_DATA_DIR) + "/" + shape);
+    for (const char* name : hashed_track_files)
+        files.push_back(sample + name);
+    for (const char* shape : sample_shapes)
+        files.push_back(std::string(TARNEL_DATA_DIR) + "/" + shape);
     EXPECT_EQ(loaded_hash(), hash_of(files));
 }
 
-TEST_F(track_loader_test, DisplayNameComesFromTheTrackList) {
+TEST_F(track_loader_test, DisplayNameComesFromTheTrackList)
+{
     use_game_data_folders();
     const char* folders[] = {"elsewhere", "tracks/riverside"};
     const char* names[] = {"Elsewhere", "Riverside MX"};
@@ -120,7 +131,8 @@ struct track_snapshot {
     int starts, cameras, flaggers;
 };
 
-track_snapshot take_snapshot() {
+track_snapshot take_snapshot()
+{
     track_snapshot s;
     s.hash = loaded_hash();
     for (int i = 0; i < track_object_list.count; i++) {
@@ -130,8 +142,8 @@ track_snapshot take_snapshot() {
     }
     for (int i = 0; i < billboard_list.count; i++) {
         const billboard* b = get_billboard(i);
-        s.billboards.insert(s.billboards.end(), {b->x, b->y, b->z, b->width, b->height,
-            float(b->colour[0])});
+        s.billboards.insert(
+            s.billboards.end(), {b->x, b->y, b->z, b->width, b->height, float(b->colour[0])});
     }
     for (int i = 0; i < gate_count; i++) {
         s.gates.insert(s.gates.end(), gate_list[i].position, gate_list[i].position + 3);
@@ -143,7 +155,8 @@ track_snapshot take_snapshot() {
     return s;
 }
 
-TEST_F(track_loader_test, LoadingTwiceGivesTheSameState) {
+TEST_F(track_loader_test, LoadingTwiceGivesTheSameState)
+{
     use_game_data_folders();
     ASSERT_EQ(load("tracks/riverside"), 1);
     track_snapshot first = take_snapshot();
@@ -167,25 +180,29 @@ TEST_F(track_loader_test, LoadingTwiceGivesTheSameState) {
 
 // A copy of the sample track in a test data folder, to change its files.
 class track_copy_test : public track_loader_test {
-protected:
-    void SetUp() override {
+  protected:
+    void SetUp() override
+    {
         track_loader_test::SetUp();
         folders = use_test_folders();
         for (const auto& entry : std::filesystem::directory_iterator(sample))
             write_test_file(folders.data + "tracks/copy/" + entry.path().filename().string(),
                 read_test_file(entry.path().string()));
         for (const char* shape : sample_shapes)
-            write_test_file(folders.data + shape,
-                read_test_file(std::string(TARNEL_DATA_DIR) + "/" + shape));
+            write_test_file(
+                folders.data + shape, read_test_file(std::string(TARNEL_DATA_DIR) + "/" + shape));
     }
     std::string path(const char* name) { return folders.data + "tracks/copy/" + name; }
-    std::string hash_after_load() {
+    std::string hash_after_load()
+    {
         reset_file_index(); // files written since the last load
-        if (track_folder) free_track();
+        if (track_folder)
+            free_track();
         EXPECT_EQ(load("tracks/copy"), 1);
         return loaded_hash();
     }
-    void change_last_byte(const std::string& file) {
+    void change_last_byte(const std::string& file)
+    {
         std::string bytes = read_test_file(file);
         bytes.back() ^= 1;
         write_test_file(file, bytes);
@@ -193,7 +210,8 @@ protected:
     test_folders folders;
 };
 
-TEST_F(track_copy_test, HashCoversOnlyTheRaceFiles) {
+TEST_F(track_copy_test, HashCoversOnlyTheRaceFiles)
+{
     std::string original = hash_after_load();
     // Billboards and lighting are not part of it.
     write_test_file(path("billboards"),
@@ -201,8 +219,8 @@ TEST_F(track_copy_test, HashCoversOnlyTheRaceFiles) {
     write_test_file(path("lighting"), "near_plane 1\n");
     EXPECT_EQ(hash_after_load(), original);
     // A byte of the tile map, the gates, the statues or a statue's shape is.
-    const std::string changed[] = {path("tilemap"), path("timing_gates"), path("statues"),
-        folders.data + "tree.shp"};
+    const std::string changed[] = {
+        path("tilemap"), path("timing_gates"), path("statues"), folders.data + "tree.shp"};
     for (const std::string& file : changed) {
         std::string before = read_test_file(file);
         change_last_byte(file);
@@ -212,9 +230,10 @@ TEST_F(track_copy_test, HashCoversOnlyTheRaceFiles) {
     }
 }
 
-TEST_F(track_copy_test, TerrainFilesAloneMakeATrack) {
-    for (const char* name : {"timing_gates", "statues", "billboards", "flaggers", "cameras",
-             "lighting", "map.png"})
+TEST_F(track_copy_test, TerrainFilesAloneMakeATrack)
+{
+    for (const char* name :
+        {"timing_gates", "statues", "billboards", "flaggers", "cameras", "lighting", "map.png"})
         std::filesystem::remove(path(name));
     reset_file_index();
     ASSERT_EQ(load("tracks/copy"), 1);
@@ -230,7 +249,8 @@ TEST_F(track_copy_test, TerrainFilesAloneMakeATrack) {
     EXPECT_EQ(loaded_hash(), hash_of(files));
 }
 
-TEST_F(track_copy_test, FailedTerrainLeavesNoTrackAndTheNextLoadWorks) {
+TEST_F(track_copy_test, FailedTerrainLeavesNoTrackAndTheNextLoadWorks)
+{
     std::string heights = read_test_file(path("terrain.hf"));
     write_test_file(path("terrain.hf"), "no height field\n");
     reset_file_index();

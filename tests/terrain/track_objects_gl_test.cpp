@@ -32,24 +32,29 @@ const char* const square_model =
 const char* const white_picture = "P3\n2 2\n255\n255 255 255 255 255 255 255 255 255 255 255 255\n";
 
 class objects_gl_test : public track_records_test {
-protected:
-    void SetUp() override {
+  protected:
+    void SetUp() override
+    {
         ASSERT_NE(test_gl_window(), nullptr);
         track_records_test::SetUp();
         put("square.qm", square_model);
         put("white.ppm", white_picture);
-        const unsigned char white[12] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-        for (const char* name : {"rock-repeat.png", "rock_norm-repeat.png", "rock.png", "square_norm.png"})
+        const unsigned char white[12] = {
+            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+        for (const char* name :
+            {"rock-repeat.png", "rock_norm-repeat.png", "rock.png", "square_norm.png"})
             write_tool_png((folders.data + name).c_str(), white, 2, 2, 3, nullptr, nullptr);
         reset_file_index();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         shaders_on = 0;
         model_detail_level = 50;
         track_records_test::TearDown();
     }
     // Clears the frame and draws the objects with a view of -1..1 round the origin.
-    void draw(const float eye[3]) {
+    void draw(const float eye[3])
+    {
         glViewport(0, 0, window_size, window_size);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -62,7 +67,8 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
         draw_track_objects(eye);
     }
-    int centre_red() {
+    int centre_red()
+    {
         unsigned char rgb[3] = {};
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -71,7 +77,8 @@ protected:
     }
 };
 
-TEST_F(objects_gl_test, CompanionMapsBesideTheTextureThenTheModel) {
+TEST_F(objects_gl_test, CompanionMapsBesideTheTextureThenTheModel)
+{
     shaders_on = 1;
     int repeat = add_statue(0, 0, 0, 0, "@square.qm", "@rock-repeat.png", nullptr);
     int plain = add_statue(0, 0, 0, 0, "@m.qm", "@rock.png", nullptr); // no such model
@@ -93,15 +100,16 @@ TEST_F(objects_gl_test, CompanionMapsBesideTheTextureThenTheModel) {
     EXPECT_EQ(get_track_object(without_shaders)->normal_map, 0u);
 }
 
-TEST_F(objects_gl_test, LowModelDetailLeavesOutFarObjects) {
+TEST_F(objects_gl_test, LowModelDetailLeavesOutFarObjects)
+{
     add_statue(0, 0, 0, 0, "@square.qm", "@white.ppm", nullptr);
     struct Case {
         int detail;
         float distance;
         bool drawn;
     };
-    const Case cases[] = {{10, 1999, true}, {10, 2001, false}, {50, 100000, true}, {5, 499, true},
-        {5, 501, false}};
+    const Case cases[] = {
+        {10, 1999, true}, {10, 2001, false}, {50, 100000, true}, {5, 499, true}, {5, 501, false}};
     for (const Case& c : cases) {
         model_detail_level = c.detail;
         const float eye[3] = {c.distance, 0, 0};
@@ -110,7 +118,8 @@ TEST_F(objects_gl_test, LowModelDetailLeavesOutFarObjects) {
     }
 }
 
-TEST_F(objects_gl_test, FacingObjectsTurnTowardAFarEye) {
+TEST_F(objects_gl_test, FacingObjectsTurnTowardAFarEye)
+{
     int i = add_statue(0, 0, 0, 4.0f, "@square.qm", "@white.ppm", nullptr);
     const float near_eye[3] = {0, 0, 10};
     draw(near_eye); // within 16 feet: unturned
@@ -129,7 +138,8 @@ TEST_F(objects_gl_test, FacingObjectsTurnTowardAFarEye) {
     EXPECT_NEAR(get_track_object(i)->orientation[2], 1, 1e-6);
 }
 
-TEST_F(objects_gl_test, SharedTexturesAndMapsBindOnce) {
+TEST_F(objects_gl_test, SharedTexturesAndMapsBindOnce)
+{
     shaders_on = 1;
     add_statue(0, 0, 0, 0, "@square.qm", "@white.ppm", nullptr);
     const float eye[3] = {0, 0, 5};
