@@ -59,3 +59,11 @@ FILE* open_regular_file(const char* path, const char* mode)
         close(fd);
     return file;
 }
+
+path_kind find_path_kind(const char* path)
+{
+    struct stat status;
+    if (stat(path, &status) != 0)
+        return errno == ENOENT ? path_missing : path_other;
+    return S_ISREG(status.st_mode) ? path_regular_file : path_other;
+}

@@ -7,3 +7,7 @@
 // Opens path with an fopen mode ("rb", "wb", "ab", "r+b", ...); null when it does not open
 // or is not a regular file. The descriptor is not inherited by started programs.
 FILE* open_regular_file(const char* path, const char* mode);
+
+enum path_kind { path_missing, path_regular_file, path_other };
+// What a path names, links followed; a path that cannot be examined counts as other.
+path_kind find_path_kind(const char* path);

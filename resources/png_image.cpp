@@ -13,6 +13,7 @@
 #include "resources/memory.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
+#include "resources/whole_file.h"
 
 void png_read_callback(png_structp png, png_bytep data, size_t length)
 {
@@ -328,39 +329,45 @@ static int encode_png(
     return 1;
 }
 
-// Writes the rows beside the file and puts the result in its place only when all went well, so
-// a failed write never costs the good file that was there.
-static int write_png_rows(const char* name, png_bytep* rows, int width, int height, int bit_depth,
+// Encodes the rows into the save's temporary; a failure clears ok.
+static void encode_png_rows(whole_file* file, png_bytep* rows, int width, int height, int bit_depth,
     int colour_type, int transforms)
 {
-    std::string temporary = std::string(name) + ".tmp";
     png_writing w = {};
     w.rows = rows;
-    w.out = stream_open(temporary.c_str(), "wb");
-    if (!w.out)
-        return 0;
+    w.out = file->out;
+    if (!file->ok)
+        return;
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (w.png)
         w.info = png_create_info_struct(w.png);
-    int written = w.info && encode_png(&w, width, height, bit_depth, colour_type, transforms);
+    if (!w.info || !encode_png(&w, width, height, bit_depth, colour_type, transforms))
+        file->ok = 0;
     if (w.png)
         png_destroy_write_struct(&w.png, &w.info);
-    written = written && stream_flush(w.out) == 0;
-    stream_close(w.out);
-    return written && rename_file(temporary.c_str(), name);
+}
+
+void write_png_grey16_into(whole_file* file, const uint16_t* samples, int width, int height)
+{
+    if (width < 1 || height < 1) {
+        file->ok = 0;
+        return;
+    }
+    png_bytep* rows = (png_bytep*)xmalloc((size_t)height * sizeof(png_bytep));
+    for (int i = 0; i < height; i++)
+        rows[i] = (png_bytep)(samples + (size_t)i * width);
+    encode_png_rows(file, rows, width, height, 16, PNG_COLOR_TYPE_GRAY, PNG_TRANSFORM_SWAP_ENDIAN);
+    free(rows);
 }
 
 int write_png_grey16(const char* name, const uint16_t* samples, int width, int height)
 {
     if (width < 1 || height < 1)
         return 0;
-    png_bytep* rows = (png_bytep*)xmalloc((size_t)height * sizeof(png_bytep));
-    for (int i = 0; i < height; i++)
-        rows[i] = (png_bytep)(samples + (size_t)i * width);
-    int written = write_png_rows(
-        name, rows, width, height, 16, PNG_COLOR_TYPE_GRAY, PNG_TRANSFORM_SWAP_ENDIAN);
-    free(rows);
-    return written;
+    whole_file file;
+    begin_whole_file(&file, name);
+    write_png_grey16_into(&file, samples, width, height);
+    return commit_whole_file(&file);
 }
 
 int write_png_rgb(const char* name, const unsigned char* pixels, int width, int height)
@@ -370,10 +377,11 @@ int write_png_rgb(const char* name, const unsigned char* pixels, int width, int 
     png_bytep* rows = (png_bytep*)xmalloc((size_t)height * sizeof(png_bytep));
     for (int i = 0; i < height; i++)
         rows[height - 1 - i] = (png_bytep)(pixels + (size_t)i * width * 3);
-    int written =
-        write_png_rows(name, rows, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_TRANSFORM_IDENTITY);
+    whole_file file;
+    begin_whole_file(&file, name);
+    encode_png_rows(&file, rows, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_TRANSFORM_IDENTITY);
     free(rows);
-    return written;
+    return commit_whole_file(&file);
 }
 
 int read_image_stream(stream* in, unsigned char** pixels, int* width, int* height)

@@ -8,6 +8,7 @@
 #include <png.h>
 
 struct stream;
+struct whole_file;
 
 // Each returns 1 on success, 0 on failure. Blocks and texts handed out are the caller's to free.
 
@@ -17,7 +18,10 @@ int read_png(
     const char* name, unsigned char** pixels, int* width, int* height, int* channels, char** text);
 // Samples in the machine's byte order, rows top first; 8-bit files widen to v x 257.
 int read_png_grey16(const char* name, uint16_t** samples, int* width, int* height);
+// Writers save whole or not at all (resources/whole_file.h).
 int write_png_grey16(const char* name, const uint16_t* samples, int width, int height);
+// The same into a save already begun, for a save of several files; a failure clears ok.
+void write_png_grey16_into(whole_file* file, const uint16_t* samples, int width, int height);
 // The first row of pixels is the bottom of the picture, as GL reads back a frame.
 int write_png_rgb(const char* name, const unsigned char* pixels, int width, int height);
 

@@ -135,6 +135,16 @@ static int open_index_entry(stream* s, const char* name)
     return attach_readers(s, member ? e->size : -1);
 }
 
+std::string search_folder_path(const char* name, int i)
+{
+    if (name[0] != '@')
+        return i == 0 ? name : "";
+    const char* folder = get_data_folder(i);
+    if (!folder || has_parent_component(name + 1))
+        return "";
+    return std::string(folder) + (name + 1);
+}
+
 int open_stream_at(stream* s, const char* path, const char* mode)
 {
     build_file_index();
@@ -145,8 +155,8 @@ int open_stream_at(stream* s, const char* path, const char* mode)
     const char* name = path + 1;
     if (has_parent_component(name))
         return 0;
-    for (int i = 0; const char* folder = get_data_folder(i); i++) {
-        std::string full = std::string(folder) + name;
+    for (int i = 0; i < count_data_folders(); i++) {
+        std::string full = search_folder_path(path, i);
         if (full.size() <= (size_t)max_stream_path && open_real_path(s, full.c_str(), mode))
             return 1;
     }
@@ -338,9 +348,14 @@ int stream_printf(stream* s, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    int written = vfprintf(s->file, format, args);
+    int written = stream_vprintf(s, format, args);
     va_end(args);
     return written;
+}
+
+int stream_vprintf(stream* s, const char* format, va_list args)
+{
+    return vfprintf(s->file, format, args);
 }
 
 int stream_seek(stream* s, uint32_t offset)
@@ -354,21 +369,10 @@ int stream_seek(stream* s, uint32_t offset)
 
 int stream_flush(stream* s) { return fflush(s->file); }
 
-// An "@" name becomes a path in the first search folder; "" when it cannot.
-static std::string resolve_write_name(const char* name)
-{
-    if (name[0] != '@')
-        return name;
-    const char* folder = get_data_folder(0);
-    if (!folder || has_parent_component(name + 1))
-        return std::string();
-    return std::string(folder) + (name + 1);
-}
-
 int rename_file(const char* from, const char* to)
 {
-    std::string from_path = resolve_write_name(from);
-    std::string to_path = resolve_write_name(to);
+    std::string from_path = search_folder_path(from, 0);
+    std::string to_path = search_folder_path(to, 0);
     if (from_path.empty() || to_path.empty() || from_path.size() > (size_t)max_stream_path ||
         to_path.size() > (size_t)max_stream_path)
         return 0;

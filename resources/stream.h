@@ -3,8 +3,10 @@
 // data alike, writes plainly, keeps numbered backups. Formatted input is in stream_scanf.h.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <zlib.h>
 
 struct scram_stream;
@@ -36,6 +38,10 @@ struct stream {
 int is_read_mode(const char* mode);
 
 stream* stream_open(const char* path, const char* mode);
+// The real path that name has in search folder i, as the opens try them in turn: an "@" name
+// in each search folder, any other name as itself for i 0 only. "" past the last, and for an
+// "@" name that would leave the search folders.
+std::string search_folder_path(const char* name, int i);
 int open_stream_at(stream* s, const char* path, const char* mode);
 int open_real_path(stream* s, const char* path, const char* mode);
 void stream_close(stream* s);
@@ -48,6 +54,7 @@ int stream_putc(stream* s, int c);
 int stream_puts(stream* s, const char* text);
 int stream_write(stream* s, const void* data, uint32_t count);
 int stream_printf(stream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int stream_vprintf(stream* s, const char* format, va_list args);
 
 int stream_seek(stream* s, uint32_t offset);
 int stream_flush(stream* s);

@@ -16,6 +16,7 @@
 #include "resources/ripemd160.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
+#include "resources/whole_file.h"
 #include "terrain/terrain_files.h"
 
 namespace {
@@ -152,7 +153,7 @@ int read_height_field(terrain_data* terrain, const char* folder)
     return 1;
 }
 
-int write_height_field(terrain_data* terrain, const char* hf_name, const char* png_name)
+void write_height_field(terrain_data* terrain, whole_file* hf_file, whole_file* png_file)
 {
     size_t samples = (size_t)terrain->dim * terrain->dim;
     float minimum = terrain->heights[0], maximum = terrain->heights[0];
@@ -165,20 +166,8 @@ int write_height_field(terrain_data* terrain, const char* hf_name, const char* p
     }
     terrain->min_height = minimum;
     terrain->max_height = maximum;
-
-    stream* file = stream_open(hf_name, "wb");
-    if (!file) {
-        console_print("Can't open 'terrain.hf'");
-        return 0;
-    }
-    int written = stream_printf(
-        file, "%d %f %f %f\n", terrain->levels, terrain->sample_spacing, minimum, maximum);
-    int flushed = stream_flush(file);
-    stream_close(file);
-    if (written < 0 || flushed != 0) {
-        console_print("Can't write 'terrain.hf'");
-        return 0;
-    }
+    whole_file_printf(
+        hf_file, "%d %f %f %f\n", terrain->levels, terrain->sample_spacing, minimum, maximum);
 
     uint16_t* values = (uint16_t*)xmalloc(samples * sizeof(uint16_t));
     double scale = maximum > minimum ? 1.0 / ((double)maximum - (double)minimum) : 0.0;
@@ -186,9 +175,6 @@ int write_height_field(terrain_data* terrain, const char* hf_name, const char* p
         double v = ((double)terrain->heights[k] - minimum) * scale * 65535.0 + 0.5;
         values[k] = (uint16_t)(v > 0.0 ? (v < 65535.0 ? (int)v : 65535) : 0);
     }
-    int done = write_png_grey16(png_name, values, terrain->dim, terrain->dim);
+    write_png_grey16_into(png_file, values, terrain->dim, terrain->dim);
     free(values);
-    if (!done)
-        console_print("Can't write 'terrain.png'");
-    return done;
 }

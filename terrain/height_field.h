@@ -4,6 +4,8 @@
 
 #include "terrain/terrain_data.h"
 
+struct whole_file;
+
 // Height field files hold N from this to this; below, there are no whole ground texture
 // blocks, above, the arrays reach gigabytes.
 enum { min_terrain_levels = 6, max_terrain_levels = 12 };
@@ -13,7 +15,7 @@ enum { min_terrain_levels = 6, max_terrain_levels = 12 };
 // its header is refused; the caller releases the record.
 int read_height_field(terrain_data* terrain, const char* folder);
 
-// Scans the heights for their range, stores it in the record and writes the header to hf_name
-// and the samples, quantised to 16 bits over that range, to png_name. 0 with a message when
-// either fails.
-int write_height_field(terrain_data* terrain, const char* hf_name, const char* png_name);
+// Scans the heights for their range, stores it in the record and writes the header into
+// hf_file and the samples, quantised to 16 bits over that range, into png_file: two saves begun
+// by the caller, whose ok a failed write clears.
+void write_height_field(terrain_data* terrain, whole_file* hf_file, whole_file* png_file);

@@ -22,6 +22,7 @@
 #include "resources/png_image.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
+#include "resources/whole_file.h"
 #include "terrain/decal_grid.h"
 #include "terrain/ground_images.h"
 #include "terrain/ground_textures.h"
@@ -216,82 +217,29 @@ void read_decals(terrain_data* terrain, const char* folder)
     stream_close(file);
 }
 
-// A file being saved: written under a temporary name, moved over the old one at the end.
-struct saved_file {
-    const char* name;
-    std::string path;
-    std::string temporary;
-};
-
-saved_file saved(const char* folder, const char* name)
+void write_shading_file(const terrain_data* terrain, whole_file* file, int doubled)
 {
-    saved_file file;
-    file.name = name;
-    file.path = std::string(folder) + "/" + name;
-    file.temporary = file.path + ".new";
-    return file;
-}
-
-stream* open_saved(const saved_file& file)
-{
-    stream* out = stream_open(file.temporary.c_str(), "wb");
-    if (!out)
-        post("Can't open '%s'", file.name);
-    return out;
-}
-
-int close_saved(stream* out, int written, const saved_file& file)
-{
-    if (stream_flush(out) != 0)
-        written = 0;
-    stream_close(out);
-    if (!written)
-        post("Can't write '%s'", file.name);
-    return written;
-}
-
-int write_shading_file(const terrain_data* terrain, const saved_file& file, int doubled)
-{
-    stream* out = open_saved(file);
-    if (!out)
-        return 0;
-    int written = stream_printf(out, "P6\n%d %d\n255\n", terrain->dim, terrain->dim) > 0;
+    whole_file_printf(file, "P6\n%d %d\n255\n", terrain->dim, terrain->dim);
     size_t bytes = 3 * sample_count(terrain);
     std::vector<unsigned char> row(3 * (size_t)terrain->dim);
-    for (size_t first = 0; written && first < bytes; first += row.size()) {
+    for (size_t first = 0; file->ok && first < bytes; first += row.size()) {
         for (size_t k = 0; k < row.size(); k++) {
             int v = terrain->shading[first + k];
             row[k] = (unsigned char)(doubled ? (2 * v > 255 ? 255 : 2 * v) : v);
         }
-        written = stream_write(out, row.data(), (uint32_t)row.size()) == (int)row.size();
+        whole_file_write(file, row.data(), row.size());
     }
-    return close_saved(out, written, file);
 }
 
-int write_tile_map_file(const terrain_data* terrain, const saved_file& file)
+void write_decals_file(const terrain_data* terrain, whole_file* file)
 {
-    stream* out = open_saved(file);
-    if (!out)
-        return 0;
-    size_t tiles = tile_count(terrain);
-    int written = stream_write(out, terrain->tile_map, (uint32_t)tiles) == (int)tiles;
-    return close_saved(out, written, file);
-}
-
-int write_decals_file(const terrain_data* terrain, const saved_file& file)
-{
-    stream* out = open_saved(file);
-    if (!out)
-        return 0;
-    int written = 1;
     const decal* decals = (const decal*)terrain->decals.items;
-    for (int k = 0; written && k < terrain->decals.count; k++) {
+    for (int k = 0; file->ok && k < terrain->decals.count; k++) {
         const decal& d = decals[k];
         if (d.name)
-            written = stream_printf(out, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size,
-                          d.aspect, d.name) > 0;
+            whole_file_printf(
+                file, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size, d.aspect, d.name);
     }
-    return close_saved(out, written, file);
 }
 
 void log_texture_memory(const char* format)
@@ -365,29 +313,34 @@ int write_terrain_files(terrain_data* terrain, const char* folder)
 {
     if (!terrain->heights || !terrain->shading || !terrain->tile_map)
         return 0;
-    std::vector<saved_file> files = {
-        saved(folder, "terrain.hf"),
-        saved(folder, "terrain.png"),
-        saved(folder, "shading.ppm"),
-        saved(folder, "shadingx2.ppm"),
-        saved(folder, "tilemap"),
-    };
-    if (!write_height_field(terrain, files[0].temporary.c_str(), files[1].temporary.c_str()) ||
-        !write_shading_file(terrain, files[2], 1) || !write_shading_file(terrain, files[3], 0) ||
-        !write_tile_map_file(terrain, files[4]))
-        return 0;
-    if (terrain->decals.items) {
-        files.push_back(saved(folder, "decals"));
-        if (!write_decals_file(terrain, files.back()))
-            return 0;
+    const char* names[] = {
+        "terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap", "decals"};
+    // A track without a decal list has no decals file to save.
+    int count = terrain->decals.items ? 6 : 5;
+    whole_file files[6];
+    for (int k = 0; k < count; k++) {
+        std::string path = std::string(folder) + "/" + names[k];
+        if (!begin_whole_file(&files[k], path.c_str()))
+            post("Can't open '%s'", names[k]);
     }
-    for (const saved_file& file : files) {
-        if (!rename_file(file.temporary.c_str(), file.path.c_str())) {
-            post("Can't replace '%s'", file.name);
+    write_height_field(terrain, &files[0], &files[1]);
+    write_shading_file(terrain, &files[2], 1);
+    write_shading_file(terrain, &files[3], 0);
+    whole_file_write(&files[4], terrain->tile_map, tile_count(terrain));
+    if (count > 5)
+        write_decals_file(terrain, &files[5]);
+    if (commit_whole_files(files, count))
+        return 1;
+    for (int k = 0; k < count; k++) {
+        if (files[k].target.empty())
+            return 0; // said when it did not open
+        if (!files[k].ok) {
+            post("Can't write '%s'", names[k]);
             return 0;
         }
     }
-    return 1;
+    console_print("Can't replace the track's ground files");
+    return 0;
 }
 
 char* replace_suffix(const char* name, const char* suffix, const char* replacement)

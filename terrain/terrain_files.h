@@ -17,8 +17,8 @@ int load_terrain(terrain_data* terrain, const char* folder, int back_end_wish);
 // Writes the loaded track's terrain files back into "@" + track_folder; 1 when all were written.
 int save_terrain(terrain_data* terrain);
 
-// The same into any folder. Each file is written beside its old version and replaces it only
-// when every file was written, so a failed save leaves the old files as they were.
+// The same into any folder, as one save: a failure leaves all the old files, never a mix of old
+// and new, and nothing beside them.
 int write_terrain_files(terrain_data* terrain, const char* folder);
 
 // name without suffix followed by replacement, or null when name does not end with suffix.

@@ -10,7 +10,8 @@
 #include "resources/memory.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
-#include "terrain/track_file_writer.h"
+#include "resources/whole_file.h"
+#include "terrain/track_loader.h"
 #include "terrain/track_file_text.h"
 #include "terrain/track_objects.h"
 
@@ -166,7 +167,7 @@ void store_course(const std::vector<gate>& gates, const std::vector<int>& entrie
     line_id_counter = 0;
 }
 
-void write_start_line(track_file_writer* writer, const start_position* start)
+void write_start_line(whole_file* writer, const start_position* start)
 {
     const char* names[3] = {
         default_start_gate_model, default_start_gate_texture, default_start_gate_shape};
@@ -176,15 +177,15 @@ void write_start_line(track_file_writer* writer, const start_position* start)
         names[1] = name_or_null(object->texture_name);
         names[2] = name_or_null(object->shape_name);
     }
-    write_track_text(
+    whole_file_printf(
         writer, "[%f %f %f]", start->position[0], start->position[1], start->position[2]);
-    write_track_text(writer, " %f", start->heading);
+    whole_file_printf(writer, " %f", start->heading);
     if (strcmp(names[0], default_start_gate_model) == 0 &&
         strcmp(names[1], default_start_gate_texture) == 0 &&
         strcmp(names[2], default_start_gate_shape) == 0)
-        write_track_text(writer, "\n");
+        whole_file_printf(writer, "\n");
     else
-        write_track_text(writer, " %s %s %s\n", names[0], names[1], names[2]);
+        whole_file_printf(writer, " %s %s %s\n", names[0], names[1], names[2]);
 }
 
 } // namespace
@@ -235,39 +236,40 @@ void parse_timing_gates(const char* file_name)
 
 int write_timing_gates(const char* file_name)
 {
-    track_file_writer writer;
-    if (!begin_track_file(&writer, file_name))
+    whole_file writer;
+    if (!begin_whole_file(&writer, file_name))
         return 0;
     if (start_position_count) {
-        write_track_text(&writer, "startinggate:\n");
+        whole_file_printf(&writer, "startinggate:\n");
         for (int i = 0; i < start_position_count; i++)
             write_start_line(&writer, &start_positions[i]);
     }
     if (gate_count) {
-        write_track_text(&writer, "checkpoints:\n");
+        whole_file_printf(&writer, "checkpoints:\n");
         for (int i = 0; i < gate_count; i++) {
             const gate* g = &gate_list[i];
-            write_track_text(&writer, "%f ", g->radius);
-            write_track_text(&writer, "[%f %f %f]", g->position[0], g->position[1], g->position[2]);
-            write_track_text(&writer, " ");
-            write_track_text(
+            whole_file_printf(&writer, "%f ", g->radius);
+            whole_file_printf(
+                &writer, "[%f %f %f]", g->position[0], g->position[1], g->position[2]);
+            whole_file_printf(&writer, " ");
+            whole_file_printf(
                 &writer, "[%f %f %f]", g->direction[0], g->direction[1], g->direction[2]);
-            write_track_text(&writer, "\n");
+            whole_file_printf(&writer, "\n");
         }
     }
     if (first_lap_entries) {
-        write_track_text(&writer, "firstlap:\n");
+        whole_file_printf(&writer, "firstlap:\n");
         for (int i = 0; i < first_lap_entries; i++)
-            write_track_text(&writer, "%d ", gate_sequence[i]);
-        write_track_text(&writer, "\n");
+            whole_file_printf(&writer, "%d ", gate_sequence[i]);
+        whole_file_printf(&writer, "\n");
     }
     if (normal_lap_entries) {
-        write_track_text(&writer, "normallap:\n");
+        whole_file_printf(&writer, "normallap:\n");
         for (int i = 0; i < normal_lap_entries; i++)
-            write_track_text(&writer, "%d ", gate_sequence[first_lap_entries + i]);
-        write_track_text(&writer, "\n");
+            whole_file_printf(&writer, "%d ", gate_sequence[first_lap_entries + i]);
+        whole_file_printf(&writer, "\n");
     }
-    return finish_track_file(&writer);
+    return commit_whole_file(&writer);
 }
 
 int save_timing_gates()

@@ -50,8 +50,6 @@ void hash_file(ripemd160_state* digest, const char* name)
     stream_close(in);
 }
 
-std::string track_file(const char* name) { return std::string("@") + track_folder + "/" + name; }
-
 const char* find_display_name(const char* folder)
 {
     for (int i = 0; i < track_list.count; i++)
@@ -140,11 +138,11 @@ int load_track()
     static const char* const terrain_files[] = {
         "terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo"};
     for (const char* name : terrain_files)
-        hash_file(&digest, track_file(name).c_str());
+        hash_file(&digest, track_file_name(name).c_str());
     std::string folder = std::string("@") + track_folder;
     if (debug_level >= 1)
         log_printf("Loading '%s'\n", folder.c_str());
-    read_lighting(track_file("lighting").c_str());
+    read_lighting(track_file_name("lighting").c_str());
 
     int method =
         render_texture_method >= 0 && render_texture_method < 5 ? render_texture_method : 0;
@@ -156,27 +154,32 @@ int load_track()
     }
     log_texture_memory("hf");
 
-    hash_file(&digest, track_file("timing_gates").c_str());
-    parse_timing_gates(track_file("timing_gates").c_str());
+    hash_file(&digest, track_file_name("timing_gates").c_str());
+    parse_timing_gates(track_file_name("timing_gates").c_str());
     add_particle_billboards();
-    read_flaggers(track_file("flaggers").c_str());
+    read_flaggers(track_file_name("flaggers").c_str());
     log_texture_memory("flagger");
     first_track_object = track_object_list.count;
     first_track_billboard = billboard_list.count;
-    read_billboards(track_file("billboards").c_str());
+    read_billboards(track_file_name("billboards").c_str());
     log_texture_memory("billboard");
-    hash_file(&digest, track_file("statues").c_str());
-    read_statues(track_file("statues").c_str());
+    hash_file(&digest, track_file_name("statues").c_str());
+    read_statues(track_file_name("statues").c_str());
     log_texture_memory("statue");
-    map_texture = load_texture(track_file("map.png").c_str());
+    map_texture = load_texture(track_file_name("map.png").c_str());
     rebuild_object_grid();
     if (editor_enabled)
         init_editor(game_display, active_terrain);
     hash_statue_shapes(&digest);
     ripemd160_final(&digest);
-    read_cameras(track_file("cameras").c_str());
+    read_cameras(track_file_name("cameras").c_str());
     memcpy(track_hash, digest.digest, track_hash_size);
     return 1;
+}
+
+std::string track_file_name(const char* file_name)
+{
+    return std::string("@") + (track_folder ? track_folder : "") + "/" + file_name;
 }
 
 void free_track()

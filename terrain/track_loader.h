@@ -3,6 +3,8 @@
 // race-relevant content to a race server. Freeing it again.
 #pragma once
 
+#include <string>
+
 struct ripemd160_state;
 
 constexpr int track_hash_size = 20;
@@ -15,5 +17,7 @@ extern unsigned int map_texture; // the track's map.png; 0 when missing
 // loaded and track_folder and track_display_name are null.
 int load_track();
 void free_track();
+// "@" + track_folder + "/" + the file name: where the loaded track's files are read and saved.
+std::string track_file_name(const char* file_name);
 // Feeds each distinct collision-shape file of the track objects to the digest.
 void hash_statue_shapes(ripemd160_state* digest);

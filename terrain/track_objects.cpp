@@ -15,7 +15,8 @@
 #include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_file_text.h"
-#include "terrain/track_file_writer.h"
+#include "resources/whole_file.h"
+#include "terrain/track_loader.h"
 
 #include <cctype>
 #include <cmath>
@@ -209,36 +210,36 @@ void read_statues(const char* file_name)
 
 int write_billboards(const char* file_name)
 {
-    track_file_writer writer;
-    if (!begin_track_file(&writer, file_name))
+    whole_file writer;
+    if (!begin_whole_file(&writer, file_name))
         return 0;
     for (int i = first_track_billboard; i < billboard_list.count; i++) {
         const billboard* b = get_billboard(i);
         if (!b->texture_name)
             continue;
-        write_track_text(
+        whole_file_printf(
             &writer, "[%f %f %f] %f %f ", b->x, b->y_offset, b->z, b->width, b->height);
         if (b->colour[0] == 255 && b->colour[1] == 255 && b->colour[2] == 255)
-            write_track_text(&writer, "%s\n", b->texture_name);
+            whole_file_printf(&writer, "%s\n", b->texture_name);
         else
-            write_track_text(&writer, "#%02x%02x%02x#%s\n", b->colour[0], b->colour[1],
+            whole_file_printf(&writer, "#%02x%02x%02x#%s\n", b->colour[0], b->colour[1],
                 b->colour[2], b->texture_name);
     }
-    return finish_track_file(&writer);
+    return commit_whole_file(&writer);
 }
 
 int write_statues(const char* file_name)
 {
-    track_file_writer writer;
-    if (!begin_track_file(&writer, file_name))
+    whole_file writer;
+    if (!begin_whole_file(&writer, file_name))
         return 0;
     for (int i = first_track_object; i < track_object_list.count; i++) {
         const track_object* o = get_track_object(i);
-        write_track_text(&writer, "[%f %f %f] %f %s %s %s\n", o->x, o->y_offset, o->z, o->heading,
+        whole_file_printf(&writer, "[%f %f %f] %f %s %s %s\n", o->x, o->y_offset, o->z, o->heading,
             name_or_null(o->model_name), name_or_null(o->texture_name),
             name_or_null(o->shape_name));
     }
-    return finish_track_file(&writer);
+    return commit_whole_file(&writer);
 }
 
 int save_billboards()

@@ -1,11 +1,11 @@
-// Whole-file writing for the data program, through the stream layer.
+// Whole-file writing for the data program, through the whole-or-nothing saves.
 #include "tools/tool_files.h"
 
 #include <cstdint>
 #include <cstdio>
 
 #include "bike/collision_shape.h"
-#include "resources/stream.h"
+#include "resources/whole_file.h"
 
 std::string path_in(const char* folder, const char* name)
 {
@@ -21,34 +21,23 @@ int report_written(int written, const std::string& path)
 
 int write_tool_file(const std::string& path, const void* data, size_t size)
 {
-    std::string part = path + ".part";
-    stream* out = size <= 0x7fffffff ? stream_open(part.c_str(), "wb") : nullptr;
-    int ok = out && stream_write(out, data, (uint32_t)size) == (int)size;
-    if (out) {
-        ok = stream_flush(out) == 0 && ok;
-        stream_close(out);
-    }
-    ok = ok && rename_file(part.c_str(), path.c_str());
-    return report_written(ok, path);
+    whole_file file;
+    begin_whole_file(&file, path.c_str());
+    whole_file_write(&file, data, size);
+    return report_written(commit_whole_file(&file), path);
 }
 
 int write_tool_shape(const std::string& path, const shape_sphere* spheres, int count)
 {
-    std::string part = path + ".part";
-    stream* out = stream_open(part.c_str(), "wb");
-    int ok = out != nullptr;
-    if (ok) {
-        ok = stream_printf(out, "%d\n", count) > 0;
-        for (int i = 0; i < count; i++) {
-            const shape_sphere& p = spheres[i];
-            ok = ok &&
-                stream_printf(out, "%.4f %.4f %.4f\n%.4f %.2f %.0f %.0f\n", p.x, p.y, p.z, p.radius,
-                    p.friction, p.stiffness, p.damping) > 0;
-        }
-        ok = stream_flush(out) == 0 && ok;
-        stream_close(out);
+    whole_file file;
+    begin_whole_file(&file, path.c_str());
+    whole_file_printf(&file, "%d\n", count);
+    for (int i = 0; i < count; i++) {
+        const shape_sphere& p = spheres[i];
+        whole_file_printf(&file, "%.4f %.4f %.4f\n%.4f %.2f %.0f %.0f\n", p.x, p.y, p.z, p.radius,
+            p.friction, p.stiffness, p.damping);
     }
-    return ok && rename_file(part.c_str(), path.c_str());
+    return commit_whole_file(&file);
 }
 
 int write_tool_text(const std::string& path, const std::string& text)

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -409,6 +411,39 @@ TEST(WriteTerrainFiles, LeavesTheOldFilesWhenOneCannotBeWritten)
     end_log_capture();
     EXPECT_NE(log.find("Can't open 'tilemap'"), std::string::npos) << log;
     EXPECT_EQ(read_whole_file(folder.file("terrain.hf")), old_height_file);
+}
+
+TEST(WriteTerrainFiles, AFileThatCannotBeReplacedPartWayLeavesAllTheOldFiles)
+{
+    track_folder folder;
+    folder.write("decals", "[10 20] 0.5 4 2 @mud.png\n");
+    test_terrain t(6, 1.0f);
+    ASSERT_EQ(load(t, folder.path).loaded, 1);
+    std::string copy = make_temporary_folder("saved");
+    ASSERT_EQ(write_terrain_files(t.get(), copy.c_str()), 1);
+    // A folder in place of one file in the middle of the set: it can be neither moved aside
+    // nor replaced by a file, after the files before it were.
+    remove((copy + "/shadingx2.ppm").c_str());
+    ASSERT_TRUE(create_folders((copy + "/shadingx2.ppm/inside").c_str()));
+    const char* kept[] = {"terrain.hf", "terrain.png", "shading.ppm", "tilemap", "decals"};
+    std::vector<std::string> old_files;
+    for (const char* name : kept)
+        old_files.push_back(read_whole_file(copy + "/" + name));
+    for (int k = 0; k < small_dim * small_dim; k++)
+        t->heights[k] += 1.0f;
+    t->shading[0] ^= 1;
+    t->tile_map[0] ^= 1;
+
+    EXPECT_EQ(write_terrain_files(t.get(), copy.c_str()), 0);
+    for (size_t i = 0; i < old_files.size(); i++)
+        EXPECT_TRUE(read_whole_file(copy + "/" + kept[i]) == old_files[i]) << kept[i];
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(copy))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+        (std::vector<std::string>{
+            "decals", "shading.ppm", "shadingx2.ppm", "terrain.hf", "terrain.png", "tilemap"}));
 }
 
 TEST(FreeTerrain, ReleasesOnceAndLeavesTheRecordEmpty)

@@ -1,0 +1,31 @@
+// Whole-or-nothing saves, for every file the game writes: each file is written beside its
+// target, in the search folder where the write lands, and takes the target's place by a
+// rename there only once all of it is written. Several files saved together are committed as
+// one: a failure leaves every old file, never a mix of old and new, and no temporary behind.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct stream;
+
+struct whole_file {
+    stream* out;           // the temporary, open while it is written; null once closed
+    std::string target;    // real path of the file it replaces
+    std::string temporary; // real path of the temporary beside the target
+    int ok;                // cleared by any failed write
+};
+
+// Step one: opens a temporary beside name. An "@" name lands in the first search folder that
+// opens the temporary for writing, creating its parent folders. 0 (ok cleared, logged) when no
+// folder takes it.
+int begin_whole_file(whole_file* file, const char* name);
+// Formatted or raw output into the temporary; a failed write clears ok.
+void whole_file_printf(whole_file* file, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+void whole_file_write(whole_file* file, const void* data, size_t size);
+// Step two: closes the temporaries and, when every one was begun and written, renames each over
+// its target in its own folder, all of them or none. Every temporary is gone afterwards, on
+// success as on failure. 1 on success; a failure logs the file that stopped the save.
+int commit_whole_files(whole_file* files, int count);
+int commit_whole_file(whole_file* file);
