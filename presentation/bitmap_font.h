@@ -1,5 +1,6 @@
-// Bitmap fonts: glyph cells in one image. The number fonts stay as pixels in memory and are
-// drawn into RGBA images, such as a bike's number plate.
+// Bitmap fonts: glyph cells in one image. The main font is a texture that all text on screen is
+// drawn from; the number fonts stay as pixels in memory and are drawn into RGBA images, such as a
+// bike's number plate.
 #pragma once
 
 struct bitmap_font {
@@ -11,6 +12,8 @@ struct bitmap_font {
     float advances[256];            // glyph widths in line heights
 };
 
+extern bitmap_font main_font;
+extern const char* const main_font_characters; // "!" to "~" in code order
 extern bitmap_font number_font;
 extern bitmap_font condensed_number_font; // for numbers too wide for their plate
 
@@ -20,6 +23,9 @@ extern bitmap_font condensed_number_font; // for numbers too wide for their plat
 void load_font(bitmap_font* font, const char* file_name, const char* characters);
 // "@numbers.png" and "@numbers-condensed.png", kept as pixels; needs no GL context.
 void load_number_fonts();
+// The three fonts, once at start-up: "@font.png" becomes the main font's texture (none without a
+// GL context) and its pixels are freed; then the number fonts.
+void init_fonts();
 
 // Blends the text's number-font glyphs, centred, into an RGBA image of width x height with
 // colour (r, g, b) and alpha a (0..1). Nothing while the number font is not loaded.

@@ -3,12 +3,18 @@
 #include "presentation/bitmap_font.h"
 
 #include "resources/console.h"
+#include "resources/gl_texture.h"
 #include "resources/mip_chain.h"
 #include "resources/png_image.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+bitmap_font main_font = {};
+const char* const main_font_characters =
+    "!\"#$%&'()*+,-./"
+    "0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
 
 namespace {
 
@@ -109,4 +115,15 @@ void load_number_fonts()
 {
     load_font(&number_font, "@numbers.png", "0123456789");
     load_font(&condensed_number_font, "@numbers-condensed.png", "0123456789");
+}
+
+void init_fonts()
+{
+    load_font(&main_font, "@font.png", main_font_characters);
+    if (main_font.pixels) {
+        main_font.texture = create_texture(main_font.pixels, main_font.width, main_font.height, 4);
+        free(main_font.pixels);
+        main_font.pixels = nullptr;
+    }
+    load_number_fonts();
 }

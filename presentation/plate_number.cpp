@@ -1,5 +1,6 @@
 // Drawing numbers into plate images with the number fonts.
 #include "presentation/bitmap_font.h"
+#include "presentation/text_layout.h"
 
 #include <cstddef>
 
@@ -9,18 +10,6 @@ bitmap_font condensed_number_font = {};
 namespace {
 
 constexpr char escape = 27;
-
-// Past an escape sequence: ESC, an optional '[', then up to and including the first character
-// from '@' to '~'. Returns where the text goes on (its end when the sequence is cut short).
-const char* skip_escape(const char* text)
-{
-    text++;
-    if (*text == '[')
-        text++;
-    while (*text && !(*text >= '@' && *text <= '~'))
-        text++;
-    return *text ? text + 1 : text;
-}
 
 int cell_left(const bitmap_font& font, unsigned char c)
 {
@@ -48,7 +37,7 @@ void measure(const bitmap_font& font, const char* text, int* width, int* height)
     *height = 0;
     while (*text) {
         if (*text == escape) {
-            text = skip_escape(text);
+            text = read_escape_sequence(text, nullptr);
             continue;
         }
         unsigned char c = (unsigned char)*text++;

@@ -1,5 +1,5 @@
 // Bike graphics beyond each bike's own: a texture variant that brings its own plastics (variant
-// part models), and the number fonts that number plates are drawn with.
+// part models).
 #pragma once
 
 // The variant's texture; its part models are the bike's with "-red" before ".qm".
@@ -11,5 +11,3 @@ extern const unsigned char sample_variant_plate_digits[3];
 // folder is the data folder, without a trailing '/'; the bikes' own models must be written.
 // 1 when every file was written.
 int write_bike_variants(const char* folder);
-// "numbers.png" and "numbers-condensed.png".
-int write_number_fonts(const char* folder);

@@ -1,7 +1,8 @@
 // Loading bitmap fonts: cells found by the marker pixels, bands and their wrap, cleared markers,
-// a missing image; the game's number fonts and their digits on a plate.
+// a missing image; the game's main font, its number fonts and their digits on a plate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -85,6 +86,47 @@ TEST(fonts, MissingImageLeavesTheFontEmpty)
     EXPECT_EQ(font.pixels, nullptr);
     EXPECT_FLOAT_EQ(font.advances['0'], 2 / 3.0f);
     EXPECT_FLOAT_EQ(font.glyph_rectangles['0'][2], 0);
+}
+
+// Every printable character has a cell of its own, white with coverage alpha, its ink clear of
+// the cell's edges so that neighbours never bleed into it.
+TEST(fonts, MainFontOfTheGameData)
+{
+    use_game_data_folders();
+    std::string characters = main_font_characters;
+    ASSERT_EQ(characters.size(), 94u);
+    for (size_t i = 0; i < characters.size(); i++)
+        ASSERT_EQ(characters[i], '!' + int(i));
+    bitmap_font font = {};
+    load_font(&font, "@font.png", main_font_characters);
+    ASSERT_NE(font.pixels, nullptr);
+    EXPECT_EQ(font.width & (font.width - 1), 0);
+    EXPECT_EQ(font.height & (font.height - 1), 0);
+    std::vector<std::vector<float>> cells;
+    for (unsigned char c : characters) {
+        const float* r = font.glyph_rectangles[c];
+        cells.push_back({r[0], r[1], r[2], r[3]});
+        EXPECT_GT(font.advances[c], 0.1f) << c;
+        EXPECT_LT(font.advances[c], 1.0f) << c;
+        int x0 = int(r[0] * font.width), y0 = int(r[1] * font.height);
+        int x1 = int(r[2] * font.width), y1 = int(r[3] * font.height);
+        int ink = 0, at_edge = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                const unsigned char* p = pixel(font, x, y);
+                EXPECT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255) << c;
+                ink += p[3] > 0;
+                at_edge += p[3] > 0 && (x == x0 || x == x1 - 1 || y == y0 || y == y1 - 1);
+            }
+        EXPECT_GT(ink, 20) << c;
+        EXPECT_EQ(at_edge, 0) << c;
+    }
+    std::sort(cells.begin(), cells.end());
+    EXPECT_EQ(std::unique(cells.begin(), cells.end()), cells.end())
+        << "two characters share a cell";
+    EXPECT_FLOAT_EQ(font.advances[' '], font.advances['-']);
+    EXPECT_LT(font.advances['i'], font.advances['m']);
+    free_font(&font);
 }
 
 TEST(fonts, NumberFontsOfTheGameData)

@@ -1,0 +1,88 @@
+// Text drawing: the GL side of the layout walk, its shadowed and aligned forms.
+#include "presentation/text_drawing.h"
+
+#include "presentation/bitmap_font.h"
+#include "presentation/text_layout.h"
+
+#include <GL/gl.h>
+
+namespace {
+
+constexpr float shadow_offset = 0.0625f;
+
+void draw_at(float dx, void (*draw)(float, float, float, float, const char*), float r, float g,
+    float b, float a, const char* text)
+{
+    glPushMatrix();
+    glTranslatef(dx, 0, 0);
+    draw(r, g, b, a, text);
+    glPopMatrix();
+}
+
+float centred_offset(float x0, float x1, const char* text)
+{
+    return x0 + ((x1 - x0) - text_width(text)) * 0.5f;
+}
+
+} // namespace
+
+void draw_text(float r, float g, float b, float a, const char* text, int style)
+{
+    if (!main_font.texture || text_is_blank(text))
+        return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, main_font.texture);
+    batch_text(r, g, b, a, text, style, flush_glyph_batch);
+}
+
+void draw_text_rgba(float r, float g, float b, float a, const char* text)
+{
+    draw_text(r, g, b, a, text, text_style_normal);
+}
+
+void draw_text_white(const char* text) { draw_text(1, 1, 1, 1, text, text_style_normal); }
+
+void draw_text_shadow(float r, float g, float b, float a, const char* text)
+{
+    glPushMatrix();
+    glTranslatef(shadow_offset, -shadow_offset, 0);
+    draw_text(0, 0, 0, a * 0.5f, text, text_style_shadow_pass);
+    glPopMatrix();
+    draw_text(r, g, b, a, text, text_style_normal);
+}
+
+void draw_text_grey_shadow(const char* text) { draw_text_shadow(0.75f, 0.75f, 0.75f, 1, text); }
+
+void draw_text_centred(float r, float g, float b, float a, float x0, float x1, const char* text)
+{
+    draw_at(centred_offset(x0, x1, text), draw_text_rgba, r, g, b, a, text);
+}
+
+void draw_text_centred_shadow(
+    float r, float g, float b, float a, float x0, float x1, const char* text)
+{
+    draw_at(centred_offset(x0, x1, text), draw_text_shadow, r, g, b, a, text);
+}
+
+void draw_text_right_shadow(float r, float g, float b, float a, float x, const char* text)
+{
+    draw_at(x - text_width(text), draw_text_shadow, r, g, b, a, text);
+}
+
+void flush_glyph_batch(int count, const float* vertices, const float* texture_coordinates,
+    const unsigned int* indices, const float* colours)
+{
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, texture_coordinates);
+    glColorPointer(4, GL_FLOAT, 0, colours);
+    glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_INT, indices);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+}
