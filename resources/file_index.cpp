@@ -240,14 +240,16 @@ int find_index_entry(const growable_array* index, const char* name)
         else
             high = middle;
     }
-    // Case-insensitive equals run on from low in folder order; an exact one is preferred,
-    // as the file system itself tells letter cases apart.
-    for (int i = low; i < index->count && compare_index_names(entry_at(index, i)->name, name) == 0;
+    if (low >= index->count || compare_index_names(entry_at(index, low)->name, name) != 0)
+        return -1;
+    // Case-insensitive equals run on from low in folder order: the lowest folder wins, and
+    // inside it the exact letter case, as the file system itself tells cases apart.
+    int folder = entry_at(index, low)->folder_index;
+    for (int i = low; i < index->count && entry_at(index, i)->folder_index == folder &&
+         compare_index_names(entry_at(index, i)->name, name) == 0;
          i++)
         if (strcmp(entry_at(index, i)->name, name) == 0)
             return i;
-    if (low >= index->count || compare_index_names(entry_at(index, low)->name, name) != 0)
-        return -1;
     char warning[1024];
     snprintf(warning, sizeof warning, "Warning: case mismatch on '%.900s'", name);
     console_print(warning);

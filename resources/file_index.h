@@ -19,8 +19,8 @@ extern growable_array file_index; // of file_index_entry
 
 // Builds the index once per run; 1, or 0 when the name list cannot be made.
 int build_file_index();
-// The entry for a name: the first with exactly that name, else the first equal without
-// regard to case (posting a case mismatch warning); -1 when none.
+// The entry for a name from the lowest folder that has it without regard to case: there, the
+// one with exactly that name, else the first (posting a case mismatch warning); -1 when none.
 int find_index_entry(const growable_array* index, const char* name);
 // The distinct names of the index, sorted, null-terminated; null when building failed.
 const char* const* list_data_files();

@@ -41,7 +41,7 @@ TEST(file_index_test, lists_every_file_once_sorted_without_regard_to_case)
     EXPECT_EQ(std::string(entry(i)->path), folders.user + "Shared.txt");
     int j = find_index_entry(&file_index, "shared.txt");
     ASSERT_GE(j, 0);
-    EXPECT_EQ(entry(j)->folder_index, 1); // the exact letter case wins over the lower folder
+    EXPECT_EQ(entry(j)->folder_index, 0); // the player's own file, in another letter case
     EXPECT_EQ(find_index_entry(&file_index, "zzz"), -1);
     EXPECT_EQ(find_index_entry(&file_index, "tracks"), -1);
     char text[256];
@@ -51,6 +51,28 @@ TEST(file_index_test, lists_every_file_once_sorted_without_regard_to_case)
     EXPECT_STREQ(text, "Shared.");
     EXPECT_EQ(describe_data_file(-1, text, sizeof text), 0);
     EXPECT_EQ(describe_data_file(file_index.count, text, sizeof text), 0);
+}
+
+TEST(file_index_test, the_exact_letter_case_decides_only_inside_one_folder)
+{
+    test_folders folders = use_test_folders();
+    write_test_file(folders.data + "Tie.txt", "capital");
+    write_test_file(folders.data + "tie.txt", "small");
+    write_test_file(folders.data + "TIE.TXT", "all capitals");
+    write_test_file(folders.data + "Archive.saf", "0 Tie.txt\n0 tie.txt\n-\n");
+    ASSERT_EQ(build_file_index(), 1);
+    for (const char* name : {"Tie.txt", "tie.txt", "TIE.TXT"}) {
+        int i = find_index_entry(&file_index, name);
+        ASSERT_GE(i, 0) << name;
+        EXPECT_STREQ(entry(i)->name, name);
+        EXPECT_EQ(entry(i)->folder_index, 1) << name;
+    }
+    begin_log_capture();
+    int i = find_index_entry(&file_index, "tIE.txt");
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(entry(i)->folder_index, 1);
+    EXPECT_NE(captured_log().find("Warning: case mismatch on 'tIE.txt'"), std::string::npos);
+    end_log_capture();
 }
 
 TEST(file_index_test, an_empty_index_finds_nothing)
