@@ -55,15 +55,21 @@ int begin_gzip_stream(stream* s)
             return 0;
         at += (uint32_t)(low | high << 8);
     }
+    // The name and the comment may run on past the first block, as zcat reads them; the
+    // header's last bytes may then start a block of their own.
+    auto next_through = [&]() {
+        if (at == got) {
+            got = read_compressed(s, sizeof s->input);
+            at = 0;
+        }
+        return next();
+    };
     if (flags & gzip_name)
-        while (at < got && in[at++] != 0) {}
+        while (next_through() > 0) {}
     if (flags & gzip_comment)
-        while (at < got && in[at++] != 0) {}
-    if (flags & gzip_header_crc) {
-        if (got - at < 2)
-            return 0;
-        at += 2;
-    }
+        while (next_through() > 0) {}
+    if ((flags & gzip_header_crc) && (next_through() < 0 || next_through() < 0))
+        return 0;
     s->inflater.next_in = s->input + at;
     s->inflater.avail_in = got - at;
     return inflateInit2(&s->inflater, -15) == Z_OK;

@@ -158,6 +158,11 @@ TEST(gzip_stream_test, header_fields_are_skipped_and_bad_headers_refused)
         {"method", std::string("\x1f\x8b\x07\0", 4) + times, false},
         {"magic", std::string("\x1f\x8c\x08\0", 4) + times, false},
         {"short_extra", base + '\x04' + times + std::string("\xff\0ab", 4), false},
+        // Past the first 16 KB block of the file, as zcat reads them.
+        {"long_name", base + '\x08' + times + std::string(20000, 'n') + '\0', true},
+        {"long_comment", base + '\x1e' + times + std::string("\x01\0x", 3) + "n" + '\0' +
+                std::string(16384, 'c') + '\0' + "hc",
+            true},
     };
     for (const Case& c : cases) {
         std::string path = folders.data + c.name;
@@ -165,7 +170,7 @@ TEST(gzip_stream_test, header_fields_are_skipped_and_bad_headers_refused)
         stream* s = stream_open(path.c_str(), "rb");
         EXPECT_EQ(s != nullptr, c.opens) << c.name;
         if (s) {
-            EXPECT_EQ(read_in_pieces(s, 64), "payload") << c.name;
+            EXPECT_TRUE(read_in_pieces(s, 64) == "payload") << c.name;
             stream_close(s);
         }
     }
