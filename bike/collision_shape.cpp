@@ -75,6 +75,7 @@ collision_shape* read_new_shape(const char* name)
         return nullptr;
     int count = 0;
     if (stream_scanf(file, "%d", &count) != 1) {
+        log_printf("No sphere count in %.900s\n", name);
         stream_close(file);
         return nullptr;
     }
@@ -93,6 +94,7 @@ collision_shape* read_new_shape(const char* name)
     for (int i = 0; i < count; i++) {
         shape_sphere* sphere = &shape->spheres[i];
         if (!read_sphere(file, sphere)) {
+            log_printf("Sphere %d of %d cut short in %.900s\n", i, count, name);
             free(shape);
             stream_close(file);
             return nullptr;

@@ -63,13 +63,14 @@ TEST(CollisionShape, BadFilesGiveNullAndStayUncached)
     struct bad_case {
         const char* file;
         const char* text;
-        const char* logged; // "" when nothing is said
+        const char* logged;
     };
     const bad_case cases[] = {
-        {"truncated.shp", "2\n0 0 0\n1 0.5 1000 100\n3 4 0\n0.5 1 2\n", ""},
-        {"empty.shp", "", ""},
-        {"words.shp", "two spheres", ""},
-        {"letters.shp", "1 0 0 x 1 1 1 1", ""},
+        {"truncated.shp", "2\n0 0 0\n1 0.5 1000 100\n3 4 0\n0.5 1 2\n",
+            "Sphere 1 of 2 cut short in @truncated.shp\n"},
+        {"empty.shp", "", "No sphere count in @empty.shp\n"},
+        {"words.shp", "two spheres", "No sphere count in @words.shp\n"},
+        {"letters.shp", "1 0 0 x 1 1 1 1", "Sphere 0 of 1 cut short in @letters.shp\n"},
         {"negative_count.shp", "-1\n", "Bad sphere count -1 in @negative_count.shp\n"},
         {"huge_count.shp", "2000000000\n0 0 0 1 1 1 1\n",
             "Bad sphere count 2000000000 in @huge_count.shp\n"},
@@ -86,12 +87,13 @@ TEST(CollisionShape, BadFilesGiveNullAndStayUncached)
         std::string log = captured_log();
         end_log_capture();
         EXPECT_EQ(shape_cache.count, cached);
-        if (*c.logged)
-            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
-        else
-            EXPECT_EQ(log.find("sphere"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     }
+    // A missing file is for the callers to report.
+    begin_log_capture();
     EXPECT_EQ(read_shape_file("@no_such_file.shp"), nullptr);
+    EXPECT_EQ(captured_log().find("no_such_file"), std::string::npos);
+    end_log_capture();
 
     // Nothing was cached, so a mended file is read the next time it is asked for.
     write_test_file(folders.data + "truncated.shp", two_spheres);
