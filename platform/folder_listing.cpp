@@ -1,4 +1,4 @@
-// Folder listing with lstat; see folder_listing.h.
+// Folder listing with stat, links followed; see folder_listing.h.
 #include "platform/folder_listing.h"
 
 #include <dirent.h>
@@ -17,23 +17,29 @@ int read_folder_entries(const char* folder, std::vector<folder_entry>* entries)
         std::string name = d->d_name;
         if (name == "." || name == "..")
             continue;
-        struct stat status;
         std::string full = base + name;
-        if (lstat(full.c_str(), &status) != 0)
-            continue;
-        folder_entry entry{name, entry_other, 0};
-        if (S_ISDIR(status.st_mode)) {
-            entry.kind = entry_folder;
-        } else if (S_ISREG(status.st_mode)) {
-            entry.kind = entry_file;
-            entry.size = status.st_size;
-        } else if (S_ISLNK(status.st_mode) && stat(full.c_str(), &status) == 0 &&
-            S_ISREG(status.st_mode)) {
-            entry.kind = entry_file;
-            entry.size = status.st_size;
+        folder_entry entry{name, entry_other, 0, {0, 0}};
+        struct stat status;
+        if (stat(full.c_str(), &status) == 0) {
+            if (S_ISDIR(status.st_mode)) {
+                entry.kind = entry_folder;
+                entry.identity = {(uint64_t)status.st_dev, (uint64_t)status.st_ino};
+            } else if (S_ISREG(status.st_mode)) {
+                entry.kind = entry_file;
+                entry.size = status.st_size;
+            }
         }
         entries->push_back(entry);
     }
     closedir(dir);
+    return 1;
+}
+
+int identify_folder(const char* path, folder_identity* identity)
+{
+    struct stat status;
+    if (stat(path, &status) != 0 || !S_ISDIR(status.st_mode))
+        return 0;
+    *identity = {(uint64_t)status.st_dev, (uint64_t)status.st_ino};
     return 1;
 }

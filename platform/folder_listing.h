@@ -7,12 +7,21 @@
 
 enum folder_entry_kind { entry_file, entry_folder, entry_other };
 
-struct folder_entry {
-    std::string name;
-    folder_entry_kind kind; // a link is a file only when it leads to a regular file
-    int64_t size;
+// Which folder a path reaches, whatever the links on the way: walks compare these to stop at
+// a folder they are already inside.
+struct folder_identity {
+    uint64_t device;
+    uint64_t inode;
 };
 
-// Appends a folder's entries (no "." or ".."), read with lstat so that a link to a folder is
-// never walked into; 0 when the folder cannot be read.
+struct folder_entry {
+    std::string name;
+    folder_entry_kind kind; // a link counts as what it leads to; a dangling one as other
+    int64_t size;
+    folder_identity identity; // folders only
+};
+
+// Appends a folder's entries (no "." or ".."); 0 when the folder cannot be read.
 int read_folder_entries(const char* folder, std::vector<folder_entry>* entries);
+// 1 with the folder's identity, 0 when the path reaches no folder.
+int identify_folder(const char* path, folder_identity* identity);

@@ -69,8 +69,15 @@ static void add_entry(
     }
 }
 
-static void walk_folder(
-    const std::string& folder, const std::string& relative, int folder_index, int depth)
+static int same_folder(const folder_identity& a, const folder_identity& b)
+{
+    return a.device == b.device && a.inode == b.inode;
+}
+
+// Walks a folder with the folders it lies in on inside, so that a link leading back up to one
+// of them ends there instead of going round.
+static void walk_folder(const std::string& folder, const std::string& relative, int folder_index,
+    std::vector<folder_identity>* inside)
 {
     std::vector<folder_entry> entries;
     if (!read_folder_entries(folder.c_str(), &entries))
@@ -82,8 +89,14 @@ static void walk_folder(
         std::string path = base + "/" + e.name;
         std::string name = relative + e.name;
         if (e.kind == entry_folder) {
-            if (depth < max_walk_depth)
-                walk_folder(path, name + "/", folder_index, depth + 1);
+            int loop = 0;
+            for (const folder_identity& f : *inside)
+                loop = loop || same_folder(f, e.identity);
+            if (loop || (int)inside->size() > max_walk_depth)
+                continue;
+            inside->push_back(e.identity);
+            walk_folder(path, name + "/", folder_index, inside);
+            inside->pop_back();
         } else if (e.kind == entry_file) {
             add_entry(path.c_str(), name.c_str(), 0, e.size, folder_index);
         }
@@ -203,8 +216,11 @@ int build_file_index()
     file_index_built = 1;
     init_growable_array(&file_index, (int)sizeof(file_index_entry));
     int folders = count_data_folders();
-    for (int i = 0; i < folders; i++)
-        walk_folder(get_data_folder(i), "", i, 0);
+    for (int i = 0; i < folders; i++) {
+        std::vector<folder_identity> inside(1);
+        if (identify_folder(get_data_folder(i), &inside[0]))
+            walk_folder(get_data_folder(i), "", i, &inside);
+    }
     sort_index();
 
     int loose_count = file_index.count;

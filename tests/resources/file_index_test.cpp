@@ -85,15 +85,27 @@ TEST(file_index_test, an_empty_index_finds_nothing)
     EXPECT_EQ(list_data_files()[0], nullptr);
 }
 
-TEST(file_index_test, links_to_folders_are_not_walked_and_links_to_files_are_listed)
+TEST(file_index_test, links_are_followed_and_a_link_back_up_is_walked_no_further)
 {
     test_folders folders = use_test_folders();
-    write_test_file(folders.data + "real/file", "x");
-    ASSERT_EQ(symlink((folders.data + "real").c_str(), (folders.data + "loop").c_str()), 0);
-    ASSERT_EQ(symlink(folders.data.c_str(), (folders.data + "real/up").c_str()), 0);
-    ASSERT_EQ(symlink((folders.data + "real/file").c_str(), (folders.data + "alias").c_str()), 0);
-    ASSERT_EQ(symlink("/nowhere", (folders.data + "dangling").c_str()), 0);
-    EXPECT_EQ(names(), (std::vector<std::string>{"alias", "real/file"}));
+    std::string elsewhere = temporary_path("elsewhere");
+    write_test_file(elsewhere + "/mine/terrain.hf", "h");
+    write_test_file(folders.data + "tracks/real/file", "x");
+    write_test_file(folders.data + "tracks/real/deep/file", "y");
+    auto link = [](const std::string& target, const std::string& at) {
+        ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
+    };
+    link(elsewhere + "/mine", folders.data + "tracks/mine"); // a player's track kept elsewhere
+    link(folders.data + "tracks/real", folders.data + "tracks/copy");
+    link(folders.data + "tracks/real/file", folders.data + "alias");
+    link("/nowhere", folders.data + "dangling");
+    // Loops: to the search folder itself, to a folder above, to the folder itself.
+    link(folders.data, folders.data + "tracks/real/root");
+    link(folders.data + "tracks", folders.data + "tracks/real/deep/up");
+    link(elsewhere + "/mine", elsewhere + "/mine/self");
+    EXPECT_EQ(names(),
+        (std::vector<std::string>{"alias", "tracks/copy/deep/file", "tracks/copy/file",
+            "tracks/mine/terrain.hf", "tracks/real/deep/file", "tracks/real/file"}));
 }
 
 TEST(file_index_test, folders_nested_too_deep_are_left_out)
