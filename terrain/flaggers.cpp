@@ -93,13 +93,18 @@ bool read_flagger(stream* in)
 
 } // namespace
 
-void read_flaggers(const char* file_name)
+void reset_flagger_stands()
 {
     race_start_stand = {};
     race_start_stand.billboard = -1;
     race_start_stand.period = 1;
     race_lap_stand = {};
     race_lap_stand.billboard = -1;
+}
+
+void read_flaggers(const char* file_name)
+{
+    reset_flagger_stands();
     stream* in = stream_open(file_name, "rb");
     if (!in)
         return;

@@ -36,3 +36,5 @@ extern lap_stand race_lap_stand;
 // The stands, then the flaggers; the first line that does not scan ends the file. Needs the
 // gates read.
 void read_flaggers(const char* file_name);
+// No stands: their billboards are released with the track.
+void reset_flagger_stands();

@@ -88,6 +88,9 @@ void add_particle_billboards()
 void release_track_lists()
 {
     free_timing_gates();
+    // The start positions hold their start gates' objects, the stands their billboards.
+    start_position_count = 0;
+    reset_flagger_stands();
     free_object_grid();
     for (int i = 0; i < track_object_list.count; i++)
         free(get_track_object(i)->shape);

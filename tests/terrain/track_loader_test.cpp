@@ -160,7 +160,14 @@ TEST_F(track_loader_test, LoadingTwiceGivesTheSameState)
     use_game_data_folders();
     ASSERT_EQ(load("tracks/riverside"), 1);
     track_snapshot first = take_snapshot();
+    ASSERT_GT(start_position_count, 0);
+    ASSERT_GE(race_start_stand.billboard, 0);
+    ASSERT_GE(race_lap_stand.billboard, 0);
     free_track();
+    // Nothing is left pointing into the released lists.
+    EXPECT_EQ(start_position_count, 0);
+    EXPECT_EQ(race_start_stand.billboard, -1);
+    EXPECT_EQ(race_lap_stand.billboard, -1);
     EXPECT_EQ(gate_list, nullptr);
     EXPECT_EQ(line_library, nullptr);
     EXPECT_EQ(track_object_list.count, 0);
@@ -254,10 +261,17 @@ TEST_F(track_copy_test, FailedTerrainLeavesNoTrackAndTheNextLoadWorks)
     std::string heights = read_test_file(path("terrain.hf"));
     write_test_file(path("terrain.hf"), "no height field\n");
     reset_file_index();
+    // As a track loaded before and not freed would leave them.
+    start_position_count = 3;
+    race_start_stand.billboard = 2001;
+    race_lap_stand.billboard = 2002;
     EXPECT_EQ(load("tracks/copy"), 0);
     EXPECT_EQ(track_folder, nullptr);
     EXPECT_EQ(track_display_name, nullptr);
     EXPECT_EQ(billboard_list.items, nullptr);
+    EXPECT_EQ(start_position_count, 0);
+    EXPECT_EQ(race_start_stand.billboard, -1);
+    EXPECT_EQ(race_lap_stand.billboard, -1);
     write_test_file(path("terrain.hf"), heights);
     reset_file_index();
     ASSERT_EQ(load("tracks/copy"), 1);
