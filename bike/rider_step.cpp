@@ -340,9 +340,7 @@ void step_rider(rider_state* rider)
     else if (rider->options & option_auto_dab)
         dab_when_stopped(rider);
 
-    // Off the bike the seat springs would snap the rider back at once; the re-mount does it.
-    if (!bailing(rider))
-        hold_rider_on_seat(rider);
+    hold_rider_on_seat(rider);
     set_rider_joint_damping(rider);
     drive_fork(rider);
     drive_shock(rider);

@@ -394,6 +394,38 @@ TEST_F(rider_step_test, BailEndsWithTheRiderOnTheSeat)
         EXPECT_NEAR(p[i] - f[i], r->bike.rider_centre[i] - r->bike.frame_centre[i], 1e-6);
 }
 
+int contacts_between(dBodyID a, dBodyID b)
+{
+    int count = 0;
+    for (int i = 0; i < dBodyGetNumJoints(a); i++) {
+        dJointID j = dBodyGetJoint(a, i);
+        if (dJointGetType(j) == dJointTypeContact &&
+            ((dJointGetBody(j, 0) == a && dJointGetBody(j, 1) == b) ||
+                (dJointGetBody(j, 0) == b && dJointGetBody(j, 1) == a)))
+            count++;
+    }
+    return count;
+}
+
+// The fore-aft and the vertical spring pull a rider off its rest place back, in a bail as on the
+// bike; the re-mount tethers (within reach here) add nothing.
+TEST_F(rider_step_test, SeatSpringsPullTheRiderAlsoWhileABailRuns)
+{
+    for (bool bail : {false, true}) {
+        if (bail)
+            start_bail(r);
+        dVector3 rest;
+        dBodyGetRelPointPos(r->frame, r->bike.rider_centre[0] - r->bike.frame_centre[0],
+            r->bike.rider_centre[1] - r->bike.frame_centre[1] + 0.25f,
+            r->bike.rider_centre[2] - r->bike.frame_centre[2] + 0.5f, rest);
+        dBodySetPosition(r->rider, rest[0], rest[1], rest[2]);
+        dBodySetLinearVel(r->rider, 0, 0, 0);
+        step_rider(r);
+        EXPECT_EQ(contacts_between(r->rider, r->frame), 2) << (bail ? "bail" : "riding");
+        dJointGroupEmpty(contact_joint_group);
+    }
+}
+
 // The race server's extra ticks can neither cut a bail short nor overflow the timer.
 TEST_F(rider_step_test, BailTimerAtAStartIsAtLeast512AndSaturates)
 {
