@@ -16,4 +16,3 @@ rider_state* rider_slots[rider_slot_count] = {};
 int slot_kind[rider_slot_count] = {};
 track_list_state track_list = {nullptr, nullptr, 0};
 const char* track_folder = nullptr;
-int line_id_counter = 0;

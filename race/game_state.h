@@ -35,4 +35,3 @@ extern rider_state* rider_slots[rider_slot_count]; // null when empty
 extern int slot_kind[rider_slot_count];
 extern track_list_state track_list;
 extern const char* track_folder; // null when no track is loaded
-extern int line_id_counter;

@@ -1,5 +1,6 @@
-// The learnt racing lines per lap segment and the robots' planned routes. Sized and created when a
-// track's timing gates are read, released when the track is freed.
+// The learnt racing lines per lap segment and the robots' planned routes: the slots, their score,
+// the choice of a line to evict and the thinning of crowded blocks. Created when a track's timing
+// gates are read, released when the track is freed; the line files (line_files.h) fill it.
 #pragma once
 
 struct line_sample;
@@ -7,6 +8,8 @@ struct line_sample;
 constexpr int line_slots_per_segment = 45;
 // Times of a slot that has never been run.
 constexpr int untimed_line = 1000000;
+// Ticks a fail costs in a line's score: 5 s.
+constexpr int line_fail_ticks = 640;
 
 struct line_slot {
     line_sample* samples; // owned; null when empty
@@ -28,7 +31,32 @@ extern line_slot* line_library;
 // Three consecutive arrays of one line id per segment, route modes 0, 1 and 2.
 extern int* route_tables;
 extern int line_segment_count;
+// The last line id handed out; every line that enters a slot takes the next one.
+extern int line_id_counter;
+// Changes whenever a line's samples or statistics do, so what is worked out from the library
+// (the robots' chain searches) can be kept until then. Whoever changes a slot increments it.
+extern unsigned line_library_generation;
 
 // Empty slots and route tables for that many segments; running out of memory is fatal.
 void create_line_library(int segments);
 void free_line_library();
+
+// The library block of the segment a rider rides after g scored gates: the first lap's blocks,
+// then the normal lap's in turn.
+int line_segment_index(int g);
+// The first slot of a segment's block.
+line_slot* line_block(int segment);
+// Frees the samples and restores the empty state; the last-picked tick stays.
+void empty_line_slot(line_slot* slot);
+
+// Ticks, lower is better: the average two-segment time of the robots' good runs plus the fail
+// share of 5 s, or 5/4 of the recorded two-segment time (plus 5 s after a fail) when untested.
+int line_slot_score(const line_slot* slot);
+// The slot of the block to evict for a new line, -1 when none may go.
+int pick_line_slot(const line_slot* block);
+// P and Q lie on different sides of the line through A and B, in the horizontal plane.
+bool segments_cross(
+    const line_sample& a, const line_sample& b, const line_sample& p, const line_sample& q);
+
+// Thins each crowded first-lap block to 43 or 44 lines.
+void prune_line_library();
