@@ -46,7 +46,8 @@ void fill_library(int samples)
             slot->samples = static_cast<line_sample*>(xmalloc(samples * sizeof(line_sample)));
             for (int i = 0; i < samples; i++) {
                 double a = from + span * i / (samples - 1);
-                double weave = k % 2 ? 3 * std::sin(a * 40 + k) * std::sin(pi * i / (samples - 1)) : 0;
+                double weave =
+                    k % 2 ? 3 * std::sin(a * 40 + k) * std::sin(pi * i / (samples - 1)) : 0;
                 double r = 500 + 0.5 * k + weave;
                 slot->samples[i] = {(float)(r * std::cos(a)), 0, (float)(r * std::sin(a)), 60, 0};
             }

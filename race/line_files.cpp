@@ -11,7 +11,8 @@
 #include "resources/memory.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
-#include "terrain/track_file_writer.h"
+#include "resources/whole_file.h"
+#include "terrain/track_loader.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -32,7 +33,10 @@ const int most_line_sum = 100000000;
 const int most_line_runs = 65535;
 const int most_halvings = 17;
 
-int clamp_int(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+int clamp_int(int value, int low, int high)
+{
+    return value < low ? low : value > high ? high : value;
+}
 
 bool read_sample(stream* in, line_sample* s)
 {
@@ -45,8 +49,9 @@ bool read_sample(stream* in, line_sample* s)
 // Halves runs and sums until they fit, keeping sum / tests.
 void normalise_statistics(line_slot* slot)
 {
-    for (int k = 0; k < most_halvings && (slot->two_segment_sum > most_line_sum ||
-                        slot->tests > most_line_runs || slot->fails > most_line_runs);
+    for (int k = 0; k < most_halvings &&
+         (slot->two_segment_sum > most_line_sum || slot->tests > most_line_runs ||
+             slot->fails > most_line_runs);
          k++) {
         int h = slot->tests / 2;
         if (h != 0) {
@@ -108,30 +113,30 @@ int write_line_library(const char* file_name)
 {
     if (!line_library)
         return 0;
-    track_file_writer writer;
-    if (!begin_track_file(&writer, file_name))
+    whole_file writer;
+    if (!begin_whole_file(&writer, file_name))
         return 0;
-    write_track_text(&writer, "ct03 %d\n", line_segment_count);
+    whole_file_printf(&writer, "ct03 %d\n", line_segment_count);
     for (int s = 0; s < line_segment_count; s++) {
         const line_slot* block = line_block(s);
         int filled = 0;
         for (int i = 0; i < line_slots_per_segment; i++)
             filled += block[i].count > 0;
-        write_track_text(&writer, "%d\n", filled);
+        whole_file_printf(&writer, "%d\n", filled);
         for (int i = 0; i < line_slots_per_segment; i++) {
             const line_slot& l = block[i];
             if (l.count <= 0)
                 continue;
-            write_track_text(&writer, "%d %d %d %d %d %d %d %d %d\n", l.count, l.own_time,
+            whole_file_printf(&writer, "%d %d %d %d %d %d %d %d %d\n", l.count, l.own_time,
                 l.two_segment_time, l.tests, l.own_minimum, l.two_segment_minimum, l.own_sum,
                 l.two_segment_sum, l.fails);
             for (int k = 0; k < l.count; k++) {
                 const line_sample& p = l.samples[k];
-                write_track_text(&writer, "[%f %f %f] %f %f\n", p.x, p.y, p.z, p.speed, p.pitch);
+                whole_file_printf(&writer, "[%f %f %f] %f %f\n", p.x, p.y, p.z, p.speed, p.pitch);
             }
         }
     }
-    return finish_track_file(&writer);
+    return commit_whole_file(&writer);
 }
 
 void write_line_file(const char* file_name)

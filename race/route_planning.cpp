@@ -64,7 +64,8 @@ line_end end_of_line(const line_slot& line)
 
 bool follows(const line_end& end, const line_slot& next)
 {
-    if (!end.usable || next.count < 2 || end.speed > std::fabs(next.samples[0].speed) + follow_speed_drop)
+    if (!end.usable || next.count < 2 ||
+        end.speed > std::fabs(next.samples[0].speed) + follow_speed_drop)
         return false;
     float d0_squared = horizontal_distance_squared(end.centre, next.samples[0]);
     if (d0_squared < end.inner_squared || d0_squared > end.outer_squared)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,7 +34,10 @@ std::string record(const std::string& head, int count)
     return text;
 }
 
-std::string good_record(int count) { return record(std::to_string(count) + " 400 900 0 1000000 1000000 0 0 0", count); }
+std::string good_record(int count)
+{
+    return record(std::to_string(count) + " 400 900 0 1000000 1000000 0 0 0", count);
+}
 
 class line_files : public line_library_test {
   protected:
@@ -48,7 +52,10 @@ class line_files : public line_library_test {
         line_library_test::TearDown();
     }
     // The track's seed file in the game-data folder.
-    void put_seed(const std::string& text) { write_test_file(folders.data + "t/lines_novice", text); }
+    void put_seed(const std::string& text)
+    {
+        write_test_file(folders.data + "t/lines_novice", text);
+    }
     std::string user_file() const { return folders.user + "t/lines_novice"; }
     static int filled(int segment)
     {
@@ -82,7 +89,10 @@ TEST_F(line_files, WrittenReadAndWrittenAgainByteForByte)
     line_learning = 1;
     write_line_file("lines_novice");
     std::string first = read_test_file(user_file());
-    ASSERT_EQ(first.rfind("ct03 3\n3\n7 450 900 6 410 777 2600 5000 2\n[100.000000 0.000000 0.000000] 44.250000 0.000000\n", 0), 0u)
+    ASSERT_EQ(first.rfind("ct03 3\n3\n7 450 900 6 410 777 2600 5000 2\n[100.000000 0.000000 "
+                          "0.000000] 44.250000 0.000000\n",
+                  0),
+        0u)
         << first;
 
     line_learning = 0;
@@ -230,16 +240,14 @@ TEST_F(line_files, HostileFilesKeepOnlyWholeLines)
         {"segment count 2^31-1", "ct03 2147483647\n2\n" + good_record(2) + rest, 0, 0},
         {"line count -1", head + "-1\n" + good_record(2) + rest, 0, 0},
         {"line count 0", head + "0\n1\n" + good_record(2) + "0\n", 0, 1},
-        {"line count 2^31-1", head + "2147483647\n" + good_record(2) + good_record(3) + rest, 0,
-            0},
+        {"line count 2^31-1", head + "2147483647\n" + good_record(2) + good_record(3) + rest, 0, 0},
         // Reading stops at the first record that fails: nothing after it is taken.
         {"line count 65536", head + "65536\n" + good_record(2) + good_record(3) + rest, 2, 0},
         {"sample count -1",
-            head + "3\n" + good_record(2) + record("-1 4 9 0 0 0 0 0 0", 1) + good_record(2) +
-                rest,
+            head + "3\n" + good_record(2) + record("-1 4 9 0 0 0 0 0 0", 1) + good_record(2) + rest,
             1, 0},
-        {"sample count 0", head + "2\n" + good_record(2) + record("0 4 9 0 0 0 0 0 0", 0) + rest,
-            1, 0},
+        {"sample count 0", head + "2\n" + good_record(2) + record("0 4 9 0 0 0 0 0 0", 0) + rest, 1,
+            0},
         {"sample count 2^31-1",
             head + "2\n" + good_record(2) + record("2147483647 4 9 0 0 0 0 0 0", 3) + rest, 1, 0},
         {"1e999",
@@ -271,7 +279,8 @@ TEST_F(line_files, HostileFilesKeepOnlyWholeLines)
     clear_line_library();
     fill_some_lines();
     for (int i = 0; i < 4; i++)
-        put_line(&line_block(1)[i], arc_samples(80.0f + i, 30, 170, 6 + i, 25), 700 + i, i, i * 700, 1);
+        put_line(
+            &line_block(1)[i], arc_samples(80.0f + i, 30, 170, 6 + i, 25), 700 + i, i, i * 700, 1);
     std::string valid = temporary_path("valid");
     ASSERT_EQ(write_line_library(valid.c_str()), 1);
     std::vector<std::string> variants = hostile_variants(read_test_file(valid), 26, 400, true);
@@ -295,8 +304,9 @@ TEST_F(line_files, AFailedWriteKeepsTheOldFile)
     ASSERT_FALSE(old.empty());
     for (int i = 0; i < line_slots_per_segment; i++)
         put_line(&line_block(1)[i], arc_samples(60, 0, 90, 40, 20), 500);
+    const std::set<std::string> only_the_file = {"lines_novice"};
 
-    // A full disk: the file can be made but not filled.
+    // A full disk: the file can be begun but not filled.
     rlimit saved;
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit small = saved;
@@ -307,11 +317,13 @@ TEST_F(line_files, AFailedWriteKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
     EXPECT_EQ(read_test_file(user_file()), old);
+    EXPECT_EQ(names_in(folders.user + "t"), only_the_file);
 
-    // No folder to write into.
-    track_folder = "../no such folder";
-    EXPECT_EQ(write_line_library("@../no such folder/lines_novice"), 0);
-    track_folder = "t";
+    // No folder takes the file: a folder where the per-user temporary goes, a file where the
+    // game-data track folder should be. (The tests run as root, so permissions refuse nothing.)
+    std::filesystem::create_directories(user_file() + ".new");
+    write_test_file(folders.data + "t", "not a folder");
+    EXPECT_EQ(write_line_library("@t/lines_novice"), 0);
     EXPECT_EQ(read_test_file(user_file()), old);
 }
 

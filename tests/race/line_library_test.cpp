@@ -82,8 +82,8 @@ TEST_F(eviction, WithFewSpareLinesOnlyUntestedOrFailingLinesGo)
 
 TEST_F(eviction, LinesStartingAloneAreProtected)
 {
-    line_at(0, 0, 800);  // 1000, shares its start with line 1
-    line_at(1, 1, 800);  // 1000
+    line_at(0, 0, 800);   // 1000, shares its start with line 1
+    line_at(1, 1, 800);   // 1000
     line_at(2, 30, 1000); // 1250, alone: 3/4 makes 937
     EXPECT_EQ(pick_line_slot(block), 0);
     line_at(2, 30, 1120); // 1400, alone: 1050
@@ -135,8 +135,8 @@ class pruning : public line_library_test {
     void parallel_lines(line_slot* block, int from, int count, int two_segment_time)
     {
         for (int i = from; i < from + count; i++)
-            put_line(&block[i], straight_samples(2.0f * i, 0, 2.0f * i, -100, 6),
-                two_segment_time + i);
+            put_line(
+                &block[i], straight_samples(2.0f * i, 0, 2.0f * i, -100, 6), two_segment_time + i);
     }
     static int filled(const line_slot* block)
     {

@@ -98,10 +98,10 @@ TEST_F(route_planning, FollowersStartOnTheCurveAtASpeedTheLineCanReach)
 {
     struct Case {
         const char* name;
-        int count;              // of the first line
-        float end_speed;        // of the first line
-        int next_count;         // of the following line
-        float r0, r1, speed0;   // its first two samples' radii and first speed
+        int count;            // of the first line
+        float end_speed;      // of the first line
+        int next_count;       // of the following line
+        float r0, r1, speed0; // its first two samples' radii and first speed
         bool follows;
     } cases[] = {
         {"on the same circle", 5, 40, 4, 100, 100, 40, true},
@@ -119,8 +119,8 @@ TEST_F(route_planning, FollowersStartOnTheCurveAtASpeedTheLineCanReach)
         {"the following slot empty", 5, 40, 0, 100, 100, 40, false},
     };
     for (const Case& c : cases) {
-        put_line(&line_block(0)[0], arc_samples(100, 0, 10 * (c.count - 1), c.count, c.end_speed),
-            800);
+        put_line(
+            &line_block(0)[0], arc_samples(100, 0, 10 * (c.count - 1), c.count, c.end_speed), 800);
         line_sample start[2] = {};
         for (int k = 0; k < 2; k++) {
             float r = k == 0 ? c.r0 : c.r1;

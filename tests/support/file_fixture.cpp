@@ -3,6 +3,8 @@
 
 #include <stdio.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "platform/folder.h"
@@ -66,4 +68,13 @@ std::string without_log_header(const std::string& log)
         start = end;
     }
     return out;
+}
+
+std::set<std::string> names_in(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (std::filesystem::is_directory(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+    return names;
 }

@@ -2,6 +2,7 @@
 // opened as a stream.
 #pragma once
 
+#include <set>
 #include <string>
 
 struct stream;
@@ -12,6 +13,8 @@ void write_whole_file(const std::string& path, const std::string& bytes);
 // The file's bytes, or an empty string when it does not open.
 std::string read_whole_file(const std::string& path);
 bool file_exists(const std::string& path);
+// The names of the entries of a folder; none when it is not one.
+std::set<std::string> names_in(const std::string& folder);
 // The text written to a temporary file and opened for reading; the caller closes it.
 stream* open_text_stream(const std::string& text);
 

@@ -40,8 +40,8 @@ std::vector<line_sample> arc_samples(float radius, float from, float to, int cou
     std::vector<line_sample> samples(count);
     for (int i = 0; i < count; i++) {
         double angle = (from + (to - from) * i / (count - 1)) * M_PI / 180;
-        samples[i] = {(float)(radius * std::cos(angle)), 0, (float)(radius * std::sin(angle)),
-            speed, 0};
+        samples[i] = {
+            (float)(radius * std::cos(angle)), 0, (float)(radius * std::sin(angle)), speed, 0};
     }
     return samples;
 }

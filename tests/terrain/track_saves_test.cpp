@@ -10,6 +10,7 @@
 #include <string>
 
 #include "resources/png_image.h"
+#include "support/file_fixture.h"
 #include "support/track_fixture.h"
 #include "terrain/terrain_files.h"
 #include "terrain/timing_gates.h"
@@ -26,15 +27,6 @@ class track_saves_test : public track_records_test {
             (unsigned char*)calloc(3 * (size_t)terrain->get()->dim * terrain->get()->dim, 1);
     }
 };
-
-std::set<std::string> names_in(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (std::filesystem::is_directory(folder))
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.insert(entry.path().filename().string());
-    return names;
-}
 
 struct save_case {
     const char* what;
