@@ -1,6 +1,66 @@
-// The editor keeps no state yet; its tools arrive with the editor itself.
+// The editor's state and its set-up and release with each track load.
 #include "editor/editor.h"
 
-void init_editor(zepl_display*, terrain_data*) {}
+#include "editor/edinfo.h"
+#include "editor/gradients.h"
+#include "resources/memory.h"
+#include "terrain/terrain_data.h"
+#include "terrain/track_objects.h"
 
-void free_editor() {}
+#include <cstdlib>
+#include <cstring>
+
+editor_state editor;
+
+void init_editor(zepl_display*, terrain_data* terrain)
+{
+    free_editor();
+    editor_state& e = editor;
+    e = {};
+    e.terrain = terrain;
+    e.view_centre_x = e.view_centre_z = terrain->world_size * 0.5f;
+    e.line_anchor_x = e.line_anchor_z = -1.0f;
+    e.mode = mode_raise;
+    e.selected_gate = -1;
+    e.selected_point = -1;
+    e.current_gradient = -1;
+    // The billboard list starts with the wheel-particle pool and the flaggers' billboards.
+    e.selected_billboard = first_track_billboard;
+    e.placed_billboard = -1;
+    e.hovered_widget = -1;
+    init_growable_array(&e.gradients, sizeof(gradient));
+    init_growable_array(&e.decal_selection, sizeof(int));
+
+    size_t samples = (size_t)terrain->dim * terrain->dim;
+    e.height_copy = (float*)xmalloc(sizeof(float) * samples);
+    memcpy(e.height_copy, terrain->heights, sizeof(float) * samples);
+    start_undo_ring();
+    e.status_text = "OK";
+    e.edit_pending = 1;
+    commit_height_edit();
+    read_edinfo();
+    e.status_text = "OK";
+}
+
+void free_editor()
+{
+    gradient* list = static_cast<gradient*>(editor.gradients.items);
+    for (int i = 0; i < editor.gradients.count; i++)
+        free_gradient(&list[i]);
+    free(editor.gradients.items);
+    free(editor.decal_selection.items);
+    free(editor.height_copy);
+    free_undo_ring();
+    editor.gradients = {};
+    editor.decal_selection = {};
+    editor.height_copy = nullptr;
+    editor.terrain = nullptr;
+    editor.current_gradient = -1;
+}
+
+gradient* current_gradient_record()
+{
+    if (editor.current_gradient < 0 || editor.current_gradient >= editor.gradients.count)
+        return nullptr;
+    return static_cast<gradient*>(editor.gradients.items) + editor.current_gradient;
+}

@@ -6,6 +6,7 @@
 #include "tools/engine_sounds.h"
 #include "tools/marker_archive.h"
 #include "tools/sample_track.h"
+#include "tools/sample_track_edinfo.h"
 #include "tools/sample_track_objects.h"
 #include "tools/track_object_assets.h"
 #include "tools/write_bike_assets.h"
@@ -37,7 +38,7 @@ int main(int argc, char** argv)
     if (!write_track_object_assets(folder) || !write_sample_track_objects(folder) ||
         !write_bike_variants(folder) || !write_fonts(folder))
         return 1;
-    if (!write_engine_sounds(folder))
+    if (!write_engine_sounds(folder) || !write_sample_track_edinfo(folder))
         return 1;
     return 0;
 }
