@@ -5,6 +5,7 @@
 #include "bike/rider_state.h"
 #include "race/game_state.h"
 #include "race/line_sample.h"
+#include "race/race_order.h"
 #include "terrain/timing_gates.h"
 
 namespace {
@@ -15,12 +16,10 @@ const float straight_ahead = 10; // feet in front of the frame
 // Null when the track has no course.
 const gate* course_gate(int p)
 {
-    int first = first_lap_entries, lap = normal_lap_entries;
-    if (gate_count <= 0 || !gate_list || !gate_sequence || first <= 0 || lap <= 0)
+    int index = course_sequence_index(p);
+    if (index < 0 || !gate_list)
         return nullptr;
-    if (p < 0)
-        p = 0;
-    int entry = p < first ? gate_sequence[p] : gate_sequence[first + (p - first) % lap];
+    int entry = gate_sequence[index];
     int g = entry >= gate_no_segment ? entry - gate_no_segment : entry;
     return g >= 0 && g < gate_count ? &gate_list[g] : nullptr;
 }

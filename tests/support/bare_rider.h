@@ -1,5 +1,5 @@
-// A rider record with only what the engine and its sound read: the bike's class, the engine's
-// speed and torque curves, and a frame body in a world of its own.
+// A rider record with only what the engine, its sound and race timing read: the bike's class,
+// the engine's speed and torque curves, the gate times, and a frame body in a world of its own.
 #pragma once
 
 #include <memory>

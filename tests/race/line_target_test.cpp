@@ -1,14 +1,10 @@
-// The finish latch over the gate times, and the point the realign assist turns towards.
+// The point the realign assist turns towards: a robot's path sample or the next gate.
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "bike/rider_state.h"
-#include "platform/growable_array.h"
 #include "race/game_state.h"
 #include "race/line_sample.h"
 #include "race/line_target.h"
-#include "race/race_order.h"
 #include "support/physics_fixture.h"
 #include "terrain/timing_gates.h"
 
@@ -28,7 +24,6 @@ class course_test : public physics_test {
         gate_sequence = sequence;
         first_lap_entries = 3;
         normal_lap_entries = 4;
-        race_laps = 2;
         for (int slot = 0; slot < 3; slot++) {
             riders[slot] =
                 create_rider_state("kx125", slot, "5", nullptr, nullptr, nullptr, nullptr);
@@ -47,21 +42,7 @@ class course_test : public physics_test {
         gate_count = 0;
         gate_sequence = nullptr;
         first_lap_entries = normal_lap_entries = 0;
-        race_laps = 0;
-        race_order_count = 0;
         physics_test::TearDown();
-    }
-    // Gate ticks in course order, -1 for a missed gate.
-    void pass_gates(rider_state* r, const std::vector<int>& ticks)
-    {
-        for (int t : ticks)
-            array_append(&r->gate_times, &t);
-        r->gates_passed = (int)ticks.size();
-    }
-    void lead_with(int slot)
-    {
-        race_order[0] = {slot, riders[slot]->gates_passed, 0};
-        race_order_count = 1;
     }
     gate gates[4];
     int sequence[7] = {0, 1, 2, 100003, 0, 1, 2};
@@ -69,67 +50,6 @@ class course_test : public physics_test {
 };
 
 } // namespace
-
-// With two laps the finish is course position 6; a rider finishes by completing a lap no
-// earlier than the leader crossed it.
-TEST_F(course_test, RiderFinishesAfterTheLeaderCrossedTheFinish)
-{
-    pass_gates(riders[0], {100, 200, 300, 400, 500, 600, 1000});
-    lead_with(0);
-    EXPECT_EQ(rider_finished(riders[0]), 1);
-    EXPECT_EQ(riders[0]->finished, 1);
-
-    struct {
-        std::vector<int> ticks;
-        int finished;
-    } cases[] = {
-        {{110, 210, 310, 410, 510, 610, 1000}, 1}, // level with the leader
-        {{110, 210, 310, 410, 510, 610, 999}, 0},  // impossible, but earlier than the leader
-        {{110, 210, 310, 410, 510, 610, -1}, 0},   // finish gate missed
-        {{110, 210, 310, 410, 510}, 0},            // last lap ended at 310
-        {{110, 210, 1310, 1410}, 1},               // completed its first lap after the finish
-        {{1200, 1300}, 1},                         // no lap yet: its first gate counts
-        {{990, 1300}, 0},
-        {{}, 0},
-    };
-    for (auto& c : cases) {
-        riders[1]->gate_times.count = 0;
-        riders[1]->finished = 0;
-        pass_gates(riders[1], c.ticks);
-        EXPECT_EQ(rider_finished(riders[1]), c.finished) << c.ticks.size();
-    }
-}
-
-TEST_F(course_test, NoFinishBeforeTheLeaderIsThroughOrWithoutLaps)
-{
-    pass_gates(riders[0], {100, 200, 300, 400, 500, 600});
-    pass_gates(riders[1], {110, 210, 310, 410, 510, 610, 1000});
-    lead_with(0);
-    EXPECT_EQ(rider_finished(riders[1]), 0); // the leader has not passed the finish yet
-
-    riders[0]->gate_times.count = 0;
-    pass_gates(riders[0], {100, 200, 300, 400, 500, 600, -1});
-    lead_with(0);
-    EXPECT_EQ(rider_finished(riders[1]), 0); // no time for the leader at the finish
-
-    race_order[0].slot = 7; // an empty slot leads
-    EXPECT_EQ(rider_finished(riders[1]), 0);
-    race_order[0].slot = -3;
-    EXPECT_EQ(rider_finished(riders[1]), 0);
-
-    lead_with(1);
-    race_laps = 0;
-    EXPECT_EQ(rider_finished(riders[1]), 0);
-    race_laps = 2;
-    gate_count = 0;
-    EXPECT_EQ(rider_finished(riders[1]), 0);
-    gate_count = 4;
-    EXPECT_EQ(rider_finished(riders[1]), 1);
-
-    // Latched, whatever happens after.
-    race_order_count = 0;
-    EXPECT_EQ(rider_finished(riders[1]), 1);
-}
 
 TEST_F(course_test, LineTargetIsTheNextGateOfTheCourse)
 {
