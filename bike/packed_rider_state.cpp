@@ -11,37 +11,14 @@
 
 namespace {
 
-constexpr unsigned max8 = 255;
-constexpr unsigned max16 = 65535;
-constexpr unsigned max24 = 16777215;
+using namespace packed_layout;
+
 constexpr float pi = float(M_PI);
 constexpr float steering_limit = float(M_PI / 4);
 constexpr float rider_offset_limit = 16; // ft on each axis
 constexpr float max_packed_rpm = 32768;
 constexpr double rpm_per_rad_s = 9.549296585513721;
 constexpr double rad_s_per_rpm = 0.10471975511965977;
-
-// Byte offsets; the 26-byte form shares the first 20.
-enum {
-    at_frame_x = 0,
-    at_frame_y = 3,
-    at_frame_z = 6,
-    at_frame_q = 9,
-    at_steering = 17,
-    at_swingarm = 18,
-    at_fork = 19,
-    at_rider_offset = 20,
-    at_rider_q = 26,
-    at_front_axle = 34,
-    at_rear_axle = 35,
-    at_gear = 36,
-    at_engine = 37,
-    v4_at_slide = 20,
-    v4_at_front_axle = 21,
-    v4_at_rear_axle = 22,
-    v4_at_gear = 23,
-    v4_at_engine = 24,
-};
 
 // NaN goes to the low end.
 float clamped(float v, float lo, float hi)

@@ -15,6 +15,34 @@ constexpr unsigned char packed_gear_mask = 0x07;
 constexpr unsigned char packed_bail_gear = 0x07;
 constexpr unsigned char packed_dab_bit = 0x08;
 
+// Where each field lies and the largest value of an 8-, 16- and 24-bit field. Multi-byte fields
+// are little-endian; the 26-byte form shares the first 20 bytes.
+namespace packed_layout {
+constexpr unsigned max8 = 255;
+constexpr unsigned max16 = 65535;
+constexpr unsigned max24 = 16777215;
+enum {
+    at_frame_x = 0,
+    at_frame_y = 3,
+    at_frame_z = 6,
+    at_frame_q = 9,
+    at_steering = 17,
+    at_swingarm = 18,
+    at_fork = 19,
+    at_rider_offset = 20,
+    at_rider_q = 26,
+    at_front_axle = 34,
+    at_rear_axle = 35,
+    at_gear = 36,
+    at_engine = 37,
+    v4_at_slide = 20,
+    v4_at_front_axle = 21,
+    v4_at_rear_axle = 22,
+    v4_at_gear = 23,
+    v4_at_engine = 24,
+};
+} // namespace packed_layout
+
 // A version-4 state uses only the first packed_state_v4_size bytes.
 struct packed_rider_state {
     unsigned char bytes[packed_state_size];
