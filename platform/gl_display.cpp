@@ -42,8 +42,11 @@ void request_pixel_format(const display_gl* gl)
     SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, accumulation);
     SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, accumulation);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // The renderer uses fixed-function GL throughout.
+    // The renderer uses fixed-function GL throughout. Asking for 1.0 takes the driver's newest
+    // compatible version, also on drivers below SDL's default of 2.1.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
 }
 
 zepl_display* open_gl_display(const char* title, int width, int height, int flags, int alpha_bits,

@@ -19,7 +19,8 @@ struct gl_capabilities {
     int texture_units;
 };
 
-// Null where the driver has none; callers test the flags (or shaders_on) first.
+// Null where the driver has none; callers test the flags (or shaders_on) first. A driver may
+// also hand out a stub for a name it does not support, so a pointer alone proves nothing.
 struct gl_extension_functions {
     PFNGLACTIVETEXTUREARBPROC active_texture;
     PFNGLCLIENTACTIVETEXTUREARBPROC client_active_texture;
@@ -37,18 +38,37 @@ struct gl_extension_functions {
     PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC check_framebuffer_status;
     PFNGLGENERATEMIPMAPEXTPROC generate_mipmap;
     PFNGLUSEPROGRAMOBJECTARBPROC use_program_object;
+    PFNGLATTACHOBJECTARBPROC attach_object;
+    PFNGLCOMPILESHADERARBPROC compile_shader;
+    PFNGLCREATEPROGRAMOBJECTARBPROC create_program_object;
+    PFNGLCREATESHADEROBJECTARBPROC create_shader_object;
+    PFNGLDELETEOBJECTARBPROC delete_object;
+    PFNGLDETACHOBJECTARBPROC detach_object;
+    PFNGLGETINFOLOGARBPROC get_info_log;
+    PFNGLGETOBJECTPARAMETERIVARBPROC get_object_parameter_iv;
+    PFNGLLINKPROGRAMARBPROC link_program;
+    PFNGLSHADERSOURCEARBPROC shader_source;
 };
 
 extern gl_capabilities gl_caps;
 extern gl_extension_functions gl_ext;
-// 1 when the shader programs are built and in use: models then skin on the GPU, and every piece
-// is a display list.
+// The shader switches, set once by start-up after the probe. shader_capable: fragment shaders
+// and at least 4 texture units (the setup page shows the shader options as available).
+extern int shader_capable;
+// 1 when the shader programs are built and in use: models then skin on the GPU, every piece is
+// a display list, and companion maps are loaded. The terrain's switch, terrain_shaders, is in
+// race/start_settings.h.
 extern int shaders_on;
 
 // Fills gl_caps and gl_ext from the current context; logs the texture unit count.
 void init_gl_extensions();
 // Whole-word test against gl_caps.extensions.
 int gl_extension_listed(const char* name);
+// Derives the three switches from gl_caps and the settings: use_shader is 1 for "Yes" of Use
+// Shader Programs, render_texture the Terrain Rendering Method choice (3 and 4 are the Shaders
+// methods). Builds the shader programs when the switches allow them. Start-up calls it once,
+// right after init_gl_extensions.
+void set_shader_switches(int use_shader, int render_texture);
 // 1 once the probe has found a GL context. Without one (headless runs) textures and display
 // lists are not made and their names stay 0.
 int have_gl_context();

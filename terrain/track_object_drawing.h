@@ -4,15 +4,6 @@
 
 struct track_object;
 
-// Program slots the object drawing selects.
-enum {
-    program_lit = 1,
-    program_env = 2,
-    program_norm_lit = 3,
-    program_norm_env = 4,
-    program_norm_spec_lit = 5,
-};
-
 // One object at its place; a facing object is first turned toward the eye once the eye is far
 // enough away, and keeps that orientation.
 void draw_track_object(track_object* object, const float eye[3], int environment_pass);

@@ -10,6 +10,7 @@
 #include "tools/sample_track_objects.h"
 #include "tools/track_object_assets.h"
 #include "tools/write_bike_assets.h"
+#include "tools/write_companion_maps.h"
 #include "tools/write_fonts.h"
 #include "tools/write_models.h"
 #include "tools/write_textures.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv)
     if (!write_textures(folder) || !write_models(folder) || !write_bike_assets(folder))
         return 1;
     if (!write_track_object_assets(folder) || !write_sample_track_objects(folder) ||
-        !write_bike_variants(folder) || !write_fonts(folder))
+        !write_bike_variants(folder) || !write_fonts(folder) || !write_companion_maps(folder))
         return 1;
     if (!write_engine_sounds(folder) || !write_sample_track_edinfo(folder))
         return 1;
