@@ -1,8 +1,41 @@
-// Loading the ground's pictures through the texture and image caches, which own them.
+// Loading the ground's pictures through the texture and image caches, which own them. Decals of
+// normal-mapped ground also take their normal and specular maps.
 #include "terrain/ground_images.h"
 
+#include <stdlib.h>
+#include <string.h>
+
+#include <initializer_list>
+
 #include "resources/image_cache.h"
+#include "resources/memory.h"
 #include "resources/texture_cache.h"
+#include "terrain/terrain_files.h"
+
+namespace {
+
+// The decal texture's companion of the word: "_tnorm" or "_tspec" in place of its ending, as a
+// PNG or else a PPM.
+unsigned int load_decal_companion(const char* name, const char* word)
+{
+    const char* dot = strrchr(name, '.');
+    if (!dot)
+        return 0;
+    unsigned int texture = 0;
+    for (const char* kind : {".png", ".ppm"}) {
+        char ending[16];
+        strcpy(ending, word);
+        strcat(ending, kind);
+        char* file = replace_suffix(name, dot, ending);
+        texture = load_texture(file);
+        free(file);
+        if (texture)
+            break;
+    }
+    return texture;
+}
+
+} // namespace
 
 void load_tile_pictures(terrain_data* terrain)
 {
@@ -35,6 +68,10 @@ void load_decal_pictures(terrain_data* terrain)
                 d.pixels = nullptr;
         } else {
             d.texture = load_texture(d.name);
+        }
+        if (terrain->normal_maps_on) {
+            d.normal_texture = load_decal_companion(d.name, "_tnorm");
+            d.specular_texture = load_decal_companion(d.name, "_tspec");
         }
         if (d.pixels || d.texture)
             decals[kept++] = d;

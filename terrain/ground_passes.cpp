@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include "presentation/gl_caps.h"
+#include "presentation/shader_programs.h"
 #include "resources/console.h"
 #include "terrain/decal_grid.h"
 #include "terrain/terrain_shading.h"
@@ -37,7 +38,17 @@ void full_quad()
 
 unsigned int decal_texture(const decal* d, int kind)
 {
-    return kind == decal_colour ? d->texture : 0;
+    return kind == decal_normal_map  ? d->normal_texture
+        : kind == decal_specular_map ? d->specular_texture
+                                     : d->texture;
+}
+
+// The lightmap block under the area on the active unit, with the texture matrix that places it.
+void bind_area_lightmap(terrain_data* terrain, int x, int z, int n)
+{
+    glEnable(GL_TEXTURE_2D);
+    glMatrixMode(GL_TEXTURE);
+    bind_lightmap_block(terrain, 2 * x, 2 * z, 2 * n);
 }
 
 // The quad of a decal (or of its piece s0..s1 by t0..t1) around centre c with half axes u, v.
@@ -118,16 +129,59 @@ void draw_ground_base_pass(terrain_data* terrain, int x, int z, int n)
     terrain->decal_quad_count += n * n;
     draw_ground_decals(terrain, x, z, n, decal_colour);
 
+    // The terrain shader lights normal-mapped ground as it draws it.
+    if (terrain->normal_maps_on)
+        return;
     // Each pixel becomes 2 x shading x colour: the lightmap holds light at half intensity.
     glEnable(GL_BLEND);
     glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
-    glEnable(GL_TEXTURE_2D);
-    glMatrixMode(GL_TEXTURE);
-    bind_lightmap_block(terrain, 2 * x, 2 * z, 2 * n);
+    bind_area_lightmap(terrain, x, z, n);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     full_quad();
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
+}
+
+void draw_ground_normal_pass(terrain_data* terrain, int x, int z, int n)
+{
+    // With normal maps on, the lightmap blocks hold the terrain's normal bytes.
+    glDisable(GL_BLEND);
+    bind_area_lightmap(terrain, x, z, n);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    full_quad();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+
+    // The decals' program reads the terrain's normal under each texel from unit 1.
+    use_shader_program(program_terrain_normals);
+    gl_ext.active_texture(GL_TEXTURE1_ARB);
+    bind_area_lightmap(terrain, x, z, n);
+    glMatrixMode(GL_MODELVIEW);
+    gl_ext.active_texture(GL_TEXTURE0_ARB);
+    draw_ground_decals(terrain, x, z, n, decal_normal_map);
+
+    gl_ext.active_texture(GL_TEXTURE1_ARB);
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    gl_ext.active_texture(GL_TEXTURE0_ARB);
+    use_shader_program(program_fixed);
+}
+
+void draw_ground_specular_pass(terrain_data* terrain, int x, int z, int n)
+{
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glColor3f(0.0f, 1.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glVertex3f(-1.0f, 1.0f, -1.0f);
+    glVertex3f(-1.0f, -1.0f, -1.0f);
+    glVertex3f(1.0f, -1.0f, -1.0f);
+    glVertex3f(1.0f, 1.0f, -1.0f);
+    glEnd();
+    draw_ground_decals(terrain, x, z, n, decal_specular_map);
 }
 
 void draw_ground_decals(terrain_data* terrain, int x, int z, int n, int kind)

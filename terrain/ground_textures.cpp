@@ -1,5 +1,6 @@
 // The ground texture cache: back-end choice, placeholders, ring scrolling as the eye moves and
-// the order of rebuilding (unbuilt ring slots coarse first, then the oldest stale texture).
+// the order of rebuilding (unbuilt ring slots coarse first, then the oldest stale texture). With
+// normal maps on, every texture has a normal and a specular companion of the same area.
 #include "terrain/ground_textures.h"
 
 #include <GL/gl.h>
@@ -19,6 +20,7 @@
 #include "terrain/ground_compose.h"
 #include "terrain/ground_passes.h"
 #include "terrain/ground_rings.h"
+#include "terrain/track_lighting.h"
 
 namespace {
 
@@ -41,14 +43,9 @@ int largest_copy_size()
     return side;
 }
 
-void build_texture(terrain_data* terrain, unsigned int texture, int x, int z, int n)
+// Back end 3 drew into the texture itself; back end 2 drew in the back buffer and copies it.
+void finish_ground_texture(terrain_data* terrain, unsigned int texture)
 {
-    if (terrain->back_end == 1) {
-        raster_ground_texture(terrain, texture, x, z, n);
-        return;
-    }
-    begin_ground_texture_pass(terrain, texture, x, z, n);
-    draw_ground_base_pass(terrain, x, z, n);
     if (terrain->back_end == 3) {
         gl_ext.bind_framebuffer(GL_FRAMEBUFFER_EXT, 0);
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -63,35 +60,72 @@ void build_texture(terrain_data* terrain, unsigned int texture, int x, int z, in
     glDepthMask(GL_TRUE);
 }
 
+// The colour texture of the area and, with normal maps on, its normal and specular textures.
+void build_textures(terrain_data* terrain, const unsigned int targets[3], int x, int z, int n)
+{
+    if (terrain->back_end == 1) {
+        raster_ground_texture(terrain, targets[0], x, z, n);
+        return;
+    }
+    begin_ground_texture_pass(terrain, targets[0], x, z, n);
+    draw_ground_base_pass(terrain, x, z, n);
+    finish_ground_texture(terrain, targets[0]);
+    if (!terrain->normal_maps_on)
+        return;
+    begin_ground_texture_pass(terrain, targets[1], x, z, n);
+    draw_ground_normal_pass(terrain, x, z, n);
+    finish_ground_texture(terrain, targets[1]);
+    begin_ground_texture_pass(terrain, targets[2], x, z, n);
+    draw_ground_specular_pass(terrain, x, z, n);
+    finish_ground_texture(terrain, targets[2]);
+}
+
 void build_block(terrain_data* terrain, int block)
 {
     int side = blocks_per_side(terrain);
-    build_texture(
-        terrain, terrain->block_textures[block], (block % side) << 6, (block / side) << 6, 64);
+    unsigned int targets[3] = {terrain->block_textures[block], 0, 0};
+    if (terrain->normal_maps_on) {
+        targets[1] = terrain->block_normal_textures[block];
+        targets[2] = terrain->block_specular_textures[block];
+    }
+    build_textures(terrain, targets, (block % side) << 6, (block / side) << 6, 64);
 }
 
 void build_ring_slot(terrain_data* terrain, int level, int slot)
 {
     int ox = ring_origin(terrain->eye_cell[0], level, terrain->levels);
     int oz = ring_origin(terrain->eye_cell[1], level, terrain->levels);
-    build_texture(terrain, terrain->ring_textures[level][slot], (ox + (slot & 3)) << level,
-        (oz + (slot >> 2)) << level, 1 << level);
+    const unsigned int targets[3] = {terrain->ring_textures[level][slot],
+        terrain->ring_normal_textures[level][slot], terrain->ring_specular_textures[level][slot]};
+    build_textures(
+        terrain, targets, (ox + (slot & 3)) << level, (oz + (slot >> 2)) << level, 1 << level);
+}
+
+// Turns one grid of a ring's texture names on the torus by (dx, dz) cells.
+void turn_ring_textures(unsigned int names[ring_slots], int dx, int dz)
+{
+    unsigned int kept[ring_slots];
+    memcpy(kept, names, sizeof kept);
+    for (int j = 0; j < ring_side; j++)
+        for (int i = 0; i < ring_side; i++)
+            names[j * ring_side + i] = kept[((j + dz) & 3) * ring_side + ((i + dx) & 3)];
 }
 
 // Moves a level's ring by (dx, dz) cells: the textures turn on a torus so that slots keep
 // their cells, and slots that scroll in are unbuilt.
 void scroll_ring(terrain_data* terrain, int level, int dx, int dz)
 {
-    unsigned int textures[ring_slots];
+    turn_ring_textures(terrain->ring_textures[level], dx, dz);
+    if (terrain->normal_maps_on) {
+        turn_ring_textures(terrain->ring_normal_textures[level], dx, dz);
+        turn_ring_textures(terrain->ring_specular_textures[level], dx, dz);
+    }
     int ready[ring_slots], stamps[ring_slots];
-    memcpy(textures, terrain->ring_textures[level], sizeof textures);
     memcpy(ready, terrain->ring_ready[level], sizeof ready);
     memcpy(stamps, terrain->ring_stamps[level], sizeof stamps);
     for (int j = 0; j < ring_side; j++) {
         for (int i = 0; i < ring_side; i++) {
             int slot = j * ring_side + i;
-            terrain->ring_textures[level][slot] =
-                textures[((j + dz) & 3) * ring_side + ((i + dx) & 3)];
             bool kept = j + dz >= 0 && j + dz < ring_side && i + dx >= 0 && i + dx < ring_side;
             int old = kept ? (j + dz) * ring_side + (i + dx) : 0;
             terrain->ring_ready[level][slot] = kept ? ready[old] : 0;
@@ -127,18 +161,23 @@ void choose_ground_back_end(terrain_data* terrain, int wish)
         "Terrain texture rendering with framebuffer objects",
     };
     console_print(lines[terrain->back_end - 1]);
-    // Normal-mapped ground needs the terrain shader programs.
-    terrain->normal_maps_on = 0;
+    // Normal-mapped ground is drawn by the terrain shader programs into GPU-built textures.
+    terrain->normal_maps_on =
+        terrain_shaders && track_lighting.dynamic_lighting && terrain->back_end >= 2;
 }
 
 void start_ground_texture_state(terrain_data* terrain)
 {
     int side = blocks_per_side(terrain);
     size_t blocks = (size_t)side * side;
-    terrain->block_textures = (unsigned int*)xmalloc(blocks * sizeof(unsigned int));
-    memset(terrain->block_textures, 0, blocks * sizeof(unsigned int));
-    terrain->block_normal_textures = nullptr;
-    terrain->block_specular_textures = nullptr;
+    // One allocation: colour, then with normal maps the normal and specular names.
+    size_t arrays = terrain->normal_maps_on ? 3 : 1;
+    terrain->block_textures = (unsigned int*)xmalloc(arrays * blocks * sizeof(unsigned int));
+    memset(terrain->block_textures, 0, arrays * blocks * sizeof(unsigned int));
+    terrain->block_normal_textures =
+        terrain->normal_maps_on ? terrain->block_textures + blocks : nullptr;
+    terrain->block_specular_textures =
+        terrain->normal_maps_on ? terrain->block_textures + 2 * blocks : nullptr;
     terrain->block_stamps = (int*)xmalloc(blocks * sizeof(int));
     for (size_t b = 0; b < blocks; b++)
         terrain->block_stamps[b] = -1;
@@ -156,13 +195,26 @@ void create_ground_textures(terrain_data* terrain)
     for (int level = 0; level < block_ring_level; level++) {
         if (!ring_level_used(terrain, level))
             continue;
-        for (int slot = 0; slot < ring_slots; slot++)
+        int cell = 64 >> level, brightness = (1530 - 255 * level) / 6;
+        for (int slot = 0; slot < ring_slots; slot++) {
             terrain->ring_textures[level][slot] =
-                make_placeholder_texture(terrain, 64 >> level, (1530 - 255 * level) / 6);
+                make_placeholder_texture(terrain, cell, brightness);
+            if (!terrain->normal_maps_on)
+                continue;
+            terrain->ring_normal_textures[level][slot] =
+                make_placeholder_texture(terrain, cell, brightness);
+            terrain->ring_specular_textures[level][slot] =
+                make_placeholder_texture(terrain, cell, brightness);
+        }
     }
     int side = blocks_per_side(terrain);
-    for (int b = 0; b < side * side; b++)
+    for (int b = 0; b < side * side; b++) {
         terrain->block_textures[b] = make_placeholder_texture(terrain, 16, 0);
+        if (!terrain->normal_maps_on)
+            continue;
+        terrain->block_normal_textures[b] = make_placeholder_texture(terrain, 16, 0);
+        terrain->block_specular_textures[b] = make_placeholder_texture(terrain, 16, 0);
+    }
 }
 
 unsigned int make_placeholder_texture(terrain_data* terrain, int cell, int brightness)
@@ -304,9 +356,14 @@ void delete_ground_textures(terrain_data* terrain)
     }
     if (terrain->block_textures) {
         int side = blocks_per_side(terrain);
-        for (int b = 0; b < side * side; b++) {
-            if (terrain->block_textures[b])
-                glDeleteTextures(1, &terrain->block_textures[b]);
+        unsigned int* arrays[3] = {terrain->block_textures, terrain->block_normal_textures,
+            terrain->block_specular_textures};
+        for (unsigned int* names : arrays) {
+            for (int b = 0; names && b < side * side; b++) {
+                if (names[b])
+                    glDeleteTextures(1, &names[b]);
+                names[b] = 0;
+            }
         }
     }
     if (terrain->lightmap_textures) {

@@ -6,7 +6,8 @@
 #include "terrain/terrain_data.h"
 
 // Picks the back end that the wish (1 software, 2 copy, 3 framebuffer object) allows, sets the
-// ground texture size and posts which one is used.
+// ground texture size and posts which one is used. The ground is normal-mapped with the terrain
+// shaders on, a track with dynamic lighting and a GPU back end.
 void choose_ground_back_end(terrain_data* terrain, int wish);
 // The block and ring state of a new terrain: every block is to be built at once, every ring
 // slot is unbuilt, the rings are placed anew. Needs no GL context.

@@ -1,11 +1,16 @@
 // The GL side of the terrain drawing. Fans are single draw calls; a ground texture is bound
-// only when it differs from the one bound last.
+// only when it differs from the one bound last. Normal-mapped ground is drawn by the terrain
+// program with the companions of each ground texture on units 1 and 2.
 #include "terrain/terrain_draw.h"
 
 #include <GL/gl.h>
 #include <limits.h>
 #include <stddef.h>
 
+#include <initializer_list>
+
+#include "presentation/gl_caps.h"
+#include "presentation/shader_programs.h"
 #include "race/start_settings.h"
 #include "terrain/ground_rings.h"
 #include "terrain/terrain_mesh.h"
@@ -43,6 +48,29 @@ int fill_fan(
     return n;
 }
 
+// Normal-mapped ground: the terrain program reads the normal texture on unit 1 and the
+// specular texture on unit 2.
+void enable_companion_units()
+{
+    use_shader_program(program_terrain);
+    for (GLenum unit : {GL_TEXTURE1_ARB, GL_TEXTURE2_ARB}) {
+        gl_ext.active_texture(unit);
+        glEnable(GL_TEXTURE_2D);
+    }
+    gl_ext.active_texture(GL_TEXTURE0_ARB);
+}
+
+void disable_companion_units()
+{
+    use_shader_program(program_fixed);
+    for (GLenum unit : {GL_TEXTURE2_ARB, GL_TEXTURE1_ARB}) {
+        gl_ext.active_texture(unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
+    gl_ext.active_texture(GL_TEXTURE0_ARB);
+}
+
 void draw_fan(
     terrain_data* terrain, int level, int j, int k, int start, int count, int texture_level, void*)
 {
@@ -67,9 +95,13 @@ void draw_terrain(terrain_data* terrain)
     }
     mark_terrain_mesh(terrain);
     glDisable(GL_BLEND);
+    if (terrain->normal_maps_on)
+        enable_companion_units();
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     draw_terrain_node(terrain, 0, 0, 0);
+    if (terrain->normal_maps_on)
+        disable_companion_units();
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     if (!no_vertex_arrays) {
@@ -114,22 +146,36 @@ void bind_leaf_ground_textures(terrain_data* terrain, int level, int j, int k, i
 {
     int levels = terrain->levels;
     int tx = j << (levels - level), tz = k << (levels - level);
-    unsigned int texture = 0;
+    unsigned int textures[3] = {0, 0, 0}; // colour, normal, specular
     if (!terrain->block_textures) {
         // No ground textures were made (no GL context at load).
     } else if (texture_level >= block_ring_level) {
         int side = 1 << (levels - block_ring_level);
-        texture =
-            terrain->block_textures[(tz >> block_ring_level) * side + (tx >> block_ring_level)];
+        int block = (tz >> block_ring_level) * side + (tx >> block_ring_level);
+        textures[0] = terrain->block_textures[block];
+        if (terrain->normal_maps_on) {
+            textures[1] = terrain->block_normal_textures[block];
+            textures[2] = terrain->block_specular_textures[block];
+        }
     } else {
         int ox = ring_origin(terrain->eye_cell[0], texture_level, levels);
         int oz = ring_origin(terrain->eye_cell[1], texture_level, levels);
         int row = ((tz >> texture_level) - oz) & 3, column = ((tx >> texture_level) - ox) & 3;
-        texture = terrain->ring_textures[texture_level][row * ring_side + column];
+        int slot = row * ring_side + column;
+        textures[0] = terrain->ring_textures[texture_level][slot];
+        textures[1] = terrain->ring_normal_textures[texture_level][slot];
+        textures[2] = terrain->ring_specular_textures[texture_level][slot];
     }
-    if (texture == bound_texture && texture_level == bound_level)
+    if (textures[0] == bound_texture && texture_level == bound_level)
         return;
-    bound_texture = texture;
+    bound_texture = textures[0];
     bound_level = texture_level;
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    if (!terrain->normal_maps_on)
+        return;
+    for (int unit = 1; unit < 3; unit++) {
+        gl_ext.active_texture(GL_TEXTURE0_ARB + unit);
+        glBindTexture(GL_TEXTURE_2D, textures[unit]);
+    }
+    gl_ext.active_texture(GL_TEXTURE0_ARB);
 }

@@ -285,8 +285,16 @@ int load_terrain(terrain_data* terrain, const char* folder, int back_end_wish)
     if (drawing)
         load_tile_pictures(terrain);
     log_texture_memory("%lu bytes texture memory used after ground tiles loaded\n");
-    if (!read_tile_map(terrain, folder) ||
-        (terrain->back_end >= 2 && !create_lightmap_textures(terrain))) {
+    if (!read_tile_map(terrain, folder)) {
+        free_terrain(terrain);
+        return 0;
+    }
+    if (terrain->normal_maps_on) {
+        size_t samples = (size_t)terrain->dim * terrain->dim;
+        terrain->normal_bytes = (unsigned char*)xmalloc(3 * samples);
+        fill_normal_bytes(terrain, 0, 0, terrain->dim - 1, terrain->dim - 1);
+    }
+    if (terrain->back_end >= 2 && !create_lightmap_textures(terrain)) {
         free_terrain(terrain);
         return 0;
     }

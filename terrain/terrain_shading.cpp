@@ -22,6 +22,14 @@ float clamp_unit(float v)
     return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; // also a value that is no number
 }
 
+// A normal component as a byte: trunc(c x 127), kept to -127..127, plus 128.
+unsigned char normal_byte(float c)
+{
+    float scaled = c * 127.0f;
+    int v = scaled > -127.0f ? (scaled < 127.0f ? (int)scaled : 127) : -127; // NaN gives -127
+    return (unsigned char)(v + 128);
+}
+
 unsigned char light_byte(float v)
 {
     float scaled = v * 255.0f;
@@ -55,7 +63,25 @@ void update_terrain_shading(terrain_data* terrain, int x0, int z0, int x1, int z
                 out[c] = light_byte((light.sun_color[c] * lit + light.ambient[c]) * 0.5f);
         }
     }
+    fill_normal_bytes(terrain, x0, z0, x1, z1);
     invalidate_ground_textures(terrain, x0, z0, x1, z1);
+}
+
+void fill_normal_bytes(terrain_data* terrain, int x0, int z0, int x1, int z1)
+{
+    if (!terrain->normal_maps_on || !terrain->normal_bytes)
+        return;
+    for (int z = z0; z <= z1; z++) {
+        for (int x = x0; x <= x1; x++) {
+            float n[3];
+            sample_normal(terrain, x, z, n);
+            size_t sample = (size_t)x + (size_t)terrain->dim * z;
+            unsigned char* out = terrain->normal_bytes + 3 * sample;
+            out[0] = normal_byte(n[0]);
+            out[1] = (unsigned char)(255 - terrain->shadows[sample]);
+            out[2] = normal_byte(n[2]);
+        }
+    }
 }
 
 void invalidate_ground_textures(terrain_data* terrain, int x0, int z0, int x1, int z1)
@@ -134,10 +160,13 @@ void build_lightmap_block(terrain_data* terrain, int bx, int bz)
     int last = terrain->dim - 1;
     int first_x = lightmap_block_samples * bx - lightmap_margin;
     int first_z = lightmap_block_samples * bz - lightmap_margin;
+    // The terrain shader lights the ground itself from the normals.
+    const unsigned char* source =
+        terrain->normal_maps_on ? terrain->normal_bytes : terrain->shading;
     unsigned char* out = terrain->pixel_buffer;
     for (int tz = 0; tz < height; tz++) {
         const unsigned char* row =
-            terrain->shading + 3 * (size_t)terrain->dim * clamp_int(first_z + tz, 0, last);
+            source + 3 * (size_t)terrain->dim * clamp_int(first_z + tz, 0, last);
         for (int tx = 0; tx < width; tx++) {
             memcpy(out, row + 3 * clamp_int(first_x + tx, 0, last), 3);
             out += 3;

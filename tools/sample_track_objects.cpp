@@ -207,7 +207,7 @@ std::string lighting_text()
         "global_ambient [ 0.2 0.2 0.22 ]\n"
         "near_plane 0.25\n"
         "far_plane 3000\n"
-        "dynamic_lighting 0\n"
+        "dynamic_lighting 1\n"
         "fog [ 0.72 0.78 0.85 ] 0.0006\n"
         "sky_env @sky-env.ppm\n"
         "flare_element [ 0 0 ] [ 1 0.95 0.8 ] 2 @flare.png\n"

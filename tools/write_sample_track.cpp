@@ -15,6 +15,7 @@
 #include "terrain/terrain_files.h"
 #include "tools/sample_track_ground.h"
 #include "tools/tool_files.h"
+#include "tools/write_companion_maps.h"
 #include "tools/write_images.h"
 
 const char* const sample_track_folder = "tracks/riverside";
@@ -187,6 +188,15 @@ int write_texture(const std::string& path, int width, int height, texel_function
     return write_tool_png(path.c_str(), pixels.data(), width, height, 4, nullptr, nullptr);
 }
 
+// The puddle's ragged round edge.
+int puddle_alpha(double u, double v, int x, int y)
+{
+    double r = sqrt((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5)) * 2.0;
+    r += 0.25 * (tiling_noise(x, y, 8, 91) - 0.5);
+    double alpha = r < 0.7 ? 1.0 : (r > 0.95 ? 0.0 : (0.95 - r) / 0.25);
+    return (int)(220 * alpha);
+}
+
 int write_decal_textures(const std::string& data_folder)
 {
     std::string folder = data_folder + "/" + sample_track_folder;
@@ -201,19 +211,29 @@ int write_decal_textures(const std::string& data_folder)
             double alpha = 255.0 * fmin(1.0, edge * 3.0) * (speck < 0.12 ? 0.4 : 0.9);
             out[3] = (unsigned char)alpha;
         });
-    // Standing water: dark and glossy, a ragged round edge.
+    // Standing water: dark and glossy, a ragged round edge, with ripples that shine.
     int puddle = write_texture(
         folder + "/puddle.png", 64, 64, [](double u, double v, int x, int y, unsigned char* out) {
-            double r = sqrt((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5)) * 2.0;
-            r += 0.25 * (tiling_noise(x, y, 8, 91) - 0.5);
-            double alpha = r < 0.7 ? 1.0 : (r > 0.95 ? 0.0 : (0.95 - r) / 0.25);
             double gloss = 20.0 * tiling_noise(x, y, 16, 92);
             out[0] = (unsigned char)(52 + gloss);
             out[1] = (unsigned char)(42 + gloss);
             out[2] = (unsigned char)(34 + gloss);
-            out[3] = (unsigned char)(220 * alpha);
+            out[3] = (unsigned char)puddle_alpha(u, v, x, y);
         });
-    return line && puddle;
+    auto ripples = [](int x, int y) {
+        double r = sqrt((x - 31.5) * (x - 31.5) + (y - 31.5) * (y - 31.5));
+        return 0.8 * sin(r * 0.9);
+    };
+    auto alpha = [](int x, int y) { return puddle_alpha((x + 0.5) / 64, (y + 0.5) / 64, x, y); };
+    int normals = write_normal_map(folder + "/puddle_tnorm.png", 64, 64, ripples, 1, alpha);
+    int shine = write_texture(folder + "/puddle_tspec.png", 64, 64,
+        [](double u, double v, int x, int y, unsigned char* out) {
+            out[0] = 230; // strength
+            out[1] = 48;  // exponent / 128: 24
+            out[2] = 0;
+            out[3] = (unsigned char)puddle_alpha(u, v, x, y);
+        });
+    return line && puddle && normals && shine;
 }
 
 // The default roost texture: a soft round speck, coloured by each roost type.

@@ -1,16 +1,35 @@
-// The shared GL test window.
+// The shared GL test windows.
 #include "gl_test_window.h"
 
 #include "platform/display.h"
 #include "presentation/gl_caps.h"
+#include "race/game_state.h"
+
+namespace {
+
+zepl_display* open_probed_window(const char* title, int side)
+{
+    zepl_display* display = open_gl_display(title, side, side, 24, 0, 16, 0, 0);
+    if (display)
+        init_gl_extensions();
+    return display;
+}
+
+} // namespace
 
 zepl_display* test_gl_window()
 {
     static zepl_display* display = nullptr;
-    if (!display) {
-        display = open_gl_display("Tarnel GL test", 64, 64, 24, 0, 16, 0, 0);
-        if (display)
-            init_gl_extensions();
-    }
+    if (!display)
+        display = open_probed_window("Tarnel GL test", 64);
+    return display;
+}
+
+zepl_display* ground_test_window()
+{
+    static zepl_display* display = nullptr;
+    if (!display)
+        display = open_probed_window("Tarnel ground test", 256);
+    game_display = display;
     return display;
 }

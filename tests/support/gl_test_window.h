@@ -5,3 +5,6 @@ struct zepl_display;
 
 // Opens the window on first use (null when no display can be opened).
 zepl_display* test_gl_window();
+// A window as large as the largest copied ground texture (256 x 256), kept as the game's display
+// so the ground texture size follows it; probed like the other.
+zepl_display* ground_test_window();

@@ -16,7 +16,7 @@
 #include "presentation/gl_caps.h"
 #include "race/game_state.h"
 #include "race/start_settings.h"
-#include "support/data_folders_fixture.h"
+#include "support/ground_fixture.h"
 #include "support/terrain_fixture.h"
 #include "support/texture_fixture.h"
 #include "terrain/decal_grid.h"
@@ -30,43 +30,7 @@
 
 namespace {
 
-const std::string track = std::string(TARNEL_DATA_DIR) + "/tracks/riverside";
 const int window_side = 256;
-
-// A window as large as the largest copied ground texture, kept as the game's display.
-zepl_display* ground_window()
-{
-    static zepl_display* display = nullptr;
-    if (!display) {
-        display = open_gl_display("Tarnel ground test", window_side, window_side, 24, 0, 16, 0, 0);
-        if (display)
-            init_gl_extensions();
-    }
-    game_display = display;
-    return display;
-}
-
-class ground_gl_test : public testing::Test {
-  protected:
-    void SetUp() override
-    {
-        ASSERT_NE(ground_window(), nullptr);
-        use_game_data_folders();
-        empty_texture_caches();
-        x1270_workaround = -1;
-    }
-    void TearDown() override
-    {
-        ground_mipmaps = 1;
-        empty_texture_caches();
-    }
-
-    void load(test_terrain& t, int wish)
-    {
-        ASSERT_EQ(load_terrain(t.get(), track.c_str(), wish), 1);
-        ASSERT_EQ(t->back_end, wish);
-    }
-};
 
 std::vector<unsigned char> texture_level(unsigned int texture, int level, int side)
 {

@@ -142,6 +142,39 @@ TEST(TerrainShading, FollowsHeightChanges)
     EXPECT_EQ(s.t->block_stamps[3], 0);
 }
 
+// With normal maps on, each sample also keeps its normal's x and z and the light that reaches
+// it, and the lightmap blocks carry those bytes in place of the shading.
+TEST(TerrainShading, NormalBytesWithNormalMaps)
+{
+    shaded_terrain s(6);
+    size_t samples = (size_t)s.t->dim * s.t->dim;
+    s.t->normal_maps_on = 1;
+    s.t->normal_bytes = (unsigned char*)xmalloc(3 * samples);
+    memset(s.t->normal_bytes, 0, 3 * samples);
+    // Flat on the left, a slope down toward +x and +z on the right.
+    s.t.set_heights([](int i, int j) { return i < 64 ? 0.0f : -0.75f * (i - 64) - 0.25f * j; });
+    s.t->shadows[70 + (size_t)s.t->dim * 20] = 100;
+    update_terrain_shading(s.t.get(), 0, 0, s.t->dim - 1, s.t->dim - 1);
+    auto bytes = [&](int x, int z) { return s.t->normal_bytes + 3 * ((size_t)x + s.t->dim * z); };
+    EXPECT_EQ(bytes(20, 20)[0], 128);
+    EXPECT_EQ(bytes(20, 20)[1], 255);
+    EXPECT_EQ(bytes(20, 20)[2], 128);
+    float n[3];
+    sample_normal(s.t.get(), 70, 20, n);
+    EXPECT_GT(n[0], 0.5f);
+    EXPECT_EQ(bytes(70, 20)[0], (int)(n[0] * 127.0f) + 128);
+    EXPECT_EQ(bytes(70, 20)[1], 155);
+    EXPECT_EQ(bytes(70, 20)[2], (int)(n[2] * 127.0f) + 128);
+    EXPECT_GT(bytes(70, 20)[2], 128);
+    // The shading is still kept for the software back end.
+    EXPECT_EQ(s.shade(20, 20)[0], 191);
+
+    s.use_lightmap_blocks();
+    build_lightmap_block(s.t.get(), 0, 0);
+    const unsigned char* texel = s.t->pixel_buffer + 3 * ((64 + 70) + 256 * (size_t)(64 + 20));
+    EXPECT_EQ(memcmp(texel, bytes(70, 20), 3), 0);
+}
+
 TEST(TerrainShading, LightmapBlocksCoverTheSamplesWithMargins)
 {
     struct size_case {
