@@ -1,4 +1,4 @@
-// Monotonic millisecond clock and frame sleep.
+// Monotonic millisecond clock, frame sleep and the calendar date.
 #include "platform/clock.h"
 
 #include <sched.h>
@@ -6,6 +6,7 @@
 
 int64_t (*millisecond_clock)() = system_milliseconds;
 void (*coarse_sleep)(int milliseconds) = system_sleep;
+int64_t (*calendar_clock)() = system_calendar_seconds;
 
 int64_t system_milliseconds()
 {
@@ -13,6 +14,8 @@ int64_t system_milliseconds()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
+
+int64_t system_calendar_seconds() { return int64_t(time(nullptr)); }
 
 void system_sleep(int milliseconds)
 {

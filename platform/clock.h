@@ -11,5 +11,9 @@ extern void (*coarse_sleep)(int milliseconds);
 int64_t system_milliseconds();
 void system_sleep(int milliseconds);
 
+// Seconds since 1970, the date written into saved files; a seam so tests can fix it.
+extern int64_t (*calendar_clock)();
+int64_t system_calendar_seconds();
+
 int get_time(int* seconds, int* microseconds);
 void sleep_for(int seconds, int microseconds);

@@ -13,6 +13,7 @@
 #include "tools/write_companion_maps.h"
 #include "tools/write_fonts.h"
 #include "tools/write_models.h"
+#include "tools/write_point_series.h"
 #include "tools/write_textures.h"
 
 #include <cstdio>
@@ -39,7 +40,8 @@ int main(int argc, char** argv)
     if (!write_track_object_assets(folder) || !write_sample_track_objects(folder) ||
         !write_bike_variants(folder) || !write_fonts(folder) || !write_companion_maps(folder))
         return 1;
-    if (!write_engine_sounds(folder) || !write_sample_track_edinfo(folder))
+    if (!write_engine_sounds(folder) || !write_sample_track_edinfo(folder) ||
+        !write_point_series(folder))
         return 1;
     return 0;
 }

@@ -1,0 +1,148 @@
+// Standings files and meeting standings: the bytes read and written, the events a damaged file
+// still gives, the meeting ranks with their tie-breaks, Reset Points, and saves that fail.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "race/point_series.h"
+#include "race/race_order.h"
+#include "race/race_results.h"
+#include "race/series_standings.h"
+#include "support/series_fixture.h"
+
+namespace {
+
+class standings_test : public series_test {
+  protected:
+    // Loads cup.series (three robots and the player, three events) with these standings.
+    series* load_cup(const char* standings, series_spec spec = three_events())
+    {
+        write_series("cup", series_text(spec));
+        if (standings)
+            write_test_file(standings_path(), standings);
+        return load_titled("Test Cup");
+    }
+    static series_spec three_events()
+    {
+        series_spec spec;
+        spec.events.push_back(event_spec());
+        return spec;
+    }
+    std::string standings_path() const { return folders.user + "cup.series_standings"; }
+};
+
+TEST_F(standings_test, StandingsBytesRoundTrip)
+{
+    const char* bytes = "2 1 4 3 \n1 2 3 4 \n";
+    series* s = load_cup(bytes);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->events_done, 2);
+    const int first[] = {1, 0, 3, 2};
+    for (int p = 0; p < 4; p++)
+        EXPECT_EQ(s->events[0].places[p], first[p]) << p;
+    std::filesystem::remove(standings_path());
+    ASSERT_EQ(write_series_standings(s), 1);
+    EXPECT_EQ(read_test_file(standings_path()), bytes);
+}
+
+TEST_F(standings_test, OnlyCompleteEventsWithPlacesInRangeCount)
+{
+    struct standings_case {
+        const char* bytes; // null: no file
+        int events_done;
+    };
+    const standings_case cases[] = {
+        {nullptr, 0}, {"", 0}, {"4 4 4 4 \n", 1}, // all last: what a race nobody finished gives
+        {"1 2 3 4 \n2 1", 1}, {"1 2 3 4 \n0 1 2 3 \n", 1}, {"1 2 3 5 \n", 0},
+        {"1 2 3 4 \n2 -1 3 4 \n", 1}, {"1 2 x 4 \n", 0}, {"1 2 3 4 \n1 2 3 99999999999 \n", 1},
+        {"1 2 3 4\n4 3 2 1\n1 2 3 4\n4 3 2 1\n", 3}, // more events than the series has
+    };
+    for (const standings_case& c : cases) {
+        std::filesystem::remove(standings_path());
+        series* s = load_cup(c.bytes);
+        ASSERT_NE(s, nullptr) << (c.bytes ? c.bytes : "no file");
+        EXPECT_EQ(s->events_done, c.events_done) << (c.bytes ? c.bytes : "no file");
+    }
+}
+
+// Two robots and the player; a heat counted into a closing event, then a closing event alone.
+series_spec heat_and_two_meetings(std::vector<int> points)
+{
+    series_spec spec;
+    spec.robots = {21, 34};
+    event_spec heat;
+    heat.points = points;
+    heat.meeting = {};
+    event_spec closing;
+    closing.points = points;
+    spec.events = {heat, closing, closing};
+    return spec;
+}
+
+TEST_F(standings_test, MeetingsRankByTotalThenClosingPlaceThenNumber)
+{
+    struct meeting_case {
+        const char* what;
+        std::vector<int> points;
+        const char* standings;
+        int first_meeting[3];  // robot 21, robot 34, player
+        int second_meeting[3]; // only the last event's points count
+    };
+    const meeting_case cases[] = {
+        {"totals", {25, 22, 20}, "2 1 3 \n1 3 2 \n2 3 1 \n", {0, 1, 2}, {1, 2, 0}},
+        {"a tie goes to the better place in the closing event", {25, 22, 20},
+            "1 3 2 \n2 3 1 \n3 2 1 \n", {1, 2, 0}, {2, 1, 0}},
+        {"a full tie goes to the lower number", {10, 10, 10}, "1 2 3 \n3 3 3 \n2 2 3 \n", {0, 1, 2},
+            {0, 1, 2}},
+        {"totals far below zero", {-500000, -600000, -700000}, "1 2 3 \n3 1 2 \n1 2 3 \n",
+            {1, 0, 2}, {0, 1, 2}},
+    };
+    for (const meeting_case& c : cases) {
+        series* s = load_cup(c.standings, heat_and_two_meetings(c.points));
+        ASSERT_NE(s, nullptr) << c.what;
+        ASSERT_EQ(s->events_done, 3) << c.what;
+        for (int p = 0; p < 3; p++) {
+            EXPECT_EQ(s->events[1].meeting_standing[p], c.first_meeting[p]) << c.what << " " << p;
+            EXPECT_EQ(s->events[2].meeting_standing[p], c.second_meeting[p]) << c.what << " " << p;
+        }
+    }
+}
+
+TEST_F(standings_test, ResetPointsForgetsTheEventsInTheFileToo)
+{
+    series* s = load_cup("1 2 3 4 \n4 3 2 1 \n");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(reset_series_points(-1), 0);
+    EXPECT_EQ(reset_series_points(series_count), 0);
+    ASSERT_EQ(reset_series_points(0), 1);
+    EXPECT_EQ(s->events_done, 0);
+    EXPECT_EQ(read_test_file(standings_path()), "");
+    EXPECT_EQ(load_titled("Test Cup")->events_done, 0);
+}
+
+TEST_F(standings_test, ASaveThatNoFolderTakesLeavesTheOldStandings)
+{
+    const char* old = "1 2 3 4 \n";
+    for (const char* how : {"reset", "scoring"}) {
+        series* s = load_cup(old);
+        ASSERT_NE(s, nullptr);
+        // Every search folder refuses the file beside the standings.
+        for (const std::string& folder : {folders.user, folders.data})
+            std::filesystem::create_directories(folder + "cup.series_standings.new/x");
+        if (std::string(how) == "reset") {
+            EXPECT_EQ(reset_series_points(0), 0);
+        } else {
+            current_series = 0;
+            current_series_event = 1;
+            race_order_count = 0;
+            update_series_standings();
+            EXPECT_EQ(s->events_done, 2) << "the standings in memory stand";
+        }
+        EXPECT_EQ(read_test_file(standings_path()), old) << how;
+        for (const std::string& folder : {folders.user, folders.data})
+            std::filesystem::remove_all(folder + "cup.series_standings.new");
+    }
+}
+
+} // namespace
