@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 #include "platform/log.h"
 #include "race/game_state.h"
@@ -307,15 +304,7 @@ TEST_F(line_files, AFailedWriteKeepsTheOldFile)
     const std::set<std::string> only_the_file = {"lines_novice"};
 
     // A full disk: the file can be begun but not filled.
-    rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    write_line_file("lines_novice");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previous);
+    with_file_size_limit(4096, [] { write_line_file("lines_novice"); });
     EXPECT_EQ(read_test_file(user_file()), old);
     EXPECT_EQ(names_in(folders.user + "t"), only_the_file);
 

@@ -2,7 +2,9 @@
 #include "support/file_fixture.h"
 
 #include <stdio.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -77,4 +79,18 @@ std::set<std::string> names_in(const std::string& folder)
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             names.insert(entry.path().filename().string());
     return names;
+}
+
+void with_file_size_limit(long bytes, const std::function<void()>& fn)
+{
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    // A write past the limit then fails instead of ending the process.
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    fn();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
 }

@@ -2,6 +2,7 @@
 // opened as a stream.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -15,6 +16,8 @@ std::string read_whole_file(const std::string& path);
 bool file_exists(const std::string& path);
 // The names of the entries of a folder; none when it is not one.
 std::set<std::string> names_in(const std::string& folder);
+// Runs fn as on a full disk: no file the process writes grows past bytes meanwhile.
+void with_file_size_limit(long bytes, const std::function<void()>& fn);
 // The text written to a temporary file and opened for reading; the caller closes it.
 stream* open_text_stream(const std::string& text);
 
