@@ -10,6 +10,7 @@
 #include "race/net_client.h"
 #include "race/race_order.h"
 #include "support/data_folders_fixture.h"
+#include "support/file_fixture.h"
 #include "support/race_field.h"
 #include "terrain/timing_gates.h"
 
@@ -87,15 +88,26 @@ TEST_F(results_test, ResultsListFinishedRidersWithPenaltyLapsTakenOff)
         "      -1       -1       -1   82.375\r\n");
 }
 
-TEST_F(results_test, ASaveThatNoFolderTakesLeavesTheOldResults)
+TEST_F(results_test, AFailedSaveLeavesTheOldResults)
 {
     const char* old = "Time=0.00|Laps=1|Track=old|Date=1\r\n";
-    write_test_file(folders.user + "results.txt", old);
-    for (const std::string& folder : {folders.user, folders.data})
-        std::filesystem::create_directories(folder + "results.txt.new/x");
-    ride_race();
-    ASSERT_EQ(results_written, 1);
-    EXPECT_EQ(results(), old);
+    for (bool full_disk : {false, true}) {
+        write_test_file(folders.user + "results.txt", old);
+        if (full_disk) {
+            with_file_size_limit(64, [this] { ride_race(); });
+        } else {
+            // No search folder takes the file beside the results.
+            for (const std::string& folder : {folders.user, folders.data})
+                std::filesystem::create_directories(folder + "results.txt.new/x");
+            ride_race();
+            for (const std::string& folder : {folders.user, folders.data})
+                std::filesystem::remove_all(folder + "results.txt.new");
+        }
+        EXPECT_EQ(results_written, 1);
+        EXPECT_EQ(results(), old) << full_disk;
+        EXPECT_EQ(names_in(folders.user).count("results.txt.new"), 0u);
+        results_written = 0;
+    }
 }
 
 } // namespace

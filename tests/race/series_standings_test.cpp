@@ -9,6 +9,7 @@
 #include "race/race_order.h"
 #include "race/race_results.h"
 #include "race/series_standings.h"
+#include "support/file_fixture.h"
 #include "support/series_fixture.h"
 
 namespace {
@@ -121,27 +122,45 @@ TEST_F(standings_test, ResetPointsForgetsTheEventsInTheFileToo)
     EXPECT_EQ(load_titled("Test Cup")->events_done, 0);
 }
 
-TEST_F(standings_test, ASaveThatNoFolderTakesLeavesTheOldStandings)
+TEST_F(standings_test, AFailedSaveLeavesTheOldStandings)
 {
+    struct failure_case {
+        const char* what;
+        bool reset;     // else an event is scored
+        bool full_disk; // else no search folder takes the file
+    };
+    const failure_case cases[] = {
+        {"Reset Points, no folder takes the file", true, false},
+        {"scoring, no folder takes the file", false, false},
+        {"scoring on a full disk", false, true},
+    };
     const char* old = "1 2 3 4 \n";
-    for (const char* how : {"reset", "scoring"}) {
+    for (const failure_case& c : cases) {
         series* s = load_cup(old);
         ASSERT_NE(s, nullptr);
-        // Every search folder refuses the file beside the standings.
-        for (const std::string& folder : {folders.user, folders.data})
-            std::filesystem::create_directories(folder + "cup.series_standings.new/x");
-        if (std::string(how) == "reset") {
-            EXPECT_EQ(reset_series_points(0), 0);
-        } else {
+        const std::string blocked = "cup.series_standings.new/x";
+        if (!c.full_disk)
+            for (const std::string& folder : {folders.user, folders.data})
+                std::filesystem::create_directories(folder + blocked);
+        auto save = [&] {
+            if (c.reset) {
+                EXPECT_EQ(reset_series_points(0), 0) << c.what;
+                return;
+            }
             current_series = 0;
             current_series_event = 1;
             race_order_count = 0;
             update_series_standings();
-            EXPECT_EQ(s->events_done, 2) << "the standings in memory stand";
-        }
-        EXPECT_EQ(read_test_file(standings_path()), old) << how;
+            EXPECT_EQ(s->events_done, 2) << c.what << ": the standings in memory stand";
+        };
+        if (c.full_disk)
+            with_file_size_limit(4, save);
+        else
+            save();
+        EXPECT_EQ(read_test_file(standings_path()), old) << c.what;
         for (const std::string& folder : {folders.user, folders.data})
             std::filesystem::remove_all(folder + "cup.series_standings.new");
+        EXPECT_EQ(names_in(folders.user).count("cup.series_standings.new"), 0u) << c.what;
     }
 }
 
