@@ -2,14 +2,13 @@
 // order, the finish, the time limit, half time, missed-gate penalties and the results.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "bike/rider_state.h"
 #include "race/game_state.h"
 #include "race/net_client.h"
 #include "race/race_order.h"
-#include "support/bare_rider.h"
+#include "support/race_field.h"
 #include "terrain/timing_gates.h"
 
 namespace {
@@ -61,19 +60,7 @@ class race_timing_test : public testing::Test {
     // A rider in slot with these gate times in course order, -1 for a missed gate.
     rider_state* ride(int slot, const std::vector<int>& ticks, int kind = slot_local_human)
     {
-        if (!rider_slots[slot]) {
-            riders.push_back(std::make_unique<bare_rider>("450f"));
-            rider_slots[slot] = riders.back()->rider.get();
-            rider_slots[slot]->slot = slot;
-        }
-        rider_state* r = rider_slots[slot];
-        slot_kind[slot] = kind;
-        r->gate_times.count = 0;
-        r->finished = 0;
-        for (int i = 0; i < (int)ticks.size(); i++)
-            record_gate_time(r, i, ticks[i]);
-        r->gates_passed = (int)ticks.size();
-        return r;
+        return field.ride(slot, kind, "", ticks);
     }
     // Evenly spaced gate times: gate i at start + (i + 1) x spacing.
     static std::vector<int> evenly(int gates, int start, int spacing)
@@ -83,7 +70,7 @@ class race_timing_test : public testing::Test {
             ticks.push_back(start + (i + 1) * spacing);
         return ticks;
     }
-    std::vector<std::unique_ptr<bare_rider>> riders;
+    race_field field;
 };
 
 } // namespace
