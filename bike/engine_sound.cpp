@@ -250,6 +250,7 @@ void load_engine_sound(engine_sound* sound, rider_state* rider, const char* name
         }
     }
     reset_synthesis(sound);
+    sound->volume_factor = 1.0f;
 
     const char* engine_class = rider_bike_class(rider);
     engine_profile* profile = &sound->profile;

@@ -44,6 +44,7 @@ struct engine_oscillator {
 
 struct engine_sound {
     sound_voice* voice; // null when the game runs silent
+    float volume_factor; // 1 once loaded; old demos' playback mutes a rider with 0
     engine_profile profile;
     float ring[engine_ring_samples]; // the synthesised signal
     float cycle_frequency;           // Hz

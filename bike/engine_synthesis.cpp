@@ -179,5 +179,5 @@ void synthesize_engine_sound(rider_state* rider, engine_sound* sound, int, float
     if (count != 0)
         synthesize_samples(sound, rpm_now, torque, std::min(count, max_samples_per_call));
     dBodyID frame = rider_frame_body(rider);
-    place_sound(sound, dBodyGetPosition(frame), dBodyGetLinearVel(frame), volume);
+    place_sound(sound, dBodyGetPosition(frame), dBodyGetLinearVel(frame), volume * sound->volume_factor);
 }

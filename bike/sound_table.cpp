@@ -253,3 +253,17 @@ const sound_table* find_sound_table(const char* name)
     sound_tables = table;
     return table;
 }
+
+void free_sound_tables()
+{
+    while (sound_table* table = sound_tables) {
+        sound_tables = table->next;
+        free_table(table);
+    }
+    cached_samples* entries = static_cast<cached_samples*>(sample_cache.items);
+    for (int i = 0; i < sample_cache.count; ++i)
+        std::free(entries[i].samples);
+    std::free(sample_cache.items);
+    sample_cache = {};
+    sample_cache_made = false;
+}

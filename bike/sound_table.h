@@ -30,3 +30,5 @@ extern sound_table default_two_stroke_table;
 void build_default_sound_tables();
 // The table of that name, read on first use; null after console lines on any error.
 const sound_table* find_sound_table(const char* name);
+// Frees every table read from a file and every cached sample file (shutdown).
+void free_sound_tables();

@@ -103,7 +103,7 @@ struct terrain_data {
     unsigned char pixel_buffer[terrain_pixel_buffer_size];
     int lightmap_upload_cursor;
     int frame_counter;
-    int modified;  // heights changed since load
+    int modified;  // heights or objects changed since the track loaded
     int edit_lock; // while set, heights are not changed
 };
 

@@ -199,7 +199,7 @@ void free_flares()
     flare_list.capacity = flare_list.count = 0;
 }
 
-void read_lighting(const char* file_name)
+void reset_track_lighting()
 {
     track_lighting = default_lighting;
     memset(sky_textures, 0, sizeof(sky_textures));
@@ -207,6 +207,11 @@ void read_lighting(const char* file_name)
     fog_density = 0;
     free_flares();
     init_growable_array(&flare_list, sizeof(flare));
+}
+
+void read_lighting(const char* file_name)
+{
+    reset_track_lighting();
     stream* in = stream_open(file_name, "rb");
     if (!in)
         return;

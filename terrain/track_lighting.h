@@ -45,4 +45,6 @@ extern growable_array flare_list; // of flare
 // Resets the lighting to its defaults and reads the file over them; loads the sky textures and
 // sets the GL fog only when the file opens.
 void read_lighting(const char* file_name);
+// The built-in lighting: no sky textures, no fog, no flares.
+void reset_track_lighting();
 void free_flares();

@@ -177,6 +177,8 @@ int load_track()
     ripemd160_final(&digest);
     read_cameras(track_file_name("cameras").c_str());
     memcpy(track_hash, digest.digest, track_hash_size);
+    // What the load itself placed is the track as its files have it.
+    active_terrain->modified = 0;
     return 1;
 }
 

@@ -104,6 +104,17 @@ unsigned int find_with_suffix(const char* name, const char* suffix, const char* 
     return texture;
 }
 
+namespace {
+
+// An online race reloads a track whose objects changed since it was loaded.
+void mark_objects_changed()
+{
+    if (active_terrain)
+        active_terrain->modified = 1;
+}
+
+} // namespace
+
 int add_billboard(
     float x, float y_offset, float z, float width, float height, const char* texture_name)
 {
@@ -120,6 +131,7 @@ int add_billboard(
     b.y = terrain_height_at(active_terrain, x, z) + y_offset;
     b.width = width;
     b.height = height;
+    mark_objects_changed();
     int scratch[2] = {0, 0};
     if (!array_append(&billboard_sort_scratch, &scratch[0]))
         return billboard_list.count - 1;
@@ -167,6 +179,7 @@ int add_statue(float x, float y_offset, float z, float heading, const char* mode
 
 void drop_to_ground(track_object* object)
 {
+    mark_objects_changed();
     object->y = terrain_height_at(active_terrain, object->x, object->z) + object->y_offset;
     ground_orientation_at(object->orientation, object->x, object->z, object->heading);
 }

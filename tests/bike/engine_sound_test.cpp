@@ -228,6 +228,11 @@ TEST_F(profiles, sound_table_cells_and_remaps)
     // A second rider with the same table does not read the file again.
     std::remove(table.c_str());
     EXPECT_EQ(load_with("250f", "soundtable " + table + "\n").table, loaded);
+
+    // The shutdown frees every cached table and sample file; the next use reads them anew.
+    free_sound_tables();
+    EXPECT_EQ(sound_tables, nullptr);
+    EXPECT_EQ(find_sound_table(table.c_str()), nullptr);
 }
 
 TEST_F(profiles, bad_sound_tables_keep_the_previous_table)

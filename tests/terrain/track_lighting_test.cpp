@@ -36,6 +36,19 @@ TEST_F(lighting_test, MissingFileGivesTheDefaults)
     EXPECT_EQ(flare_list.count, 0);
 }
 
+TEST_F(lighting_test, ResetGivesTheBuiltInLighting)
+{
+    read("sun_vector [0 1 0]\nfog [0.5 0.5 0.5] 0.01\nflare_element [0 0] [1 1 1] 1 @f.png\n"
+         "flare_point [1 2 3]\nnear_plane 0.5\n");
+    ASSERT_EQ(flare_list.count, 1);
+    reset_track_lighting();
+    EXPECT_FLOAT_EQ(track_lighting.sun_vector[1], 1 / std::sqrt(3.0f));
+    EXPECT_FLOAT_EQ(track_lighting.near_plane, 0.25f);
+    EXPECT_EQ(fog_density, 0);
+    EXPECT_EQ(flare_list.count, 0);
+    EXPECT_EQ(sky_env, 0u);
+}
+
 TEST_F(lighting_test, ValuesReadAsWritten)
 {
     read("sun_vector [ 0 3 4 ]\n"

@@ -19,6 +19,7 @@
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_cameras.h"
+#include "terrain/terrain_deform.h"
 #include "terrain/track_lighting.h"
 #include "terrain/track_loader.h"
 #include "terrain/track_objects.h"
@@ -112,6 +113,21 @@ TEST_F(track_loader_test, SampleTrackLoadsWhole)
     for (const char* shape : sample_shapes)
         files.push_back(std::string(TARNEL_DATA_DIR) + "/" + shape);
     EXPECT_EQ(loaded_hash(), hash_of(files));
+}
+
+// An online race reloads a track that changed since it was loaded.
+TEST_F(track_loader_test, HeightAndObjectChangesMarkTheTrackModifiedUntilItLoadsAgain)
+{
+    use_game_data_folders();
+    ASSERT_EQ(load("tracks/riverside"), 1);
+    EXPECT_EQ(terrain_record.modified, 0);
+    add_statue(100, 0, 100, 0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(terrain_record.modified, 1);
+    free_track();
+    ASSERT_EQ(load("tracks/riverside"), 1);
+    EXPECT_EQ(terrain_record.modified, 0);
+    deform_terrain(&terrain_record, 100, 100, 4, -0.5f);
+    EXPECT_EQ(terrain_record.modified, 1);
 }
 
 TEST_F(track_loader_test, DisplayNameComesFromTheTrackList)
