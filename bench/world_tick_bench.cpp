@@ -1,7 +1,6 @@
-// One world tick on the sample track with 1, 10, 40 and 160 riders, spread around the track or
-// packed together on the start straight as in a pile-up: the time of the contacts, of
-// dWorldStep (with emptying the contact group) and of step_rider, each beside the real-time
-// budget of one tick (1/128 s). "of_budget" is the whole tick's share of that budget.
+// One step_world on the sample track with 1, 10, 40 and 160 riders, spread around the track or
+// packed together on the start straight as in a pile-up, beside the real-time budget of one
+// tick (1/128 s). "of_budget" is the tick's share of that budget.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,16 +10,13 @@
 
 #include <ode/ode.h>
 
-#include "bike/rider_contacts.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_state.h"
-#include "bike/rider_step.h"
 #include "race/game_state.h"
+#include "race/world_step.h"
 #include "resources/data_folders.h"
 #include "resources/file_index.h"
-#include "resources/heap_sort.h"
-#include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
 #include "tools/sample_track_ground.h"
@@ -45,20 +41,6 @@ bool load_sample_track()
         loaded = load_track();
     }
     return loaded == 1;
-}
-
-float frame_speed_squared(const rider_state* rider)
-{
-    const dReal* v = dBodyGetLinearVel(rider->frame);
-    return float(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-// Fastest first, as the world step pairs them.
-int compare_speed(const void* a, const void* b)
-{
-    float sa = frame_speed_squared(*static_cast<rider_state* const*>(a));
-    float sb = frame_speed_squared(*static_cast<rider_state* const*>(b));
-    return sa < sb ? 1 : (sa > sb ? -1 : 0);
 }
 
 // A rider in its rest pose turned to heading (radians from +x toward +z) and set down at
@@ -99,35 +81,6 @@ std::vector<rider_state*> place_riders(int count, bool pile_up)
     return riders;
 }
 
-struct stage_times {
-    double contacts = 0, world_step = 0, riders = 0;
-};
-
-void world_tick(
-    std::vector<rider_state*>& riders, std::vector<rider_state*>& order, stage_times* times)
-{
-    auto start = bench_clock::now();
-    for (rider_state* r : riders)
-        collide_rider_objects(r);
-    order = riders;
-    if (order.size() > 1)
-        heap_sort(order.data(), int(order.size()), sizeof(rider_state*), compare_speed);
-    collide_rider_pairs(order.data(), int(order.size()));
-    auto contacts = bench_clock::now();
-    dWorldStep(physics_world, tick_length);
-    dJointGroupEmpty(contact_joint_group);
-    auto stepped = bench_clock::now();
-    for (rider_state* r : riders)
-        step_rider(r);
-    race_tick += 1;
-    auto end = bench_clock::now();
-    if (times) {
-        times->contacts += std::chrono::duration<double>(contacts - start).count();
-        times->world_step += std::chrono::duration<double>(stepped - contacts).count();
-        times->riders += std::chrono::duration<double>(end - stepped).count();
-    }
-}
-
 void world_tick_bench(benchmark::State& state)
 {
     if (!load_sample_track()) {
@@ -141,7 +94,7 @@ void world_tick_bench(benchmark::State& state)
     contact_joint_group = dJointGroupCreate(0);
     race_tick = 0;
     race_start_tick = 0;
-    std::vector<rider_state*> riders = place_riders(count, pile_up), order;
+    std::vector<rider_state*> riders = place_riders(count, pile_up);
     // Spread riders ride along; the packed ones sit with a foot down and push on.
     auto set_controls = [&] {
         for (rider_state* r : riders) {
@@ -150,30 +103,30 @@ void world_tick_bench(benchmark::State& state)
             set_sit_dab(r, pile_up ? 1 : 0);
         }
     };
+    for (int s = 0; s < rider_slot_count; s++) {
+        rider_slots[s] = s < count ? riders[size_t(s)] : nullptr;
+        slot_kind[s] = s < count ? slot_local_human : slot_history_driven;
+    }
     for (int t = 0; t < 128; t++) {
         set_controls();
-        world_tick(riders, order, nullptr);
+        step_world();
     }
 
-    stage_times times;
+    double seconds = 0;
     for (auto _ : state) {
         set_controls();
-        world_tick(riders, order, &times);
+        auto start = bench_clock::now();
+        step_world();
+        seconds += std::chrono::duration<double>(bench_clock::now() - start).count();
     }
-    double ticks = double(state.iterations());
+    double tick_us = seconds / double(state.iterations()) * 1e6;
     const double budget = tick_length * 1e6; // microseconds
-    double contacts = times.contacts / ticks * 1e6;
-    double world_step = times.world_step / ticks * 1e6;
-    double rider_steps = times.riders / ticks * 1e6;
-    state.counters["contacts_us"] = contacts;
-    state.counters["dWorldStep_us"] = world_step;
-    state.counters["step_rider_us"] = rider_steps;
+    state.counters["step_world_us"] = tick_us;
     state.counters["budget_us"] = budget;
-    state.counters["contacts_of_budget"] = contacts / budget;
-    state.counters["dWorldStep_of_budget"] = world_step / budget;
-    state.counters["step_rider_of_budget"] = rider_steps / budget;
-    state.counters["of_budget"] = (contacts + world_step + rider_steps) / budget;
+    state.counters["of_budget"] = tick_us / budget;
 
+    for (int s = 0; s < rider_slot_count; s++)
+        rider_slots[s] = nullptr;
     for (rider_state* r : riders)
         free_rider_state(r);
     dJointGroupDestroy(contact_joint_group);

@@ -1,6 +1,8 @@
 // Race control's shared records and their start values.
 #include "race/game_state.h"
 
+#include "terrain/track_cameras.h"
+
 double game_clock = 0.0;
 zepl_display* game_display = nullptr;
 sound_output* game_sound = nullptr;
@@ -12,7 +14,14 @@ int race_tick = 0;
 int race_start_tick = 0;
 int knockout_ticks[knockout_table_size] = {};
 int watched_slot = 0;
+track_camera free_camera = {{0, 0, 0}, {0, 0, 0, 0}, 110, 0};
 rider_state* rider_slots[rider_slot_count] = {};
 int slot_kind[rider_slot_count] = {};
 track_list_state track_list = {nullptr, nullptr, 0};
 const char* track_folder = nullptr;
+
+rider_state* watched_rider()
+{
+    return watched_slot >= 0 && watched_slot < rider_slot_count ? rider_slots[watched_slot]
+                                                                 : nullptr;
+}

@@ -6,6 +6,7 @@
 struct zepl_display;
 struct sound_output;
 struct rider_state;
+struct track_camera;
 
 constexpr int rider_slot_count = 160;
 constexpr int no_slot = 160;
@@ -31,7 +32,11 @@ extern int race_tick;
 extern int race_start_tick;                     // the tick of the start-gate drop
 extern int knockout_ticks[knockout_table_size]; // extra bail ticks by bail count
 extern int watched_slot;
+extern track_camera free_camera; // the camera view's own camera, flown by the player
 extern rider_state* rider_slots[rider_slot_count]; // null when empty
 extern int slot_kind[rider_slot_count];
 extern track_list_state track_list;
 extern const char* track_folder; // null when no track is loaded
+
+// The rider of watched_slot; null when the slot is empty or no slot.
+rider_state* watched_rider();

@@ -22,7 +22,7 @@
 #include "resources/heap_sort.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
-#include "support/world_step.h"
+#include "race/world_step.h"
 
 namespace {
 

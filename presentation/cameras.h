@@ -1,0 +1,12 @@
+// The views' eye placement: the terrain height averaged over a disc that keeps an eye above the
+// ground, and the loading screen shown while a race or a track is set up.
+#pragma once
+
+struct terrain_data;
+
+// The weighted mean height over a disc of radius r at (x, z): grid points inside count fully,
+// those within one sample spacing beyond the rim by how far inside they are.
+float average_terrain_height(const terrain_data* terrain, float x, float z, float r);
+
+// Called inside a display frame with the message of the step under way ("" for none).
+void draw_loading_screen(const char* message);

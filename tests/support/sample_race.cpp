@@ -1,0 +1,62 @@
+// The sample race fixture.
+#include "support/sample_race.h"
+
+#include "bike/rider_state.h"
+#include "presentation/particles.h"
+#include "race/race_order.h"
+#include "race/race_restart.h"
+#include "race/settings.h"
+#include "race/track_discovery.h"
+#include "support/data_folders_fixture.h"
+#include "terrain/terrain_data.h"
+#include "terrain/track_loader.h"
+
+#include <ode/ode.h>
+
+void free_slot_riders()
+{
+    for (int s = 0; s < rider_slot_count; s++) {
+        if (rider_slots[s])
+            free_rider_state(rider_slots[s]);
+        rider_slots[s] = nullptr;
+        slot_kind[s] = slot_history_driven;
+    }
+    race_order_count = 0;
+}
+
+void sample_race_test::SetUp()
+{
+    use_game_data_folders();
+    dInitODE2(0);
+    physics_world = dWorldCreate();
+    dWorldSetGravity(physics_world, 0, -32, 0);
+    contact_joint_group = dJointGroupCreate(0);
+    active_terrain = &terrain_record;
+    ASSERT_GT(discover_tracks(), 0);
+    ASSERT_TRUE(set_choice_by_name(&track_choice, "Riverside MX"));
+    race_tick = 0;
+    watched_slot = 0;
+}
+
+void sample_race_test::TearDown()
+{
+    free_slot_riders();
+    if (track_folder)
+        free_track();
+    track_folder = nullptr;
+    reset_particles();
+    free_discovery_lists();
+    dJointGroupDestroy(contact_joint_group);
+    contact_joint_group = nullptr;
+    dWorldDestroy(physics_world);
+    physics_world = nullptr;
+    dCloseODE();
+}
+
+void sample_race_test::restart(std::initializer_list<std::pair<int, int>> codes, int laps)
+{
+    lineup_codes.fill(0);
+    for (auto [gate, code] : codes)
+        lineup_codes[size_t(gate)] = code;
+    restart_race(lineup_codes.data(), 0, 0, 0, laps, 0);
+}

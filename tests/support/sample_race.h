@@ -1,0 +1,25 @@
+// The sample track ready for restart_race and step_world as start-up leaves things: the game
+// data as the data folders, the track list, the ODE world and contact group, no display and no
+// sound. Every rider and the track are freed afterwards.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+#include <initializer_list>
+#include <utility>
+
+#include "race/game_state.h"
+
+class sample_race_test : public testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Restarts offline with these (gate, code) pairs and no time limit; the old race_tick seeds
+    // the robots' shuffle.
+    void restart(std::initializer_list<std::pair<int, int>> codes, int laps = 5);
+
+    std::array<int, rider_slot_count> lineup_codes{};
+};
+
+// Frees every rider of the slots and empties them.
+void free_slot_riders();
