@@ -1,0 +1,11 @@
+// What the frame loop takes from a drawn frame before it is shown: the raw video stream on
+// standard output (--record-video) and screenshots. Both read the back buffer before the swap.
+#pragma once
+
+// Writes the frame as one P6 picture to standard output; a failed write (the reader has gone)
+// ends the capture.
+void write_video_frame(int width, int height);
+// The Screenshot key: the next drawn frame is saved.
+void request_screenshot();
+// Saves the frame as the next "@screenshot%03d.png" when one was asked for.
+void take_pending_screenshot(int width, int height);

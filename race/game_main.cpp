@@ -1,0 +1,384 @@
+// Start-up and shutdown in their fixed orders, around the frame loop.
+#include "race/game_main.h"
+
+#include "bike/collision_shape.h"
+#include "bike/engine_sound.h"
+#include "bike/rider_state.h"
+#include "bike/sound_table.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/input_devices.h"
+#include "platform/input_events.h"
+#include "platform/log.h"
+#include "platform/message_box.h"
+#include "platform/quit_signals.h"
+#include "platform/sound.h"
+#include "presentation/bitmap_font.h"
+#include "presentation/gl_caps.h"
+#include "presentation/menu_state.h"
+#include "race/command_line.h"
+#include "race/frame_loop.h"
+#include "race/game_state.h"
+#include "race/net_client.h"
+#include "race/race_order.h"
+#include "race/race_restart.h"
+#include "race/settings.h"
+#include "race/start_settings.h"
+#include "race/track_discovery.h"
+#include "resources/console.h"
+#include "resources/data_folders.h"
+#include "resources/memory.h"
+#include "resources/ripemd160.h"
+#include "resources/stream.h"
+#include "terrain/ground_spans.h"
+#include "terrain/terrain_data.h"
+#include "terrain/track_cameras.h"
+#include "terrain/track_lighting.h"
+#include "terrain/track_loader.h"
+
+#include <GL/gl.h>
+#include <ode/ode.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int shape_files_ok = 1;
+int (*video_modes)[2] = nullptr;
+
+namespace {
+
+constexpr int frame_wait_tries = 162;
+constexpr int frame_wait_us = 62500; // 1/16 s
+constexpr int capture_rate = 88320;  // audio capture samples a second
+constexpr int capture_block = 690;   // samples a tick
+constexpr int video_mode_name_size = 34;
+
+// The first graphics preset: the effective defaults of the twelve graphics settings.
+void apply_first_graphics_preset()
+{
+    roost_density_slider.value = 1000;
+    reflections_choice.current = choice_yes;
+    lens_flare_choice.current = choice_yes;
+    model_texture_detail_slider.value = 9;
+    model_detail_slider.value = 50;
+    use_shader_choice.current = choice_yes;
+    render_texture_choice.current = 0; // Software
+    texture_compress_choice.current = 0;
+    ground_mipmaps_choice.current = choice_yes;
+    ground_texture_dim_choice.current = 1; // 64x64
+    ground_texture_detail_slider.value = 9;
+    ground_detail_slider.value = 70;
+}
+
+double clamp(double v, double low, double high) { return v < low ? low : v > high ? high : v; }
+
+// The working values that the caches, the terrain and the model drawing read.
+void derive_graphics_values()
+{
+    terrain_detail = float(0.125 / ground_detail_slider.value);
+    ground_ring_level = int(clamp(10 - ground_texture_detail_slider.value, 0, 10));
+    ground_texture_pixels = 32 << ground_texture_dim_choice.current;
+    double x = clamp(100 - model_detail_slider.value, 0, 100) * 0.02;
+    model_lod_scale = float(x > 1 ? x * x * x : x);
+    model_lod_bias = float(50 - 50 * clamp((model_detail_slider.value - 10) * 0.05, 0, 1));
+    model_detail_level = int(model_detail_slider.value);
+    texture_skip_levels = int(clamp(10 - model_texture_detail_slider.value, 0, 10));
+    texture_compress = texture_compress_choice.current;
+    roost_frequency = int(roost_density_slider.value);
+    active_reflections = reflections_choice.current;
+    render_texture_method = render_texture_choice.current;
+}
+
+void select_start_track()
+{
+    const char* wanted = launch.track_name ? launch.track_name : configured_track_name;
+    if (!wanted)
+        return;
+    for (int i = 0; i < track_list.count; i++)
+        if (strcmp(track_list.folders[i], wanted) == 0) {
+            set_choice_by_name(&track_choice, track_list.display_names[i]);
+            return;
+        }
+}
+
+// 0 when no display opened.
+int open_game_display()
+{
+    int index = video_mode_choice.current;
+    if (index < 0 || index >= video_mode_choice.count)
+        index = video_mode_fullscreen;
+    int width, height, flags;
+    if (index == video_mode_windowed) {
+        width = window_xres;
+        height = window_yres;
+        bound_window_size(&width, &height);
+        flags = launch.colour_bits & colour_bits_mask;
+    } else {
+        width = video_modes ? video_modes[index][0] : 0;
+        height = video_modes ? video_modes[index][1] : 0;
+        flags = (launch.colour_bits & colour_bits_mask) | fullscreen_flag;
+    }
+    video_mode_used = index;
+    display_windowed = index == video_mode_windowed;
+    game_display = open_gl_display("Tarnel", width, height, flags, 0, launch.depth_bits, 0, 0);
+    if (!game_display)
+        return 0;
+    close_display_hook = close_gl_display;
+    return 1;
+}
+
+void open_game_sound()
+{
+    close_sound_hook = close_sound;
+    if (launch.record_audio) {
+        audio_capture = stream_open(launch.record_audio, "wb");
+        game_sound = open_sound_readback(game_display, capture_rate, capture_block);
+    } else if (!launch.no_sound) {
+        game_sound = open_sound(game_display);
+    }
+}
+
+// 0 when no frame could be had after about 10 s.
+int wait_for_frame()
+{
+    for (int failures = 0; !begin_gl_frame(game_display);) {
+        if (++failures >= frame_wait_tries) {
+            log_printf("No drawable frame after %d tries; shutting down\n", frame_wait_tries);
+            return 0;
+        }
+        sleep_for(0, frame_wait_us);
+    }
+    return 1;
+}
+
+void set_up_gl()
+{
+    init_gl_extensions();
+    log_printf("GL_VENDOR: %s\n", gl_caps.vendor);
+    log_printf("GL_RENDERER: %s\n", gl_caps.renderer);
+    log_printf("GL_VERSION: %s\n", gl_caps.version);
+    log_printf("GL_EXTENSIONS: %s\n", gl_caps.extensions);
+    // The shader programs join here; until then the fixed-function drawing is used.
+    if (ground_mipmaps_choice.current == choice_no)
+        ground_mipmaps = 0;
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0.196078f, 0.6f, 0.8f, 0);
+    glEnable(GL_CULL_FACE);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (launch.fugly)
+        glShadeModel(GL_FLAT);
+}
+
+void free_riders()
+{
+    log_printf("Deallocating bikes\n");
+    for (int s = 0; s < rider_slot_count; s++) {
+        if (engine_sounds[s].voice) {
+            sound_free(engine_sounds[s].voice);
+            engine_sounds[s].voice = nullptr;
+        }
+        if (rider_slots[s]) {
+            free_rider_state(rider_slots[s]);
+            rider_slots[s] = nullptr;
+        }
+    }
+    race_order_count = 0;
+    log_printf("Finished deallocating bikes\n");
+}
+
+int shut_down()
+{
+    reset_net_client();
+    if (contact_joint_group)
+        dJointGroupDestroy(contact_joint_group);
+    contact_joint_group = nullptr;
+    free_riders();
+    if (track_folder)
+        free_track();
+    track_folder = nullptr;
+    if (physics_world)
+        dWorldDestroy(physics_world);
+    physics_world = nullptr;
+    free(camera_list.items);
+    camera_list = {};
+    close_loop_input();
+    if (game_sound)
+        close_sound(game_sound);
+    game_sound = nullptr;
+    if (audio_capture)
+        stream_close(audio_capture);
+    audio_capture = nullptr;
+    close_gl_display(game_display);
+    game_display = nullptr;
+    free_sound_tables();
+    free_flares();
+    free_discovery_lists();
+    // The configuration is written here.
+    log_printf(nullptr);
+    sleep_for(1, 0);
+    return 0;
+}
+
+// Start-up from the data folders to the frame loop; the exit status when it ends early.
+int start_up(int argc, char** argv)
+{
+    reset_launch_options();
+    catch_quit_signals();
+    clear_console_ring();
+    if (!init_data_folders()) {
+        message_box("Problem starting Tarnel", "Can't find game data\n");
+        return 0;
+    }
+    check_shape_digests();
+    memset(knockout_ticks, 0, sizeof knockout_ticks);
+    build_video_mode_list();
+    cpu_has_mmx();
+    if (!use_mmx)
+        log_printf("This CPU does not have MMX!\n");
+    apply_first_graphics_preset();
+    list_bike_models();
+    reset_track_lighting();
+    // The configuration file is read here.
+    launch.track_name = nullptr;
+    track_folder = nullptr;
+    for (engine_sound& sound : engine_sounds)
+        sound.voice = nullptr;
+    derive_graphics_values();
+    int status = parse_command_line(argc - 1, argc > 1 ? argv + 1 : argv);
+    if (status >= 0)
+        return status;
+    if (net_client.server_address)
+        launch.track_name = nullptr;
+    if (discover_tracks() == 0) {
+        fputs("No tracks found\n", stderr);
+        return 1;
+    }
+    discover_demo_files();
+    select_start_track();
+    if (launch.record_video)
+        ignore_broken_pipes();
+    if (!open_game_display())
+        return 1;
+    open_game_sound();
+    return -1;
+}
+
+// From the first frame to the first race; 0 when the display gave up.
+int prepare_game()
+{
+    if (!wait_for_frame())
+        return 0;
+    set_up_gl();
+    load_number_fonts();
+    if (!end_gl_frame(game_display)) {
+        log_printf("The first frame could not be shown; shutting down\n");
+        return 0;
+    }
+    open_loop_input();
+    active_terrain = &terrain_record;
+    physics_world = dWorldCreate();
+    dWorldSetGravity(physics_world, 0, -32, 0);
+    contact_joint_group = dJointGroupCreate(0);
+    for (int s = 0; s < rider_slot_count; s++) {
+        rider_slots[s] = nullptr;
+        slot_kind[s] = slot_history_driven;
+        lineup[s] = lineup_empty;
+    }
+    race_order_count = 0;
+    lineup[0] = lineup_robot;
+    if (launch.track_name) {
+        launch.track_name = nullptr;
+        restart_race(lineup, 0, 0, 0, 1000, robot_skill_choice.current);
+    }
+    launch.demo_file = nullptr;
+    window_width = window_xres;
+    window_height = window_yres;
+    view_mode = view_riding;
+    // The menus open the main page here once they can be drawn.
+    menu_screen = -1;
+    return 1;
+}
+
+} // namespace
+
+void bound_window_size(int* width, int* height)
+{
+    if (*width < min_window_side || *width > max_window_side || *height < min_window_side ||
+        *height > max_window_side) {
+        *width = 640;
+        *height = 480;
+    }
+}
+
+void check_shape_digests()
+{
+    ripemd160_state state;
+    ripemd160_init(&state);
+    for (const char* name : generic_shape_files) {
+        stream* in = stream_open(name, "rb");
+        if (!in)
+            continue;
+        unsigned char block[1024];
+        int count;
+        while ((count = stream_read(in, block, sizeof block)) > 0)
+            ripemd160_update(&state, block, count);
+        stream_close(in);
+    }
+    ripemd160_final(&state);
+    char hex[41];
+    for (int i = 0; i < 20; i++)
+        snprintf(hex + 2 * i, 3, "%02x", state.digest[i]);
+    shape_files_ok = strcmp(hex, generic_shape_digest) == 0;
+}
+
+void build_video_mode_list_from(const display_mode* modes)
+{
+    int kept = 0;
+    for (int i = 0; modes && modes[i].width; i++)
+        if (modes[i].bits == modes[0].bits)
+            kept++;
+    int n = 2 + kept;
+    size_t pairs = size_t(n) * sizeof(int[2]), pointers = size_t(n) * sizeof(const char*);
+    free(video_modes);
+    char* block = static_cast<char*>(xmalloc(pairs + pointers + size_t(n) * video_mode_name_size));
+    video_modes = reinterpret_cast<int(*)[2]>(block);
+    const char** names = reinterpret_cast<const char**>(block + pairs);
+    char* texts = block + pairs + pointers;
+    names[0] = "Default Fullscreen";
+    names[1] = "Windowed";
+    video_modes[0][0] = video_modes[0][1] = video_modes[1][0] = video_modes[1][1] = 0;
+    int e = 2;
+    for (int i = 0; modes && modes[i].width; i++) {
+        if (modes[i].bits != modes[0].bits)
+            continue;
+        char* name = texts + size_t(e) * video_mode_name_size;
+        snprintf(name, video_mode_name_size, "%dx%d", modes[i].width, modes[i].height);
+        names[e] = name;
+        video_modes[e][0] = modes[i].width;
+        video_modes[e][1] = modes[i].height;
+        e++;
+    }
+    video_mode_choice.names = names;
+    video_mode_choice.count = n;
+    if (video_mode_choice.current >= n)
+        video_mode_choice.current = video_mode_fullscreen;
+}
+
+void build_video_mode_list() { build_video_mode_list_from(list_display_modes()); }
+
+int game_main(int argc, char** argv)
+{
+    dInitODE2(0);
+    int status = start_up(argc, argv);
+    if (status < 0) {
+        if (prepare_game()) {
+            start_frame_loop();
+            run_frame_loop();
+        }
+        status = shut_down();
+    }
+    dCloseODE();
+    return status;
+}

@@ -1,0 +1,125 @@
+// What start-up finds and derives before the display opens: the tracks and their display
+// names, the demo files, the Video Mode entries, the shape digest and the window size bound.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/display.h"
+#include "race/game_main.h"
+#include "race/game_state.h"
+#include "race/settings.h"
+#include "race/start_settings.h"
+#include "race/track_discovery.h"
+#include "support/data_folders_fixture.h"
+#include "support/log_capture.h"
+
+namespace {
+
+const char* text_at(const growable_array& list, int i)
+{
+    return static_cast<const char* const*>(list.items)[i];
+}
+
+TEST(start_up_test, tracks_are_listed_by_display_name_without_regard_to_case)
+{
+    test_folders folders = use_test_folders();
+    write_test_file(folders.data + "tracks/b/terrain.hf", "x");
+    write_test_file(folders.data + "tracks/b/desc", "Beta\r\nmore");
+    write_test_file(folders.data + "tracks/a/terrain.hf", "x");
+    write_test_file(folders.data + "tracks/a/desc", "alpha");
+    write_test_file(folders.data + "tracks/nodesc/terrain.hf", "x");
+    write_test_file(folders.data + "tracks/lf/terrain.hf", "x");
+    write_test_file(folders.data + "tracks/lf/desc", "\nSecond line");
+    write_test_file(folders.data + "tracks/packed/terrain.hf.gz", "x");
+    write_test_file(folders.data + "tracks/long/terrain.hf.scram", "x");
+    write_test_file(folders.data + "tracks/long/desc", std::string(300, 'z') + "\n");
+    write_test_file(folders.data + "tracks/none/terrain.png", "x");
+    write_test_file(folders.user + "tracks/mine/terrain.hf", "x");
+    write_test_file(folders.user + "tracks/mine/desc", std::string("M\0ine", 5));
+    begin_log_capture();
+    debug_level = 1;
+    ASSERT_EQ(discover_tracks(), 7);
+    debug_level = 0;
+    const char* folders_wanted[] = {"tracks/lf", "tracks/a", "tracks/b", "tracks/mine",
+        "tracks/nodesc", "tracks/packed", "tracks/long"};
+    const std::string names_wanted[] = {
+        "", "alpha", "Beta", "M", "tracks/nodesc", "tracks/packed", std::string(255, 'z')};
+    for (int i = 0; i < 7; i++) {
+        EXPECT_STREQ(track_list.folders[i], folders_wanted[i]) << i;
+        EXPECT_EQ(track_list.display_names[i], names_wanted[i]) << i;
+    }
+    EXPECT_EQ(track_choice.count, 7);
+    EXPECT_STREQ(track_choice.names[1], "alpha");
+    std::string log = captured_log();
+    end_log_capture();
+    EXPECT_NE(log.find("tracks/a -> alpha\n"), std::string::npos);
+    EXPECT_NE(log.find("tracks/nodesc -> tracks/nodesc\n"), std::string::npos);
+    free_discovery_lists();
+}
+
+TEST(start_up_test, no_track_is_none_found)
+{
+    use_test_folders();
+    EXPECT_EQ(discover_tracks(), 0);
+    free_discovery_lists();
+}
+
+TEST(start_up_test, demo_files_are_labelled_by_their_names)
+{
+    test_folders folders = use_test_folders();
+    write_test_file(folders.data + "demos/race one.zrdemo", "x");
+    write_test_file(folders.user + "demos/sub/a.b.zrdemo", "x");
+    write_test_file(folders.data + "demos/notes.txt", "x");
+    write_test_file(folders.data + "other/c.zrdemo", "x");
+    discover_demo_files();
+    ASSERT_EQ(demo_files.count, 2);
+    EXPECT_STREQ(text_at(demo_files, 0), "demos/race one.zrdemo");
+    EXPECT_STREQ(text_at(demo_labels, 0), "race one");
+    EXPECT_STREQ(text_at(demo_files, 1), "demos/sub/a.b.zrdemo");
+    EXPECT_STREQ(text_at(demo_labels, 1), "a.b");
+    free_discovery_lists();
+}
+
+TEST(start_up_test, video_modes_keep_only_the_first_modes_depth)
+{
+    const display_mode modes[] = {
+        {1280, 1024, 24}, {640, 480, 24}, {800, 600, 16}, {1920, 1080, 24}, {0, 0, 0}};
+    build_video_mode_list_from(modes);
+    ASSERT_EQ(video_mode_choice.count, 5);
+    const char* names[] = {"Default Fullscreen", "Windowed", "1280x1024", "640x480", "1920x1080"};
+    const int sizes[][2] = {{0, 0}, {0, 0}, {1280, 1024}, {640, 480}, {1920, 1080}};
+    for (int i = 0; i < 5; i++) {
+        EXPECT_STREQ(video_mode_choice.names[i], names[i]);
+        EXPECT_EQ(video_modes[i][0], sizes[i][0]);
+        EXPECT_EQ(video_modes[i][1], sizes[i][1]);
+    }
+    build_video_mode_list_from(nullptr);
+    EXPECT_EQ(video_mode_choice.count, 2);
+}
+
+TEST(start_up_test, the_shape_digest_matches_the_generated_game_data)
+{
+    use_game_data_folders();
+    shape_files_ok = 0;
+    check_shape_digests();
+    EXPECT_EQ(shape_files_ok, 1);
+    use_test_folders(); // all seven missing: the digest of no bytes
+    check_shape_digests();
+    EXPECT_EQ(shape_files_ok, 0);
+}
+
+TEST(start_up_test, windowed_sizes_outside_the_bound_become_640_by_480)
+{
+    const struct {
+        int w, h, out_w, out_h;
+    } cases[] = {{800, 600, 800, 600}, {64, 16384, 64, 16384}, {0, 480, 640, 480},
+        {1024, 63, 640, 480}, {16385, 768, 640, 480}, {-5, -5, 640, 480}};
+    for (const auto& c : cases) {
+        int w = c.w, h = c.h;
+        bound_window_size(&w, &h);
+        EXPECT_EQ(w, c.out_w) << c.w << "x" << c.h;
+        EXPECT_EQ(h, c.out_h) << c.w << "x" << c.h;
+    }
+}
+
+} // namespace

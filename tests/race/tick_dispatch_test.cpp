@@ -1,0 +1,328 @@
+// The frame loop's tick on the sample track: the key commands, the views Tab steps through, the
+// controls handed to the watched rider, and a binding capture.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cmath>
+#include <cstdlib>
+
+#include "bike/rider_accessors.h"
+#include "bike/rider_contacts.h"
+#include "bike/rider_state.h"
+#include "platform/display.h"
+#include "platform/input_devices.h"
+#include "platform/input_events.h"
+#include "presentation/menu_state.h"
+#include "race/frame_loop.h"
+#include "race/game_state.h"
+#include "race/net_client.h"
+#include "race/race_order.h"
+#include "race/race_restart.h"
+#include "race/settings.h"
+#include "race/start_settings.h"
+#include "support/sample_race.h"
+#include "terrain/terrain_data.h"
+
+namespace {
+
+class tick_dispatch_test : public sample_race_test {
+  protected:
+    void SetUp() override
+    {
+        sample_race_test::SetUp();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        game_display = open_display("Tarnel dispatch", 320, 240, 24);
+        ASSERT_NE(game_display, nullptr);
+        open_loop_input();
+        int code, pressed;
+        while (get_event(game_display, &code, &pressed)) {}
+        loop_clock = {};
+        paused = 0;
+        menu_screen = -1;
+        view_mode = view_riding;
+        editor_enabled = 0;
+        spy_mode = 0;
+    }
+    void TearDown() override
+    {
+        for (control_binding& entry : riding_bindings)
+            entry.value = 0;
+        close_loop_input();
+        close_display(game_display);
+        game_display = nullptr;
+        reset_net_client();
+        menu_screen = -1;
+        paused = 0;
+        sample_race_test::TearDown();
+    }
+    void press(const key_binding& binding, int down = 1) { dispatch_event(binding.key_code, down); }
+    void tap(const key_binding& binding)
+    {
+        press(binding, 1);
+        press(binding, 0);
+    }
+    // One tick whose events are those given, then the world step unless something holds it.
+    void tick() { run_tick(); }
+    void hold(const key_binding& binding, int down)
+    {
+        push_event(game_display, binding.key_code, down, 0, 0);
+    }
+};
+
+TEST_F(tick_dispatch_test, pause_toggles_offline_only_and_a_server_clears_it)
+{
+    restart({{0, lineup_human}});
+    tap(pause_binding);
+    EXPECT_EQ(paused, 1);
+    int before = race_tick;
+    tick();
+    EXPECT_EQ(race_tick, before); // paused: no world step
+    tap(pause_binding);
+    EXPECT_EQ(paused, 0);
+    tick();
+    EXPECT_EQ(race_tick, before + 1);
+
+    paused = 1;
+    net_client.server_address = "server";
+    tap(pause_binding);
+    EXPECT_EQ(paused, 1);
+    tick();
+    EXPECT_EQ(paused, 0);
+}
+
+TEST_F(tick_dispatch_test, step_runs_one_world_step_only_while_paused)
+{
+    restart({{0, lineup_human}});
+    int before = race_tick;
+    tap(step_binding);
+    EXPECT_EQ(race_tick, before);
+    paused = 1;
+    tap(step_binding);
+    EXPECT_EQ(race_tick, before + 1);
+    press(step_binding, 0); // a release steps nothing
+    EXPECT_EQ(race_tick, before + 1);
+}
+
+TEST_F(tick_dispatch_test, tab_steps_through_the_views)
+{
+    restart({{0, lineup_human}});
+    const struct {
+        int editor;
+        int from;
+        int to;
+    } cases[] = {
+        {0, view_riding, view_orbit},
+        {1, view_riding, view_editor},
+        {0, view_body, view_riding},
+        {0, view_orbit, view_camera},
+        {1, view_orbit, view_camera},
+        {0, view_camera, view_riding},
+        {0, view_loading, view_loading},
+        {1, view_editor, view_orbit},
+    };
+    for (const auto& c : cases) {
+        editor_enabled = c.editor;
+        view_mode = c.from;
+        dispatch_event('\t', 1);
+        EXPECT_EQ(view_mode, c.to) << c.from << " editor " << c.editor;
+    }
+}
+
+// Leaving the editor, a bike stands the smallest multiple of 0.25 ft higher that is clear of
+// the ground 0.125 ft above it.
+TEST_F(tick_dispatch_test, bikes_leaving_the_editor_stand_clear_by_quarter_feet)
+{
+    restart({{0, lineup_human}});
+    rider_state* rider = rider_slots[0];
+    move_rider(rider, 0, -0.9f, 0);
+    float start = float(dBodyGetPosition(rider->frame)[1]);
+    int expected = 0;
+    for (;; expected++) {
+        move_rider(rider, 0, 0.125f + 0.25f * float(expected), 0);
+        int touching = collide_rider_terrain(rider);
+        dJointGroupEmpty(contact_joint_group);
+        move_rider(rider, 0, -0.125f - 0.25f * float(expected), 0);
+        if (!touching)
+            break;
+    }
+    ASSERT_GT(expected, 0);
+    view_mode = view_editor;
+    editor_enabled = 1;
+    dispatch_event('\t', 1);
+    EXPECT_EQ(view_mode, view_orbit);
+    float lifted = float(dBodyGetPosition(rider->frame)[1]) - start;
+    EXPECT_NEAR(lifted, 0.25f * float(expected), 1e-4f);
+}
+
+TEST_F(tick_dispatch_test, esc_opens_the_main_page_and_closes_it_again)
+{
+    restart({{0, lineup_robot}});
+    tap(screenshot_binding); // taken before any menu
+    dispatch_event(menu_keys[menu_esc], 1);
+    EXPECT_EQ(menu_screen, 0);
+    EXPECT_EQ(menu_focus, 0);
+    dispatch_event(menu_keys[menu_esc], 0);
+    EXPECT_EQ(menu_screen, 0);
+    int before = view_mode;
+    dispatch_event('\t', 1); // the open page takes the keys
+    EXPECT_EQ(view_mode, before);
+    dispatch_event(menu_keys[menu_esc], 1);
+    EXPECT_EQ(menu_screen, -1);
+}
+
+TEST_F(tick_dispatch_test, chat_opens_the_console_page)
+{
+    restart({{0, lineup_robot}});
+    tap(chat_binding);
+    EXPECT_EQ(menu_screen, 16);
+}
+
+TEST_F(tick_dispatch_test, single_player_riding_freezes_under_a_menu)
+{
+    restart({{0, lineup_human}});
+    menu_screen = 0;
+    hold(throttle_binding, 1);
+    int before = race_tick;
+    tick();
+    EXPECT_EQ(race_tick, before);
+    EXPECT_EQ(rider_slots[0]->throttle, 0.0f);
+    // A robot's race runs on under the menu.
+    restart({{0, lineup_robot}});
+    menu_screen = 0;
+    before = race_tick;
+    tick();
+    EXPECT_EQ(race_tick, before + 1);
+}
+
+TEST_F(tick_dispatch_test, previous_and_next_follow_the_race_order_with_spy_for_own_riders)
+{
+    restart({{0, lineup_human}, {1, lineup_robot}, {2, lineup_robot}});
+    ASSERT_EQ(race_order_count, 3);
+    watched_slot = 0;
+    tap(next_bike_binding);
+    EXPECT_EQ(watched_slot, 0); // the own rider, no spying
+    spy_mode = 1;
+    int first = race_order[0].slot, second = race_order[1].slot, last = race_order[2].slot;
+    watched_slot = first;
+    tap(previous_bike_binding);
+    EXPECT_EQ(watched_slot, first);
+    tap(next_bike_binding);
+    EXPECT_EQ(watched_slot, second);
+    tap(next_bike_binding);
+    tap(next_bike_binding);
+    EXPECT_EQ(watched_slot, last);
+}
+
+TEST_F(tick_dispatch_test, letting_the_clutch_out_takes_a_quarter_second)
+{
+    restart({{0, lineup_human}});
+    rider_state* rider = rider_slots[0];
+    hold(clutch_binding, 1);
+    tick();
+    EXPECT_EQ(rider_clutch(rider), 0.0f);
+    hold(clutch_binding, 0);
+    float previous = 0;
+    int ticks = 0;
+    for (; rider_clutch(rider) < 1 && ticks < 100; ticks++) {
+        tick();
+        float now = rider_clutch(rider);
+        EXPECT_LE(now - previous, 4 * float(tick_length) + 1e-6f);
+        previous = now;
+    }
+    EXPECT_EQ(ticks, 32);
+}
+
+TEST_F(tick_dispatch_test, sticky_sit_dab_toggles_on_each_press)
+{
+    restart({{0, lineup_human}});
+    rider_state* rider = rider_slots[0];
+    sticky_dab_choice.current = choice_yes;
+    const int presses[] = {1, 1, 0, 0, 1, 0, 1, 1};
+    const float held[] = {1, 1, 1, 1, 0, 0, 1, 1};
+    for (int i = 0; i < 8; i++) {
+        hold(sit_dab_binding, presses[i]);
+        tick();
+        EXPECT_EQ(rider->sit_dab, held[i]) << i;
+    }
+    sticky_dab_choice.current = choice_no;
+    hold(sit_dab_binding, 0);
+    tick();
+    EXPECT_EQ(rider->sit_dab, 0.0f);
+}
+
+TEST_F(tick_dispatch_test, steering_is_reversed_by_the_setting)
+{
+    restart({{0, lineup_human}});
+    hold(left_binding, 1);
+    tick();
+    float reversed = rider_slots[0]->steer;
+    reverse_steering_choice.current = choice_no;
+    tick();
+    float plain = rider_slots[0]->steer;
+    reverse_steering_choice.current = choice_yes;
+    EXPECT_GT(plain, 0.0f);
+    EXPECT_EQ(reversed, -plain);
+}
+
+// A configuration may give an axis binding the same offset and scale: it then gives 0.
+TEST_F(tick_dispatch_test, an_axis_binding_without_a_span_gives_nothing)
+{
+    restart({{0, lineup_human}});
+    key_binding saved = throttle_binding;
+    throttle_binding.key_name = nullptr;
+    throttle_binding.axis = open_axis(game_display, "cursor-x");
+    ASSERT_NE(throttle_binding.axis, nullptr);
+    throttle_binding.axis_offset = throttle_binding.axis_scale = 0.5f;
+    tick();
+    EXPECT_EQ(control_values[control_throttle], 0.0f);
+    EXPECT_TRUE(std::isfinite(rider_slots[0]->throttle));
+    close_axis(throttle_binding.axis);
+    throttle_binding = saved;
+}
+
+TEST_F(tick_dispatch_test, a_capture_binds_a_named_key_and_esc_cancels_it)
+{
+    restart({{0, lineup_robot}});
+    key_binding saved = throttle_binding;
+    captured_binding = &throttle_binding;
+    dispatch_event(12345, 1); // no name: the capture goes on
+    EXPECT_EQ(captured_binding, &throttle_binding);
+    int code = 0;
+    ASSERT_TRUE(control_code_by_name(game_display, &code, "q"));
+    dispatch_event(code, 1);
+    EXPECT_EQ(captured_binding, nullptr);
+    EXPECT_STREQ(throttle_binding.key_name, control_name_by_code(game_display, code));
+    EXPECT_EQ(throttle_binding.key_code, code);
+
+    captured_binding = &throttle_binding;
+    dispatch_event(menu_keys[menu_esc], 1);
+    EXPECT_EQ(captured_binding, nullptr);
+    EXPECT_EQ(throttle_binding.key_code, code);
+    EXPECT_EQ(menu_screen, -1); // the esc went nowhere else
+    throttle_binding = saved;
+}
+
+TEST_F(tick_dispatch_test, closing_the_window_asks_to_quit)
+{
+    quit_requested = 0;
+    dispatch_event(close_code, 1);
+    EXPECT_EQ(quit_requested, 1);
+    quit_requested = 0;
+}
+
+TEST_F(tick_dispatch_test, orbit_keys_turn_and_move_the_eye_around_a_robot)
+{
+    restart({{0, lineup_robot}});
+    view_mode = view_orbit;
+    orbit_camera = {3.14f, 10, 5};
+    hold(left_binding, 1);
+    hold(throttle_binding, 1);
+    tick();
+    EXPECT_NEAR(orbit_camera.yaw, 3.14f + 6.2831855f / 1024 - 6.2831855f, 1e-5f);
+    EXPECT_NEAR(orbit_camera.distance, 10 - 1.0f / 64, 1e-6f);
+    orbit_camera.distance = 0.25f;
+    tick();
+    EXPECT_EQ(orbit_camera.distance, 0.25f);
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// Starting, feeding and reaping the program and its X server.
+#include "support/program_run.h"
+
+#include "support/file_fixture.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+std::vector<std::string> merged_environment(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> result;
+    for (char** e = environ; *e; e++)
+        result.push_back(*e);
+    for (const std::string& change : changes) {
+        std::string name = change.substr(0, change.find('='));
+        for (size_t i = 0; i < result.size();) {
+            if (result[i].compare(0, name.size() + 1, name + "=") == 0)
+                result.erase(result.begin() + long(i));
+            else
+                i++;
+        }
+        if (change.find('=') != std::string::npos)
+            result.push_back(change);
+    }
+    return result;
+}
+
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+    posix_spawn_file_actions_t* actions)
+{
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> merged = merged_environment(env);
+    for (const std::string& e : merged)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    return pid;
+}
+
+void drain(int* fd, std::string* into)
+{
+    if (*fd < 0)
+        return;
+    char buffer[65536];
+    ssize_t got = read(*fd, buffer, sizeof buffer);
+    if (got > 0) {
+        into->append(buffer, size_t(got));
+    } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+        close(*fd);
+        *fd = -1;
+    }
+}
+
+} // namespace
+
+program_process start_program(
+    const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    int out[2], err[2];
+    program_process process;
+    if (pipe(out) != 0)
+        return process;
+    if (pipe(err) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return process;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::vector<std::string> full = {TARNEL_PROGRAM};
+    full.insert(full.end(), args.begin(), args.end());
+    process.pid = spawn(full, env, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    process.out = out[0];
+    process.err = err[0];
+    fcntl(process.out, F_SETFL, O_NONBLOCK);
+    fcntl(process.err, F_SETFL, O_NONBLOCK);
+    return process;
+}
+
+program_result finish_program(program_process* process, double seconds)
+{
+    program_result result;
+    auto deadline = steady::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    bool ended = process->pid < 0;
+    while (!ended) {
+        pollfd fds[2] = {{process->out, POLLIN, 0}, {process->err, POLLIN, 0}};
+        poll(fds, 2, 50);
+        drain(&process->out, &result.out);
+        drain(&process->err, &result.err);
+        pid_t done = waitpid(process->pid, &status, WNOHANG);
+        if (done == process->pid) {
+            ended = true;
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        } else if (steady::now() > deadline) {
+            kill(process->pid, SIGKILL);
+            waitpid(process->pid, &status, 0);
+            ended = true;
+        }
+    }
+    // What is left in the pipes.
+    for (int i = 0; i < 100 && (process->out >= 0 || process->err >= 0); i++) {
+        drain(&process->out, &result.out);
+        drain(&process->err, &result.err);
+    }
+    if (process->out >= 0)
+        close(process->out);
+    if (process->err >= 0)
+        close(process->err);
+    process->out = process->err = -1;
+    process->pid = -1;
+    return result;
+}
+
+program_result run_program(
+    const std::vector<std::string>& args, const std::vector<std::string>& env, double seconds)
+{
+    program_process process = start_program(args, env);
+    return finish_program(&process, seconds);
+}
+
+own_x_server::own_x_server(int width, int height)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    pid = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
+                    "-nolisten", "tcp"},
+        {}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    // The server writes its display number once it accepts clients.
+    std::string number;
+    char c;
+    while (read(ready[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(ready[0]);
+    if (!number.empty())
+        display = ":" + number;
+}
+
+own_x_server::~own_x_server()
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+int run_x_command(const std::string& display, const std::vector<std::string>& args)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = spawn(args, {"DISPLAY=" + display}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int wait_for_text(const std::string& path, const std::string& text, double seconds)
+{
+    auto deadline = steady::now() + std::chrono::duration<double>(seconds);
+    while (steady::now() < deadline) {
+        if (read_whole_file(path).find(text) != std::string::npos)
+            return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
