@@ -271,7 +271,7 @@ int prepare_game()
     if (!wait_for_frame())
         return 0;
     set_up_gl();
-    load_number_fonts();
+    init_fonts();
     if (!end_gl_frame(game_display)) {
         log_printf("The first frame could not be shown; shutting down\n");
         return 0;
