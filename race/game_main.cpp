@@ -171,30 +171,13 @@ void set_up_gl()
         glShadeModel(GL_FLAT);
 }
 
-void free_riders()
-{
-    log_printf("Deallocating bikes\n");
-    for (int s = 0; s < rider_slot_count; s++) {
-        if (engine_sounds[s].voice) {
-            sound_free(engine_sounds[s].voice);
-            engine_sounds[s].voice = nullptr;
-        }
-        if (rider_slots[s]) {
-            free_rider_state(rider_slots[s]);
-            rider_slots[s] = nullptr;
-        }
-    }
-    race_order_count = 0;
-    log_printf("Finished deallocating bikes\n");
-}
-
 int shut_down()
 {
     reset_net_client();
     if (contact_joint_group)
         dJointGroupDestroy(contact_joint_group);
     contact_joint_group = nullptr;
-    free_riders();
+    free_all_riders();
     if (track_folder)
         free_track();
     track_folder = nullptr;

@@ -93,23 +93,6 @@ void shuffle_robots()
     }
 }
 
-void free_riders()
-{
-    log_printf("Deallocating bikes\n");
-    for (int s = 0; s < rider_slot_count; s++) {
-        if (engine_sounds[s].voice) {
-            sound_free(engine_sounds[s].voice);
-            engine_sounds[s].voice = nullptr;
-        }
-        if (rider_slots[s]) {
-            free_rider_state(rider_slots[s]);
-            rider_slots[s] = nullptr;
-        }
-    }
-    race_order_count = 0;
-    log_printf("Finished deallocating bikes\n");
-}
-
 // The Track setting's folder, or null when there is none.
 const char* chosen_track_folder()
 {
@@ -347,6 +330,23 @@ const robot_rider robot_rider_table[robot_row_count] = {
     VARIANT("99", "rmz250", 1),
 };
 
+void free_all_riders()
+{
+    log_printf("Deallocating bikes\n");
+    for (int s = 0; s < rider_slot_count; s++) {
+        if (engine_sounds[s].voice) {
+            sound_free(engine_sounds[s].voice);
+            engine_sounds[s].voice = nullptr;
+        }
+        if (rider_slots[s]) {
+            free_rider_state(rider_slots[s]);
+            rider_slots[s] = nullptr;
+        }
+    }
+    race_order_count = 0;
+    log_printf("Finished deallocating bikes\n");
+}
+
 const char* current_bike_name(const char* model)
 {
     for (const auto& alias : bike_name_aliases)
@@ -367,7 +367,7 @@ void restart_race(
     shuffle_robots();
     show_loading_text("Remembering lines...");
     show_loading_text("Cleaning up...");
-    free_riders();
+    free_all_riders();
     race_tick = 0;
     race_time_ticks = race_ticks;
     race_extra_laps = laps;

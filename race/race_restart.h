@@ -35,5 +35,7 @@ extern int track_reload_pending; // the next restart reloads the track from its 
 // lineup null asks for a time trial; skill 0 novice, 1 amateur, 2 expert.
 void restart_race(
     const int* lineup, int playing_demo, int record_demo, int race_ticks, int laps, int skill);
+// Frees every slot's rider and engine sound voice and empties the race order.
+void free_all_riders();
 // The current name of an old bike model name, else the name itself.
 const char* current_bike_name(const char* model);
