@@ -159,9 +159,9 @@ void set_up_gl()
     log_printf("GL_RENDERER: %s\n", gl_caps.renderer);
     log_printf("GL_VERSION: %s\n", gl_caps.version);
     log_printf("GL_EXTENSIONS: %s\n", gl_caps.extensions);
-    // The shader programs join here; until then the fixed-function drawing is used.
     if (ground_mipmaps_choice.current == choice_no)
         ground_mipmaps = 0;
+    set_shader_switches(use_shader_choice.current == choice_yes, render_texture_choice.current);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(0.196078f, 0.6f, 0.8f, 0);
     glEnable(GL_CULL_FACE);

@@ -1,7 +1,7 @@
 // The connection's start values: no server, no socket, no slot.
 #include "race/net_client.h"
 
-net_client_state net_client = {-1, no_slot, no_slot, nullptr, nullptr, 0, 1.5f, 10.0f, 0.0f, 0};
+net_client_state net_client = {-1, no_slot, no_slot};
 remote_rider_row remote_rider_tables[rider_slot_count] = {};
 
 void reset_net_client()

@@ -9,13 +9,13 @@ struct net_client_state {
     int socket;                 // -1 = none
     int client_slot;            // no_slot until the server gives one
     int racing_slot;            // no_slot: the client spectates
-    const char* server_address; // interned; null when no server is set
-    const char* password;       // interned; never logged
-    int last_server_tick;
-    float off_course_scale;
-    float off_course_bias; // seconds
-    float fake_lag;        // seconds of delay given to incoming datagrams
-    int fake_loss;         // percentage of incoming datagrams dropped
+    const char* server_address = nullptr; // interned; null when no server is set
+    const char* password = nullptr;       // interned; never logged
+    int last_server_tick = 0;
+    float off_course_scale = 1.5f;
+    float off_course_bias = 10.0f; // seconds
+    float fake_lag = 0.0f;         // seconds of delay given to incoming datagrams
+    int fake_loss = 0;             // percentage of incoming datagrams dropped
 };
 
 struct remote_rider_row {

@@ -212,11 +212,10 @@ void control_orbit()
 // The gate the rider heads for, or -1 without timing.
 int gate_ahead(const rider_state* rider)
 {
-    int first = first_lap_entries, lap = normal_lap_entries;
-    int p = rider->gates_passed;
-    if (gate_count <= 0 || !gate_sequence || p < 0 || (p >= first && lap <= 0))
+    int index = course_sequence_index(rider->gates_passed);
+    if (index < 0)
         return -1;
-    int entry = p < first ? gate_sequence[p] : gate_sequence[first + (p - first) % lap];
+    int entry = gate_sequence[index];
     return entry >= gate_no_segment ? entry - gate_no_segment : entry;
 }
 

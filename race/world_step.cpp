@@ -12,6 +12,7 @@
 #include "race/net_client.h"
 #include "race/race_order.h"
 #include "race/start_settings.h"
+#include "race/state_history.h"
 #include "resources/console.h"
 #include "resources/heap_sort.h"
 #include "terrain/object_grid.h"
@@ -231,7 +232,11 @@ int compare_rider_speed(const void* a, const void* b)
 void step_world()
 {
     bool online = net_client.socket >= 0;
-    // History-driven riders take their places from the state history here.
+    // A spectator sees the race about a second late.
+    int history_tick = race_tick - (spectating() ? spectator_delay : 0);
+    for (int s = 0; s < rider_slot_count; s++)
+        if (rider_slots[s] && slot_kind[s] == slot_history_driven)
+            apply_history_at_tick(s, history_tick);
     if (online)
         collide_online();
     else

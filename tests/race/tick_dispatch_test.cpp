@@ -13,6 +13,7 @@
 #include "platform/input_devices.h"
 #include "platform/input_events.h"
 #include "presentation/menu_state.h"
+#include "race/command_line.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/net_client.h"
@@ -20,8 +21,10 @@
 #include "race/race_restart.h"
 #include "race/settings.h"
 #include "race/start_settings.h"
+#include "support/fake_clock.h"
 #include "support/sample_race.h"
 #include "terrain/terrain_data.h"
+#include "terrain/timing_gates.h"
 
 namespace {
 
@@ -323,6 +326,31 @@ TEST_F(tick_dispatch_test, orbit_keys_turn_and_move_the_eye_around_a_robot)
     orbit_camera.distance = 0.25f;
     tick();
     EXPECT_EQ(orbit_camera.distance, 0.25f);
+}
+
+// With --warp a race whose leader has done its laps starts again, the lineup one gate on.
+TEST_F(tick_dispatch_test, a_warped_race_restarts_when_the_leader_has_done_its_laps)
+{
+    install_fake_clock(5000);
+    launch.warp = 1;
+    lineup[0] = lineup_robot;
+    for (int s = 1; s < rider_slot_count; s++)
+        lineup[s] = lineup_empty;
+    restart_race(lineup, 0, 0, 0, 2, 0);
+    ASSERT_GT(gate_count, 0);
+    start_frame_loop();
+    ASSERT_TRUE(run_frame_pass());
+    EXPECT_NE(rider_slots[0], nullptr); // one lap short: racing on
+    rider_slots[0]->gates_passed = first_lap_entries + normal_lap_entries;
+    update_race_order();
+    ASSERT_TRUE(run_frame_pass());
+    EXPECT_EQ(lineup[1], lineup_robot);
+    EXPECT_EQ(lineup[0], lineup_empty);
+    EXPECT_EQ(rider_slots[0], nullptr);
+    EXPECT_NE(rider_slots[1], nullptr);
+    EXPECT_EQ(race_laps, int(laps_slider.value));
+    launch.warp = 0;
+    restore_system_clock();
 }
 
 } // namespace
