@@ -19,6 +19,9 @@
 #include "race/command_line.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"
+#include "race/line_files.h"
+#include "race/point_series.h"
+#include "race/race_results.h"
 #include "race/net_client.h"
 #include "race/race_order.h"
 #include "race/race_restart.h"
@@ -174,6 +177,8 @@ void set_up_gl()
 int shut_down()
 {
     reset_net_client();
+    update_series_standings();
+    clear_line_library();
     if (contact_joint_group)
         dJointGroupDestroy(contact_joint_group);
     contact_joint_group = nullptr;
@@ -239,6 +244,7 @@ int start_up(int argc, char** argv)
         return 1;
     }
     discover_demo_files();
+    load_point_series();
     select_start_track();
     if (launch.record_video)
         ignore_broken_pipes();

@@ -14,6 +14,11 @@
 #include "presentation/cameras.h"
 #include "presentation/particles.h"
 #include "race/command_line.h"
+#include "race/line_files.h"
+#include "race/line_library.h"
+#include "race/point_series.h"
+#include "race/race_results.h"
+#include "race/route_planning.h"
 #include "race/race_order.h"
 #include "race/settings.h"
 #include "race/world_step.h"
@@ -194,6 +199,19 @@ void prefer_robot_kind(int k, const char* kind)
     }
 }
 
+// The robot row of that number is swapped into position k when it is still to come.
+void prefer_robot_number(int k, const char* number)
+{
+    for (int p = robot_row_count - 1; p > k; p--) {
+        if (strcmp(robot_rider_table[robot_order[p]].number, number) == 0) {
+            int t = robot_order[p];
+            robot_order[p] = robot_order[k];
+            robot_order[k] = t;
+            return;
+        }
+    }
+}
+
 void create_riders(const int* work)
 {
     int k = 0;
@@ -203,14 +221,23 @@ void create_riders(const int* work)
         const robot_rider* robot = nullptr;
         if (code == lineup_two_stroke_robot || code == lineup_four_stroke_robot)
             prefer_robot_kind(k, code == lineup_two_stroke_robot ? "125" : "250");
-        if (code >= lineup_robot && code <= lineup_four_stroke_robot && k < robot_row_count)
+        char series_number[rider_number_size] = "";
+        if (code >= robot_number_code && code - robot_number_code <= max_robot_number) {
+            snprintf(series_number, sizeof series_number, "%d", code - robot_number_code);
+            prefer_robot_number(k, series_number);
+        }
+        bool robot_code = (code >= lineup_robot && code <= lineup_four_stroke_robot) ||
+                          series_number[0];
+        if (robot_code && k < robot_row_count)
             robot = &robot_rider_table[robot_order[k]];
         else if (code != lineup_human)
             continue; // an empty gate
         rider_state* rider;
         if (robot) {
             slot_kind[s] = slot_robot;
-            rider = create_rider_state(current_bike_name(robot->bike), s, robot->number,
+            // A series robot keeps its number whatever row it rides.
+            rider = create_rider_state(current_bike_name(robot->bike), s,
+                series_number[0] ? series_number : robot->number,
                 robot->rider_texture, robot->head_texture, robot->bike_texture,
                 robot->wheel_texture);
         } else {
@@ -361,11 +388,13 @@ void restart_race(
     // Demos and racing lines join the restart with their own code.
     (void)playing_demo;
     (void)record_demo;
-    (void)skill;
     log_printf(log_flush_message);
+    update_series_standings();
     show_loading_text("Resetting...");
     shuffle_robots();
     show_loading_text("Remembering lines...");
+    if (track_folder)
+        clear_line_library();
     show_loading_text("Cleaning up...");
     free_all_riders();
     race_tick = 0;
@@ -389,10 +418,17 @@ void restart_race(
         memcpy(work, given_lineup, sizeof work);
     }
     choose_watched_slot(work);
+    load_line_file(skill);
+    show_loading_text("Analyzing lines...");
+    prune_line_library();
+    plan_lap_routes();
     show_loading_text("Loading bikes...");
     create_riders(work);
 
     reset_particles();
+    if (line_library)
+        for (int i = 0; i < line_segment_count * line_slots_per_segment; i++)
+            line_library[i].last_picked = -1000000;
     char line[64];
     snprintf(line, sizeof line, "%d MB texture memory used\n", int(texture_memory >> 20));
     console_print(line);

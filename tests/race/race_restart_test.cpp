@@ -124,6 +124,22 @@ TEST_F(race_restart_test, stroke_codes_pick_a_robot_of_that_engine)
     EXPECT_NE(strstr(rider_bike_class(rider_slots[2]), "125"), nullptr);
 }
 
+// A series robot rides the row of its number when that row is still to come; either way it
+// keeps its number.
+TEST_F(race_restart_test, series_robots_ride_their_own_row_and_keep_their_number)
+{
+    race_tick = 5;
+    restart({{0, 1047}, {1, 1047}, {2, 1099}});
+    EXPECT_STREQ(rider_number(rider_slots[0]), "47");
+    EXPECT_STREQ(robot_rider_table[robot_order[0]].number, "47");
+    EXPECT_STREQ(rider_number(rider_slots[1]), "47");
+    EXPECT_STRNE(robot_rider_table[robot_order[1]].number, "47");
+    EXPECT_STREQ(rider_number(rider_slots[2]), "99");
+    EXPECT_STREQ(robot_rider_table[robot_order[2]].number, "99");
+    for (int s = 0; s < 3; s++)
+        EXPECT_EQ(slot_kind[s], slot_robot);
+}
+
 TEST(bike_name_aliases, old_model_names_become_current_ones)
 {
     EXPECT_STREQ(current_bike_name("crf250"), "crf250(2008)");
