@@ -142,19 +142,6 @@ void open_game_sound()
     }
 }
 
-// 0 when no frame could be had after about 10 s.
-int wait_for_frame()
-{
-    for (int failures = 0; !begin_gl_frame(game_display);) {
-        if (++failures >= frame_wait_tries) {
-            log_printf("No drawable frame after %d tries; shutting down\n", frame_wait_tries);
-            return 0;
-        }
-        sleep_for(0, frame_wait_us);
-    }
-    return 1;
-}
-
 void set_up_gl()
 {
     init_gl_extensions();
@@ -299,6 +286,18 @@ void bound_window_size(int* width, int* height)
         *width = 640;
         *height = 480;
     }
+}
+
+int wait_for_frame()
+{
+    for (int failures = 0; !begin_gl_frame(game_display);) {
+        if (++failures >= frame_wait_tries) {
+            log_printf("No drawable frame after %d tries; shutting down\n", frame_wait_tries);
+            return 0;
+        }
+        sleep_for(0, frame_wait_us);
+    }
+    return 1;
 }
 
 void check_shape_digests()

@@ -15,6 +15,9 @@ extern int (*video_modes)[2]; // width and height of each Video Mode entry, (0, 
 // The process's exit status.
 int game_main(int argc, char** argv);
 
+// Begins a frame of game_display, trying every 1/16 s; 0 (logged) when none came after about
+// 10 s. The frame begun stays open.
+int wait_for_frame();
 // Digests the seven generic shape files and sets shape_files_ok.
 void check_shape_digests();
 // Fills the Video Mode choice and video_modes from the platform's display modes.

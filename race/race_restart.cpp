@@ -14,6 +14,8 @@
 #include "presentation/cameras.h"
 #include "presentation/particles.h"
 #include "race/command_line.h"
+#include "race/net_client.h"
+#include "race/state_history.h"
 #include "race/line_files.h"
 #include "race/line_library.h"
 #include "race/point_series.h"
@@ -404,6 +406,11 @@ void restart_race(
     double u = double(random_u32() & 0x7fffffffu) * (1.0 / 2147483648.0);
     race_start_tick = int((13 + 2 * u) / tick_length);
     time_trial_active = given_lineup == nullptr;
+    for (remote_rider_row& row : remote_rider_tables)
+        row = {};
+    net_client.racing_slot = no_slot;
+    net_client.last_server_tick = 0;
+    clear_state_history();
 
     if (!load_chosen_track())
         return;
@@ -424,6 +431,7 @@ void restart_race(
     plan_lap_routes();
     show_loading_text("Loading bikes...");
     create_riders(work);
+    clear_state_history();
 
     reset_particles();
     if (line_library)

@@ -2,15 +2,19 @@
 // names, the demo files, the Video Mode entries, the shape digest and the window size bound.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <cstdlib>
 #include <string>
 
 #include "platform/display.h"
 #include "race/game_main.h"
 #include "race/game_state.h"
+#include "race/game_state.h"
 #include "race/settings.h"
 #include "race/start_settings.h"
 #include "race/track_discovery.h"
 #include "support/data_folders_fixture.h"
+#include "support/fake_clock.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -120,6 +124,27 @@ TEST(start_up_test, windowed_sizes_outside_the_bound_become_640_by_480)
         EXPECT_EQ(w, c.out_w) << c.w << "x" << c.h;
         EXPECT_EQ(h, c.out_h) << c.w << "x" << c.h;
     }
+}
+
+// A display that never gives a frame: about 10 s of tries, then a logged give-up.
+TEST(start_up_test, waiting_for_a_frame_gives_up_after_162_tries_and_says_so)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    game_display = open_display("Tarnel frames", 320, 240, 24); // no GL context: no frame
+    ASSERT_NE(game_display, nullptr);
+    install_fake_clock(1000);
+    begin_log_capture();
+    int64_t start = fake_time_us;
+    EXPECT_EQ(wait_for_frame(), 0);
+    double waited = double(fake_time_us - start) * 1e-6;
+    std::string log = captured_log();
+    end_log_capture();
+    restore_system_clock();
+    close_display(game_display);
+    game_display = nullptr;
+    EXPECT_NEAR(waited, 161 / 16.0, 0.2);
+    EXPECT_NE(log.find("No drawable frame after 162 tries; shutting down\n"), std::string::npos)
+        << log;
 }
 
 } // namespace
