@@ -2,15 +2,46 @@
 #include "editor/editor.h"
 
 #include "editor/edinfo.h"
+#include "editor/editor_panel.h"
 #include "editor/gradients.h"
 #include "resources/memory.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_objects.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 editor_state editor;
+
+namespace {
+
+// Leading tile types whose material code names the type itself for both materials: the pure
+// materials that Tilemap Edit paints.
+int pure_tile_types(const terrain_data* terrain)
+{
+    int count = 0;
+    while (count < terrain->tile_type_count) {
+        int code = terrain->material_codes[count];
+        if ((code >> 16 & 0xff) != count || (code >> 8 & 0xff) != count)
+            break;
+        count++;
+    }
+    return count;
+}
+
+void limit_tile_slider(const terrain_data* terrain)
+{
+    int top = pure_tile_types(terrain) - 1;
+    tile_slider.max = top > 0 ? top : 0;
+    // The value stays from the last track, which may have had more materials.
+    if (tile_slider.value > tile_slider.max)
+        tile_slider.value = tile_slider.max;
+    if (!(tile_slider.value >= tile_slider.min))
+        tile_slider.value = tile_slider.min;
+}
+
+} // namespace
 
 void init_editor(zepl_display*, terrain_data* terrain)
 {
@@ -38,6 +69,7 @@ void init_editor(zepl_display*, terrain_data* terrain)
     e.status_text = "OK";
     e.edit_pending = 1;
     commit_height_edit();
+    limit_tile_slider(terrain);
     read_edinfo();
     e.status_text = "OK";
 }
@@ -64,3 +96,12 @@ gradient* current_gradient_record()
         return nullptr;
     return static_cast<gradient*>(editor.gradients.items) + editor.current_gradient;
 }
+
+float marker_unit()
+{
+    float visible = editor.terrain ? editor.terrain->world_size : 0.0f;
+    float unit = visible * exp2f(-(float)zoom_slider.value) * 0.01f;
+    return unit > 1.0f ? unit : 1.0f;
+}
+
+float pick_radius() { return marker_unit() * 0.5f; }

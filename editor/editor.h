@@ -73,3 +73,7 @@ void free_editor();
 
 // The current gradient, or null when current_gradient is not a valid index.
 gradient* current_gradient_record();
+// The size of the map's marks, a hundredth of the visible height and at least 1 world unit,
+// and the reach of a press on a mark (the marks' ring radius).
+float marker_unit();
+float pick_radius();

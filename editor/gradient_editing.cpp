@@ -2,6 +2,7 @@
 #include "editor/gradient_editing.h"
 
 #include "editor/editor.h"
+#include "editor/editor_panel.h"
 #include "editor/gradients.h"
 #include "editor/triangle_grid.h"
 #include "terrain/terrain_data.h"
@@ -15,6 +16,12 @@ constexpr float new_gradient_length = 50.0f;
 // point between two Curve segments this close.
 constexpr float straight_tolerance = 1.0f / 1024.0f;
 constexpr float curve_tolerance = 0.0625f;
+
+bool within(float x, float z, float cx, float cz, float r)
+{
+    float dx = x - cx, dz = z - cz;
+    return sqrtf(dx * dx + dz * dz) <= r;
+}
 
 // How far point i lies from the straight line through its two neighbours.
 float off_line(const profile_point* p, int i)
@@ -59,6 +66,53 @@ void flatten_gradient()
     if (length > 0.0f && std::isfinite(length))
         append_profile_point(g, length, 0.0f, segment_line);
     editor.selected_point = -1;
+}
+
+void pick_gradient_end(float cx, float cz)
+{
+    float r = pick_radius();
+    const gradient* list = static_cast<const gradient*>(editor.gradients.items);
+    for (int i = 0; i < editor.gradients.count; i++) {
+        const gradient& g = list[i];
+        if (within(g.x0, g.z0, cx, cz, r) || within(g.x1, g.z1, cx, cz, r)) {
+            editor.current_gradient = i;
+            editor.selected_point = -1;
+        }
+    }
+}
+
+void edit_gradient_point(float cx, float cz)
+{
+    gradient* g = current_gradient_record();
+    if (!g)
+        return;
+    float r = pick_radius();
+    int n = profile_point_count(g);
+    const profile_point* p = profile_points(g);
+    const unsigned char* t = segment_types(g);
+    for (int k = 0; k < n; k++) {
+        if (within(g->x0 + p[k].distance, g->z0 - p[k].height, cx, cz, r)) {
+            editor.selected_point = k;
+            editor.drag_state = 1;
+            segment_type_choice.current = t[k];
+            return;
+        }
+    }
+    editor.drag_state = 0;
+    for (int k = 1; k < n; k++) {
+        if (!(g->x0 + p[k - 1].distance < cx && cx < g->x0 + p[k].distance))
+            continue;
+        // The distance as stored must fall between the neighbours too, whatever the rounding.
+        float distance = cx - g->x0;
+        int type = t[k - 1];
+        if (!(p[k - 1].distance < distance && distance < p[k].distance) ||
+            !insert_profile_point(g, k, distance, g->z0 - cz, type))
+            return;
+        editor.selected_point = k;
+        editor.drag_state = 1;
+        segment_type_choice.current = type;
+        return;
+    }
 }
 
 void set_gradient_from_terrain()

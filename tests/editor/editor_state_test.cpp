@@ -1,11 +1,12 @@
-// The editor's life with a track: every load starts its state afresh, release is safe at any
-// time, and the track loader sets the editor up on the sample track with its ramp from the game
-// data.
+// The editor's life with a track: every load starts its state afresh, the Tile slider's range
+// follows the track's pure materials, release is safe at any time, and the track loader sets the
+// editor up on the sample track with its ramp from the game data.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "editor/editor.h"
+#include "editor/editor_panel.h"
 #include "editor/gradient_editing.h"
 #include "editor/gradients.h"
 #include "race/game_state.h"
@@ -54,6 +55,37 @@ TEST_F(editor_state_test, EveryLoadStartsAfresh)
     EXPECT_EQ(editor.edit_pending, 0);
     EXPECT_EQ(editor.height_copy[3], 2.0f);
     EXPECT_STREQ(editor.status_text, "OK");
+}
+
+TEST_F(editor_state_test, TileSliderRangeFollowsThePureMaterials)
+{
+    auto code = [](int first, int second, int mask) { return first << 16 | second << 8 | mask; };
+    struct tile_case {
+        const char* what;
+        std::vector<int> codes;
+        double value_before, max, value;
+    } cases[] = {
+        {"type 0 names another material", {code(1, 1, 0)}, 0, 0, 0},
+        {"four pure, then a transition",
+            {code(0, 0, 0), code(1, 1, 0), code(2, 2, 0), code(3, 3, 0), code(0, 1, 5)}, 2, 3, 2},
+        {"a larger value from the last track is cut to the range", {code(0, 0, 0), code(1, 1, 0)},
+            200, 1, 1},
+        {"the second material must name the type too", {code(0, 0, 0), code(1, 2, 0)}, 1, 0, 0},
+        {"a value below the range", {code(0, 0, 0), code(1, 1, 0)}, -4, 1, 0},
+        {"all pure", {code(0, 0, 0), code(1, 1, 0), code(2, 2, 0)}, 1, 2, 1},
+    };
+    for (const tile_case& c : cases) {
+        ground()->tile_type_count = (int)c.codes.size();
+        for (size_t k = 0; k < c.codes.size(); k++)
+            ground()->material_codes[k] = c.codes[k];
+        tile_slider.value = c.value_before;
+        start_editor();
+        EXPECT_EQ(tile_slider.max, c.max) << c.what;
+        EXPECT_EQ(tile_slider.value, c.value) << c.what;
+        EXPECT_EQ(tile_slider.min, 0) << c.what;
+    }
+    tile_slider.value = 0;
+    tile_slider.max = 255;
 }
 
 TEST_F(editor_state_test, ReleaseIsSafeWithoutASetUpAndTwice)

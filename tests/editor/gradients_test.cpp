@@ -1,6 +1,6 @@
 // Gradients: the profile's slopes, segments and heights, the linear and radial forms, the
 // triangle grid at full and coarser levels, and the editor's operations on the current
-// gradient (flatten, Set From Terrain).
+// gradient (flatten, end-point pick, point pick and insert, Set From Terrain).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/editor_panel.h"
 #include "editor/gradient_editing.h"
 #include "editor/gradients.h"
 #include "editor/triangle_grid.h"
@@ -186,6 +187,7 @@ class gradient_editing_test : public editor_test {
     {
         editor_test::SetUp();
         start_editor();
+        zoom_slider.value = 1; // pick radius 0.5 x max(256 / 2 x 0.01, 1) = 0.64
     }
     gradient* current() { return current_gradient_record(); }
     std::vector<std::tuple<float, float, int>> profile()
@@ -201,6 +203,7 @@ class gradient_editing_test : public editor_test {
 
 TEST_F(gradient_editing_test, NewGradientsAreFlatAndFlattenFollowsTheLength)
 {
+    EXPECT_FLOAT_EQ(pick_radius(), 0.64f);
     new_gradient(10, 20);
     ASSERT_NE(current(), nullptr);
     EXPECT_EQ(editor.current_gradient, 0);
@@ -235,6 +238,54 @@ TEST_F(gradient_editing_test, GradientListIsBounded)
     new_gradient(0, 0);
     EXPECT_EQ(editor.gradients.count, max_gradients);
     EXPECT_EQ(editor.current_gradient, max_gradients - 1);
+}
+
+TEST_F(gradient_editing_test, EndPointPickTakesTheLastNearGradient)
+{
+    new_gradient(0, 0);        // 0: (0, 0) - (50, 0)
+    new_gradient(50, 0);       // 1: shares the end point (50, 0)
+    new_gradient(100, 100);    // 2
+    editor.selected_point = 1; // of gradient 2
+    pick_gradient_end(50.3f, 0.3f);
+    EXPECT_EQ(editor.current_gradient, 1);
+    EXPECT_EQ(editor.selected_point, -1);
+    editor.selected_point = 0;
+    pick_gradient_end(25, 0); // near no end point
+    EXPECT_EQ(editor.current_gradient, 1);
+    EXPECT_EQ(editor.selected_point, 0);
+    pick_gradient_end(0.6f, 0); // within 0.64 of gradient 0's first end
+    EXPECT_EQ(editor.current_gradient, 0);
+}
+
+TEST_F(gradient_editing_test, PointPressSelectsOrInsertsOnTheGraph)
+{
+    // The graph: point k at (x0 + d, z0 - h).
+    add_gradient(100, 50, 140, 50);
+    append_profile_point(current(), 0, 0, C);
+    append_profile_point(current(), 20, 4, L);
+    append_profile_point(current(), 40, 0, L);
+
+    edit_gradient_point(120.2f, 46.1f); // on point 1
+    EXPECT_EQ(editor.selected_point, 1);
+    EXPECT_EQ(editor.drag_state, 1);
+    EXPECT_EQ(segment_type_choice.current, L);
+
+    edit_gradient_point(110, 47); // between points 0 and 1: a Curve point like point 0
+    EXPECT_EQ(profile(), (points{{0, 0, C}, {10, 3, C}, {20, 4, L}, {40, 0, L}}));
+    EXPECT_EQ(editor.selected_point, 1);
+    EXPECT_EQ(editor.drag_state, 1);
+    EXPECT_EQ(segment_type_choice.current, C);
+
+    for (float x : {90.0f, 150.0f}) { // left of the first, right of the last
+        editor.selected_point = 2;
+        edit_gradient_point(x, 0);
+        EXPECT_EQ(profile_point_count(current()), 4);
+        EXPECT_EQ(editor.selected_point, 2);
+        EXPECT_EQ(editor.drag_state, 0);
+    }
+    edit_gradient_point(120, 10); // exactly on point 2's distance, far from it
+    EXPECT_EQ(profile_point_count(current()), 4);
+    EXPECT_TRUE(profile_is_sound(current()));
 }
 
 TEST_F(gradient_editing_test, SetFromTerrainSimplifiesToTheGroundsShape)

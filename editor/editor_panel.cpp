@@ -1,0 +1,134 @@
+// The panel's widget records with their defaults, and the row placement that draw_editor uses
+// and the input hit-tests.
+#include "editor/editor_panel.h"
+
+#include "editor/editor.h"
+
+namespace {
+
+const char* const submode_names[] = {"Assign", "Raise Only", "Lower Only"};
+const char* const segment_type_names[] = {"Line", "Curve"};
+const char* const orientation_names[] = {"Copy", "Random", "Flow", "Flow2", "Uphill"};
+const char* const hide_different_names[] = {"No", "Yes"};
+const char* const level_names[] = {"Top", "Under Current", "Over Current", "Bottom"};
+
+template <int n>
+constexpr int count_of(const char* const (&)[n])
+{
+    return n;
+}
+
+// One panel unit is 1/64 of the window height; rows are 20 units wide, 1.5 units apart.
+constexpr float panel_units_high = 64.0f;
+constexpr float panel_width = 20.0f;
+constexpr float row_width = 20.0f;
+constexpr float row_pitch = 1.5f;
+constexpr float left_margin = 0.5f;
+
+struct panel_pen {
+    float x, y;
+    float scale_x, scale_y; // pixels per unit; y is negative, as rows go down
+};
+
+// Moves down one row and places the widget there.
+void place_row(panel_pen* pen, widget_rect* rect, float gap = row_pitch)
+{
+    pen->y -= gap;
+    rect->x0 = (int)(pen->x * pen->scale_x);
+    rect->y0 = (int)((pen->y + 1.0f) * pen->scale_y);
+    rect->x1 = (int)(pen->scale_x * (pen->x + row_width));
+    rect->y1 = (int)(pen->y * pen->scale_y);
+}
+
+void skip_row(panel_pen* pen) { pen->y -= row_pitch; }
+
+} // namespace
+
+button_widget mode_buttons[16] = {{"Raise", {}}, {"Lower", {}}, {"Smooth", {}}, {"Smudge", {}},
+    {"Snap", {}}, {"Gradient Linear Paint", {}}, {"Gradient Linear Add", {}},
+    {"Gradient Radial Paint", {}}, {"Gradient Radial Add", {}}, {"Gradient Placement", {}},
+    {"Gradient Edit", {}}, {"Timing Gate", {}}, {"Billboards", {}}, {"Statues", {}},
+    {"Tilemap Edit", {}}, {"Decals", {}}};
+choice_widget submode_choice = {"SubMode", submode_names, count_of(submode_names), 0, {}};
+button_widget save_button = {"Save", {}};
+slider_widget zoom_slider = {"Zoom", 1, 0.125, -3, 8, {}};
+slider_widget strength_slider = {"Strength", 3, 0.25, -5, 5, {}};
+slider_widget focus_slider = {"Focus", 0.5, 0.03125, 0, 1, {}};
+slider_widget radius_slider = {"Radius", 64, 1, 1, 128, {}};
+slider_widget billboard_spacing_slider = {"Spacing", 1, 0.25, 0.25, 1000, {}};
+slider_widget billboard_height_slider = {"Height", 0, 0.25, -50, 50, {}};
+button_widget new_gradient_button = {"New Gradient", {}};
+button_widget copy_gradient_button = {"Copy Gradient", {}};
+choice_widget segment_type_choice = {
+    "Segment Type", segment_type_names, count_of(segment_type_names), 0, {}};
+slider_widget granularity_slider = {"Granularity", 0, 0.0625, 0, 1, {}};
+button_widget set_from_terrain_button = {"Set From Terrain", {}};
+button_widget flatten_button = {"Flatten", {}};
+button_widget set_switch_point_button = {"Set AI Switch Point", {}};
+button_widget clear_switch_point_button = {"Clear AI Switch Point", {}};
+slider_widget tile_slider = {"Tile", 0, 1, 0, 255, {}};
+button_widget snap_to_gradient_button = {"Snap to Gradient", {}};
+slider_widget decal_spacing_slider = {"Spacing", 0.75, 0.0625, 0.25, 4, {}};
+choice_widget orientation_choice = {
+    "Orientation", orientation_names, count_of(orientation_names), 2, {}};
+choice_widget hide_different_choice = {
+    "Hide different", hide_different_names, count_of(hide_different_names), 0, {}};
+choice_widget level_choice = {"Level", level_names, count_of(level_names), 2, {}};
+button_widget dummy_button = {"dummy", {}};
+
+widget_rect* const editor_panel_list[panel_widget_count + 1] = {&mode_buttons[0].rect,
+    &mode_buttons[1].rect, &mode_buttons[2].rect, &mode_buttons[3].rect, &mode_buttons[4].rect,
+    &mode_buttons[5].rect, &mode_buttons[6].rect, &mode_buttons[7].rect, &mode_buttons[8].rect,
+    &mode_buttons[9].rect, &mode_buttons[10].rect, &mode_buttons[11].rect, &mode_buttons[12].rect,
+    &mode_buttons[13].rect, &mode_buttons[14].rect, &mode_buttons[15].rect, &submode_choice.rect,
+    &save_button.rect, &zoom_slider.rect, &strength_slider.rect, &focus_slider.rect,
+    &radius_slider.rect, &billboard_spacing_slider.rect, &billboard_height_slider.rect,
+    &new_gradient_button.rect, &copy_gradient_button.rect, &segment_type_choice.rect,
+    &granularity_slider.rect, &set_from_terrain_button.rect, &flatten_button.rect,
+    &set_switch_point_button.rect, &clear_switch_point_button.rect, &tile_slider.rect,
+    &snap_to_gradient_button.rect, &decal_spacing_slider.rect, &orientation_choice.rect,
+    &hide_different_choice.rect, &level_choice.rect, &dummy_button.rect, nullptr};
+
+void layout_editor_panel(int mode, int window_height)
+{
+    float scale = (float)window_height / panel_units_high;
+    panel_pen pen = {left_margin, 0.0f, scale, -scale};
+    for (int k = panel_billboard_spacing; k < panel_dummy; k++)
+        *editor_panel_list[k] = widget_rect{};
+    *editor_panel_list[panel_dummy] = {
+        0, 0, (int)(panel_width * scale), (int)(panel_units_high * scale)};
+
+    auto rows = [&](int first, int last) {
+        for (int k = first; k <= last; k++)
+            place_row(&pen, editor_panel_list[k]);
+    };
+    rows(0, panel_radius);
+    skip_row(&pen); // the actual radius
+    skip_row(&pen); // the actual strength
+    switch (mode) {
+    case mode_billboards:
+        rows(panel_billboard_spacing, panel_billboard_height);
+        break;
+    case mode_gradient_placement:
+        rows(panel_new_gradient, panel_copy_gradient);
+        break;
+    case mode_gradient_edit:
+        rows(panel_segment_type, panel_granularity);
+        place_row(&pen, editor_panel_list[panel_set_from_terrain], 2.0f * row_pitch);
+        place_row(&pen, editor_panel_list[panel_flatten]);
+        break;
+    case mode_timing_gate:
+        skip_row(&pen); // the switch-point text
+        rows(panel_set_switch_point, panel_clear_switch_point);
+        break;
+    case mode_tilemap_edit:
+        rows(panel_tile, panel_tile);
+        break;
+    case mode_statues:
+        rows(panel_snap_to_gradient, panel_snap_to_gradient);
+        break;
+    case mode_decals:
+        rows(panel_decal_spacing, panel_level);
+        break;
+    }
+}

@@ -1,0 +1,67 @@
+// The editor's side panel: its 39 widgets, which are also the editor's settings (they keep
+// their values across track loads), the hit-test list in panel order, and where each row lies
+// in the window for a window height and an editing mode.
+#pragma once
+
+#include "race/setting_records.h"
+
+// Panel entries by index; 0..15 are the mode buttons, numbered as the modes.
+enum {
+    panel_submode = 16,
+    panel_save,
+    panel_zoom,
+    panel_strength,
+    panel_focus,
+    panel_radius,
+    panel_billboard_spacing,
+    panel_billboard_height,
+    panel_new_gradient,
+    panel_copy_gradient,
+    panel_segment_type,
+    panel_granularity,
+    panel_set_from_terrain,
+    panel_flatten,
+    panel_set_switch_point,
+    panel_clear_switch_point,
+    panel_tile,
+    panel_snap_to_gradient,
+    panel_decal_spacing,
+    panel_orientation,
+    panel_hide_different,
+    panel_level,
+    panel_dummy,
+    panel_widget_count
+};
+
+extern button_widget mode_buttons[16];
+extern choice_widget submode_choice;
+extern button_widget save_button;
+extern slider_widget zoom_slider;
+extern slider_widget strength_slider;
+extern slider_widget focus_slider;
+extern slider_widget radius_slider;
+extern slider_widget billboard_spacing_slider;
+extern slider_widget billboard_height_slider;
+extern button_widget new_gradient_button;
+extern button_widget copy_gradient_button;
+extern choice_widget segment_type_choice;
+extern slider_widget granularity_slider;
+extern button_widget set_from_terrain_button;
+extern button_widget flatten_button;
+extern button_widget set_switch_point_button;
+extern button_widget clear_switch_point_button;
+extern slider_widget tile_slider;
+extern button_widget snap_to_gradient_button;
+extern slider_widget decal_spacing_slider;
+extern choice_widget orientation_choice;
+extern choice_widget hide_different_choice;
+extern choice_widget level_choice;
+extern button_widget dummy_button;
+
+// The rectangles of the entries in panel order, then null.
+extern widget_rect* const editor_panel_list[panel_widget_count + 1];
+
+// Records every entry's rectangle as the panel is drawn in a window of that height in that
+// mode: the rows the mode shows get theirs, the others none; the dummy covers the panel
+// background.
+void layout_editor_panel(int mode, int window_height);
