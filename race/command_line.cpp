@@ -8,6 +8,7 @@
 #include "race/start_settings.h"
 #include "resources/data_folders.h"
 #include "resources/intern.h"
+#include "resources/number_text.h"
 #include "terrain/ground_spans.h"
 
 #include <cerrno>
@@ -100,24 +101,12 @@ int read_int(const char* text, int* out)
     return 1;
 }
 
-// As "%f" reads, but only a finite float converts.
-int read_float(const char* text, float* out)
-{
-    if (!text)
-        return 0;
-    char* end;
-    float value = strtof(text, &end);
-    if (end == text || !std::isfinite(value))
-        return 0;
-    *out = value;
-    return 1;
-}
-
 // atoi's rule without its overflow: a non-number gives 0, beyond int's range the nearest end.
 int read_atoi(const char* text)
 {
-    long value = strtol(text, nullptr, 10);
-    return value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : int(value);
+    int value = 0;
+    read_saturating_int(text, &value);
+    return value;
 }
 
 template <typename T>
@@ -351,8 +340,8 @@ int try_option(argument_cursor* cursor, const command_option& option, int* statu
             read_int(value, &n) ? option.act(option.name, n, 0, nullptr) : bad_arg(option.name);
         break;
     case strict_float:
-        *status =
-            read_float(value, &f) ? option.act(option.name, 0, f, nullptr) : bad_arg(option.name);
+        *status = read_finite_float(value, &f) ? option.act(option.name, 0, f, nullptr)
+                                               : bad_arg(option.name);
         break;
     case lenient_int:
         *status = read_int(value, &n) ? option.act(option.name, n, 0, nullptr) : go_on;

@@ -16,6 +16,7 @@
 #include "presentation/bitmap_font.h"
 #include "presentation/gl_caps.h"
 #include "presentation/menu_state.h"
+#include "race/bike_setup.h"
 #include "race/command_line.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"
@@ -207,13 +208,15 @@ int start_up(int argc, char** argv)
         return 0;
     }
     check_shape_digests();
+    memset(server_name_history, 0, sizeof server_name_history);
     memset(knockout_ticks, 0, sizeof knockout_ticks);
     build_video_mode_list();
     cpu_has_mmx();
     if (!use_mmx)
         log_printf("This CPU does not have MMX!\n");
+    apply_stability_level(int(stability_slider.value));
     apply_first_graphics_preset();
-    list_bike_models();
+    list_graphics_variants();
     reset_track_lighting();
     // The configuration file is read here.
     launch.track_name = nullptr;

@@ -1,6 +1,7 @@
 // Race control's shared records and their start values.
 #include "race/game_state.h"
 
+#include "resources/console.h"
 #include "terrain/track_cameras.h"
 
 double game_clock = 0.0;
@@ -19,6 +20,11 @@ rider_state* rider_slots[rider_slot_count] = {};
 int slot_kind[rider_slot_count] = {};
 track_list_state track_list = {nullptr, nullptr, 0};
 const char* track_folder = nullptr;
+
+void set_message_lines(int lines)
+{
+    message_lines = lines < 0 ? 0 : lines > console_line_count ? console_line_count : lines;
+}
 
 rider_state* watched_rider()
 {

@@ -38,5 +38,7 @@ extern int slot_kind[rider_slot_count];
 extern track_list_state track_list;
 extern const char* track_folder; // null when no track is loaded
 
+// Sets message_lines, kept within 0..1000: the overlay walks that many ring lines.
+void set_message_lines(int lines);
 // The rider of watched_slot; null when the slot is empty or no slot.
 rider_state* watched_rider();

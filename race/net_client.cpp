@@ -13,4 +13,5 @@ void reset_net_client()
     net_client.last_server_tick = 0;
     net_client.off_course_scale = 1.5f;
     net_client.off_course_bias = 10.0f;
+    net_client.no_arcade = 0;
 }

@@ -16,6 +16,7 @@ struct net_client_state {
     float off_course_bias = 10.0f; // seconds
     float fake_lag = 0.0f;         // seconds of delay given to incoming datagrams
     int fake_loss = 0;             // percentage of incoming datagrams dropped
+    int no_arcade = 0;             // the server forbids arcade physics
 };
 
 struct remote_rider_row {

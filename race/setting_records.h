@@ -59,5 +59,32 @@ struct key_binding {
     widget_rect rect;
 };
 
+// Records as their tables define them: label, default and range.
+extern const char* const no_yes_names[2]; // "No", "Yes"
+enum { choice_no = 0, choice_yes = 1 };
+
+constexpr choice_widget yes_no_choice(const char* label, int current)
+{
+    return {label, no_yes_names, 2, current, {}};
+}
+
+constexpr slider_widget make_slider(
+    const char* label, double value, double step, double min, double max)
+{
+    return {label, value, step, min, max, {}};
+}
+
+constexpr key_binding make_binding(const char* label, const char* name)
+{
+    return {label, name, 0, nullptr, nullptr, 0.0f, 1.0f, {}};
+}
+
 // The first name equal to text (case matters) becomes current: 1, else 0 and no change.
 int set_choice_by_name(choice_widget* choice, const char* text);
+// Reads one number as "%f" does, finite only, and stores it clamped to the range (all in single
+// precision): 1, else 0 and no change.
+int set_slider_from_string(slider_widget* slider, const char* text);
+// Copies at most capacity characters and zero-fills the rest of the buffer; the cursor stays.
+int set_text_field(text_field_widget* field, const char* text);
+// value rounded to single precision and clamped to the slider's range at that precision.
+double slider_value_in_range(const slider_widget* slider, double value);

@@ -3,9 +3,9 @@
 // menu pages show and change them.
 #pragma once
 #include "race/setting_records.h"
+#include "race/setup_settings.h"
 
-// Entry names shared by several choices.
-enum { choice_no = 0, choice_yes = 1 };
+#include <array>
 
 // Graphics.
 extern slider_widget ground_detail_slider;         // "Ground Geometric Detail", 0-100
@@ -22,9 +22,14 @@ extern slider_widget model_detail_slider;         // "Model Geometric Detail", 0
 extern slider_widget model_texture_detail_slider; // 0-10
 extern choice_widget video_mode_choice;           // names built at start-up
 enum { video_mode_fullscreen = 0, video_mode_windowed = 1 };
+// Read from the configuration only: "No" makes the rendering method Hardware/Copy.
+extern choice_widget use_fbo_choice;
 
 // Views and sound.
+extern choice_widget hide_rider_choice; // "Hide 1st Person Rider"
 extern choice_widget rigid_camera_choice;
+extern slider_widget first_person_height_slider;
+extern slider_widget first_person_angle_slider; // degrees
 extern slider_widget fov_slider; // degrees
 extern slider_widget third_person_height_slider;
 extern slider_widget third_person_distance_slider;
@@ -38,13 +43,18 @@ extern choice_widget robot_skill_choice; // "Novice", "Amateur", "Expert"
 extern slider_widget minutes_slider;
 extern slider_widget laps_slider;
 extern choice_widget time_trial_abort_choice; // "Backing Up Aborts Attempt"
+extern slider_widget ghost_fade_distance_slider;
+extern choice_widget playback_mode_choice; // "Playback Only", "Race Against"
+// "Gate 1" to "Gate 40" of the New Race page; the current entry is the gate's lineup code.
+constexpr int gate_choice_count = 40;
+extern std::array<choice_widget, gate_choice_count> gate_choices;
 
-// The rider and the control mapping.
-extern choice_widget bike_choice; // the stock models, in the bike table's order
-extern text_field_widget rider_name_field;
-extern text_field_widget rider_number_field;
-extern choice_widget sticky_dab_choice;
-extern choice_widget reverse_steering_choice;
+// Multiplayer.
+extern text_field_widget server_name_field; // "Server"
+// Earlier server addresses, newest first; empty entries are "".
+constexpr int server_history_count = 16;
+constexpr int server_history_size = 128; // 126 characters are kept
+extern char server_name_history[server_history_count][server_history_size];
 
 // Key bindings: the twelve riding controls, then the eight that act on presses only.
 extern key_binding throttle_binding;
@@ -77,6 +87,5 @@ extern int draw_ping;
 extern int draw_render_stats;
 extern int spy_mode;                      // Previous/Next Bike may leave the own rider
 extern const char* configured_track_name; // a track folder
-
-// Fills the Bike choice's names from the bike table (once, before any reader sets it).
-void list_bike_models();
+extern int billboard_optimize_lookahead;
+extern int demo_backups; // numbered backups kept of the recorded demo
