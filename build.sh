@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake pkg-config libsdl2-dev libopenal-dev libode-dev libpng-dev
   zlib1g-dev libgl-dev libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
-  xvfb xauth xdotool gzip netpbm)
+  xvfb xauth xdotool x11-utils gzip netpbm)
 
 install_packages() {
   local missing=()
@@ -33,7 +33,8 @@ run_tests() { # build dir
   # Tests that draw open a real window, so the whole run has a virtual display. Those talk to
   # an X server outside the program, so a failure of one of them is tried once more (and both
   # runs are printed); every other test must pass the first time.
-  xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
+  # No test may wait for a click on a fatal path's message box.
+  TARNEL_NO_MESSAGE_BOX=1 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
     ctest --test-dir '$1' -j $jobs --output-on-failure --no-tests=error -LE gl &&
     ctest --test-dir '$1' -j $jobs --output-on-failure --no-tests=error -L gl --repeat until-pass:2"
 }

@@ -1,9 +1,10 @@
-// Message box through SDL when a display is open, and always on standard error.
+// Message box through SDL whenever a display is reachable, and always on standard error.
 #include "platform/message_box.h"
 
 #include <SDL.h>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 void message_box(const char* title, const char* format, ...)
 {
@@ -13,6 +14,11 @@ void message_box(const char* title, const char* format, ...)
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
     fprintf(stderr, "%s: %s\n", title, text);
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+    fflush(stderr);
+    const char* off = getenv(message_box_off_variable);
+    if (off && *off)
+        return;
+    // SDL shows a box before its video is started, on whatever display it can reach; with none
+    // it fails at once and standard error is all there is.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/message_box.h"
 #include "support/log_capture.h"
 
 // Under AddressSanitizer, a failed allocation must come back as null as it does in the game,
@@ -19,5 +20,7 @@ int main(int argc, char** argv)
     std::string user_base = temporary_path("user");
     setenv("XDG_DATA_HOME", user_base.c_str(), 1);
     setenv("ZR_HOME", TARNEL_DATA_DIR, 1);
+    // A fatal path's box would wait for a click that never comes.
+    setenv(message_box_off_variable, "1", 1);
     return RUN_ALL_TESTS();
 }
