@@ -1,7 +1,9 @@
 // The OpenAL driver. A playing OpenAL buffer cannot be rewritten, so each voice keeps its own
 // copy of the samples as a ring and streams it through a short queue of small stereo buffers,
-// refilled by a streaming thread (or by the caller of a loopback render). Writes ahead of the
-// queued part are heard on the ring's next pass; the engine sound writes far enough ahead.
+// refilled by a streaming thread (or by the caller of a loopback render). A write into the
+// queued part is heard only on the ring's next pass, so each voice queues no more than one
+// device update needs at its speed, and a chunk: well short of the engine sound's lead, even
+// when a late frame has used up most of it.
 #include "platform/sound_openal.h"
 
 #include <AL/al.h>
@@ -19,8 +21,9 @@
 #include "platform/mutex.h"
 
 constexpr int default_rate = 22050; // of sounds created with rate 0
-constexpr int chunk_samples = 256;
-constexpr int chunk_count = 8; // queued ahead: about 46 ms at 44100 Hz
+constexpr int chunk_samples = 128;
+constexpr int chunk_count = 32; // enough for an update at four times the speed
+constexpr int default_update_frames = 1024; // when the device does not say
 constexpr int min_rate = 100;
 constexpr int max_rate = 200000;
 constexpr long stream_period_ns = 5000000;
@@ -37,6 +40,8 @@ struct openal_output {
     zepl_mutex* mutex; // the voice list and every voice's queue
     openal_voice* voices;
     int direct_channels;
+    int frequency;     // of the device
+    int update_frames; // the device mixes this many frames at a time
 };
 
 struct openal_samples {
@@ -48,6 +53,7 @@ struct openal_samples {
 struct queued_chunk {
     ALuint buffer;
     int start; // ring index of its first sample
+    int length;
 };
 
 struct openal_voice {
@@ -62,12 +68,14 @@ struct openal_voice {
     int loop;   // takes effect at the next play
     int base_rate;
     int frequency_control; // only sounds created with rate 0 change their rate
+    float pitch;
     // Streaming state.
     int playing;
     int looping;
     int next_start; // ring index of the next chunk to queue; -1 when unlooped data is all queued
     queued_chunk queue[chunk_count]; // oldest first
     int queued;
+    int queued_samples;
     ALuint free_buffers[chunk_count];
     int free_count;
     float left_gain;
@@ -134,7 +142,8 @@ static void queue_chunk(openal_voice* voice)
     ALuint buffer = voice->free_buffers[--voice->free_count];
     alBufferData(buffer, AL_FORMAT_STEREO16, voice->chunk, length * 4, voice->base_rate);
     alSourceQueueBuffers(voice->source, 1, &buffer);
-    voice->queue[voice->queued++] = {buffer, start};
+    voice->queue[voice->queued++] = {buffer, start, length};
+    voice->queued_samples += length;
     start += length;
     if (start == block->length)
         start = voice->looping ? 0 : -1;
@@ -149,9 +158,26 @@ static void unqueue_processed(openal_voice* voice)
         ALuint buffer;
         alSourceUnqueueBuffers(voice->source, 1, &buffer);
         voice->free_buffers[voice->free_count++] = voice->queue[0].buffer;
+        voice->queued_samples -= voice->queue[0].length;
         std::memmove(voice->queue, voice->queue + 1,
             sizeof(queued_chunk) * static_cast<size_t>(--voice->queued));
     }
+}
+
+// Ring samples one device update takes from the voice at its speed, and a chunk to spare.
+static int queue_target(const openal_voice* voice)
+{
+    const openal_output* output = voice->output;
+    double step = double(voice->pitch) * voice->base_rate / output->frequency;
+    double target = std::ceil(output->update_frames * step) + chunk_samples;
+    return int(std::min(target, double(chunk_count * chunk_samples)));
+}
+
+static void fill_queue(openal_voice* voice)
+{
+    while (voice->free_count > 0 && voice->next_start >= 0 &&
+        voice->queued_samples < queue_target(voice))
+        queue_chunk(voice);
 }
 
 // Returns played buffers, queues the next chunks and restarts a source that ran dry.
@@ -162,8 +188,7 @@ static void feed_voice(openal_voice* voice)
     ALint state = AL_PLAYING;
     alGetSourcei(voice->source, AL_SOURCE_STATE, &state);
     unqueue_processed(voice);
-    while (voice->free_count > 0 && voice->next_start >= 0)
-        queue_chunk(voice);
+    fill_queue(voice);
     if (voice->queued == 0)
         voice->playing = 0;
     else if (state != AL_PLAYING)
@@ -229,6 +254,11 @@ static bool make_context(openal_output* output, const ALCint* attributes)
     if (!output->context || !alcMakeContextCurrent(output->context))
         return false;
     output->direct_channels = alIsExtensionPresent("AL_SOFT_direct_channels");
+    ALCint frequency = 0, refresh = 0;
+    alcGetIntegerv(output->device, ALC_FREQUENCY, 1, &frequency);
+    alcGetIntegerv(output->device, ALC_REFRESH, 1, &refresh);
+    output->frequency = frequency > 0 ? frequency : 44100;
+    output->update_frames = refresh > 0 ? output->frequency / refresh : default_update_frames;
     return true;
 }
 
@@ -341,6 +371,7 @@ static openal_voice* new_voice(openal_output* output, openal_samples* block)
     if (output->direct_channels)
         alSourcei(voice->source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     voice->volume = 0x7fff;
+    voice->pitch = 1.0f;
     voice->left_gain = 1.0f;
     voice->right_gain = 1.0f;
     return voice;
@@ -392,9 +423,8 @@ static sound_voice* duplicate(sound_voice* handle)
     voice->pan = original->pan;
     voice->base_rate = original->base_rate;
     voice->frequency_control = original->frequency_control;
-    float pitch = 1.0f;
-    alGetSourcef(original->source, AL_PITCH, &pitch);
-    alSourcef(voice->source, AL_PITCH, pitch);
+    voice->pitch = original->pitch;
+    alSourcef(voice->source, AL_PITCH, voice->pitch);
     apply_volume_and_pan(voice);
     link_voice(voice);
     return as_sound(voice);
@@ -422,13 +452,13 @@ static int play(sound_voice* handle)
     alSourceStop(voice->source);
     alSourcei(voice->source, AL_BUFFER, 0);
     voice->queued = 0;
+    voice->queued_samples = 0;
     voice->free_count = chunk_count;
     std::copy(voice->buffers, voice->buffers + chunk_count, voice->free_buffers);
     voice->looping = voice->loop;
     voice->next_start = 0;
     voice->playing = 1;
-    while (voice->free_count > 0 && voice->next_start >= 0)
-        queue_chunk(voice);
+    fill_queue(voice);
     alGetError();
     alSourcePlay(voice->source);
     return alGetError() == AL_NO_ERROR;
@@ -449,8 +479,9 @@ static int set_rate(sound_voice* handle, int rate)
     openal_voice* voice = as_openal(handle);
     if (!voice->frequency_control || rate < min_rate || rate > max_rate)
         return 0;
-    alSourcef(
-        voice->source, AL_PITCH, static_cast<float>(rate) / static_cast<float>(voice->base_rate));
+    voice_lock lock(voice->output);
+    voice->pitch = static_cast<float>(rate) / static_cast<float>(voice->base_rate);
+    alSourcef(voice->source, AL_PITCH, voice->pitch);
     return 1;
 }
 

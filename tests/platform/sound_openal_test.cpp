@@ -178,6 +178,46 @@ TEST_F(openal_loopback, duplicate_plays_the_shared_samples_after_the_original_go
     }
 }
 
+// The engine sound writes its ring a little ahead of the play position each frame; a frame
+// that comes late leaves less lead, and what it writes must still be heard on this pass.
+TEST(openal_lead, a_write_30_to_40_ms_ahead_is_heard_within_40_ms)
+{
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    const int rate = 44100;
+    sound_output* output = open_openal_loopback(rate);
+    if (!output)
+        GTEST_SKIP() << "OpenAL Soft's loopback device is not available";
+    const int ring = 32768;
+    std::vector<uint8_t> silence(ring, 128);
+    sound_voice* voice = openal_sound_driver.create(output, ring, silence.data(), 0);
+    ASSERT_NE(voice, nullptr);
+    openal_sound_driver.set_loop(voice, 1);
+    ASSERT_EQ(openal_sound_driver.play(voice), 1);
+    std::vector<float> out(static_cast<size_t>(rate) * 2);
+    std::vector<uint8_t> burst(rate / 200, 255); // 5 ms
+    for (double pitch : {1.0, 1.25}) {
+        // Made at rate 0, as the engine sound is: its rate follows the Doppler factor.
+        openal_sound_driver.set_rate(voice, static_cast<int>(rate * pitch));
+        for (int lead_ms : {30, 35, 40}) {
+            render_openal_loopback(output, out.data(), rate / 10);
+            int position = openal_sound_driver.get_position(voice);
+            int at = (position + static_cast<int>(lead_ms * rate * pitch / 1000)) % ring;
+            ASSERT_EQ(openal_sound_driver.write(voice, static_cast<int>(burst.size()),
+                          burst.data(), at),
+                1);
+            int frames = rate * 40 / 1000 + static_cast<int>(burst.size() / pitch);
+            render_openal_loopback(output, out.data(), frames);
+            float loudest = 0;
+            for (int k = 0; k < frames * 2; ++k)
+                loudest = std::max(loudest, std::fabs(out[k]));
+            EXPECT_GT(loudest, 0.3f) << "pitch " << pitch << ", " << lead_ms << " ms ahead";
+            openal_sound_driver.write(voice, static_cast<int>(burst.size()), silence.data(), at);
+        }
+    }
+    openal_sound_driver.free(voice);
+    openal_sound_driver.close(output);
+}
+
 TEST(openal_live, plays_on_the_null_backend)
 {
     setenv("ALSOFT_DRIVERS", "null", 1);
