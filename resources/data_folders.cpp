@@ -22,6 +22,7 @@ const int marker_hash_limit = 1048576;
 static char* data_folders[max_data_folders + 1];
 static int data_folder_count;
 static int data_folders_built;
+static int working_set_noted; // its one log line is written
 
 char* join_folder_path(const char* a, const char* b)
 {
@@ -83,6 +84,7 @@ int count_data_folders()
 
 void reset_data_folders()
 {
+    working_set_noted = 0;
     for (int i = 0; i < data_folder_count; i++)
         free(data_folders[i]);
     data_folder_count = 0;
@@ -145,10 +147,9 @@ void open_user_folder()
 void set_working_set()
 {
     // Linux sizes a process's resident set itself, so there is nothing to request; say so once.
-    static int noted;
-    if (noted)
+    if (working_set_noted)
         return;
-    noted = 1;
+    working_set_noted = 1;
     uint64_t total = physical_memory_bytes();
     if (total < 67108864)
         log_printf("Working set left alone - less than 64 MB physical memory\n");

@@ -17,5 +17,6 @@ char* join_folder_path(const char* a, const char* b);
 int init_data_folders();
 void open_user_folder();
 void set_working_set();
-// Forgets the folder list so the next use reads the environment again (tests).
+// Forgets the folder list, so the next use reads the environment again, and that the working
+// set was noted (tests).
 void reset_data_folders();

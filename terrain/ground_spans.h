@@ -10,6 +10,8 @@ extern int use_mmx;
 
 // Sets use_mmx when the processor reports MMX (CPUID function 1, EDX bit 23); never clears it.
 void cpu_has_mmx();
+// The choice cpu_has_mmx makes from what CPUID function 1 answered (answered 0: no answer).
+void note_processor_features(int answered, unsigned int edx);
 
 struct span_point {
     float x;

@@ -109,11 +109,17 @@ void blend_rows(uint16_t* out, const unsigned char* a, const unsigned char* b, i
 
 } // namespace
 
+void note_processor_features(int answered, unsigned int edx)
+{
+    if (answered && (edx & bit_MMX))
+        use_mmx = 1;
+}
+
 void cpu_has_mmx()
 {
-    unsigned int a, b, c, d;
-    if (__get_cpuid(1, &a, &b, &c, &d) && (d & bit_MMX))
-        use_mmx = 1;
+    unsigned int a = 0, b = 0, c = 0, d = 0;
+    int answered = __get_cpuid(1, &a, &b, &c, &d);
+    note_processor_features(answered, d);
 }
 
 void blend_span_nearest_mmx(unsigned char* out, int count, const unsigned char* texels, int width,

@@ -41,6 +41,21 @@ bool wait_for(zepl_display* display, Condition condition, int steps = 200)
     return false;
 }
 
+// For a mode change: pumps until the condition has held for 100 ms on end, within 10 s. The X
+// server may report an older size after the new one, and under a full parallel test run a
+// mode change can take seconds.
+template <typename Condition>
+bool settle(zepl_display* display, Condition condition)
+{
+    int held = 0;
+    for (int i = 0; i < 1000 && held < 10; i++) {
+        pump_window_messages(display);
+        held = condition() ? held + 1 : 0;
+        SDL_Delay(10);
+    }
+    return held >= 10;
+}
+
 std::vector<taken_event> take_events(zepl_display* display)
 {
     std::vector<taken_event> events;
@@ -155,7 +170,7 @@ TEST(display_gl, fullscreen_and_back_to_a_window)
     get_desktop_size(&desktop_width, &desktop_height);
     // Larger than every mode: the desktop's size.
     request_display_mode(display, 100000, 100000, 24 | fullscreen_flag);
-    EXPECT_TRUE(wait_for(display,
+    EXPECT_TRUE(settle(display,
         [&] { return display->width == desktop_width && display->height == desktop_height; }));
     EXPECT_EQ(display->fullscreen, 1);
     EXPECT_EQ(display->fullscreen_width, desktop_width);
@@ -163,7 +178,7 @@ TEST(display_gl, fullscreen_and_back_to_a_window)
     EXPECT_EQ(display->change_pending, 0);
 
     request_display_mode(display, 320, 240, 24);
-    EXPECT_TRUE(wait_for(display, [&] { return display->width == 320 && display->height == 240; }));
+    EXPECT_TRUE(settle(display, [&] { return display->width == 320 && display->height == 240; }));
     EXPECT_EQ(display->fullscreen, 0);
     display_frame* frame = begin_gl_frame(display);
     ASSERT_NE(frame, nullptr);

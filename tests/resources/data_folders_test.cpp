@@ -202,6 +202,8 @@ TEST(data_folders_test, the_user_folder_is_created_and_handed_to_xdg_open_as_one
 
 TEST(data_folders_test, the_working_set_is_left_to_the_system_with_one_log_line)
 {
+    set_working_set(); // as a restart earlier in the run would
+    reset_data_folders();
     begin_log_capture();
     set_working_set();
     set_working_set();

@@ -1,5 +1,6 @@
 // Software ground texture composition: tiles through their mip chains, decals blended in by
 // the span rasteriser, the shading multiplied in, and the SIMD row routines against the plain.
+#include <cpuid.h>
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -370,13 +371,31 @@ TEST(GroundCompose, SimdCompositionMatchesThePlainOne)
     }
 }
 
-TEST(GroundCompose, MmxFlagComesFromTheProcessor)
+TEST(GroundCompose, MmxFlagFollowsEdxBit23AndIsNeverCleared)
 {
     int saved = use_mmx;
+    const unsigned int mmx = 1u << 23;
+    struct Case {
+        int before;
+        int answered;
+        unsigned int edx;
+        int after;
+    } cases[] = {
+        {0, 1, mmx, 1},
+        {0, 1, ~mmx, 0},    // every other feature, not this one
+        {0, 0, mmx, 0},     // no answer: registers mean nothing
+        {1, 1, 0, 1},       // --nommx clears it, nothing here does
+        {0, 1, mmx >> 1, 0}, // a neighbouring bit
+    };
+    for (const Case& c : cases) {
+        use_mmx = c.before;
+        note_processor_features(c.answered, c.edx);
+        EXPECT_EQ(use_mmx, c.after) << c.before << " " << c.answered << " " << std::hex << c.edx;
+    }
     use_mmx = 0;
-    cpu_has_mmx();
-    EXPECT_EQ(use_mmx, 1); // every x86-64 processor has it
-    cpu_has_mmx();
-    EXPECT_EQ(use_mmx, 1);
+    cpu_has_mmx(); // this processor's own answer leads to the same choice
+    unsigned int a, b, c, d;
+    int answered = __get_cpuid(1, &a, &b, &c, &d);
+    EXPECT_EQ(use_mmx, answered && (d & mmx) ? 1 : 0);
     use_mmx = saved;
 }
