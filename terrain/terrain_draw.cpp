@@ -21,9 +21,12 @@ namespace {
 unsigned int bound_texture;
 int bound_level;
 
-// The vertex arrays that fans are written into.
+// The vertex arrays that fans are written into. The colour array points at the fans' own
+// colours, and each fan turns it off and is drawn white, so a colour array that another drawing
+// left on tints nothing and reads nothing of its owner's.
 float fan_positions[max_fan_vertices][3];
 float fan_coordinates[max_fan_vertices][2];
+unsigned char fan_colours[max_fan_vertices][4];
 
 // The fan's vertices with their ground texture coordinates: B = 2^(L+1) samples per texture,
 // counted from the centre sample rounded down to a multiple of B.
@@ -90,6 +93,7 @@ void draw_terrain(terrain_data* terrain)
     if (!no_vertex_arrays) {
         glVertexPointer(3, GL_FLOAT, 0, fan_positions);
         glTexCoordPointer(2, GL_FLOAT, 0, fan_coordinates);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, fan_colours);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     }
@@ -107,6 +111,7 @@ void draw_terrain(terrain_data* terrain)
     if (!no_vertex_arrays) {
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
     }
     terrain->frame_counter = terrain->frame_counter == INT_MAX ? 1 : terrain->frame_counter + 1;
 }
@@ -138,6 +143,7 @@ void emit_terrain_fan_arrays(
     int n = fill_fan(terrain, level, j, k, start, count, texture_level);
     if (n == 0)
         return;
+    glDisableClientState(GL_COLOR_ARRAY);
     glColor3f(1.0f, 1.0f, 1.0f);
     glDrawArrays(GL_TRIANGLE_FAN, 0, n);
 }

@@ -271,7 +271,7 @@ TEST_F(ground_gl_test, LargeDecalsInPiecesLookTheSame)
     EXPECT_LT(d.block_mean_largest, 4.0);
 }
 
-TEST_F(ground_gl_test, TerrainDrawsTheSameByArraysAndImmediately)
+TEST_F(ground_gl_test, TerrainDrawsTheSameByArraysImmediatelyAndAfterAColourArray)
 {
     test_terrain t(6, 1.0f);
     load(t, 1);
@@ -285,10 +285,17 @@ TEST_F(ground_gl_test, TerrainDrawsTheSameByArraysAndImmediately)
     for (int call = 0; call < 100; call++)
         update_ground_textures(t.get());
 
-    std::vector<unsigned char> images[2];
-    int vertices[2];
-    for (int immediate = 0; immediate < 2; immediate++) {
+    // A colour array some other drawing left on must not tint the ground.
+    static const unsigned char black[4 * 16] = {};
+    std::vector<unsigned char> images[3];
+    int vertices[3];
+    for (int pass = 0; pass < 3; pass++) {
+        int immediate = pass == 1;
         no_vertex_arrays = immediate;
+        if (pass == 2) {
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, black);
+            glEnableClientState(GL_COLOR_ARRAY);
+        }
         glViewport(0, 0, window_side, window_side);
         glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -307,14 +314,18 @@ TEST_F(ground_gl_test, TerrainDrawsTheSameByArraysAndImmediately)
         int frame = t->frame_counter;
         draw_terrain(t.get());
         EXPECT_EQ(t->frame_counter, frame + 1);
-        vertices[immediate] = t->fan_vertex_count;
-        images[immediate] = window_pixels();
+        vertices[pass] = t->fan_vertex_count;
+        images[pass] = window_pixels();
         glDisable(GL_DEPTH_TEST);
+        EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY)) << pass;
+        glDisableClientState(GL_COLOR_ARRAY);
     }
     no_vertex_arrays = 0;
     EXPECT_GT(vertices[0], 1000);
     EXPECT_EQ(vertices[0], vertices[1]);
-    EXPECT_EQ(images[0], images[1]);
+    EXPECT_EQ(vertices[0], vertices[2]);
+    EXPECT_TRUE(images[0] == images[1]);
+    EXPECT_TRUE(images[0] == images[2]) << "tinted by a colour array left on";
     // The ground covers the lower part of the view: few pixels keep the clear colour.
     int sky = 0;
     for (size_t k = 0; k < images[0].size() / 2; k += 3)
