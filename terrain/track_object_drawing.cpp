@@ -18,6 +18,9 @@ namespace {
 // Model detail at or below this leaves out far objects.
 constexpr int low_model_detail = 10;
 
+// Texels of less alpha are not drawn.
+constexpr float object_alpha_cut = 0.75f;
+
 // The textures bound on units 0-2 during one call of draw_track_objects.
 struct bound_textures {
     unsigned int unit[3];
@@ -149,7 +152,12 @@ void draw_track_object(track_object* object, const float eye[3], int environment
 
 void draw_track_objects(const float eye[3])
 {
+    // Clear texels (leaves, banner cut-outs) must leave no depth, or what is drawn behind them
+    // later would be hidden there.
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GEQUAL, object_alpha_cut);
     bound_textures bound = {{~0u, 0, 0}};
     lit_pass(eye, &bound);
     environment_pass(eye, &bound);
+    glDisable(GL_ALPHA_TEST);
 }

@@ -160,4 +160,50 @@ TEST_F(objects_gl_test, SharedTexturesAndMapsBindOnce)
     use_shader_program(0);
 }
 
+// A banner whose left half is clear: what is drawn behind it later shows through there, as the
+// clear texels leave no depth behind; the right half hides it.
+TEST_F(objects_gl_test, ClearTexelsShowWhatLiesBehind)
+{
+    const unsigned char half_clear[16] = {
+        255, 255, 255, 0, 255, 255, 255, 255, 255, 255, 255, 0, 255, 255, 255, 255};
+    write_tool_png((folders.data + "banner.png").c_str(), half_clear, 2, 2, 4, nullptr, nullptr);
+    reset_file_index();
+    add_statue(0, 0, 0, 0, "@square.qm", "@banner.png", nullptr);
+    glViewport(0, 0, window_size, window_size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-2, 2, -2, 2, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const float eye[3] = {0, 0, 5};
+    draw_track_objects(eye);
+    // A green wall behind the banner, drawn afterwards as billboards and particles are.
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glColor3f(0, 1, 0);
+    glBegin(GL_QUADS);
+    glVertex3f(-2, -2, -5);
+    glVertex3f(2, -2, -5);
+    glVertex3f(2, 2, -5);
+    glVertex3f(-2, 2, -5);
+    glEnd();
+    glDisable(GL_DEPTH_TEST);
+    unsigned char left[3] = {}, right[3] = {};
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(window_size * 3 / 8, window_size / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, left);
+    glReadPixels(window_size * 5 / 8, window_size / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, right);
+    EXPECT_LT(left[0], 64);
+    EXPECT_GT(left[1], 192) << "the wall behind the clear half";
+    EXPECT_GT(right[0], 128) << "the banner's opaque half";
+    EXPECT_EQ(right[0], right[1]);
+}
+
 } // namespace
