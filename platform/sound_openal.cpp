@@ -22,7 +22,7 @@
 
 constexpr int default_rate = 22050; // of sounds created with rate 0
 constexpr int chunk_samples = 128;
-constexpr int chunk_count = 32; // enough for an update at four times the speed
+constexpr int chunk_count = 32;             // enough for an update at four times the speed
 constexpr int default_update_frames = 1024; // when the device does not say
 constexpr int min_rate = 100;
 constexpr int max_rate = 200000;

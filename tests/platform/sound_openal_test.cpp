@@ -202,8 +202,8 @@ TEST(openal_lead, a_write_30_to_40_ms_ahead_is_heard_within_40_ms)
             render_openal_loopback(output, out.data(), rate / 10);
             int position = openal_sound_driver.get_position(voice);
             int at = (position + static_cast<int>(lead_ms * rate * pitch / 1000)) % ring;
-            ASSERT_EQ(openal_sound_driver.write(voice, static_cast<int>(burst.size()),
-                          burst.data(), at),
+            ASSERT_EQ(
+                openal_sound_driver.write(voice, static_cast<int>(burst.size()), burst.data(), at),
                 1);
             int frames = rate * 40 / 1000 + static_cast<int>(burst.size() / pitch);
             render_openal_loopback(output, out.data(), frames);

@@ -381,11 +381,10 @@ TEST(GroundCompose, MmxFlagFollowsEdxBit23AndIsNeverCleared)
         unsigned int edx;
         int after;
     } cases[] = {
-        {0, 1, mmx, 1},
-        {0, 1, ~mmx, 0},    // every other feature, not this one
-        {0, 0, mmx, 0},     // no answer: registers mean nothing
-        {1, 1, 0, 1},       // --nommx clears it, nothing here does
-        {0, 1, mmx >> 1, 0}, // a neighbouring bit
+        {0, 1, mmx, 1}, {0, 1, ~mmx, 0}, // every other feature, not this one
+        {0, 0, mmx, 0},                  // no answer: registers mean nothing
+        {1, 1, 0, 1},                    // --nommx clears it, nothing here does
+        {0, 1, mmx >> 1, 0},             // a neighbouring bit
     };
     for (const Case& c : cases) {
         use_mmx = c.before;
