@@ -60,6 +60,8 @@ FILE* open_regular_file(const char* path, const char* mode)
     return file;
 }
 
+int sync_regular_file(FILE* file) { return fflush(file) == 0 && fsync(fileno(file)) == 0; }
+
 path_kind find_path_kind(const char* path)
 {
     struct stat status;

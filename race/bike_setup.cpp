@@ -50,16 +50,6 @@ const stability_row stability_table[] = {
     {&restricted_lock_slider, {45, 15, 10, 5, 5, 5}},
 };
 
-constexpr setting_key choice_key(const char* key, choice_widget* choice)
-{
-    return {key, setting_choice, choice, 0};
-}
-
-constexpr setting_key slider_key(const char* key, slider_widget* slider)
-{
-    return {key, setting_slider, slider, 0};
-}
-
 // 2^(0.02 v - 1): 0, 50 and 100 give 0.5, 1 and 2 times the bike's damping.
 float damping_factor(const slider_widget& slider)
 {
@@ -77,8 +67,8 @@ void take_setup_line(const char* key, const char* value) { read_setup_key(key, v
 // Written in this order: bike before its graphics, stability before what it sets.
 const setting_key setup_keys[] = {
     {"bike", setting_choice, &bike_choice, special_bike},
-    {"name", setting_text, &rider_name_field, 0},
-    {"number", setting_text, &rider_number_field, 0},
+    text_key("name", &rider_name_field),
+    text_key("number", &rider_number_field),
     choice_key("rider_texture", &rider_texture_choice),
     choice_key("head_texture", &head_texture_choice),
     choice_key("bike_texture", &bike_texture_choice),

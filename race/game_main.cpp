@@ -18,6 +18,7 @@
 #include "presentation/menu_state.h"
 #include "race/bike_setup.h"
 #include "race/command_line.h"
+#include "race/config_file.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/line_files.h"
@@ -189,9 +190,9 @@ int shut_down()
     close_gl_display(game_display);
     game_display = nullptr;
     free_sound_tables();
+    write_config(); // before the track list it names the track from goes
     free_flares();
     free_discovery_lists();
-    // The configuration is written here.
     log_printf(nullptr);
     sleep_for(1, 0);
     return 0;
@@ -218,7 +219,7 @@ int start_up(int argc, char** argv)
     apply_first_graphics_preset();
     list_graphics_variants();
     reset_track_lighting();
-    // The configuration file is read here.
+    read_config();
     launch.track_name = nullptr;
     track_folder = nullptr;
     for (engine_sound& sound : engine_sounds)

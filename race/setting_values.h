@@ -23,6 +23,25 @@ struct setting_key {
     int special;  // not 0: the owner of the table reads it its own way
 };
 
+// Table rows of the plain kinds.
+constexpr setting_key int_key(const char* key, int* value) { return {key, setting_int, value, 0}; }
+constexpr setting_key choice_key(const char* key, choice_widget* choice)
+{
+    return {key, setting_choice, choice, 0};
+}
+constexpr setting_key slider_key(const char* key, slider_widget* slider)
+{
+    return {key, setting_slider, slider, 0};
+}
+constexpr setting_key text_key(const char* key, text_field_widget* field)
+{
+    return {key, setting_text, field, 0};
+}
+constexpr setting_key binding_key(const char* key, key_binding* binding)
+{
+    return {key, setting_binding, binding, 0};
+}
+
 // The longest line a settings file may hold; a longer one is skipped whole.
 constexpr int max_setting_line = 1023;
 

@@ -16,12 +16,13 @@ const char temporary_suffix[] = ".new";
 // Where an old file waits while the files saved with it are put in place.
 const char aside_suffix[] = ".old";
 
-// Closes the temporary; a failed flush clears ok.
+// Closes the temporary; a failed flush or sync clears ok. Synced, so a crash after the rename
+// cannot leave an empty file in place of the old one.
 void close_temporary(whole_file* file)
 {
     if (!file->out)
         return;
-    if (stream_flush(file->out) != 0)
+    if (!sync_regular_file(file->out->file))
         file->ok = 0;
     stream_close(file->out);
     file->out = nullptr;

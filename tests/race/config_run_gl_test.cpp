@@ -1,0 +1,79 @@
+// The configuration across runs of the tarnel program: the first run writes it, and a hand-edited
+// one opens the window it names and is written back with its values in range.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "support/file_fixture.h"
+#include "support/program_run.h"
+
+namespace {
+
+constexpr double time_limit = 180; // seconds; sanitizer builds start slowly
+
+// Replaces the line of key with key=value.
+void set_line(std::string* text, const std::string& key, const std::string& value)
+{
+    size_t at = text->rfind(key + "=", 0) == 0 ? 0 : text->find("\n" + key + "=");
+    ASSERT_NE(at, std::string::npos) << key;
+    if (at > 0)
+        at++;
+    size_t end = text->find('\n', at);
+    text->replace(at, end - at, key + "=" + value);
+}
+
+TEST(config_run_gl_test, settings_survive_a_run_and_an_edited_window_size_is_used)
+{
+    // A screen larger than the window asked for, so the frames show the window's own size.
+    own_x_server x{640, 480};
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    std::string home = make_temporary_folder("home");
+    std::string config = home + "/Tarnel/config", log = home + "/Tarnel/lastlog.txt";
+    std::vector<std::string> env = {"XDG_DATA_HOME=" + home, "ZR_HOME=" TARNEL_DATA_DIR,
+        "DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+        "ALSOFT_DRIVERS=null"};
+
+    program_process first = start_program({"--track", "tracks/riverside", "--nosound"}, env);
+    ASSERT_TRUE(wait_for_text(log, "MB texture memory used", time_limit)) << read_whole_file(log);
+    kill(first.pid, SIGINT);
+    program_result result = finish_program(&first, time_limit);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string text = read_whole_file(config);
+    ASSERT_EQ(text.rfind("xres=640\nyres=480\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\nvideo_mode=Default Fullscreen\n"), std::string::npos);
+    EXPECT_NE(text.find("\nthrottle_key=(k)x\n"), std::string::npos);
+
+    set_line(&text, "video_mode", "Windowed");
+    set_line(&text, "xres", "320");
+    set_line(&text, "yres", "240");
+    set_line(&text, "laps", "80");
+    write_whole_file(config, text);
+    program_process second =
+        start_program({"--track", "tracks/riverside", "--lock-fps", "32", "--record-video"}, env);
+    const std::string header = "P6\n320 240\n255\n";
+    std::string frames;
+    fcntl(second.out, F_SETFL, 0); // blocking reads
+    char buffer[65536];
+    while (frames.size() < header.size() + 320 * 240 * 3 + header.size()) {
+        ssize_t got = read(second.out, buffer, sizeof buffer);
+        ASSERT_GT(got, 0) << "standard output ended early";
+        frames.append(buffer, size_t(got));
+    }
+    EXPECT_EQ(frames.compare(0, header.size(), header), 0);
+    EXPECT_EQ(frames.compare(header.size() + 320 * 240 * 3, header.size(), header), 0);
+    kill(second.pid, SIGINT);
+    result = finish_program(&second, time_limit);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string log_text = read_whole_file(log);
+    EXPECT_EQ(log_text.find("Can't open font"), std::string::npos) << log_text;
+    text = read_whole_file(config);
+    EXPECT_NE(text.find("\nlaps=50.000000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nvideo_mode=Windowed\n"), std::string::npos);
+    EXPECT_EQ(text.rfind("xres=320\nyres=240\n", 0), 0u);
+}
+
+} // namespace
