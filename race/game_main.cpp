@@ -165,7 +165,7 @@ void set_up_gl()
 
 int shut_down()
 {
-    reset_net_client();
+    leave_server();
     update_series_standings();
     clear_line_library();
     if (contact_joint_group)
@@ -194,6 +194,7 @@ int shut_down()
     free_flares();
     free_discovery_lists();
     log_printf(nullptr);
+    shutdown_sockets();
     sleep_for(1, 0);
     return 0;
 }

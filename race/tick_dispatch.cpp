@@ -434,7 +434,7 @@ void run_tick()
         if (server_set())
             paused = 0;
     }
-    // The race server client's step runs here.
+    net_client_tick();
     if (!track_loaded())
         view_mode = view_loading;
     if (paused || view_mode == view_loading ||
