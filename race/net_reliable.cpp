@@ -5,6 +5,7 @@
 #include "bike/rider_setup.h"
 #include "race/net_client.h"
 #include "race/race_order.h"
+#include "race/setup_settings.h"
 #include "resources/console.h"
 #include "resources/little_endian.h"
 #include "resources/stream.h"
@@ -86,6 +87,8 @@ void read_knockout(const char* rest)
 void forbid_arcade()
 {
     net_client.no_arcade = 1;
+    if (arcade_choice.current == choice_yes)
+        console_print("Arcade physics disabled");
     for (int s = 0; s < rider_slot_count; s++)
         if (rider_slots[s] && slot_kind[s] == slot_local_human)
             set_arcade_physics(rider_slots[s], 0);
@@ -164,13 +167,13 @@ void handle_reliable_message(const unsigned char* datagram, int length)
 void take_reliable_datagram(const unsigned char* datagram, int length)
 {
     uint32_t s = load_u32_le(datagram + 1);
-    int32_t ahead = int32_t(s - net_client.expected_sequence);
-    if (ahead > held_window)
+    uint32_t e = net_client.expected_sequence;
+    if (s > e && s - e > uint32_t(held_window))
         return;
     send_ack(s);
-    if (ahead < 0)
+    if (s < e)
         return; // a duplicate
-    if (ahead > 0) {
+    if (s > e) {
         held_reliable& h = held[s % held_window];
         if (h.length > 0)
             return;

@@ -2,7 +2,7 @@
 #include "race/rider_info.h"
 
 #include "race/net_client.h"
-#include "race/settings.h"
+#include "race/setup_settings.h"
 #include "resources/intern.h"
 #include "resources/little_endian.h"
 #include "resources/ripemd160.h"
@@ -28,10 +28,14 @@ int format_rider_info(char* buffer, int size)
     if (size <= 0)
         return 0;
     const char* bike = bike_choice.count > 0 ? bike_choice.names[bike_choice.current] : "";
-    const char* rider_texture = "";
-    const char* bike_texture = "";
-    const char* wheel_texture = "";
-    const char* head_texture = "";
+    auto texture = [](const choice_widget* choice) {
+        const char* file = chosen_texture_file(choice);
+        return file ? file : "";
+    };
+    const char* rider_texture = texture(&rider_texture_choice);
+    const char* bike_texture = texture(&bike_texture_choice);
+    const char* wheel_texture = texture(&wheel_texture_choice);
+    const char* head_texture = texture(&head_texture_choice);
     const char* number = rider_number_field.buffer;
     const char* name = rider_name_field.buffer;
     int n = snprintf(buffer, size_t(size), "%s|%s|%s|%s|%s\n%s\n%s", bike, rider_texture,

@@ -14,7 +14,7 @@
 void net_client_test::SetUp()
 {
     sample_race_test::SetUp();
-    sample_track_hash(hash);
+    ASSERT_TRUE(track_hash_of("tracks/riverside", hash));
     reset_net_client();
     net_client.password = nullptr;
     net_client.fake_lag = 0;
@@ -40,22 +40,27 @@ void net_client_test::start_server(test_server_options options)
     memcpy(options.track_hash, hash, sizeof hash);
     server = std::make_unique<test_race_server>(options);
     ASSERT_GT(server->port, 0);
+    server->server_tick = 100;
     std::string address = "127.0.0.1:" + std::to_string(server->port);
     net_client.server_address = intern_name(address.c_str());
 }
 
 void net_client_test::tick()
 {
-    if (server)
+    if (server) {
+        server->server_tick++;
         server->step(game_clock);
+    }
     game_clock += tick_length;
     net_client_tick();
 }
 
 void net_client_test::race_tick_once()
 {
-    if (server)
+    if (server) {
+        server->server_tick++;
         server->step(game_clock);
+    }
     game_clock += tick_length;
     net_client_tick();
     if (track_folder && (net_client.socket < 0 || net_client.last_server_tick > 0))

@@ -76,6 +76,12 @@ void drain(int* fd, std::string* into)
 program_process start_program(
     const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
+    return start_executable(TARNEL_PROGRAM, args, env);
+}
+
+program_process start_executable(const std::string& path, const std::vector<std::string>& args,
+    const std::vector<std::string>& env)
+{
     int out[2], err[2];
     program_process process;
     if (pipe(out) != 0)
@@ -91,7 +97,7 @@ program_process start_program(
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, err[0]);
-    std::vector<std::string> full = {TARNEL_PROGRAM};
+    std::vector<std::string> full = {path};
     full.insert(full.end(), args.begin(), args.end());
     process.pid = spawn(full, env, &actions);
     posix_spawn_file_actions_destroy(&actions);

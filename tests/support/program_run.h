@@ -20,6 +20,9 @@ struct program_result {
 // env entries "NAME=value" set a variable, "NAME" alone removes it; the rest is inherited.
 program_process start_program(
     const std::vector<std::string>& args, const std::vector<std::string>& env);
+// Any other program (a path) the same way.
+program_process start_executable(const std::string& path, const std::vector<std::string>& args,
+    const std::vector<std::string>& env);
 // Collects the output until the process ends; kills it after seconds.
 program_result finish_program(program_process* process, double seconds);
 // Both at once.

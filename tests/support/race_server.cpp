@@ -237,7 +237,7 @@ void test_race_server::handle(const socket_address& from, const datagram& d)
         if (same_address(c.address, from))
             client = &c;
     if (d[0] == net_contact) {
-        if (options.full) {
+        if (options.full && options.answer) {
             send_to(from, {net_server_full});
             return;
         }
@@ -250,11 +250,14 @@ void test_race_server::handle(const socket_address& from, const datagram& d)
             clients.push_back(added);
             client = &clients.back();
         }
+        if (!options.answer)
+            return;
         send(*client, server_datagram(net_welcome, {client->slot, client->connection,
                                                        options.version}));
         return;
     }
-    if (!client || field_u32(d, 1) != client->slot || field_u32(d, 5) != client->connection)
+    if (!options.answer || !client || field_u32(d, 1) != client->slot ||
+        field_u32(d, 5) != client->connection)
         return;
     switch (d[0]) {
     case net_client_info:
@@ -292,6 +295,8 @@ void test_race_server::handle(const socket_address& from, const datagram& d)
         new_race();
         break;
     case net_leave:
+        if (!options.answer_leave)
+            break;
         send(*client, {net_leave});
         clients.erase(clients.begin() + (client - clients.data()));
         break;
@@ -317,6 +322,10 @@ void test_race_server::step(double now)
         int n = socket_receive_from(socket, buffer, sizeof buffer, &from);
         if (n < 0)
             break;
+        if (deaf > 0) {
+            deaf--;
+            continue;
+        }
         datagram d(buffer, buffer + n);
         received.push_back(d);
         handle(from, d);
@@ -329,16 +338,137 @@ void test_race_server::step(double now)
     }
 }
 
-void sample_track_hash(unsigned char out[20])
+namespace {
+
+// A text a hostile server might put where rider info or a track name goes.
+std::string hostile_text(short_random* r, const std::string& bait)
+{
+    static const char* const parts[] = {"../", "/dev/zero", "..", "|", "\n", "rm125", "@",
+        "tracks/riverside", "\x1b[31m", "%s%n", "|||||", "kx125", "@wheels-alt1.png"};
+    std::string text;
+    int n = next_short_random(r) % 12;
+    for (int i = 0; i < n; i++) {
+        int pick = next_short_random(r) % 16;
+        if (pick < 13)
+            text += parts[pick];
+        else if (pick == 13)
+            text += bait;
+        else if (pick == 14)
+            text.push_back(char(0));
+        else
+            text.append(size_t(next_short_random(r) % 300), char('a' + pick % 26));
+    }
+    return text;
+}
+
+uint32_t hostile_number(short_random* r, uint32_t good)
+{
+    static const uint32_t edges[] = {0, 1, 159, 160, 161, 0x7fffffffu, 0x80000000u,
+        0x80000001u, 0xfffffffeu, 0xffffffffu, (1u << 30) + 1, 65535, 65536};
+    int pick = next_short_random(r) % 20;
+    if (pick < 13)
+        return edges[pick];
+    if (pick < 17)
+        return good;
+    return uint32_t(next_short_random(r)) << 17 ^ uint32_t(next_short_random(r));
+}
+
+} // namespace
+
+void test_race_server::send_hostile(const served_client& client, int count)
+{
+    short_random* r = &hostile_random;
+    for (int i = 0; i < count; i++) {
+        auto number = [&](uint32_t good) { return hostile_number(r, good); };
+        datagram d;
+        int sort = next_short_random(r) % 12;
+        // Every kind but the bye and the text, which would end the session.
+        static const int kinds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 17, 18, 19,
+            200, 255};
+        if (sort == 0) {
+            int kind = kinds[next_short_random(r) % 20];
+            d.push_back(uint8_t(kind));
+            int length = next_short_random(r) % 40;
+            for (int k = 1; k < length; k++)
+                d.push_back(uint8_t(next_short_random(r)));
+            if (length >= 5 && next_short_random(r) % 2)
+                store_u32_le(d.data() + 1, race_id);
+        } else if (sort == 1) {
+            int length = next_short_random(r) % 1100;
+            for (int k = 0; k < length; k++)
+                d.push_back(uint8_t(next_short_random(r)));
+            if (length > 0 && (d[0] == net_leave || d[0] == net_text))
+                d[0] = net_states;
+        } else if (sort == 2) {
+            d.assign(next_short_random(r) % 8 ? 1024 + next_short_random(r) % 1000 : 65000,
+                net_rider);
+        } else if (sort == 3) {
+            d = server_datagram(net_states, {number(race_id), number(server_tick),
+                number(client.state_tick), number(2)});
+            int entries = next_short_random(r) % 24;
+            for (int k = 0; k < entries; k++) {
+                put_u16(&d, uint16_t(number(client.slot + 1)));
+                put_u16(&d, uint16_t(number(4)));
+                put_u32(&d, number(server_tick));
+                for (int b = 0; b < 39; b++)
+                    d.push_back(uint8_t(next_short_random(r)));
+            }
+            d.resize(d.size() - size_t(next_short_random(r) % 3));
+        } else if (sort == 4) {
+            d = server_datagram(net_reliable, {number(client.next_sequence)});
+            static const int types[] = {19, 21, 24, 3, 0, 255};
+            d.push_back(uint8_t(types[next_short_random(r) % 6]));
+            static const char* const commands[] = {"knockout 99999999999 -5 x", "knockout",
+                "no_arcade", "off_course_bias nan", "off_course_scale -inf", "sendready",
+                "senddenied", "off_course_bias 1e39", "  knockout 5 6"};
+            if (d[5] == reliable_gate_times) {
+                put_u32(&d, number(race_id));
+                put_u32(&d, number(3));
+                int entries = next_short_random(r) % 5;
+                for (int k = 0; k < 3 * entries; k++)
+                    put_u32(&d, number(k % 3 == 0 ? client.slot + 1 : 5));
+            } else if (d[5] == reliable_command) {
+                append_text(&d, commands[next_short_random(r) % 9]);
+            } else {
+                append_text(&d, hostile_text(r, bait));
+            }
+        } else if (sort == 5 || sort == 6) {
+            d = server_datagram(sort == 5 ? net_rider : net_start,
+                {number(race_id), number(client.slot + 1)});
+            append_text(&d, hostile_text(r, bait));
+        } else if (sort == 7) {
+            d = server_datagram(net_track, {number(race_id), number(0), number(3), number(1792)});
+            d.insert(d.end(), options.track_hash, options.track_hash + 20);
+            append_text(&d, next_short_random(r) % 3 ? hostile_text(r, bait) : options.track);
+        } else if (sort == 8) {
+            d = server_datagram(net_welcome, {number(client.slot), number(client.connection),
+                                                 number(protocol_version)});
+        } else if (sort == 9) {
+            d = server_datagram(net_clock, {number(race_id), number(server_tick),
+                                               number(client.state_tick)});
+        } else if (sort == 10) {
+            d = server_datagram(net_restart, {number(race_id)});
+        } else {
+            d = server_datagram(net_ack, {number(0)});
+        }
+        if (d.empty())
+            d.push_back(0);
+        send(client, d);
+    }
+}
+
+int track_hash_of(const char* folder, unsigned char out[20])
 {
     dInitODE2(0);
     const char* kept_folder = track_folder;
-    track_folder = "tracks/riverside";
+    track_folder = folder;
     active_terrain = &terrain_record;
-    if (load_track()) {
+    int loaded = load_track();
+    if (loaded) {
         memcpy(out, track_hash, 20);
         free_track();
     }
     track_folder = kept_folder;
     dCloseODE();
+    return loaded;
 }

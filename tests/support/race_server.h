@@ -28,6 +28,8 @@ struct test_server_options {
     uint32_t first_slot = 1;   // the first client's slot
     bool answer_riders = true; // kinds 5 and 7 get the riders and the start
     bool allow_uploads = true;
+    bool answer_leave = true; // kind 15 gets the bye
+    bool answer = true;       // false: clients are noted on contact but nothing is answered
 };
 
 // One connected client as the server sees it.
@@ -57,7 +59,7 @@ struct test_race_server {
 
     // Answers every waiting datagram and resends unacknowledged reliables at time now.
     void step(double now);
-    // Sends bytes to the client (index into clients), or to the client socket address given.
+    // Sends bytes to a client, or to any address.
     void send(const served_client& client, const datagram& bytes);
     void send_to(const socket_address& to, const datagram& bytes);
     // Queues a reliable message; it leaves at the next step.
@@ -78,7 +80,9 @@ struct test_race_server {
     uint32_t server_tick = 0; // the test or the program moves it on
     std::vector<served_client> clients;
     std::vector<datagram> received; // every datagram, from any sender, in arrival order
+    int deaf = 0;                   // this many datagrams are lost before they are read
     short_random hostile_random = {1};
+    std::string bait; // a file's path the hostile texts name, which must never be opened
 
   private:
     void handle(const socket_address& from, const datagram& d);
@@ -93,5 +97,6 @@ uint32_t field_u32(const datagram& d, int at);
 datagram server_datagram(int kind, std::initializer_list<uint32_t> fields);
 // Appends text bytes.
 void append_text(datagram* d, const std::string& text);
-// The sample track's hash as load_track computes it (the track is loaded and freed).
-void sample_track_hash(unsigned char out[20]);
+// A track folder's hash as load_track computes it (the track is loaded and freed); 0 when it
+// does not load.
+int track_hash_of(const char* folder, unsigned char out[20]);

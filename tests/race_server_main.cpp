@@ -1,0 +1,63 @@
+// The tests' race server as a program, for black-box runs of the game: it serves one track on a
+// free loopback port, prints "port N" and runs until it is killed or its time is up.
+//   tarnel_test_server [--track FOLDER] [--password TEXT] [--seconds S] [--hostile SEED]
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "resources/data_folders.h"
+#include "support/race_server.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+double seconds_now()
+{
+    int s, us;
+    get_time(&s, &us);
+    return double(s) + double(us) * 1e-6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    log_printf(log_configure_prefix); // no log file of its own unless ZEPL_LOGFILE names one
+    test_server_options options;
+    double seconds = 60;
+    int hostile_seed = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (strcmp(argv[i], "--track") == 0)
+            options.track = argv[i + 1];
+        else if (strcmp(argv[i], "--password") == 0)
+            options.password = argv[i + 1];
+        else if (strcmp(argv[i], "--seconds") == 0)
+            seconds = atof(argv[i + 1]);
+        else if (strcmp(argv[i], "--hostile") == 0)
+            hostile_seed = atoi(argv[i + 1]);
+    }
+    if (!init_data_folders() || !track_hash_of(options.track.c_str(), options.track_hash)) {
+        fprintf(stderr, "Can't load track %s\n", options.track.c_str());
+        return 1;
+    }
+    test_race_server server(options);
+    if (server.port <= 0) {
+        fprintf(stderr, "Can't open a socket\n");
+        return 1;
+    }
+    seed_short_random(&server.hostile_random, uint32_t(hostile_seed));
+    printf("port %d\n", server.port);
+    fflush(stdout);
+    double start = seconds_now();
+    for (double now = start; now - start < seconds; now = seconds_now()) {
+        server.server_tick = 100 + uint32_t((now - start) * 128);
+        server.step(now);
+        if (hostile_seed)
+            for (const served_client& client : server.clients)
+                server.send_hostile(client, 10);
+        sleep_for(0, 1000);
+    }
+    return 0;
+}
