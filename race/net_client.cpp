@@ -55,8 +55,8 @@ void send_client_info()
     unsigned char d[client_info_header_size + max_rider_info + 1] = {};
     put_client_header(d, net_client_info);
     password_proof(net_client.password, net_client.connection_id, d + client_info_proof_at);
-    int n = format_rider_info(
-        reinterpret_cast<char*>(d + client_info_header_size), max_rider_info + 1);
+    int n =
+        format_rider_info(reinterpret_cast<char*>(d + client_info_header_size), max_rider_info + 1);
     if (send_to_server(d, client_info_header_size + n))
         console_print("Sending client info\n");
     net_client.rider_info_changed = 0;

@@ -41,9 +41,9 @@ struct reliable_message {
 };
 
 struct net_client_state {
-    int socket;      // -1 = none
-    int client_slot; // no_slot until the server gives one
-    int racing_slot; // no_slot: the client spectates
+    int socket;                           // -1 = none
+    int client_slot;                      // no_slot until the server gives one
+    int racing_slot;                      // no_slot: the client spectates
     const char* server_address = nullptr; // interned; null when no server is set
     const char* password = nullptr;       // interned; never logged
     int last_server_tick = 0;             // 0 = none received yet

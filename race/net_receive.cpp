@@ -121,10 +121,7 @@ int read_lagged(unsigned char* buffer, socket_address* from)
     return oldest.length;
 }
 
-uint32_t clamped(uint32_t v, uint32_t limit)
-{
-    return v > limit ? limit : v;
-}
+uint32_t clamped(uint32_t v, uint32_t limit) { return v > limit ? limit : v; }
 
 // A text field of the datagram from offset at to its end, cut at a NUL.
 void datagram_text(const unsigned char* d, int length, int at, char* text)
@@ -136,15 +133,9 @@ void datagram_text(const unsigned char* d, int length, int at, char* text)
     text[n] = 0;
 }
 
-bool slot_known()
-{
-    return net_client.client_slot != no_slot;
-}
+bool slot_known() { return net_client.client_slot != no_slot; }
 
-bool in_state(int a, int b)
-{
-    return net_client.client_state == a || net_client.client_state == b;
-}
+bool in_state(int a, int b) { return net_client.client_state == a || net_client.client_state == b; }
 
 void leave_with(const char* text)
 {
@@ -417,10 +408,7 @@ void net_receive()
     }
 }
 
-int lagged_datagram_count()
-{
-    return lag_count;
-}
+int lagged_datagram_count() { return lag_count; }
 
 void clear_net_receive()
 {

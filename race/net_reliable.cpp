@@ -197,10 +197,7 @@ void take_reliable_datagram(const unsigned char* datagram, int length)
     }
 }
 
-int held_reliable_count()
-{
-    return held_count;
-}
+int held_reliable_count() { return held_count; }
 
 void clear_held_reliables()
 {

@@ -8,24 +8,24 @@ constexpr int protocol_version = 6;
 
 // Datagram kinds. Some numbers mean one thing from the client and another from the server.
 enum {
-    net_contact = 0,         // client: first contact
-    net_server_full = 1,     // server
-    net_welcome = 2,         // server: slot, connection id, version
-    net_client_info = 3,     // client: password proof, rider info
-    net_track = 4,           // server: race values, track hash and folder
-    net_track_ack = 5,       // client
-    net_rider = 6,           // server: one slot's rider info
-    net_riders_ack = 7,      // client: the last rider slot received
-    net_start = 8,           // server: the racing slot, the own rider info
-    net_waiting = 9,         // client: waiting for the clock
-    net_clock = 10,          // server: server tick, echoed client tick
-    net_states = 11,         // client: its own state; server: everyone's states
+    net_contact = 0,          // client: first contact
+    net_server_full = 1,      // server
+    net_welcome = 2,          // server: slot, connection id, version
+    net_client_info = 3,      // client: password proof, rider info
+    net_track = 4,            // server: race values, track hash and folder
+    net_track_ack = 5,        // client
+    net_rider = 6,            // server: one slot's rider info
+    net_riders_ack = 7,       // client: the last rider slot received
+    net_start = 8,            // server: the racing slot, the own rider info
+    net_waiting = 9,          // client: waiting for the clock
+    net_clock = 10,           // server: server tick, echoed client tick
+    net_states = 11,          // client: its own state; server: everyone's states
     net_restart_request = 13, // client: asks the server for a new race
-    net_restart = 14,        // client: restarting; server: a new race id
-    net_leave = 15,          // client: leaving; server: bye
-    net_text = 16,           // server: a text for the player
-    net_reliable = 17,       // both
-    net_ack = 18,            // both: acknowledges a reliable sequence number
+    net_restart = 14,         // client: restarting; server: a new race id
+    net_leave = 15,           // client: leaving; server: bye
+    net_text = 16,            // server: a text for the player
+    net_reliable = 17,        // both
+    net_ack = 18,             // both: acknowledges a reliable sequence number
 };
 
 // Reliable message types.

@@ -16,10 +16,7 @@ namespace {
 constexpr int info_parts = 5; // bike and four textures on the first line
 constexpr int number_length = 3;
 
-const char* part_value(const std::string& part)
-{
-    return intern_name(part.c_str());
-}
+const char* part_value(const std::string& part) { return intern_name(part.c_str()); }
 
 } // namespace
 
@@ -52,8 +49,8 @@ void parse_rider_info(int slot, const char* text)
     remote_rider_row& row = remote_rider_tables[slot];
     const char* first_end = strchr(text, '\n');
     std::string first(text, first_end ? size_t(first_end - text) : strlen(text));
-    const char** columns[info_parts] = {&row.bike, &row.rider_texture, &row.bike_texture,
-        &row.wheel_texture, &row.head_texture};
+    const char** columns[info_parts] = {
+        &row.bike, &row.rider_texture, &row.bike_texture, &row.wheel_texture, &row.head_texture};
     size_t at = 0;
     for (int i = 0; i < info_parts && at <= first.size(); i++) {
         size_t bar = first.find('|', at);
@@ -77,7 +74,8 @@ void parse_rider_info(int slot, const char* text)
         return;
     const char* third = second_end + 1;
     const char* third_end = strchr(third, '\n');
-    row.name = part_value(std::string(third, third_end ? size_t(third_end - third) : strlen(third)));
+    row.name =
+        part_value(std::string(third, third_end ? size_t(third_end - third) : strlen(third)));
 }
 
 void password_proof(const char* password, uint32_t connection_id, unsigned char out[4])

@@ -8,10 +8,7 @@ inline uint32_t load_u32_le(const unsigned char* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-inline uint16_t load_u16_le(const unsigned char* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
+inline uint16_t load_u16_le(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 
 inline void store_u32_le(unsigned char* p, uint32_t v)
 {

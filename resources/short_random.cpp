@@ -1,10 +1,7 @@
 // A linear congruential generator whose draws are bits 16-30 of its state.
 #include "resources/short_random.h"
 
-void seed_short_random(short_random* generator, uint32_t seed)
-{
-    generator->state = seed;
-}
+void seed_short_random(short_random* generator, uint32_t seed) { generator->state = seed; }
 
 int next_short_random(short_random* generator)
 {

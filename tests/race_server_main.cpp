@@ -1,5 +1,5 @@
 // The tests' race server as a program, for black-box runs of the game: it serves one track on a
-// free loopback port, prints "port N" and runs until it is killed or its time is up.
+// free loopback port, prints "port N" and runs until it is killed or its time (if given) is up.
 //   tarnel_test_server [--track FOLDER] [--password TEXT] [--seconds S] [--hostile SEED]
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
 {
     log_printf(log_configure_prefix); // no log file of its own unless ZEPL_LOGFILE names one
     test_server_options options;
-    double seconds = 60;
+    double seconds = 0; // no limit
     int hostile_seed = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (strcmp(argv[i], "--track") == 0)
@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     printf("port %d\n", server.port);
     fflush(stdout);
     double start = seconds_now();
-    for (double now = start; now - start < seconds; now = seconds_now()) {
+    for (double now = start; seconds <= 0 || now - start < seconds; now = seconds_now()) {
         server.server_tick = 100 + uint32_t((now - start) * 128);
         server.step(now);
         if (hostile_seed)

@@ -48,7 +48,8 @@ class net_protocol_test : public net_client_test {
         start_server();
         ASSERT_TRUE(run_until_state(client_racing));
         for (int s : {2, 3}) {
-            rider_slots[s] = create_rider_state("rm125", s, "9", nullptr, nullptr, nullptr, nullptr);
+            rider_slots[s] =
+                create_rider_state("rm125", s, "9", nullptr, nullptr, nullptr, nullptr);
             slot_kind[s] = slot_history_driven;
         }
     }
@@ -115,8 +116,9 @@ TEST_F(net_protocol_test, scripted_edge_cases)
                 o.answer_riders = false;
                 start_server(o);
                 ASSERT_TRUE(run_until_state(client_track_acknowledged, 300));
-                for (auto [slot, info] : {std::pair{3u, "kx125\n33\nThree"}, {7u, "yz125\n77\nSeven"},
-                         {7u, "cr125\n78\nAgain"}, {5u, "rm125\n55\nFive"}}) {
+                for (auto [slot, info] :
+                    {std::pair{3u, "kx125\n33\nThree"}, {7u, "yz125\n77\nSeven"},
+                        {7u, "cr125\n78\nAgain"}, {5u, "rm125\n55\nFive"}}) {
                     datagram d = server_datagram(net_rider, {server->race_id, slot});
                     append_text(&d, info);
                     send(d);
@@ -441,8 +443,7 @@ TEST_F(net_protocol_test, refuses_or_clamps_what_a_hostile_server_sends)
                 gates(0xffffffffu, 1, {{2, 9, 950}}, 0); // another race
                 gates(race, 0xffffffffu,
                     {{2, 65536, 990}, {2, 0xffffffffu, 990}, {3, 7, (1u << 30) + 1},
-                        {uint32_t(net_client.client_slot), 3, 990}, {160, 3, 990},
-                        {4, 3, 990}},
+                        {uint32_t(net_client.client_slot), 3, 990}, {160, 3, 990}, {4, 3, 990}},
                     0);
                 EXPECT_EQ(gates_passed(rider_slots[2]), 5);
                 EXPECT_EQ(gates_passed(rider_slots[3]), 3);
@@ -628,8 +629,8 @@ TEST_F(net_protocol_test, connection_failures_and_endings)
                          c.server_start_tick, c.no_arcade, c.client_state, c.race_ticks, c.laps,
                          c.rider_info_changed, c.upload_allowed})
                     EXPECT_EQ(v, 0);
-                for (uint32_t v : {c.connection_id, c.race_id, c.send_sequence,
-                         c.expected_sequence})
+                for (uint32_t v :
+                    {c.connection_id, c.race_id, c.send_sequence, c.expected_sequence})
                     EXPECT_EQ(v, 0u);
                 EXPECT_EQ(c.off_course_scale, 1.5f);
                 EXPECT_EQ(c.off_course_bias, 10.0f);

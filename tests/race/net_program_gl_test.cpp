@@ -66,8 +66,8 @@ TEST_F(net_program_gl_test, connect_proves_the_password_loads_the_servers_track_
     program_process server;
     int port = start_server(&server);
     ASSERT_GT(port, 0);
-    program_process game = start_program({"--connect", "127.0.0.1:" + std::to_string(port),
-                                             "--password", password, "--nosound"},
+    program_process game = start_program(
+        {"--connect", "127.0.0.1:" + std::to_string(port), "--password", password, "--nosound"},
         env);
     ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", time_limit))
         << read_whole_file(log_path());
@@ -80,9 +80,9 @@ TEST_F(net_program_gl_test, connect_proves_the_password_loads_the_servers_track_
 
     std::string log = read_whole_file(log_path());
     size_t at = 0;
-    for (const char* line : {"Contacting server\n", "Sending client info\n",
-             "Sending track acknowledgment\n", "MB texture memory used\n", "3 laps\n",
-             "Disconnecting\n"}) {
+    for (const char* line :
+        {"Contacting server\n", "Sending client info\n", "Sending track acknowledgment\n",
+            "MB texture memory used\n", "3 laps\n", "Disconnecting\n"}) {
         at = log.find(line, at);
         ASSERT_NE(at, std::string::npos) << line << log;
     }
@@ -99,8 +99,8 @@ TEST_F(net_program_gl_test, a_port_nobody_listens_on_is_contacted_once_a_second)
     ASSERT_GT(port, 0);
     kill(server.pid, SIGKILL);
     finish_program(&server, 10);
-    program_process game = start_program(
-        {"--connect", "127.0.0.1:" + std::to_string(port), "--nosound"}, env);
+    program_process game =
+        start_program({"--connect", "127.0.0.1:" + std::to_string(port), "--nosound"}, env);
     ASSERT_TRUE(wait_for_text(log_path(), "Contacting server", time_limit))
         << read_whole_file(log_path());
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));

@@ -28,9 +28,9 @@ TEST_F(rider_info_test, is_written_from_the_setup_in_the_full_form_when_it_fits)
         write_test_file(folders.data + name, "x");
     read_setup_key("bike", "kx250f(2008)");
     list_graphics_variants();
-    for (auto [key, value] : {std::pair{"bike_texture", "green"}, {"rider_texture", "red"},
-             {"head_texture", "blue"}, {"wheel_texture", "gold"}, {"number", "12"},
-             {"name", "Mo Shaw"}})
+    for (auto [key, value] :
+        {std::pair{"bike_texture", "green"}, {"rider_texture", "red"}, {"head_texture", "blue"},
+            {"wheel_texture", "gold"}, {"number", "12"}, {"name", "Mo Shaw"}})
         read_setup_key(key, value);
     const std::string full = "kx250f(2008)|@rider_body-red.png|@kx250f-green.png|"
                              "@wheels-gold.png|@rider_head-blue.png\n12\nMo Shaw";

@@ -133,8 +133,8 @@ void test_race_server::send_reliable(served_client& client, int type, const std:
 
 datagram test_race_server::track_datagram() const
 {
-    datagram d = server_datagram(
-        net_track, {race_id, options.race_ticks, options.laps, options.start_tick});
+    datagram d =
+        server_datagram(net_track, {race_id, options.race_ticks, options.laps, options.start_tick});
     d.insert(d.end(), options.track_hash, options.track_hash + 20);
     append_text(&d, options.track);
     return d;
@@ -218,8 +218,8 @@ void test_race_server::handle_reliable(served_client& client, const datagram& d)
     }
     case reliable_command:
         if (payload == "sendfile")
-            send_reliable(client, reliable_command,
-                options.allow_uploads ? "sendready" : "senddenied");
+            send_reliable(
+                client, reliable_command, options.allow_uploads ? "sendready" : "senddenied");
         else if (payload.rfind("sendpart -", 0) == 0)
             client.upload += payload.substr(10);
         else if (payload.rfind("namefile ", 0) == 0)
@@ -252,8 +252,8 @@ void test_race_server::handle(const socket_address& from, const datagram& d)
         }
         if (!options.answer)
             return;
-        send(*client, server_datagram(net_welcome, {client->slot, client->connection,
-                                                       options.version}));
+        send(*client,
+            server_datagram(net_welcome, {client->slot, client->connection, options.version}));
         return;
     }
     if (!options.answer || !client || field_u32(d, 1) != client->slot ||
@@ -363,8 +363,8 @@ std::string hostile_text(short_random* r, const std::string& bait)
 
 uint32_t hostile_number(short_random* r, uint32_t good)
 {
-    static const uint32_t edges[] = {0, 1, 159, 160, 161, 0x7fffffffu, 0x80000000u,
-        0x80000001u, 0xfffffffeu, 0xffffffffu, (1u << 30) + 1, 65535, 65536};
+    static const uint32_t edges[] = {0, 1, 159, 160, 161, 0x7fffffffu, 0x80000000u, 0x80000001u,
+        0xfffffffeu, 0xffffffffu, (1u << 30) + 1, 65535, 65536};
     int pick = next_short_random(r) % 20;
     if (pick < 13)
         return edges[pick];
@@ -383,8 +383,8 @@ void test_race_server::send_hostile(const served_client& client, int count)
         datagram d;
         int sort = next_short_random(r) % 12;
         // Every kind but the bye and the text, which would end the session.
-        static const int kinds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 17, 18, 19,
-            200, 255};
+        static const int kinds[] = {
+            0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 17, 18, 19, 200, 255};
         if (sort == 0) {
             int kind = kinds[next_short_random(r) % 20];
             d.push_back(uint8_t(kind));
@@ -400,11 +400,11 @@ void test_race_server::send_hostile(const served_client& client, int count)
             if (length > 0 && (d[0] == net_leave || d[0] == net_text))
                 d[0] = net_states;
         } else if (sort == 2) {
-            d.assign(next_short_random(r) % 8 ? 1024 + next_short_random(r) % 1000 : 65000,
-                net_rider);
+            d.assign(
+                next_short_random(r) % 8 ? 1024 + next_short_random(r) % 1000 : 65000, net_rider);
         } else if (sort == 3) {
-            d = server_datagram(net_states, {number(race_id), number(server_tick),
-                number(client.state_tick), number(2)});
+            d = server_datagram(net_states,
+                {number(race_id), number(server_tick), number(client.state_tick), number(2)});
             int entries = next_short_random(r) % 24;
             for (int k = 0; k < entries; k++) {
                 put_u16(&d, uint16_t(number(client.slot + 1)));
@@ -433,19 +433,19 @@ void test_race_server::send_hostile(const served_client& client, int count)
                 append_text(&d, hostile_text(r, bait));
             }
         } else if (sort == 5 || sort == 6) {
-            d = server_datagram(sort == 5 ? net_rider : net_start,
-                {number(race_id), number(client.slot + 1)});
+            d = server_datagram(
+                sort == 5 ? net_rider : net_start, {number(race_id), number(client.slot + 1)});
             append_text(&d, hostile_text(r, bait));
         } else if (sort == 7) {
             d = server_datagram(net_track, {number(race_id), number(0), number(3), number(1792)});
             d.insert(d.end(), options.track_hash, options.track_hash + 20);
             append_text(&d, next_short_random(r) % 3 ? hostile_text(r, bait) : options.track);
         } else if (sort == 8) {
-            d = server_datagram(net_welcome, {number(client.slot), number(client.connection),
-                                                 number(protocol_version)});
+            d = server_datagram(net_welcome,
+                {number(client.slot), number(client.connection), number(protocol_version)});
         } else if (sort == 9) {
-            d = server_datagram(net_clock, {number(race_id), number(server_tick),
-                                               number(client.state_tick)});
+            d = server_datagram(
+                net_clock, {number(race_id), number(server_tick), number(client.state_tick)});
         } else if (sort == 10) {
             d = server_datagram(net_restart, {number(race_id)});
         } else {

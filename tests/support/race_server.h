@@ -17,7 +17,7 @@ using datagram = std::vector<unsigned char>;
 
 struct test_server_options {
     uint32_t version = protocol_version;
-    bool full = false;            // answer every contact with kind 1
+    bool full = false;              // answer every contact with kind 1
     const char* password = nullptr; // when set, kind 3 must prove it
     std::string track = "tracks/riverside";
     unsigned char track_hash[20] = {};
@@ -45,9 +45,9 @@ struct served_client {
     uint32_t next_sequence = 0;
     std::deque<datagram> outbox; // reliables to it; the head is in flight
     double next_send = 0;
-    std::vector<std::string> chats;      // in the order they were taken
-    std::vector<uint32_t> gate_reports;  // race id, gate, tick for each report
-    std::string upload;                  // the parts' bytes
+    std::vector<std::string> chats;     // in the order they were taken
+    std::vector<uint32_t> gate_reports; // race id, gate, tick for each report
+    std::string upload;                 // the parts' bytes
     std::string upload_name;
 };
 
