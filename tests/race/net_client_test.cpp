@@ -554,7 +554,7 @@ TEST_F(net_protocol_test, refuses_or_clamps_what_a_hostile_server_sends)
     }
 }
 
-TEST_F(net_protocol_test, connection_failures_and_endings)
+TEST_F(net_protocol_test, connection_failures_restarts_and_endings)
 {
     struct Case {
         const char* name;
@@ -607,6 +607,22 @@ TEST_F(net_protocol_test, connection_failures_and_endings)
                 tick();
                 EXPECT_TRUE(posted("Server shutting down"));
                 EXPECT_EQ(net_client.client_state, client_leaving);
+            }},
+        {"the Multiplayer page's restart request",
+            [this] {
+                start_server();
+                ASSERT_TRUE(run_until_state(client_racing));
+                uint32_t race = net_client.race_id;
+                request_server_restart();
+                EXPECT_TRUE(posted("Requesting restart\n"));
+                ASSERT_TRUE(run_until_state(client_restarting, 4));
+                EXPECT_EQ(net_client.race_id, race + 1);
+                ASSERT_TRUE(run_until_state(client_racing, 4 * ticks_per_second));
+                EXPECT_TRUE(posted("Sending restart\n"));
+                auto requests = sent_by_client(net_restart_request);
+                ASSERT_EQ(requests.size(), 1u);
+                EXPECT_EQ(requests[0].size(), 13u);
+                EXPECT_EQ(requests[0][9], 1);
             }},
         {"the server's bye restores every start value",
             [this] {
