@@ -71,12 +71,38 @@ void drain(int* fd, std::string* into)
     }
 }
 
+// The GL driver for the whole run, however often it is unloaded.
+void keep_gl_driver_loaded(std::vector<std::string>* env)
+{
+#ifdef __SANITIZE_ADDRESS__
+    for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+             "/usr/lib64/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"}) {
+        if (access(driver, R_OK) != 0)
+            continue;
+        const char* options = getenv("ASAN_OPTIONS");
+        env->push_back(std::string("LD_PRELOAD=") + driver);
+        // The sanitizer's runtime then no longer comes first among the preloaded libraries.
+        env->push_back(
+            std::string("ASAN_OPTIONS=") + (options ? options : "") + ":verify_asan_link_order=0");
+        return;
+    }
+#else
+    (void)env;
+#endif
+}
+
 } // namespace
 
 program_process start_program(
     const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
-    return start_executable(TARNEL_PROGRAM, args, env);
+    std::vector<std::string> full = env;
+    for (const std::string& entry : env)
+        if (entry.rfind("DISPLAY=", 0) == 0) {
+            keep_gl_driver_loaded(&full);
+            break;
+        }
+    return start_executable(TARNEL_PROGRAM, args, full);
 }
 
 program_process start_executable(const std::string& path, const std::vector<std::string>& args,

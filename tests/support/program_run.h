@@ -17,7 +17,10 @@ struct program_result {
     std::string err;
 };
 
-// env entries "NAME=value" set a variable, "NAME" alone removes it; the rest is inherited.
+// env entries "NAME=value" set a variable, "NAME" alone removes it; the rest is inherited. A
+// window run (env sets DISPLAY) under AddressSanitizer preloads the GL driver: unloaded when the
+// window closes, the driver's own leaks found at exit would carry return addresses that no
+// suppression can name.
 program_process start_program(
     const std::vector<std::string>& args, const std::vector<std::string>& env);
 // Any other program (a path) the same way.
