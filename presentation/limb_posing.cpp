@@ -4,6 +4,7 @@
 #include <math.h>
 
 #include "bike/rider_state.h"
+#include "presentation/body_frame.h"
 #include "terrain/terrain_data.h"
 
 namespace {
@@ -38,18 +39,18 @@ vec3 towards(vec3 from, vec3 to, float weight) { return from + (to - from) * wei
 
 float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-vec3 body_point(dBodyID body, vec3 p)
+vec3 body_point(const body_frame& body, vec3 p)
 {
-    dVector3 w;
-    dBodyGetRelPointPos(body, p.x, p.y, p.z, w);
-    return {(float)w[0], (float)w[1], (float)w[2]};
+    float local[3] = {p.x, p.y, p.z}, world[3];
+    frame_point(body, local, world);
+    return load(world);
 }
 
-vec3 body_vector(dBodyID body, vec3 v)
+vec3 body_vector(const body_frame& body, vec3 v)
 {
-    dVector3 w;
-    dBodyVectorToWorld(body, v.x, v.y, v.z, w);
-    return {(float)w[0], (float)w[1], (float)w[2]};
+    float local[3] = {v.x, v.y, v.z}, world[3];
+    frame_vector(body, local, world);
+    return load(world);
 }
 
 // A stretched limb stays slightly bent.
@@ -120,10 +121,14 @@ void solve_two_bone_ik(float joint[3], const float root_in[3], float first_lengt
     store(root + n * along + q * height, joint);
 }
 
-void compute_limb_targets(const rider_state* rider, float left_foot[3], float* left_weight,
-    float right_foot[3], float* right_weight)
+namespace {
+
+// The foot targets with the rider body where the drawing has it.
+void foot_targets(const rider_state* rider, const body_frame& rider_body, float left_foot[3],
+    float* left_weight, float right_foot[3], float* right_weight)
 {
     const bike_info& bike = rider->bike;
+    body_frame frame = frame_of_body(rider->frame);
     int t = rider->bail_timer;
     vec3 left = load(bike.footpegs[0]), right = load(bike.footpegs[1]);
     if (t >= 1) {
@@ -134,15 +139,15 @@ void compute_limb_targets(const rider_state* rider, float left_foot[3], float* l
         left = left + vec3{-a, bail_rise * b, c};
         right = right + vec3{a, bail_rise * b, c};
     }
-    left = body_point(rider->frame, left);
-    right = body_point(rider->frame, right);
+    left = body_point(frame, left);
+    right = body_point(frame, right);
     float wl = 0.0f, wr = 0.0f;
 
     float dab = rider->dab_level;
     const terrain_data* terrain = active_terrain;
     if (dab != 0.0f && t < bail_pose_ticks && terrain && terrain->heights) {
-        vec3 hl = body_point(rider->rider, load(bike.hips[0]));
-        vec3 hr = body_point(rider->rider, load(bike.hips[1]));
+        vec3 hl = body_point(rider_body, load(bike.hips[0]));
+        vec3 hr = body_point(rider_body, load(bike.hips[1]));
         vec3 s = {hr.x - hl.x, 0.0f, hr.z - hl.z};
         const dReal* r = dBodyGetRotation(rider->frame);
         const dReal* v = dBodyGetLinearVel(rider->frame);
@@ -182,26 +187,37 @@ void compute_limb_targets(const rider_state* rider, float left_foot[3], float* l
         *right_weight = wr;
 }
 
-void pose_rider_arms(const rider_state* rider, float translations[][3], float rotations[][9])
+} // namespace
+
+void compute_limb_targets(const rider_state* rider, float left_foot[3], float* left_weight,
+    float right_foot[3], float* right_weight)
+{
+    foot_targets(
+        rider, frame_of_body(rider->rider), left_foot, left_weight, right_foot, right_weight);
+}
+
+void pose_rider_arms(const rider_state* rider, const body_frame& rider_body,
+    float translations[][3], float rotations[][9])
 {
     const bike_info& bike = rider->bike;
     vec3 shoulder_l = load(bike.shoulders[0]), shoulder_r = load(bike.shoulders[1]);
     vec3 hip_l = load(bike.hips[0]);
-    vec3 u = body_vector(rider->rider, {0.0f, shoulder_l.y - hip_l.y, shoulder_l.z - hip_l.z});
-    vec3 sl = body_point(rider->rider, shoulder_l), sr = body_point(rider->rider, shoulder_r);
-    vec3 gl = body_point(rider->fork_upper, load(bike.grips[0]));
-    vec3 gr = body_point(rider->fork_upper, load(bike.grips[1]));
+    vec3 u = body_vector(rider_body, {0.0f, shoulder_l.y - hip_l.y, shoulder_l.z - hip_l.z});
+    vec3 sl = body_point(rider_body, shoulder_l), sr = body_point(rider_body, shoulder_r);
+    body_frame bars = frame_of_body(rider->fork_upper);
+    vec3 gl = body_point(bars, load(bike.grips[0]));
+    vec3 gr = body_point(bars, load(bike.grips[1]));
     vec3 g = gr - gl;
     float m = sr.y - sl.y;
     float upper = bike.limb_lengths[0], fore = bike.limb_lengths[1];
 
     // Elbows point down and back, the lower shoulder's elbow lower still; the throttle hand's
     // elbow drops as the throttle opens.
-    vec3 pole_l = body_point(rider->rider,
+    vec3 pole_l = body_point(rider_body,
                       {shoulder_l.x - 0.5f, shoulder_l.y - (1.5f * fmaxf(m, 0.0f) + 1.0f),
                           shoulder_l.z + 2.0f}) -
         g;
-    vec3 pole_r = body_point(rider->rider,
+    vec3 pole_r = body_point(rider_body,
                       {shoulder_r.x + 0.5f,
                           shoulder_r.y - (1.5f * fmaxf(-m, 0.0f) + 0.125f * rider->throttle + 0.9f),
                           shoulder_r.z + 2.0f}) +
@@ -220,19 +236,20 @@ void pose_rider_arms(const rider_state* rider, float translations[][3], float ro
     store_bone(translations, rotations, bone_right_forearm, er, x, y, cross(x, y));
 }
 
-void pose_rider_legs(const rider_state* rider, float translations[][3], float rotations[][9])
+void pose_rider_legs(const rider_state* rider, const body_frame& rider_body,
+    float translations[][3], float rotations[][9])
 {
     const bike_info& bike = rider->bike;
     vec3 hip_l = load(bike.hips[0]), hip_r = load(bike.hips[1]);
-    vec3 hips[2] = {body_point(rider->rider, hip_l), body_point(rider->rider, hip_r)};
+    vec3 hips[2] = {body_point(rider_body, hip_l), body_point(rider_body, hip_r)};
     vec3 h = hips[1] - hips[0];
     // Knees point out to the side and 2 ft forward.
     vec3 poles[2] = {
-        body_point(rider->rider, {hip_l.x - 0.5f, hip_l.y, hip_l.z - 2.0f}),
-        body_point(rider->rider, {hip_r.x + 0.5f, hip_r.y, hip_r.z - 2.0f}),
+        body_point(rider_body, {hip_l.x - 0.5f, hip_l.y, hip_l.z - 2.0f}),
+        body_point(rider_body, {hip_r.x + 0.5f, hip_r.y, hip_r.z - 2.0f}),
     };
     float feet[2][3], weights[2];
-    compute_limb_targets(rider, feet[0], &weights[0], feet[1], &weights[1]);
+    foot_targets(rider, rider_body, feet[0], &weights[0], feet[1], &weights[1]);
     const int thighs[2] = {bone_left_thigh, bone_right_thigh};
     const int shins[2] = {bone_left_shin, bone_right_shin};
     for (int side = 0; side < 2; side++) {

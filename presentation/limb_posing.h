@@ -3,6 +3,7 @@
 // places the crash points with compute_limb_targets; the rider drawing takes the eight bones.
 #pragma once
 
+struct body_frame;
 struct rider_state;
 
 // Bones of the skinned rider mesh that the posing fills.
@@ -28,6 +29,9 @@ void solve_two_bone_ik(float joint[3], const float root[3], float first_length,
 void compute_limb_targets(const rider_state* rider, float left_foot[3], float* left_weight,
     float right_foot[3], float* right_weight);
 
-// Bone translations and rotations (the bone's x, y, z axes in world space, one after the other).
-void pose_rider_arms(const rider_state* rider, float translations[][3], float rotations[][9]);
-void pose_rider_legs(const rider_state* rider, float translations[][3], float rotations[][9]);
+// Bone translations and rotations (the bone's x, y, z axes in world space, one after the other),
+// with the rider body where the drawing has it (frame_of_body of the rider's, or a tilted copy).
+void pose_rider_arms(const rider_state* rider, const body_frame& rider_body,
+    float translations[][3], float rotations[][9]);
+void pose_rider_legs(const rider_state* rider, const body_frame& rider_body,
+    float translations[][3], float rotations[][9]);

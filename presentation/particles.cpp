@@ -91,7 +91,9 @@ void step_particles()
     bool ground = terrain && terrain->heights;
     particle** link = &live_particles;
     while (particle* p = *link) {
+        // Drag beyond one tick's whole speed (or below none) would grow the speed without end.
         float drag = p->roost->drag * dt;
+        drag = drag > 0.0f ? (drag < 1.0f ? drag : 1.0f) : 0.0f;
         for (int i = 0; i < 3; i++) {
             p->position[i] += p->velocity[i] * dt;
             p->velocity[i] -= p->velocity[i] * drag;

@@ -11,3 +11,5 @@ extern float camera_rotation[9];
 extern float camera_velocity[3];
 // Texture binds of the drawing since the statistics were last reset.
 extern int texture_switches;
+// Opacity of the rider being drawn: 1 but in the scene's pass of faded riders.
+extern float rider_draw_alpha;

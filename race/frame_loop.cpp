@@ -3,6 +3,7 @@
 #include "race/frame_loop.h"
 
 #include "bike/engine_sound.h"
+#include "bike/rider_accessors.h"
 #include "bike/engine_synthesis.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -13,6 +14,7 @@
 #include "platform/sound.h"
 #include "presentation/cameras.h"
 #include "presentation/menu_state.h"
+#include "presentation/projection.h"
 #include "race/command_line.h"
 #include "race/frame_capture.h"
 #include "race/game_state.h"
@@ -122,12 +124,16 @@ int draw_frame()
         window_xres = window_width;
         window_yres = window_height;
     }
-    // The scene drawing of each view replaces this clearing.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (view_mode == view_orbit)
+    set_projection(window_width, window_height, float(fov_slider.value));
+    const rider_state* watched = watched_rider();
+    if (view_mode == view_riding && watched)
+        place_first_person_camera(rider_body(watched), watched_slot);
+    else if (view_mode == view_orbit)
         place_orbit_view();
     else if (view_mode == view_loading)
         draw_loading_screen("");
+    else // views whose drawing is not there yet
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (launch.record_video && !paused && view_mode != view_loading)
         write_video_frame(window_width, window_height);
     take_pending_screenshot(window_width, window_height);

@@ -3,6 +3,7 @@
 
 #include "bike/rider_accessors.h"
 #include "presentation/cameras.h"
+#include "presentation/scene_drawing.h"
 #include "presentation/view_state.h"
 #include "race/command_line.h"
 #include "race/frame_loop.h"
@@ -113,12 +114,11 @@ void place_orbit_view()
         return;
     float eye[3], rotation[9];
     orbit_eye(rider, watching_local_rider(), eye, rotation);
-    // The scene is drawn from here; its listener is the eye moving with the bike.
+    for (float& v : camera_velocity)
+        v = 0;
+    draw_scene(eye, rotation, float(fov_slider.value), no_slot);
+    // The listener is the eye moving with the bike.
     const dReal* v = dBodyGetLinearVel(rider_frame_body(rider));
-    for (int i = 0; i < 3; i++) {
-        camera_position[i] = eye[i];
+    for (int i = 0; i < 3; i++)
         camera_velocity[i] = float(v[i]);
-    }
-    for (int i = 0; i < 9; i++)
-        camera_rotation[i] = rotation[i];
 }

@@ -8,5 +8,6 @@ struct rider_state;
 // looking at the watched bike without roll. A direction with no horizontal length keeps the
 // last good one.
 void orbit_eye(const rider_state* rider, int local, float eye[3], float rotation[9]);
-// The orbit eye of the watched rider as the listener of the engine sounds.
+// The scene from the orbit eye of the watched rider, which moves with the bike as the listener
+// of the engine sounds.
 void place_orbit_view();

@@ -13,6 +13,7 @@
 #include "platform/sound.h"
 #include "presentation/cameras.h"
 #include "presentation/particles.h"
+#include "presentation/projection.h"
 #include "race/command_line.h"
 #include "race/net_client.h"
 #include "race/state_history.h"
@@ -80,8 +81,10 @@ void show_loading_text(const char* text)
 {
     if (!game_display)
         return;
-    if (!begin_gl_frame(game_display))
+    display_frame* frame = begin_gl_frame(game_display);
+    if (!frame)
         return;
+    set_projection(frame->width, frame->height, float(fov_slider.value));
     draw_loading_screen(text);
     end_gl_frame(game_display);
 }

@@ -168,8 +168,10 @@ void limit_lighting()
         l.near_plane = min_near_plane;
     if (l.near_plane > max_near_plane)
         l.near_plane = max_near_plane;
-    if (l.far_plane < l.near_plane)
-        l.far_plane = l.near_plane;
+    // A far plane at the near one leaves no depth: the frustum fails and linear depth divides
+    // by zero.
+    if (l.far_plane <= l.near_plane)
+        l.far_plane = 2 * l.near_plane;
     else if (l.far_plane > max_far_plane)
         l.far_plane = max_far_plane;
     double x = l.sun_vector[0], y = l.sun_vector[1], z = l.sun_vector[2];

@@ -210,9 +210,9 @@ std::string lighting_text()
         "dynamic_lighting 1\n"
         "fog [ 0.72 0.78 0.85 ] 0.0006\n"
         "sky_env @sky-env.ppm\n"
-        "flare_element [ 0 0 ] [ 1 0.95 0.8 ] 2 @flare.png\n"
-        "flare_element [ 0 0.6 ] [ 0.6 0.7 1 ] 0.4 @flare.png\n"
-        "flare_element [ 0 -0.4 ] [ 1 0.6 0.4 ] 0.7 @flare.png\n"
+        "flare_element [ 0 1 ] [ 1 0.95 0.8 ] 0.3 @flare.png\n"
+        "flare_element [ 0 0.6 ] [ 0.6 0.7 1 ] 0.06 @flare.png\n"
+        "flare_element [ 0 -0.4 ] [ 1 0.6 0.4 ] 0.1 @flare.png\n"
         "flare_vector [ %g %g %g ]\n",
         s[0], s[1], s[2], sample_sun_colour[0], sample_sun_colour[1], sample_sun_colour[2],
         sample_ambient[0], sample_ambient[1], sample_ambient[2], s[0], s[1], s[2]);

@@ -4,6 +4,7 @@
 
 #include "bike/collision_shape.h"
 #include "tools/model_builder.h"
+#include "tools/sample_track_ground.h"
 #include "tools/tool_files.h"
 #include "tools/write_images.h"
 
@@ -164,6 +165,18 @@ int write_statue_shapes(const char* folder)
         write_shape(folder, "tree.shp", tree, wood);
 }
 
+// The sky box's faces are 64 texels across, drawn with texture coordinates inset by 1/128.
+constexpr int sky_side = 64;
+constexpr float sun_radius = 3; // texels
+constexpr float sun_glow = 1.5f;
+
+// The texel position along a face of a point at -1..1 across it.
+float sky_texel(float across)
+{
+    float s = 1.0f / 128 + (across + 1) / 2 * (126.0f / 128);
+    return s * sky_side;
+}
+
 // Six faces of a sky box from the horizon's haze up to deep blue, and the reflection picture.
 int write_sky(const char* folder)
 {
@@ -171,7 +184,16 @@ int write_sky(const char* folder)
         float t = y / 63.0f; // 0 at the top
         set_rgba(p, int(70 + 120 * t), int(120 + 90 * t), int(200 + 40 * t), 255);
     };
-    auto up = [](int, int, unsigned char* p) { set_rgba(p, 70, 120, 200, 255); };
+    // The sun where its direction meets the top face, bright enough for the lens flare.
+    const float* sun = sample_sun_vector;
+    float sun_x = sky_texel(sun[0] / sun[1]), sun_y = sky_texel(-sun[2] / sun[1]);
+    auto up = [sun_x, sun_y](int x, int y, unsigned char* p) {
+        float d = std::hypot(x + 0.5f - sun_x, y + 0.5f - sun_y);
+        float k = d < sun_radius        ? 1
+            : d < sun_radius + sun_glow ? 1 - (d - sun_radius) / sun_glow
+                                        : 0;
+        set_rgba(p, int(70 + 185 * k), int(120 + 130 * k), int(200 + 35 * k), 255);
+    };
     auto env = [](int x, int y, unsigned char* p) {
         float t = y / 63.0f;
         set_rgba(p, int(120 + 100 * t) - (x % 16), int(150 + 70 * t), int(210 + 30 * t), 255);

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "bike/rider_state.h"
+#include "presentation/body_frame.h"
 #include "presentation/limb_posing.h"
 #include "race/game_state.h"
 #include "support/physics_fixture.h"
@@ -224,8 +225,8 @@ TEST_F(limb_posing_test, DabPutsAFootDownBesideTheHip)
 TEST_F(limb_posing_test, BonesJoinAtElbowsAndKnees)
 {
     float t[rider_limb_bone_count][3], r[rider_limb_bone_count][9];
-    pose_rider_arms(rider, t, r);
-    pose_rider_legs(rider, t, r);
+    pose_rider_arms(rider, frame_of_body(rider->rider), t, r);
+    pose_rider_legs(rider, frame_of_body(rider->rider), t, r);
     const bike_info& bike = rider->bike;
     struct {
         int upper, lower;

@@ -124,6 +124,31 @@ TEST_F(particles_test, FlightFollowsVelocityDragAndGravity)
     }
 }
 
+// A material's drag is outside input: at 1000 a second it would turn the speed round and grow
+// it every tick, below 0 it would speed the particle up; both stay within a tick's own speed.
+TEST_F(particles_test, DragOutsideATicksReachKeepsTheFlightFinite)
+{
+    struct {
+        float drag;
+        float horizontal_after_one_tick;
+    } cases[] = {{1000, 0}, {-5, 8}};
+    for (auto& c : cases) {
+        reset_particles();
+        roost.drag = c.drag;
+        float at[3] = {10, 5000, 10}, velocity[3] = {8, 3, -4};
+        ASSERT_EQ(spawn_particle(at, velocity, &roost), 1);
+        particle* p = live_particles;
+        step_particles();
+        EXPECT_EQ(p->velocity[0], c.horizontal_after_one_tick) << c.drag;
+        for (int tick = 0; tick < 1000; tick++)
+            step_particles();
+        for (int i = 0; i < 3; i++) {
+            EXPECT_TRUE(isfinite(p->position[i])) << c.drag;
+            EXPECT_LE(fabsf(p->velocity[i]), 8 + 32 * 1001.0f / 128) << c.drag;
+        }
+    }
+}
+
 // A particle thrown upward from below the ground rises through it and is retired only once it
 // falls and is below the ground.
 TEST_F(particles_test, RetiredWhenFallingBelowTheGround)

@@ -2,6 +2,7 @@
 // ended by Ctrl+C, the video and audio capture, and the Screenshot key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -23,8 +24,11 @@ namespace {
 constexpr double time_limit = 180; // seconds; sanitizer builds start slowly
 constexpr int screen_width = 320;
 constexpr int screen_height = 240;
-// The clear colour (0.196078, 0.6, 0.8) the frame shows until the scene is drawn.
-constexpr unsigned char clear_rgb[3] = {50, 153, 204};
+
+// The sky: blue well above red and green.
+bool sky_coloured(const unsigned char* p) { return p[2] > p[0] + 40 && p[2] > p[1] + 20; }
+// The ground: grass or dirt, never blue above red and green.
+bool ground_coloured(const unsigned char* p) { return p[2] < p[1] || p[2] < p[0]; }
 
 using steady = std::chrono::steady_clock;
 
@@ -40,6 +44,22 @@ struct program_gl_test : testing::Test {
             "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
     }
     std::string log_path() { return user + "/lastlog.txt"; }
+    // Types the keys (an xdotool command) into the game's window, waits for the screenshot
+    // file, then ends the game with Ctrl+C.
+    program_result keys_then_end(
+        program_process* game, const std::string& keys, const std::string& shot)
+    {
+        EXPECT_EQ(
+            run_x_command(x.display,
+                {"sh", "-c",
+                    "xdotool windowfocus --sync $(xdotool search --name Tarnel | head -1) && " +
+                        keys}),
+            0);
+        for (int i = 0; i < 200 && !file_exists(shot); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kill(game->pid, SIGINT);
+        return finish_program(game, time_limit);
+    }
     // The race is set up once the restart has placed the bikes; the log flushes until then.
     void wait_for_race()
     {
@@ -107,9 +127,8 @@ TEST_F(program_gl_test, frames_stream_to_standard_output_and_audio_to_its_file)
         ASSERT_EQ(stream.compare(f * frame_size, header.size(), header), 0) << f;
         const unsigned char* pixel =
             reinterpret_cast<const unsigned char*>(stream.data() + f * frame_size + header.size());
-        EXPECT_EQ(pixel[0], clear_rgb[0]);
-        EXPECT_EQ(pixel[1], clear_rgb[1]);
-        EXPECT_EQ(pixel[2], clear_rgb[2]);
+        // The frame's top row, which comes first, is sky.
+        EXPECT_TRUE(sky_coloured(pixel)) << f;
     }
     // Four ticks a frame at 32 frames a second, 1380 bytes of 8-bit stereo a tick.
     auto size_of = [&] {
@@ -137,16 +156,8 @@ TEST_F(program_gl_test, the_screenshot_key_saves_the_window)
 {
     program_process game = start_program({"--track", "tracks/riverside", "--nosound"}, env);
     wait_for_race();
-    ASSERT_EQ(run_x_command(x.display,
-                  {"sh", "-c",
-                      "xdotool windowfocus --sync $(xdotool search --name Tarnel | head -1) && "
-                      "xdotool key s"}),
-        0);
     std::string shot = user + "/screenshot001.png";
-    for (int i = 0; i < 200 && !file_exists(shot); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = keys_then_end(&game, "xdotool key s", shot);
     EXPECT_EQ(result.status, 0) << result.err;
     unsigned char* pixels = nullptr;
     int width = 0, height = 0, channels = 0;
@@ -154,12 +165,70 @@ TEST_F(program_gl_test, the_screenshot_key_saves_the_window)
     ASSERT_TRUE(read_png(shot.c_str(), &pixels, &width, &height, &channels, &text));
     EXPECT_EQ(width, screen_width);
     EXPECT_EQ(height, screen_height);
-    EXPECT_EQ(pixels[0], clear_rgb[0]);
-    EXPECT_EQ(pixels[1], clear_rgb[1]);
-    EXPECT_EQ(pixels[2], clear_rgb[2]);
+    EXPECT_TRUE(sky_coloured(pixels)); // the picture's top row is sky
     free(pixels);
     free(text);
     EXPECT_NE(read_whole_file(log_path()).find("Saved \"screenshot001.png\""), std::string::npos);
+}
+
+// From the robot's saddle, Tab turns to the orbit view, where the robot's bike stands on the
+// ground under the sky: with the shader programs and with fixed function alike, whether the
+// configuration or the driver turns them off.
+TEST_F(program_gl_test, tab_shows_the_robots_bike_in_the_orbit_view)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> extra_env;
+        const char* config; // null: the one the last run wrote
+        const char* shot;
+    } cases[] = {
+        {"shader programs", {}, nullptr, "/screenshot001.png"},
+        {"use_shader=No", {}, "use_shader=No\n", "/screenshot002.png"},
+        // Without fragment shaders the programs are never built.
+        {"no fragment shaders", {"MESA_EXTENSION_OVERRIDE=-GL_ARB_fragment_shader"},
+            "use_shader=Yes\n", "/screenshot003.png"},
+    };
+    for (const Case& c : cases) {
+        if (c.config)
+            write_whole_file(user + "/config", c.config);
+        std::vector<std::string> run_env = env;
+        run_env.insert(run_env.end(), c.extra_env.begin(), c.extra_env.end());
+        std::filesystem::remove(log_path());
+        program_process game = start_program({"--track", "tracks/riverside", "--nosound"}, run_env);
+        wait_for_race();
+        std::string shot = user + c.shot;
+        program_result result =
+            keys_then_end(&game, "xdotool key Tab && sleep 0.5 && xdotool key s", shot);
+        EXPECT_EQ(result.status, 0) << c.what << result.err;
+        std::string log = read_whole_file(log_path());
+        for (const char* line : {"GL_VENDOR: ", "GL_RENDERER: ", "GL_VERSION: ", "GL_EXTENSIONS: ",
+                 "8 texture units\n"})
+            EXPECT_NE(log.find(line), std::string::npos) << c.what << ": " << line;
+
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0, channels = 0;
+        char* text = nullptr;
+        ASSERT_TRUE(read_png(shot.c_str(), &pixels, &width, &height, &channels, &text)) << c.what;
+        ASSERT_EQ(width, screen_width);
+        auto at = [&](int x, int y) { return pixels + 3 * (size_t(y) * width + x); };
+        int sky = 0, ground = 0, bike = 0;
+        for (int x = 0; x < width; x++) {
+            sky += sky_coloured(at(x, 2));
+            ground += ground_coloured(at(x, height - 3));
+        }
+        // The bike's grey tyres and the rider's gear, near the middle of the view.
+        for (int y = height / 3; y < 2 * height / 3; y++)
+            for (int x = width / 3; x < 2 * width / 3; x++) {
+                const unsigned char* p = at(x, y);
+                int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
+                bike += high - low < 24 && low > 120;
+            }
+        EXPECT_EQ(sky, width) << c.what;
+        EXPECT_EQ(ground, width) << c.what;
+        EXPECT_GT(bike, 20) << c.what;
+        free(pixels);
+        free(text);
+    }
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 
 namespace {
 
-zepl_display* open_probed_window(const char* title, int side)
+zepl_display* open_probed_window(const char* title, int width, int height)
 {
-    zepl_display* display = open_gl_display(title, side, side, 24, 0, 16, 0, 0);
+    zepl_display* display = open_gl_display(title, width, height, 24, 0, 16, 0, 0);
     if (display)
         init_gl_extensions();
     return display;
@@ -21,7 +21,7 @@ zepl_display* test_gl_window()
 {
     static zepl_display* display = nullptr;
     if (!display)
-        display = open_probed_window("Tarnel GL test", 64);
+        display = open_probed_window("Tarnel GL test", 64, 64);
     return display;
 }
 
@@ -29,7 +29,16 @@ zepl_display* ground_test_window()
 {
     static zepl_display* display = nullptr;
     if (!display)
-        display = open_probed_window("Tarnel ground test", 256);
+        display = open_probed_window("Tarnel ground test", 256, 256);
+    game_display = display;
+    return display;
+}
+
+zepl_display* scene_test_window()
+{
+    static zepl_display* display = nullptr;
+    if (!display)
+        display = open_probed_window("Tarnel scene test", scene_window_width, scene_window_height);
     game_display = display;
     return display;
 }

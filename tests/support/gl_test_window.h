@@ -8,3 +8,8 @@ zepl_display* test_gl_window();
 // A window as large as the largest copied ground texture (256 x 256), kept as the game's display
 // so the ground texture size follows it; probed like the other.
 zepl_display* ground_test_window();
+// A 4:3 window for pictures of whole scenes, kept as the game's display so that a race
+// restart draws its loading screens into it.
+constexpr int scene_window_width = 160;
+constexpr int scene_window_height = 120;
+zepl_display* scene_test_window();

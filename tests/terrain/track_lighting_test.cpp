@@ -85,7 +85,8 @@ TEST_F(lighting_test, ClippingDistancesAreLimited)
     };
     const Case cases[] = {
         {"near_plane 5\n", 0.875f, 5000}, {"near_plane 0\n", 0.0009765625f, 5000},
-        {"far_plane 2000000\n", 0.25f, 1048576}, {"near_plane 0.5\nfar_plane 0.1\n", 0.5f, 0.5f},
+        {"far_plane 2000000\n", 0.25f, 1048576}, {"near_plane 0.5\nfar_plane 0.1\n", 0.5f, 1.0f},
+        {"near_plane 0.5\nfar_plane 0.5\n", 0.5f, 1.0f}, // equal planes leave no depth
         {"near_plane 1e999\n", 0.25f, 5000}, // not a finite number: ignored
     };
     for (const Case& c : cases) {
