@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/log.h"
@@ -15,6 +16,8 @@ namespace {
 const char temporary_suffix[] = ".new";
 // Where an old file waits while the files saved with it are put in place.
 const char aside_suffix[] = ".old";
+// Numbered backups "%s.~1~" to "%s.~9999~", as the stream layer keeps them.
+constexpr int max_backups = 9999;
 
 // Closes the temporary; a failed flush or sync clears ok. Synced, so a crash after the rename
 // cannot leave an empty file in place of the old one.
@@ -34,8 +37,8 @@ int rename_path(const std::string& from, const std::string& to)
 }
 
 struct placing {
-    int moved_aside; // the old target waits under its aside name
-    int placed;      // the temporary is the target now
+    std::string aside; // where the old target waits; empty when nothing was moved
+    int placed;        // the temporary is the target now
 };
 
 // Undoes a commit that stopped part way, last file first: new files go, old ones come back.
@@ -43,10 +46,10 @@ void put_back(whole_file* files, const std::vector<placing>& steps)
 {
     for (size_t k = steps.size(); k-- > 0;) {
         const whole_file& f = files[k];
-        if (steps[k].placed && !steps[k].moved_aside)
+        if (steps[k].placed && steps[k].aside.empty())
             remove(f.target.c_str());
-        if (steps[k].moved_aside)
-            rename_path(f.target + aside_suffix, f.target);
+        if (!steps[k].aside.empty())
+            rename_path(steps[k].aside, f.target);
     }
 }
 
@@ -55,6 +58,101 @@ void remove_temporaries(whole_file* files, int count)
     for (int k = 0; k < count; k++)
         if (!files[k].temporary.empty())
             remove(files[k].temporary.c_str());
+}
+
+// Closes every temporary; 0 when any was not begun or not written whole.
+int close_temporaries(whole_file* files, int count, int* failed)
+{
+    int written = 1;
+    for (int k = 0; k < count; k++) {
+        close_temporary(&files[k]);
+        if (!files[k].ok) {
+            if (written && !files[k].target.empty())
+                log_printf("Can't write '%.900s'\n", files[k].target.c_str());
+            if (written && failed)
+                *failed = k;
+            written = 0;
+        }
+    }
+    return written;
+}
+
+bool same_content(const std::string& a, const std::string& b)
+{
+    FILE* fa = open_regular_file(a.c_str(), "rb");
+    FILE* fb = open_regular_file(b.c_str(), "rb");
+    bool same = fa && fb;
+    std::vector<char> block_a(65536), block_b(65536);
+    while (same) {
+        size_t got_a = fread(block_a.data(), 1, block_a.size(), fa);
+        size_t got_b = fread(block_b.data(), 1, block_b.size(), fb);
+        same = got_a == got_b && memcmp(block_a.data(), block_b.data(), got_a) == 0 &&
+            !ferror(fa) && !ferror(fb);
+        if (got_a < block_a.size())
+            break;
+    }
+    if (fa)
+        fclose(fa);
+    if (fb)
+        fclose(fb);
+    return same;
+}
+
+// The first free "%s.~%d~" name; empty when all are taken.
+std::string next_backup_name(const std::string& target)
+{
+    for (int n = 1; n <= max_backups; n++) {
+        std::string name = target + ".~" + std::to_string(n) + "~";
+        if (find_path_kind(name.c_str()) == path_missing)
+            return name;
+    }
+    return std::string();
+}
+
+// Renames each temporary over its target, all of them or none. With backups every old target
+// moves to its next numbered backup and stays there; without, every old one but the last waits
+// aside until all are in place (the last one's rename replaces it at once and, when it fails,
+// leaves it where it was). Files marked unchanged are left alone.
+int place_files(whole_file* files, int count, const std::vector<char>& unchanged,
+    int keep_backups, int* failed)
+{
+    std::vector<placing> steps;
+    for (int k = 0; k < count; k++) {
+        whole_file& f = files[k];
+        placing step = {std::string(), 0};
+        if (unchanged[k]) {
+            steps.push_back(step);
+            continue;
+        }
+        int refused = 0;
+        path_kind kind = find_path_kind(f.target.c_str());
+        if (keep_backups || k < count - 1) {
+            if (kind == path_regular_file) {
+                std::string aside =
+                    keep_backups ? next_backup_name(f.target) : f.target + aside_suffix;
+                if (!aside.empty() && rename_path(f.target, aside))
+                    step.aside = aside;
+                else
+                    refused = 1;
+            }
+            refused = refused || kind == path_other;
+        }
+        if (!refused)
+            step.placed = rename_path(f.temporary, f.target);
+        steps.push_back(step);
+        if (!step.placed) {
+            log_printf("Can't replace '%.900s'\n", f.target.c_str());
+            if (failed)
+                *failed = k;
+            put_back(files, steps);
+            return 0;
+        }
+    }
+    if (!keep_backups)
+        for (const placing& step : steps)
+            if (!step.aside.empty())
+                remove(step.aside.c_str());
+    return 1;
 }
 
 } // namespace
@@ -103,46 +201,36 @@ void whole_file_write(whole_file* file, const void* data, size_t size)
 
 int commit_whole_files(whole_file* files, int count)
 {
-    int written = 1;
-    for (int k = 0; k < count; k++) {
-        close_temporary(&files[k]);
-        if (!files[k].ok) {
-            if (written && !files[k].target.empty())
-                log_printf("Can't write '%.900s'\n", files[k].target.c_str());
-            written = 0;
-        }
-    }
-    if (!written) {
-        remove_temporaries(files, count);
-        return 0;
-    }
-    // Every old file but the last waits aside until all are in place: the last one's rename
-    // replaces it at once and, when it fails, leaves it where it was.
-    std::vector<placing> steps;
-    for (int k = 0; k < count; k++) {
-        whole_file& f = files[k];
-        placing step = {0, 0};
-        int refused = 0;
-        if (k < count - 1) {
-            path_kind kind = find_path_kind(f.target.c_str());
-            if (kind == path_regular_file)
-                step.moved_aside = rename_path(f.target, f.target + aside_suffix);
-            refused = kind == path_other || (kind == path_regular_file && !step.moved_aside);
-        }
-        if (!refused)
-            step.placed = rename_path(f.temporary, f.target);
-        steps.push_back(step);
-        if (!step.placed) {
-            log_printf("Can't replace '%.900s'\n", f.target.c_str());
-            put_back(files, steps);
-            remove_temporaries(files, count);
-            return 0;
-        }
-    }
-    for (int k = 0; k < count; k++)
-        if (steps[k].moved_aside)
-            remove((files[k].target + aside_suffix).c_str());
-    return 1;
+    std::vector<char> unchanged(count, 0);
+    int placed = close_temporaries(files, count, nullptr) &&
+        place_files(files, count, unchanged, 0, nullptr);
+    remove_temporaries(files, count);
+    return placed;
 }
 
 int commit_whole_file(whole_file* file) { return commit_whole_files(file, 1); }
+
+int commit_edited_files(whole_file* files, int count, int* failed)
+{
+    if (!close_temporaries(files, count, failed)) {
+        remove_temporaries(files, count);
+        return 0;
+    }
+    // Nothing moves before every target is known to be a file that can be replaced.
+    std::vector<char> unchanged(count, 0);
+    for (int k = 0; k < count; k++) {
+        path_kind kind = find_path_kind(files[k].target.c_str());
+        if (kind == path_other) {
+            log_printf("Can't replace '%.900s'\n", files[k].target.c_str());
+            if (failed)
+                *failed = k;
+            remove_temporaries(files, count);
+            return 0;
+        }
+        unchanged[k] =
+            kind == path_regular_file && same_content(files[k].temporary, files[k].target);
+    }
+    int placed = place_files(files, count, unchanged, 1, failed);
+    remove_temporaries(files, count);
+    return placed;
+}

@@ -29,3 +29,8 @@ void whole_file_write(whole_file* file, const void* data, size_t size);
 // success as on failure. 1 on success; a failure logs the file that stopped the save.
 int commit_whole_files(whole_file* files, int count);
 int commit_whole_file(whole_file* file);
+// The same for a save the player asks for: a file whose new content equals its target is left
+// alone, and every target that is replaced is kept as its next numbered backup ("%s.~%d~").
+// Every target is checked before anything moves. On failure *failed (when given) is the index
+// of the file that stopped the save.
+int commit_edited_files(whole_file* files, int count, int* failed);

@@ -317,19 +317,18 @@ int save_terrain(terrain_data* terrain)
     return write_terrain_files(terrain, folder.c_str());
 }
 
-int write_terrain_files(terrain_data* terrain, const char* folder)
+const char* const terrain_file_names[terrain_file_count] = {
+    "terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap", "decals"};
+
+int write_terrain_file_set(terrain_data* terrain, const char* folder, whole_file* files)
 {
     if (!terrain->heights || !terrain->shading || !terrain->tile_map)
         return 0;
-    const char* names[] = {
-        "terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap", "decals"};
     // A track without a decal list has no decals file to save.
-    int count = terrain->decals.items ? 6 : 5;
-    whole_file files[6];
+    int count = terrain->decals.items ? terrain_file_count : terrain_file_count - 1;
     for (int k = 0; k < count; k++) {
-        std::string path = std::string(folder) + "/" + names[k];
-        if (!begin_whole_file(&files[k], path.c_str()))
-            post("Can't open '%s'", names[k]);
+        std::string path = std::string(folder) + "/" + terrain_file_names[k];
+        begin_whole_file(&files[k], path.c_str());
     }
     write_height_field(terrain, &files[0], &files[1]);
     write_shading_file(terrain, &files[2], 1);
@@ -337,13 +336,25 @@ int write_terrain_files(terrain_data* terrain, const char* folder)
     whole_file_write(&files[4], terrain->tile_map, tile_count(terrain));
     if (count > 5)
         write_decals_file(terrain, &files[5]);
+    return count;
+}
+
+int write_terrain_files(terrain_data* terrain, const char* folder)
+{
+    whole_file files[terrain_file_count];
+    int count = write_terrain_file_set(terrain, folder, files);
+    if (count == 0)
+        return 0;
+    for (int k = 0; k < count; k++)
+        if (files[k].target.empty())
+            post("Can't open '%s'", terrain_file_names[k]);
     if (commit_whole_files(files, count))
         return 1;
     for (int k = 0; k < count; k++) {
         if (files[k].target.empty())
             return 0; // said when it did not open
         if (!files[k].ok) {
-            post("Can't write '%s'", names[k]);
+            post("Can't write '%s'", terrain_file_names[k]);
             return 0;
         }
     }

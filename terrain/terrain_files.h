@@ -5,6 +5,7 @@
 #include "terrain/terrain_data.h"
 
 struct stream;
+struct whole_file;
 
 // Opens folder + "/" + name; a required file that does not open posts "Can't open '...'".
 stream* open_track_file(const char* folder, const char* name, const char* mode, int required);
@@ -16,6 +17,15 @@ int load_terrain(terrain_data* terrain, const char* folder, int back_end_wish);
 
 // Writes the loaded track's terrain files back into "@" + track_folder; 1 when all were written.
 int save_terrain(terrain_data* terrain);
+
+// The terrain files in the order write_terrain_file_set fills them; the last, decals, only
+// for a track with a decal list.
+constexpr int terrain_file_count = 6;
+extern const char* const terrain_file_names[terrain_file_count];
+// The writing step of a save: begins each terrain file beside its target in folder and writes
+// it, to be committed with the other files of the save. The number of files begun or tried (a
+// file that cannot be begun keeps an empty target); 0 when the record holds no terrain.
+int write_terrain_file_set(terrain_data* terrain, const char* folder, whole_file* files);
 
 // The same into any folder, as one save: a failure leaves all the old files, never a mix of old
 // and new, and nothing beside them.

@@ -234,9 +234,9 @@ void parse_timing_gates(const char* file_name)
             first_lap_entries, normal_lap_entries);
 }
 
-int write_timing_gates(const char* file_name)
+int write_timing_gates_file(whole_file* file, const char* file_name)
 {
-    whole_file writer;
+    whole_file& writer = *file;
     if (!begin_whole_file(&writer, file_name))
         return 0;
     if (start_position_count) {
@@ -269,7 +269,13 @@ int write_timing_gates(const char* file_name)
             whole_file_printf(&writer, "%d ", gate_sequence[first_lap_entries + i]);
         whole_file_printf(&writer, "\n");
     }
-    return commit_whole_file(&writer);
+    return 1;
+}
+
+int write_timing_gates(const char* file_name)
+{
+    whole_file file;
+    return write_timing_gates_file(&file, file_name) && commit_whole_file(&file);
 }
 
 int save_timing_gates()

@@ -4,6 +4,8 @@
 // assists and the editor read and change them in place.
 #pragma once
 
+struct whole_file;
+
 constexpr int max_gates = 256;
 constexpr int max_lap_entries = 256;
 constexpr int max_start_positions = 160;
@@ -45,5 +47,8 @@ void parse_timing_gates(const char* file_name);
 int save_timing_gates();
 // The same into any file.
 int write_timing_gates(const char* file_name);
+// The writing step of a save: begins file beside file_name and writes the gates into it, to be
+// committed with the other files of the save; 0 when it cannot be begun.
+int write_timing_gates_file(whole_file* file, const char* file_name);
 // Releases the gates, the lap sequence and the line library and sets every count to 0.
 void free_timing_gates();

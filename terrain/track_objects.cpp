@@ -221,9 +221,9 @@ void read_statues(const char* file_name)
     stream_close(in);
 }
 
-int write_billboards(const char* file_name)
+int write_billboards_file(whole_file* file, const char* file_name)
 {
-    whole_file writer;
+    whole_file& writer = *file;
     if (!begin_whole_file(&writer, file_name))
         return 0;
     for (int i = first_track_billboard; i < billboard_list.count; i++) {
@@ -238,12 +238,12 @@ int write_billboards(const char* file_name)
             whole_file_printf(&writer, "#%02x%02x%02x#%s\n", b->colour[0], b->colour[1],
                 b->colour[2], b->texture_name);
     }
-    return commit_whole_file(&writer);
+    return 1;
 }
 
-int write_statues(const char* file_name)
+int write_statues_file(whole_file* file, const char* file_name)
 {
-    whole_file writer;
+    whole_file& writer = *file;
     if (!begin_whole_file(&writer, file_name))
         return 0;
     for (int i = first_track_object; i < track_object_list.count; i++) {
@@ -252,7 +252,19 @@ int write_statues(const char* file_name)
             name_or_null(o->model_name), name_or_null(o->texture_name),
             name_or_null(o->shape_name));
     }
-    return commit_whole_file(&writer);
+    return 1;
+}
+
+int write_billboards(const char* file_name)
+{
+    whole_file file;
+    return write_billboards_file(&file, file_name) && commit_whole_file(&file);
+}
+
+int write_statues(const char* file_name)
+{
+    whole_file file;
+    return write_statues_file(&file, file_name) && commit_whole_file(&file);
 }
 
 int save_billboards()

@@ -6,6 +6,7 @@
 
 struct mesh;
 struct collision_shape;
+struct whole_file;
 
 struct billboard {
     float x;
@@ -73,3 +74,7 @@ int save_statues();
 // The same into any file.
 int write_billboards(const char* file_name);
 int write_statues(const char* file_name);
+// The writing step of a save: begins file beside file_name and writes the list into it, to be
+// committed with the other files of the save; 0 when it cannot be begun.
+int write_billboards_file(whole_file* file, const char* file_name);
+int write_statues_file(whole_file* file, const char* file_name);

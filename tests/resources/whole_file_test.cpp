@@ -121,4 +121,65 @@ TEST(whole_file_test, AnAtNameIsWrittenAndRenamedInTheFolderThatTakesIt)
     EXPECT_EQ(commit_whole_file(&file), 0);
 }
 
+
+// Saves the texts as a, b and c of the folder with commit_edited_files.
+int save_edited(const scratch_folder& folder, const char* a, const char* b, const char* c,
+    int* failed = nullptr)
+{
+    whole_file files[3];
+    const char* names[] = {"a", "b", "c"};
+    const char* texts[] = {a, b, c};
+    for (int k = 0; k < 3; k++) {
+        begin_whole_file(&files[k], folder.file(names[k]).c_str());
+        whole_file_printf(&files[k], "%s", texts[k]);
+    }
+    return commit_edited_files(files, 3, failed);
+}
+
+TEST(whole_file_test, EditedFilesKeepWhatTheyReplaceAsNumberedBackups)
+{
+    scratch_folder folder;
+    write_test_file(folder.file("a"), "a1");
+    write_test_file(folder.file("a.~1~"), "an older backup");
+    ASSERT_EQ(save_edited(folder, "a2", "b1", "c1"), 1);
+    EXPECT_EQ(names_in(folder.path), (std::vector<std::string>{"a", "a.~1~", "a.~2~", "b", "c"}));
+    EXPECT_EQ(read_test_file(folder.file("a.~1~")), "an older backup");
+    EXPECT_EQ(read_test_file(folder.file("a.~2~")), "a1");
+    EXPECT_EQ(read_test_file(folder.file("b")), "b1");
+
+    // Unchanged files stay as they are, with no backup; a changed one gets its first.
+    auto stamp = std::filesystem::last_write_time(folder.file("a"));
+    ASSERT_EQ(save_edited(folder, "a2", "b2", "c1"), 1);
+    EXPECT_EQ(names_in(folder.path),
+        (std::vector<std::string>{"a", "a.~1~", "a.~2~", "b", "b.~1~", "c"}));
+    EXPECT_EQ(read_test_file(folder.file("b.~1~")), "b1");
+    EXPECT_EQ(read_test_file(folder.file("b")), "b2");
+    EXPECT_EQ(std::filesystem::last_write_time(folder.file("a")), stamp);
+}
+
+TEST(whole_file_test, AnEditedSaveStoppedByAnyFileMovesNothing)
+{
+    for (const char* blocked : {"a", "b", "c"}) {
+        scratch_folder folder;
+        for (const char* name : {"a", "b", "c"})
+            if (std::string(name) != blocked)
+                write_test_file(folder.file(name), std::string("old ") + name);
+        write_test_file(folder.file(blocked) + "/inside", "");
+        int failed = -1;
+        begin_log_capture();
+        EXPECT_EQ(save_edited(folder, "new a", "new b", "new c", &failed), 0) << blocked;
+        std::string log = captured_log();
+        end_log_capture();
+        EXPECT_EQ(failed, blocked[0] - 'a');
+        EXPECT_NE(log.find(std::string("Can't replace '") + folder.file(blocked)), std::string::npos)
+            << log;
+        EXPECT_EQ(names_in(folder.path), (std::vector<std::string>{"a", "b", "c"})) << blocked;
+        for (const char* name : {"a", "b", "c"}) {
+            if (std::string(name) != blocked) {
+                EXPECT_EQ(read_test_file(folder.file(name)), std::string("old ") + name);
+            }
+        }
+    }
+}
+
 } // namespace
