@@ -33,7 +33,7 @@ enum {
 
 // press_state while the select key went down on a panel widget: this OR the widget index.
 constexpr int press_on_widget = 0x10000;
-constexpr int status_buffer_size = 32;
+constexpr int status_buffer_size = 256;
 
 struct editor_state {
     terrain_data* terrain;

@@ -3,6 +3,7 @@
 #include "editor/editor_panel.h"
 
 #include "editor/editor.h"
+#include "terrain/timing_gates.h"
 
 namespace {
 
@@ -131,4 +132,21 @@ void layout_editor_panel(int mode, int window_height)
         rows(panel_decal_spacing, panel_level);
         break;
     }
+}
+
+const char* switch_point_text()
+{
+    int yes = 0, no = 0;
+    int g = editor.selected_gate;
+    for (int i = 0; gate_sequence && i < first_lap_entries + normal_lap_entries; i++) {
+        yes += gate_sequence[i] == g;
+        no += gate_sequence[i] == g + gate_no_segment;
+    }
+    if (yes > 0 && no > 0)
+        return "Switch Point: Mixed";
+    if (no > 0)
+        return "Switch Point: No";
+    if (yes > 0)
+        return "Switch Point: Yes";
+    return "Gate not referenced";
 }

@@ -65,3 +65,7 @@ extern widget_rect* const editor_panel_list[panel_widget_count + 1];
 // mode: the rows the mode shows get theirs, the others none; the dummy covers the panel
 // background.
 void layout_editor_panel(int mode, int window_height);
+
+// Timing Gate mode's text on the selected gate's entries in the lap lists: "Switch Point: Yes",
+// "No" or "Mixed", or "Gate not referenced".
+const char* switch_point_text();

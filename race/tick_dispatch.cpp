@@ -6,6 +6,8 @@
 #include "bike/rider_contacts.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_state.h"
+#include "editor/editor_input.h"
+#include "editor/editor_tick.h"
 #include "platform/display.h"
 #include "platform/input_devices.h"
 #include "platform/input_events.h"
@@ -335,7 +337,8 @@ void dispatch_command(int code, int pressed)
     }
     if (view_mode == view_loading)
         return;
-    // In the editor view the editor takes the event first.
+    if (view_mode == view_editor && editor_key_event(code, pressed))
+        return;
     if (pressed_binding(pause_binding, code, pressed) && !server_set()) {
         paused = !paused;
     } else if (pressed_binding(step_binding, code, pressed) && paused) {
@@ -418,7 +421,7 @@ void run_tick()
         return; // single-player riding is frozen under a menu
     bool stepping = true;
     if (view_mode == view_editor) {
-        // The editor's tools run here.
+        update_editor();
         if (!server_set())
             return;
         paused = 0;

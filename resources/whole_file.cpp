@@ -113,8 +113,8 @@ std::string next_backup_name(const std::string& target)
 // moves to its next numbered backup and stays there; without, every old one but the last waits
 // aside until all are in place (the last one's rename replaces it at once and, when it fails,
 // leaves it where it was). Files marked unchanged are left alone.
-int place_files(whole_file* files, int count, const std::vector<char>& unchanged,
-    int keep_backups, int* failed)
+int place_files(
+    whole_file* files, int count, const std::vector<char>& unchanged, int keep_backups, int* failed)
 {
     std::vector<placing> steps;
     for (int k = 0; k < count; k++) {

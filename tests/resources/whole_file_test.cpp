@@ -121,7 +121,6 @@ TEST(whole_file_test, AnAtNameIsWrittenAndRenamedInTheFolderThatTakesIt)
     EXPECT_EQ(commit_whole_file(&file), 0);
 }
 
-
 // Saves the texts as a, b and c of the folder with commit_edited_files.
 int save_edited(const scratch_folder& folder, const char* a, const char* b, const char* c,
     int* failed = nullptr)
@@ -171,7 +170,8 @@ TEST(whole_file_test, AnEditedSaveStoppedByAnyFileMovesNothing)
         std::string log = captured_log();
         end_log_capture();
         EXPECT_EQ(failed, blocked[0] - 'a');
-        EXPECT_NE(log.find(std::string("Can't replace '") + folder.file(blocked)), std::string::npos)
+        EXPECT_NE(
+            log.find(std::string("Can't replace '") + folder.file(blocked)), std::string::npos)
             << log;
         EXPECT_EQ(names_in(folder.path), (std::vector<std::string>{"a", "b", "c"})) << blocked;
         for (const char* name : {"a", "b", "c"}) {

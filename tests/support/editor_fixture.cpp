@@ -2,9 +2,16 @@
 #include "support/editor_fixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "editor/editor.h"
+#include "editor/editor_panel.h"
+#include "platform/display.h"
+#include "platform/input_events.h"
+#include "presentation/menu_state.h"
+#include "race/frame_loop.h"
+#include "race/game_state.h"
 #include "resources/memory.h"
 #include "terrain/terrain_data.h"
 
@@ -24,6 +31,80 @@ void editor_test::TearDown()
 }
 
 void editor_test::start_editor() { init_editor(nullptr, ground()); }
+
+void editor_input_test::SetUp()
+{
+    editor_test::SetUp();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    game_display = open_display("Tarnel editor", 640, 480, 24);
+    ASSERT_NE(game_display, nullptr);
+    open_loop_input();
+    int code, pressed;
+    while (get_event(game_display, &code, &pressed)) {}
+    loop_clock = {};
+    menu_screen = -1;
+    view_mode = view_editor;
+    window_width = 640;
+    window_height = 480;
+    pointer_x = pointer_y = 0;
+    // The panel's settings outlive a track load; each test starts from the defaults.
+    zoom_slider.value = 1;
+    strength_slider.value = 3;
+    billboard_height_slider.value = 0;
+    segment_type_choice.current = 0;
+    start_editor();
+    lay_out();
+}
+
+void editor_input_test::TearDown()
+{
+    close_loop_input();
+    close_display(game_display);
+    game_display = nullptr;
+    view_mode = view_riding;
+    editor_test::TearDown();
+}
+
+void editor_input_test::send(int code, int pressed)
+{
+    push_event_now(game_display, code, pressed);
+    run_tick();
+    lay_out();
+}
+
+void editor_input_test::point(int x, int y)
+{
+    pointer_x = x;
+    pointer_y = y;
+}
+
+void editor_input_test::click(int x, int y)
+{
+    point(x, y);
+    send(select_code(), 1);
+    send(select_code(), 0);
+}
+
+void editor_input_test::click_panel(int entry)
+{
+    lay_out();
+    const widget_rect& r = *editor_panel_list[entry];
+    click((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+}
+
+void editor_input_test::point_at_world(float x, float z)
+{
+    float visible = ground()->world_size * exp2f(-(float)zoom_slider.value);
+    float per_pixel = visible / (float)window_height;
+    point((int)lroundf((x - editor.view_centre_x) / per_pixel) + window_width / 2,
+        (int)lroundf((z - editor.view_centre_z) / per_pixel) + window_height / 2);
+}
+
+void editor_input_test::lay_out() const { layout_editor_panel(editor.mode, window_height); }
+
+int editor_input_test::select_code() const { return menu_keys[menu_cursor_left]; }
+
+int editor_input_test::pan_code() const { return menu_keys[menu_cursor_right]; }
 
 gradient make_test_gradient(float x0, float z0, float x1, float z1,
     std::initializer_list<std::tuple<float, float, int>> points)

@@ -1,0 +1,8 @@
+// The editor's Save: the track's billboards, timing gates, terrain files, statues and edinfo
+// written beside their targets and put in place as one. Each file that is replaced is kept as
+// its next numbered backup, and files that did not change are left alone.
+#pragma once
+
+// 1 and the status "Saved!" when every file is in place. Otherwise no file has changed, and the
+// status and a console line name the files that stopped the save.
+int save_edited_track();
