@@ -3,6 +3,7 @@
 #include "editor/editor_panel.h"
 
 #include "editor/editor.h"
+#include "editor/gradients.h"
 #include "terrain/timing_gates.h"
 
 namespace {
@@ -19,29 +20,11 @@ constexpr int count_of(const char* const (&)[n])
     return n;
 }
 
-// One panel unit is 1/64 of the window height; rows are 20 units wide, 1.5 units apart.
-constexpr float panel_units_high = 64.0f;
-constexpr float panel_width = 20.0f;
-constexpr float row_width = 20.0f;
+// Rows are 1.5 units apart, half a unit in from the panel's edge.
 constexpr float row_pitch = 1.5f;
 constexpr float left_margin = 0.5f;
-
-struct panel_pen {
-    float x, y;
-    float scale_x, scale_y; // pixels per unit; y is negative, as rows go down
-};
-
-// Moves down one row and places the widget there.
-void place_row(panel_pen* pen, widget_rect* rect, float gap = row_pitch)
-{
-    pen->y -= gap;
-    rect->x0 = (int)(pen->x * pen->scale_x);
-    rect->y0 = (int)((pen->y + 1.0f) * pen->scale_y);
-    rect->x1 = (int)(pen->scale_x * (pen->x + row_width));
-    rect->y1 = (int)(pen->y * pen->scale_y);
-}
-
-void skip_row(panel_pen* pen) { pen->y -= row_pitch; }
+constexpr float tile_swatch_indent = 0.5f;
+constexpr float tile_swatch_drop = 4.5f;
 
 } // namespace
 
@@ -90,40 +73,57 @@ widget_rect* const editor_panel_list[panel_widget_count + 1] = {&mode_buttons[0]
     &snap_to_gradient_button.rect, &decal_spacing_slider.rect, &orientation_choice.rect,
     &hide_different_choice.rect, &level_choice.rect, &dummy_button.rect, nullptr};
 
-void layout_editor_panel(int mode, int window_height)
+void walk_editor_panel(int mode, void (*visit)(const panel_row& row, void* context), void* context)
 {
-    float scale = (float)window_height / panel_units_high;
-    panel_pen pen = {left_margin, 0.0f, scale, -scale};
-    for (int k = panel_billboard_spacing; k < panel_dummy; k++)
-        *editor_panel_list[k] = widget_rect{};
-    *editor_panel_list[panel_dummy] = {
-        0, 0, (int)(panel_width * scale), (int)(panel_units_high * scale)};
-
+    panel_row row = {-1, -1, left_margin, 0.0f};
+    auto next = [&](int entry, int text, float gap = row_pitch) {
+        row.y -= gap;
+        row.entry = entry;
+        row.text = text;
+        visit(row, context);
+    };
     auto rows = [&](int first, int last) {
         for (int k = first; k <= last; k++)
-            place_row(&pen, editor_panel_list[k]);
+            next(k, -1);
     };
     rows(0, panel_radius);
-    skip_row(&pen); // the actual radius
-    skip_row(&pen); // the actual strength
+    next(-1, panel_text_actual_radius);
+    next(-1, panel_text_actual_strength);
+    const gradient* g = current_gradient_record();
     switch (mode) {
     case mode_billboards:
         rows(panel_billboard_spacing, panel_billboard_height);
+        next(-1, panel_text_billboard_texture);
         break;
     case mode_gradient_placement:
         rows(panel_new_gradient, panel_copy_gradient);
+        if (g)
+            next(-1, panel_text_length);
         break;
-    case mode_gradient_edit:
+    case mode_gradient_edit: {
         rows(panel_segment_type, panel_granularity);
-        place_row(&pen, editor_panel_list[panel_set_from_terrain], 2.0f * row_pitch);
-        place_row(&pen, editor_panel_list[panel_flatten]);
+        next(panel_set_from_terrain, -1, 2.0f * row_pitch);
+        next(panel_flatten, -1);
+        int k = editor.selected_point;
+        if (g && k >= 0 && k < g->segment_types.count)
+            next(-1, panel_text_slope);
+        if (g && k >= 0 && k < profile_point_count(g))
+            next(-1, panel_text_point_height);
         break;
+    }
     case mode_timing_gate:
-        skip_row(&pen); // the switch-point text
+        next(-1, panel_text_switch_point);
         rows(panel_set_switch_point, panel_clear_switch_point);
         break;
     case mode_tilemap_edit:
         rows(panel_tile, panel_tile);
+        // The swatch is 4 units square, half a unit in from the rows.
+        row.x += tile_swatch_indent;
+        row.y -= tile_swatch_drop;
+        row.entry = -1;
+        row.text = panel_tile_swatch;
+        visit(row, context);
+        row.x -= tile_swatch_indent;
         break;
     case mode_statues:
         rows(panel_snap_to_gradient, panel_snap_to_gradient);
@@ -132,6 +132,30 @@ void layout_editor_panel(int mode, int window_height)
         rows(panel_decal_spacing, panel_level);
         break;
     }
+    next(-1, panel_text_cursor);
+    next(-1, panel_text_status);
+}
+
+void layout_editor_panel(int mode, int window_height)
+{
+    float scale = (float)window_height / panel_units_high;
+    for (int k = panel_billboard_spacing; k < panel_dummy; k++)
+        *editor_panel_list[k] = widget_rect{};
+    *editor_panel_list[panel_dummy] = {
+        0, 0, (int)(panel_width * scale), (int)(panel_units_high * scale)};
+    walk_editor_panel(
+        mode,
+        [](const panel_row& row, void* context) {
+            if (row.entry < 0)
+                return;
+            float scale = *static_cast<float*>(context);
+            widget_rect* rect = editor_panel_list[row.entry];
+            rect->x0 = (int)(row.x * scale);
+            rect->y0 = (int)((row.y + 1.0f) * -scale);
+            rect->x1 = (int)(scale * (row.x + panel_row_width));
+            rect->y1 = (int)(row.y * -scale);
+        },
+        &scale);
 }
 
 const char* switch_point_text()

@@ -61,6 +61,36 @@ extern button_widget dummy_button;
 // The rectangles of the entries in panel order, then null.
 extern widget_rect* const editor_panel_list[panel_widget_count + 1];
 
+// One panel unit is 1/64 of the window height; rows are 20 units wide, the panel 20.
+constexpr float panel_units_high = 64.0f;
+constexpr float panel_width = 20.0f;
+constexpr float panel_row_width = 20.0f;
+
+// The text rows between the widgets, and the Tile swatch.
+enum {
+    panel_text_actual_radius,
+    panel_text_actual_strength,
+    panel_text_billboard_texture,
+    panel_text_length,
+    panel_text_slope,
+    panel_text_point_height,
+    panel_text_switch_point,
+    panel_tile_swatch,
+    panel_text_cursor,
+    panel_text_status,
+};
+
+// One row of the panel: a widget (entry, text -1) or a text row (entry -1), whose top-left
+// corner is (x, y + 1) in panel units from the panel's top-left corner, y upwards.
+struct panel_row {
+    int entry;
+    int text;
+    float x, y;
+};
+
+// Visits the rows the mode shows, top to bottom, as the panel is drawn; the text rows that need
+// a current gradient or a selected point only when there is one.
+void walk_editor_panel(int mode, void (*visit)(const panel_row& row, void* context), void* context);
 // Records every entry's rectangle as the panel is drawn in a window of that height in that
 // mode: the rows the mode shows get theirs, the others none; the dummy covers the panel
 // background.

@@ -11,8 +11,13 @@ namespace {
 
 int read_cursor_axis(input_device* device, int index)
 {
-    // Screen position less the window's, so a pointer outside the window still reads.
     int x, y, window_x = 0, window_y = 0;
+    // Over the window the events' position; some X servers (Xvfb) never move the global one.
+    if (device->display->window && SDL_GetMouseFocus() == device->display->window) {
+        SDL_GetMouseState(&x, &y);
+        return index == 0 ? x : y;
+    }
+    // Else the screen position less the window's, so a pointer outside the window still reads.
     SDL_GetGlobalMouseState(&x, &y);
     if (device->display->window)
         SDL_GetWindowPosition(device->display->window, &window_x, &window_y);

@@ -5,6 +5,7 @@
 #include "bike/engine_sound.h"
 #include "bike/rider_accessors.h"
 #include "bike/engine_synthesis.h"
+#include "editor/editor_drawing.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input_devices.h"
@@ -130,6 +131,8 @@ int draw_frame()
         place_first_person_camera(rider_body(watched), watched_slot);
     else if (view_mode == view_orbit)
         place_orbit_view();
+    else if (view_mode == view_editor)
+        draw_editor();
     else if (view_mode == view_loading)
         draw_loading_screen("");
     else // views whose drawing is not there yet
