@@ -276,10 +276,12 @@ TEST(display_gl, the_cursor_axes_read_the_pointer_in_window_pixels)
     input_axis* x = open_axis(display, "cursor-x");
     input_axis* y = open_axis(display, "cursor-y");
     ASSERT_TRUE(x && y);
-    // The last step goes through the XTest device as a mouse's motion does: SDL keeps the
-    // pointer's screen position until XInput reports motion, and a warp alone reports none.
-    ASSERT_EQ(run("xdotool mousemove --sync --window " + x_window(display) +
-                  " 29 39 mousemove_relative --sync 1 1"),
+    // Read before the move, as every frame reads them: the screen position SDL keeps stays
+    // put on Xvfb, which reports no XInput motion, so the axes read the window's pointer.
+    read_axis(x);
+    read_axis(y);
+    ASSERT_EQ(run("eval $(xdotool getwindowgeometry --shell " + x_window(display) +
+                  ") && xdotool mousemove --sync $((X + 30)) $((Y + 40))"),
         0);
     EXPECT_TRUE(wait_for(display, [&] { return read_axis(x) == 30 && read_axis(y) == 40; }))
         << read_axis(x) << ", " << read_axis(y);
