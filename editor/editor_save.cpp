@@ -3,6 +3,7 @@
 
 #include "editor/edinfo.h"
 #include "editor/editor.h"
+#include "platform/log.h"
 #include "race/game_state.h"
 #include "resources/console.h"
 #include "resources/whole_file.h"
@@ -74,5 +75,6 @@ int save_edited_track()
         return 0;
     }
     editor.status_text = "Saved!";
+    log_printf("Saved the track's files of '%.900s'\n", track_folder);
     return 1;
 }
