@@ -74,6 +74,5 @@ void slider_key_pressed(slider_widget* slider, int code)
     } else {
         return;
     }
-    float v = float(value), low = float(slider->min), high = float(slider->max);
-    slider->value = v < low ? low : v > high ? high : v;
+    slider->value = slider_value_in_range(slider, value);
 }
