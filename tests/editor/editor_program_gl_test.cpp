@@ -26,8 +26,7 @@ struct editor_program_gl_test : testing::Test {
     void SetUp() override
     {
         ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = {"XDG_DATA_HOME=" + home, "ZR_HOME=" TARNEL_DATA_DIR, "DISPLAY=" + x.display,
-            "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+        env = window_run_env(home, x.display);
     }
     std::string log_path() { return user + "/lastlog.txt"; }
     // Runs the editor on the sample track, types the keys into its window and waits until the

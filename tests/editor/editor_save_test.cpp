@@ -16,7 +16,6 @@
 #include "editor/editor.h"
 #include "editor/editor_panel.h"
 #include "editor/gradients.h"
-#include "platform/display.h"
 #include "platform/input_events.h"
 #include "presentation/menu_state.h"
 #include "race/frame_loop.h"
@@ -24,6 +23,7 @@
 #include "race/start_settings.h"
 #include "resources/console.h"
 #include "support/data_folders_fixture.h"
+#include "support/dummy_display.h"
 #include "support/file_fixture.h"
 #include "support/texture_fixture.h"
 #include "terrain/terrain_data.h"
@@ -46,24 +46,14 @@ class editor_save_test : public testing::Test {
         previous_terrain = active_terrain;
         active_terrain = &terrain_record;
         editor_enabled = 1;
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        game_display = open_display("Tarnel editor", 640, 480, 24);
-        ASSERT_NE(game_display, nullptr);
-        open_loop_input();
-        int code, pressed;
-        while (get_event(game_display, &code, &pressed)) {}
-        loop_clock = {};
+        ASSERT_TRUE(open_dummy_game_display(640, 480));
         menu_screen = -1;
-        window_width = 640;
-        window_height = 480;
         load();
     }
     void TearDown() override
     {
         free_track();
-        close_loop_input();
-        close_display(game_display);
-        game_display = nullptr;
+        close_dummy_game_display();
         view_mode = view_riding;
         editor_enabled = 0;
         track_folder = nullptr;

@@ -33,9 +33,7 @@ TEST(config_run_gl_test, settings_survive_a_run_and_an_edited_window_size_is_use
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
     std::string home = make_temporary_folder("home");
     std::string config = home + "/Tarnel/config", log = home + "/Tarnel/lastlog.txt";
-    std::vector<std::string> env = {"XDG_DATA_HOME=" + home, "ZR_HOME=" TARNEL_DATA_DIR,
-        "DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-        "ALSOFT_DRIVERS=null"};
+    std::vector<std::string> env = window_run_env(home, x.display);
 
     program_process first = start_program({"--track", "tracks/riverside", "--nosound"}, env);
     ASSERT_TRUE(wait_for_text(log, "MB texture memory used", time_limit)) << read_whole_file(log);

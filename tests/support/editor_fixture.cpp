@@ -7,11 +7,11 @@
 
 #include "editor/editor.h"
 #include "editor/editor_panel.h"
-#include "platform/display.h"
 #include "platform/input_events.h"
 #include "presentation/menu_state.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"
+#include "support/dummy_display.h"
 #include "resources/memory.h"
 #include "terrain/terrain_data.h"
 
@@ -35,17 +35,9 @@ void editor_test::start_editor() { init_editor(nullptr, ground()); }
 void editor_input_test::SetUp()
 {
     editor_test::SetUp();
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    game_display = open_display("Tarnel editor", 640, 480, 24);
-    ASSERT_NE(game_display, nullptr);
-    open_loop_input();
-    int code, pressed;
-    while (get_event(game_display, &code, &pressed)) {}
-    loop_clock = {};
+    ASSERT_TRUE(open_dummy_game_display(640, 480));
     menu_screen = -1;
     view_mode = view_editor;
-    window_width = 640;
-    window_height = 480;
     pointer_x = pointer_y = 0;
     // The panel's settings outlive a track load; each test starts from the defaults.
     zoom_slider.value = 1;
@@ -58,9 +50,7 @@ void editor_input_test::SetUp()
 
 void editor_input_test::TearDown()
 {
-    close_loop_input();
-    close_display(game_display);
-    game_display = nullptr;
+    close_dummy_game_display();
     view_mode = view_riding;
     editor_test::TearDown();
 }

@@ -225,6 +225,12 @@ int run_x_command(const std::string& display, const std::vector<std::string>& ar
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::vector<std::string> window_run_env(const std::string& home, const std::string& display)
+{
+    return {"XDG_DATA_HOME=" + home, "ZR_HOME=" TARNEL_DATA_DIR, "DISPLAY=" + display,
+        "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+}
+
 int wait_for_text(const std::string& path, const std::string& text, double seconds)
 {
     auto deadline = steady::now() + std::chrono::duration<double>(seconds);

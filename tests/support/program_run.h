@@ -42,6 +42,10 @@ struct own_x_server {
     pid_t pid = -1;
 };
 
+// The environment of a window run: the per-user folder in home, the generated game data, the
+// display given, and no sound device.
+std::vector<std::string> window_run_env(const std::string& home, const std::string& display);
+
 // Runs a command line (xdotool) against the display; its exit status.
 int run_x_command(const std::string& display, const std::vector<std::string>& args);
 // Waits until the file holds the text, up to seconds; 1 when it does.
