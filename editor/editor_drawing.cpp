@@ -8,6 +8,7 @@
 #include "editor/gradients.h"
 #include "editor/map_marks.h"
 #include "presentation/gl_caps.h"
+#include "presentation/projection.h"
 #include "presentation/shader_programs.h"
 #include "presentation/widget_drawing.h"
 #include "race/frame_loop.h"
@@ -33,17 +34,12 @@ constexpr float tile_swatch_size = 4.0f;
 constexpr float choice_split = 0.5f;
 const float identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-// The half extents of the view at distance 1. The orthographic map and the panel scale with
-// the view's height, so only the window's aspect ratio shapes the picture.
+// The half extents of the view at distance 1 that the frame's projection left.
 struct half_extents {
     float width, height;
 };
 
-half_extents view_extents()
-{
-    float height = window_height > 0 ? (float)window_height : 1.0f;
-    return {(float)window_width / height, 1.0f};
-}
+half_extents view_extents() { return {view_half_width, view_half_height}; }
 
 void set_map_transform(half_extents view)
 {

@@ -15,6 +15,7 @@
 #include "platform/display.h"
 #include "presentation/bitmap_font.h"
 #include "presentation/gl_caps.h"
+#include "presentation/projection.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/start_settings.h"
@@ -65,6 +66,8 @@ class editor_drawing_gl_test : public testing::Test {
         zoom_slider.value = 1;
         radius_slider.value = 64;
         focus_slider.value = 0.5;
+        // As the frame loop sets it before each view.
+        set_projection(width, height, 90);
         glClearColor(clear_rgb[0], clear_rgb[1], clear_rgb[2], 1);
         while (glGetError() != GL_NO_ERROR) {}
     }
