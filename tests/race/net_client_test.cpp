@@ -588,6 +588,17 @@ TEST_F(net_protocol_test, connection_failures_restarts_and_endings)
                 EXPECT_EQ(lines, std::vector<std::string>(3, "Contacting server\n"));
                 EXPECT_EQ(net_client.client_state, client_contacting);
             }},
+        {"a track whose hash differs from the server's",
+            [this] {
+                test_server_options o;
+                o.answer_leave = false;
+                start_server(o);
+                server->options.track_hash[7] ^= 1;
+                ASSERT_TRUE(run_until_state(client_leaving, 300));
+                EXPECT_TRUE(posted("Client track modified - does not match server's track "
+                                   "(tracks/riverside)\n"));
+                EXPECT_STREQ(track_folder, "tracks/riverside");
+            }},
         {"a full server",
             [this] {
                 test_server_options o;
