@@ -23,9 +23,8 @@ short_random packet_loss_random = {1};
 
 namespace {
 
-constexpr uint32_t max_wire_tick = 1u << 30; // larger ticks would turn negative in an int
-constexpr uint32_t max_laps = 1000000;       // (laps + 1) / 2 must not overflow
-constexpr int max_ping = 65535;              // ticks
+constexpr uint32_t max_laps = 1000000; // (laps + 1) / 2 must not overflow
+constexpr int max_ping = 65535;        // ticks
 
 struct lagged_datagram {
     double arrival; // game_clock when taken in

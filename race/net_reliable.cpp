@@ -10,7 +10,6 @@
 #include "resources/little_endian.h"
 #include "resources/stream.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -19,8 +18,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr uint32_t max_wire_tick = 1u << 30; // larger ticks would turn negative in an int
 
 struct held_reliable {
     int length; // 0 = empty

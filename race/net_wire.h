@@ -61,5 +61,8 @@ constexpr int max_reliable_datagram = reliable_header_size + max_reliable_payloa
 constexpr int state_entry_size = 47; // slot (2), ping (2), tick (4), packed state (39)
 constexpr int states_header_size = 17;
 constexpr int server_reliable_header_size = 6; // kind, sequence number, type
+// Ticks and clock values from the wire above this are dropped: larger ones would turn
+// negative (or meet the history's empty mark) as an int.
+constexpr unsigned max_wire_tick = 1u << 30;
 // Datagrams are received into this many bytes; a longer one is dropped whole.
 constexpr int max_datagram = 1023;
