@@ -4,12 +4,15 @@
 #include "race/frame_loop.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 // A click this close to a slider's track, in pixels, still places the value.
 constexpr int track_reach = 15;
 constexpr int space_code = 32;
+constexpr int backspace_code = 8;
+constexpr int delete_code = 127;
 
 bool activates(int code)
 {
@@ -20,6 +23,14 @@ bool activates(int code)
 bool select_inside(const widget_rect* rect, int code)
 {
     return code == menu_keys[menu_cursor_left] && mouse_in_widget(rect);
+}
+
+int clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
+
+// Removes the character at position; the terminator moves along.
+void remove_character(char* text, int position, int length)
+{
+    memmove(text + position, text + position + 1, size_t(length - position));
 }
 
 } // namespace
@@ -45,8 +56,11 @@ int button_key_pressed(const button_widget* button, int code)
     return activates(code) || select_inside(&button->rect, code);
 }
 
-void choice_key_pressed(choice_widget* choice, int code)
+int choice_key_pressed(choice_widget* choice, int code)
 {
+    if (choice->count <= 0)
+        return 0;
+    int old = choice->current;
     if (activates(code) || code == menu_keys[menu_right] || select_inside(&choice->rect, code))
         choice->current++;
     else if (code == menu_keys[menu_left])
@@ -55,9 +69,10 @@ void choice_key_pressed(choice_widget* choice, int code)
         choice->current = choice->count - 1;
     if (choice->current >= choice->count)
         choice->current = 0;
+    return choice->current != old;
 }
 
-void slider_key_pressed(slider_widget* slider, int code)
+int slider_key_pressed(slider_widget* slider, int code)
 {
     double value;
     if (code == menu_keys[menu_left]) {
@@ -68,11 +83,53 @@ void slider_key_pressed(slider_widget* slider, int code)
         mouse_in_widget(&slider->rect) && slider->track_x0 - track_reach <= pointer_x &&
         pointer_x <= slider->track_x1 + track_reach && slider->track_x1 > slider->track_x0 &&
         slider->step > 0) {
+        // A track of no width (a tiny window) gives the pointer no place on it.
         double f = double(pointer_x - slider->track_x0) / (slider->track_x1 - slider->track_x0);
         value = std::floor(f * (slider->max - slider->min) / slider->step + 0.5) * slider->step +
             slider->min;
     } else {
-        return;
+        return 0;
     }
+    double old = slider->value;
     slider->value = slider_value_in_range(slider, value);
+    return slider->value != old;
+}
+
+int text_field_key_pressed(text_field_widget* field, int code)
+{
+    char* text = field->buffer;
+    int length = int(strlen(text));
+    // A cursor left past the end by a shorter text set since counts from the end.
+    int cursor = clamp(field->cursor, 0, length);
+    if (code == menu_keys[menu_left] || code == menu_keys[menu_right]) {
+        int old = field->cursor;
+        field->cursor = clamp(cursor + (code == menu_keys[menu_left] ? -1 : 1), 0, length);
+        return field->cursor != old;
+    }
+    if (code == backspace_code) {
+        if (cursor == 0)
+            return 0;
+        field->cursor = --cursor;
+        remove_character(text, cursor, length);
+        return 1;
+    }
+    if (code == delete_code) {
+        // At or past the end there is nothing to delete.
+        if (cursor >= length)
+            return 0;
+        remove_character(text, cursor, length);
+        return 1;
+    }
+    if (code < ' ' || code > '~' || cursor >= field->capacity)
+        return 0;
+    if (field->insert) {
+        // The last character falls off a full field.
+        memmove(text + cursor + 1, text + cursor, size_t(field->capacity - 1 - cursor));
+        text[field->capacity] = 0;
+    } else if (cursor == length) {
+        text[cursor + 1] = 0;
+    }
+    text[cursor] = char(code);
+    field->cursor = cursor + 1;
+    return 1;
 }

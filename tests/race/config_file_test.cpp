@@ -282,11 +282,6 @@ TEST_F(config_test, hostile_files_leave_the_settings_sound)
 {
     std::string valid = written();
     auto variants = hostile_variants(valid, 130, 400, true);
-    variants.push_back(std::string("laps=\0"
-                                   "9\nfov=12\0"
-                                   "0\nxres=1\0"
-                                   "2\n",
-        26));
     for (size_t v = 0; v < variants.size(); v++) {
         read(variants[v]);
         for (const setting_key* key = config_keys; key->key; key++) {
@@ -307,8 +302,12 @@ TEST_F(config_test, hostile_files_leave_the_settings_sound)
         for (auto& entry : server_name_history)
             ASSERT_LT(strlen(entry), 127u);
     }
-    EXPECT_EQ(laps_slider.value, 5); // the NUL ends the value: nothing read
+    // A NUL ends the value.
+    laps_slider.value = 5;
+    read(std::string("laps=\0009\nfov=12\0000\nxres=1\0002\n", 26));
+    EXPECT_EQ(laps_slider.value, 5);
     EXPECT_EQ(fov_slider.value, 12);
+    EXPECT_EQ(window_xres, 1);
 }
 
 TEST_F(config_test, a_failed_save_keeps_the_old_file_and_says_so_once)
