@@ -29,14 +29,15 @@ build() { # build dir, extra cmake arguments...
   cmake --build "$dir" -j "$jobs"
 }
 
-run_tests() { # build dir
+run_tests() { # build dir, ASan options for the tests that draw
   # Tests that draw open a real window, so the whole run has a virtual display. Those talk to
   # an X server outside the program, so a failure of one of them is tried once more (and both
   # runs are printed); every other test must pass the first time.
   # No test may wait for a click on a fatal path's message box.
   TARNEL_NO_MESSAGE_BOX=1 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
     ctest --test-dir '$1' -j $jobs --output-on-failure --no-tests=error -LE gl &&
-    ctest --test-dir '$1' -j $jobs --output-on-failure --no-tests=error -L gl --repeat until-pass:2"
+    ASAN_OPTIONS='${2:-}' ctest --test-dir '$1' -j $jobs --output-on-failure --no-tests=error \
+      -L gl --repeat until-pass:2"
 }
 
 case "${1:-}" in
@@ -53,10 +54,12 @@ case "${1:-}" in
     build build
     run_tests build
     build build-asan -DTARNEL_SANITIZE=ON
+    # The leak checker's thread walk can crash on Mesa's render threads at exit, so the tests
+    # that draw run without it; the same code paths are leak-checked headless.
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      run_tests build-asan
+      run_tests build-asan detect_leaks=0:abort_on_error=1
     ;;
   *)
     echo "usage: $0 run|test" >&2
