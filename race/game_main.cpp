@@ -19,6 +19,7 @@
 #include "race/bike_setup.h"
 #include "race/command_line.h"
 #include "race/config_file.h"
+#include "race/demo_files.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/line_files.h"
@@ -172,6 +173,8 @@ int shut_down()
         dJointGroupDestroy(contact_joint_group);
     contact_joint_group = nullptr;
     free_all_riders();
+    close_demo_playback();
+    close_demo_recording();
     if (track_folder)
         free_track();
     track_folder = nullptr;
@@ -262,18 +265,26 @@ int prepare_game()
     physics_world = dWorldCreate();
     dWorldSetGravity(physics_world, 0, -32, 0);
     contact_joint_group = dJointGroupCreate(0);
+    // A demo names its track; the restart opens it again to play it.
+    demo.file_to_play = launch.demo_file;
+    if (launch.demo_file && open_demo_for_playback()) {
+        launch.track_name = demo.track_name;
+        close_demo_playback();
+    }
     for (int s = 0; s < rider_slot_count; s++) {
         rider_slots[s] = nullptr;
         slot_kind[s] = slot_history_driven;
         lineup[s] = lineup_empty;
     }
     race_order_count = 0;
-    lineup[0] = lineup_robot;
+    if (!launch.demo_file)
+        lineup[0] = lineup_robot;
     if (launch.track_name) {
         launch.track_name = nullptr;
-        restart_race(lineup, 0, 0, 0, 1000, robot_skill_choice.current);
+        restart_race(lineup, launch.demo_file ? 1 : 0, 0, 0, 1000, robot_skill_choice.current);
     }
     launch.demo_file = nullptr;
+    demo.file_to_play = nullptr;
     window_width = window_xres;
     window_height = window_yres;
     view_mode = view_riding;

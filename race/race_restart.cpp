@@ -15,6 +15,7 @@
 #include "presentation/particles.h"
 #include "presentation/projection.h"
 #include "race/command_line.h"
+#include "race/demo_files.h"
 #include "race/net_client.h"
 #include "race/state_history.h"
 #include "race/line_files.h"
@@ -24,10 +25,12 @@
 #include "race/route_planning.h"
 #include "race/race_order.h"
 #include "race/settings.h"
+#include "race/time_trial.h"
 #include "race/world_step.h"
 #include "resources/console.h"
 #include "resources/data_folders.h"
 #include "resources/gl_texture.h"
+#include "resources/intern.h"
 #include "resources/model_cache.h"
 #include "resources/random.h"
 #include "resources/texture_cache.h"
@@ -110,11 +113,19 @@ const char* chosen_track_folder()
     return i >= 0 && i < track_list.count ? track_list.folders[i] : nullptr;
 }
 
-// 0 when the track did not load.
-int load_chosen_track()
+// The played demo's track, else the server's online, else the Track setting's; loaded again only
+// when it differs, when asked, or online over a modified terrain. 0 when the track did not load.
+int load_race_track(int playing_demo, int online)
 {
-    const char* folder = chosen_track_folder();
-    if (track_folder && folder && strcmp(track_folder, folder) == 0 && !track_reload_pending)
+    const char* folder;
+    if (playing_demo && open_demo_for_playback())
+        folder = demo.track_name;
+    else if (online)
+        folder = net_client.server_track;
+    else
+        folder = chosen_track_folder();
+    if (track_folder && folder && strcmp(track_folder, folder) == 0 && !track_reload_pending &&
+        !(online && active_terrain->modified))
         return 1;
     track_reload_pending = 0;
     if (track_folder)
@@ -126,14 +137,17 @@ int load_chosen_track()
     return load_track();
 }
 
-// One local human at most; without any rider, one robot in the first gate.
-void choose_watched_slot(int* work)
+// One local human at most; without any rider (and no demo riders to place), one robot in the
+// first gate.
+void choose_watched_slot(int* work, bool demo_riders)
 {
     int first = no_slot;
     for (int s = 0; s < rider_slot_count && first == no_slot; s++)
         if (work[s] != lineup_empty)
             first = s;
-    if (first == no_slot)
+    if (demo_riders)
+        watched_slot = first == no_slot ? 0 : first;
+    else if (first == no_slot)
         work[0] = lineup_robot;
     else
         watched_slot = first;
@@ -147,6 +161,18 @@ void choose_watched_slot(int* work)
             watched_slot = s;
         human = true;
     }
+}
+
+// Codes outside the table, and a remote rider in an offline race, leave the gate to a demo rider.
+int known_code(int code, int online)
+{
+    if (code >= lineup_human && code <= lineup_four_stroke_robot)
+        return code;
+    if (code == lineup_remote && online)
+        return code;
+    if (code >= robot_number_code && code - robot_number_code <= max_robot_number)
+        return code;
+    return lineup_empty;
 }
 
 void start_place(int i, float* x, float* z, float* heading)
@@ -177,8 +203,9 @@ float ground_sample(float x, float z)
     return t->heights[cell(x) + size_t(t->dim) * cell(z)];
 }
 
-// Raised in quarter feet from the ground sample until the bike stands clear.
-void place_on_start(rider_state* rider, float x, float z, float heading)
+} // namespace
+
+void place_on_ground(rider_state* rider, float x, float z, float heading)
 {
     float h = ground_sample(x, z);
     for (;;) {
@@ -190,6 +217,8 @@ void place_on_start(rider_state* rider, float x, float z, float heading)
             return;
     }
 }
+
+namespace {
 
 // The next robot row of the wanted bike kind is swapped into position k when one is left.
 void prefer_robot_kind(int k, const char* kind)
@@ -217,63 +246,154 @@ void prefer_robot_number(int k, const char* number)
     }
 }
 
-void create_riders(const int* work)
+// What a slot gets: its kind, number, bike and textures.
+struct slot_rider {
+    int kind;
+    const char* number;
+    const char* bike;
+    const char* textures[4]; // rider, head, bike, wheel
+    const robot_rider* robot;
+    const char* name;
+};
+
+// The local human: offline the settings' rider, online the server's copy of it.
+void take_own_rider(int s, int online, char* number, slot_rider* out)
 {
-    int k = 0;
+    out->kind = slot_local_human;
+    if (online) {
+        const remote_rider_row& row = remote_rider_tables[s];
+        out->number = row.number;
+        out->bike = row.bike ? row.bike : out->bike;
+        const char* textures[4] = {
+            row.rider_texture, row.head_texture, row.bike_texture, row.wheel_texture};
+        memcpy(out->textures, textures, sizeof textures);
+        out->name = row.name;
+        return;
+    }
+    // The graphics variants join with the bike setup page's settings; until then the bike's own.
+    out->bike = bike_choice.count > 0 ? bike_choice.names[bike_choice.current] : "450sxf(2013)";
+    snprintf(number, rider_number_size, "%s", rider_number_field.buffer);
+    out->number = number;
+    out->name = rider_name_field.buffer;
+}
+
+// The robot at position k of the order; stroke and series codes first swap a matching row in.
+void take_robot(int code, int k, char* number, slot_rider* out)
+{
+    if (code == lineup_two_stroke_robot || code == lineup_four_stroke_robot)
+        prefer_robot_kind(k, code == lineup_two_stroke_robot ? "125" : "250");
+    int n = code - robot_number_code;
+    bool series = n >= 0 && n <= max_robot_number;
+    if (series) {
+        snprintf(number, rider_number_size, "%d", n);
+        prefer_robot_number(k, number);
+    }
+    const robot_rider* robot = &robot_rider_table[robot_order[k]];
+    out->kind = slot_robot;
+    out->robot = robot;
+    out->bike = robot->bike;
+    // A series robot keeps its number whatever row it rides.
+    out->number = series ? number : robot->number;
+    const char* textures[4] = {
+        robot->rider_texture, robot->head_texture, robot->bike_texture, robot->wheel_texture};
+    memcpy(out->textures, textures, sizeof textures);
+    out->name = "Roborider";
+}
+
+void take_listed_rider(const char* number, const char* bike, const char* const textures[4],
+    const char* name, slot_rider* out)
+{
+    out->kind = slot_history_driven;
+    out->number = number;
+    out->bike = bike ? bike : out->bike;
+    memcpy(out->textures, textures, sizeof out->textures);
+    out->name = name;
+}
+
+void settle_rider(rider_state* rider, const slot_rider& what)
+{
+    switch (what.kind) {
+    case slot_local_human: {
+        const dReal* p = dBodyGetPosition(rider_frame_body(rider));
+        for (int i = 0; i < 3; i++)
+            start_frame_position[i] = float(p[i]);
+        false_start_ticks = 0;
+        set_rider_present(rider);
+        break;
+    }
+    case slot_history_driven:
+        set_rider_absent(rider);
+        set_roll_damping(rider, 100);
+        set_full_lock_speed(rider, 5);
+        set_restricted_lock_speed(rider, 50);
+        set_restricted_lock_angle(rider, history_lock_angle);
+        break;
+    case slot_robot:
+        set_rider_present(rider);
+        set_personality(rider, launch.practice ? "tester" : what.robot->personality);
+        break;
+    }
+}
+
+// Online the local human stands in its racing slot's gate (the first while spectating) and the
+// remote riders after the start gates, around the racing slot's place.
+int start_index(int s, int code, int r, int online)
+{
+    if (!online)
+        return s;
+    int racing = net_client.racing_slot;
+    if (code == lineup_human)
+        return racing == no_slot ? 0 : s;
+    int n = start_position_count;
+    return n + r + (n <= racing && n + r >= racing ? 1 : 0);
+}
+
+void create_riders(const int* work, int online)
+{
+    int k = 0, r = 0;
     for (int s = 0; s < rider_slot_count; s++) {
         int code = work[s];
         slot_kind[s] = slot_history_driven;
-        const robot_rider* robot = nullptr;
-        if (code == lineup_two_stroke_robot || code == lineup_four_stroke_robot)
-            prefer_robot_kind(k, code == lineup_two_stroke_robot ? "125" : "250");
-        char series_number[rider_number_size] = "";
-        if (code >= robot_number_code && code - robot_number_code <= max_robot_number) {
-            snprintf(series_number, sizeof series_number, "%d", code - robot_number_code);
-            prefer_robot_number(k, series_number);
-        }
-        bool robot_code = (code >= lineup_robot && code <= lineup_four_stroke_robot) ||
-                          series_number[0];
-        if (robot_code && k < robot_row_count)
-            robot = &robot_rider_table[robot_order[k]];
-        else if (code != lineup_human)
-            continue; // an empty gate
-        rider_state* rider;
-        if (robot) {
-            slot_kind[s] = slot_robot;
-            // A series robot keeps its number whatever row it rides.
-            rider = create_rider_state(current_bike_name(robot->bike), s,
-                series_number[0] ? series_number : robot->number,
-                robot->rider_texture, robot->head_texture, robot->bike_texture,
-                robot->wheel_texture);
+        char number[rider_number_size] = "";
+        slot_rider what = {slot_history_driven, "", "rm125", {}, nullptr, nullptr};
+        int placed = r;
+        if (code == lineup_empty) {
+            if (r >= demo.rider_count)
+                continue;
+            demo_rider& listed = demo_rider_tables[r];
+            const char* textures[4] = {listed.rider_texture, listed.head_texture,
+                listed.bike_texture, listed.wheel_texture};
+            take_listed_rider(listed.number, listed.bike, textures, listed.name, &what);
+            listed.slot = s;
+            r++;
+        } else if (code == lineup_human) {
+            take_own_rider(s, online, number, &what);
+        } else if (code == lineup_remote) {
+            const remote_rider_row& row = remote_rider_tables[s];
+            const char* textures[4] = {
+                row.rider_texture, row.head_texture, row.bike_texture, row.wheel_texture};
+            take_listed_rider(row.number, row.bike, textures, row.name, &what);
+            r++;
+        } else if (k < robot_row_count) {
+            take_robot(code, k, number, &what);
         } else {
-            slot_kind[s] = slot_local_human;
-            // The graphics variants are listed with the bike setup page; until then the
-            // bike's own textures.
-            const char* bike =
-                bike_choice.count > 0 ? bike_choice.names[bike_choice.current] : "450sxf(2013)";
-            rider = create_rider_state(current_bike_name(bike), s, rider_number_field.buffer,
-                nullptr, nullptr, nullptr, nullptr);
+            continue; // every robot of the table rides already
         }
-        if (!rider) {
-            slot_kind[s] = slot_history_driven;
+        rider_state* rider = create_rider_state(current_bike_name(what.bike), s, what.number,
+            what.textures[0], what.textures[1], what.textures[2], what.textures[3]);
+        if (!rider)
             continue;
-        }
+        slot_kind[s] = what.kind;
         rider_slots[s] = rider;
-        load_engine_sound(&engine_sounds[s], rider, robot ? robot->bike_texture : nullptr);
+        if (what.name)
+            remote_rider_tables[s].name = intern_name(what.name);
+        load_engine_sound(&engine_sounds[s], rider, what.textures[2]);
         float x, z, heading;
-        start_place(s, &x, &z, &heading);
-        place_on_start(rider, x, z, heading);
-        if (robot) {
-            set_rider_present(rider);
-            set_personality(rider, launch.practice ? "tester" : robot->personality);
+        start_place(start_index(s, code, placed, online), &x, &z, &heading);
+        place_on_ground(rider, x, z, heading);
+        settle_rider(rider, what);
+        if (what.kind == slot_robot)
             k++;
-        } else {
-            const dReal* p = dBodyGetPosition(rider_frame_body(rider));
-            for (int i = 0; i < 3; i++)
-                start_frame_position[i] = float(p[i]);
-            false_start_ticks = 0;
-            set_rider_present(rider);
-        }
     }
 }
 
@@ -362,19 +482,24 @@ const robot_rider robot_rider_table[robot_row_count] = {
     VARIANT("99", "rmz250", 1),
 };
 
+void free_slot_rider(int slot)
+{
+    if (engine_sounds[slot].voice) {
+        sound_free(engine_sounds[slot].voice);
+        engine_sounds[slot].voice = nullptr;
+    }
+    if (rider_slots[slot]) {
+        free_rider_state(rider_slots[slot]);
+        rider_slots[slot] = nullptr;
+    }
+    slot_kind[slot] = slot_history_driven;
+}
+
 void free_all_riders()
 {
     log_printf("Deallocating bikes\n");
-    for (int s = 0; s < rider_slot_count; s++) {
-        if (engine_sounds[s].voice) {
-            sound_free(engine_sounds[s].voice);
-            engine_sounds[s].voice = nullptr;
-        }
-        if (rider_slots[s]) {
-            free_rider_state(rider_slots[s]);
-            rider_slots[s] = nullptr;
-        }
-    }
+    for (int s = 0; s < rider_slot_count; s++)
+        free_slot_rider(s);
     race_order_count = 0;
     log_printf("Finished deallocating bikes\n");
 }
@@ -387,12 +512,9 @@ const char* current_bike_name(const char* model)
     return model;
 }
 
-void restart_race(
-    const int* given_lineup, int playing_demo, int record_demo, int race_ticks, int laps, int skill)
+void restart_race(const int* given_lineup, int playing_demo, int record_demo, int race_ticks,
+    int laps, int skill, int online)
 {
-    // Demos and racing lines join the restart with their own code.
-    (void)playing_demo;
-    (void)record_demo;
     log_printf(log_flush_message);
     update_series_standings();
     show_loading_text("Resetting...");
@@ -400,6 +522,8 @@ void restart_race(
     show_loading_text("Remembering lines...");
     if (track_folder)
         clear_line_library();
+    close_demo_playback();
+    close_demo_recording();
     show_loading_text("Cleaning up...");
     free_all_riders();
     race_tick = 0;
@@ -407,16 +531,23 @@ void restart_race(
     race_extra_laps = laps;
     start_hold_ticks = int(start_hold_seconds / tick_length);
     double u = double(random_u32() & 0x7fffffffu) * (1.0 / 2147483648.0);
-    race_start_tick = int((13 + 2 * u) / tick_length);
+    race_start_tick = online ? net_client.server_start_tick : int((13 + 2 * u) / tick_length);
     time_trial_active = given_lineup == nullptr;
-    for (remote_rider_row& row : remote_rider_tables)
-        row = {};
-    net_client.racing_slot = no_slot;
-    net_client.last_server_tick = 0;
-    clear_state_history();
+    if (!online) {
+        for (remote_rider_row& row : remote_rider_tables)
+            row = {};
+        net_client.racing_slot = no_slot;
+        net_client.last_rider_slot = no_slot;
+        net_client.server_tick_estimate = 0;
+        net_client.last_server_tick = 0;
+        net_client.last_gate_count = 0;
+        clear_state_history();
+    }
 
-    if (!load_chosen_track())
+    if (!load_race_track(playing_demo, online))
         return;
+    if (online)
+        active_terrain->edit_lock = 1;
 
     int work[rider_slot_count];
     if (time_trial_active) {
@@ -425,16 +556,19 @@ void restart_race(
         work[0] = lineup_human;
         race_tick = int(time_trial_start_seconds / tick_length);
     } else {
-        memcpy(work, given_lineup, sizeof work);
+        for (int s = 0; s < rider_slot_count; s++)
+            work[s] = known_code(given_lineup[s], online);
     }
-    choose_watched_slot(work);
+    choose_watched_slot(work, demo.rider_count > 0);
     load_line_file(skill);
     show_loading_text("Analyzing lines...");
     prune_line_library();
     plan_lap_routes();
     show_loading_text("Loading bikes...");
-    create_riders(work);
+    create_riders(work, online);
     clear_state_history();
+    if (record_demo)
+        open_demo_for_writing();
 
     reset_particles();
     if (line_library)
@@ -445,19 +579,25 @@ void restart_race(
     console_print(line);
     purge_textures();
     purge_models();
-    if (race_ticks != 0) {
+    // A played file's limit and laps are the race's.
+    if (race_time_ticks != 0) {
         race_laps = halfway_lap = laps_not_fixed;
     } else {
-        race_laps = laps;
-        halfway_lap = (laps + 1) / 2;
+        race_laps = race_extra_laps;
+        halfway_lap = (race_extra_laps + 1) / 2;
     }
     raise_start_gates();
+    if (time_trial_active)
+        start_time_trial();
 
+    record_demo_block(1);
+    play_demo_blocks();
     results_written = 0;
     update_race_order();
     if (!watched_rider() && race_order_count > 0)
         watched_slot = race_order[0].slot;
     dJointGroupEmpty(contact_joint_group);
+    // The watched local human's bike setup is applied here (apply_bike_setup).
     if (rider_state* watched = watched_rider()) {
         const dReal* p = dBodyGetPosition(rider_frame_body(watched));
         free_camera.position[0] = float(p[0]);

@@ -154,33 +154,42 @@ void add_state_to_history(int slot, const packed_rider_state* state, int tick)
     state_history.unsaved[slot] = std::min(state_history.unsaved[slot] + 1, history_length);
 }
 
-void apply_history_at_tick(int slot, int wanted_tick)
+int find_history_pair(int slot, int wanted_tick, int* older, int* newer)
 {
-    if (slot < 0 || slot >= rider_slot_count || !rider_slots[slot])
-        return;
+    if (slot < 0 || slot >= rider_slot_count)
+        return 0;
     const int* ticks = state_history.tick[slot];
-    const packed_rider_state* states = state_history.state[slot];
     int head = state_history.head[slot];
     int t = std::max(wanted_tick, 0);
-
     int c = head, n = 0;
     while (n < history_length && ticks[c] >= t) {
         c = before(c);
         n++;
     }
-    int a, b;
     if (n == 0) {
         if (ticks[head] == history_empty_tick)
-            return;
-        b = head;
-        a = ticks[before(head)] == history_empty_tick ? head : before(head);
+            return 0;
+        *newer = head;
+        *older = ticks[before(head)] == history_empty_tick ? head : before(head);
     } else if (n == history_length || ticks[c] == history_empty_tick) {
-        a = after(c);
-        b = n == 1 ? a : after(a);
+        *older = after(c);
+        *newer = n == 1 ? *older : after(*older);
     } else {
-        a = c;
-        b = after(c);
+        *older = c;
+        *newer = after(c);
     }
+    return 1;
+}
+
+void apply_history_at_tick(int slot, int wanted_tick)
+{
+    int a, b;
+    if (slot < 0 || slot >= rider_slot_count || !rider_slots[slot] ||
+        !find_history_pair(slot, wanted_tick, &a, &b))
+        return;
+    const int* ticks = state_history.tick[slot];
+    const packed_rider_state* states = state_history.state[slot];
+    int t = std::max(wanted_tick, 0);
 
     rider_state* rider = rider_slots[slot];
     int version = history_state_version;

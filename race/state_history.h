@@ -27,6 +27,9 @@ extern int history_state_version;
 // Inserts the state at its place in tick order. A tick already held keeps its first state; slots
 // outside 0..159 and ticks below 0 are refused with a console line.
 void add_state_to_history(int slot, const packed_rider_state* state, int tick);
+// The ring positions of the two entries the look-up blends for the wanted tick; 0 when the slot
+// is empty or out of range.
+int find_history_pair(int slot, int wanted_tick, int* older, int* newer);
 // Puts the slot's rider at its state for the wanted tick, blended between the entries around it,
 // carried at most 64 ticks past the newest. An empty slot leaves the rider untouched.
 void apply_history_at_tick(int slot, int wanted_tick);

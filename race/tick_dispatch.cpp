@@ -16,12 +16,14 @@
 #include "presentation/cameras.h"
 #include "presentation/menu_state.h"
 #include "race/command_line.h"
+#include "race/demo_files.h"
 #include "race/frame_capture.h"
 #include "race/game_state.h"
 #include "race/net_client.h"
 #include "race/race_order.h"
 #include "race/settings.h"
 #include "race/start_settings.h"
+#include "race/time_trial.h"
 #include "race/world_step.h"
 #include "resources/intern.h"
 #include "resources/stream.h"
@@ -160,8 +162,10 @@ void sum_controls()
 
 void control_local_rider()
 {
+    if (time_trial_active && control_values[control_back_up] > 0.5f &&
+        time_trial_abort_choice.current == choice_yes)
+        start_time_trial();
     rider_state* rider = watched_rider();
-    // An aborted time trial attempt starts again here.
     if (!rider)
         return;
     const float* c = control_values;
@@ -345,9 +349,10 @@ void dispatch_command(int code, int pressed)
         step_world();
     } else if (code == '\t') {
         change_view();
-    } else if (pressed_binding(rewind_binding, code, pressed) ||
-        pressed_binding(skip_binding, code, pressed)) {
-        // Demo seeking joins here.
+    } else if (pressed_binding(rewind_binding, code, pressed)) {
+        seek_demo(-1.0);
+    } else if (pressed_binding(skip_binding, code, pressed)) {
+        seek_demo(1.0);
     } else if (pressed_binding(previous_bike_binding, code, pressed)) {
         watch_neighbour(-1);
     } else if (pressed_binding(next_bike_binding, code, pressed)) {

@@ -10,9 +10,11 @@
 #include "presentation/particles.h"
 #include "race/game_state.h"
 #include "race/net_client.h"
+#include "race/demo_files.h"
 #include "race/race_order.h"
 #include "race/start_settings.h"
 #include "race/state_history.h"
+#include "race/time_trial.h"
 #include "resources/console.h"
 #include "resources/heap_sort.h"
 #include "terrain/object_grid.h"
@@ -26,6 +28,7 @@ float start_gate_lift[max_start_positions];
 int time_trial_active = 0;
 int best_lap_ticks = 0;
 int last_lap_ticks = 0;
+void (*gate_detector)(rider_state* rider) = nullptr;
 
 namespace {
 
@@ -36,6 +39,7 @@ constexpr double gate_swing_seconds = 10;         // after the drop the gates ar
 constexpr float raised_gate_angle = 0.58904862f;  // 3 pi / 16
 constexpr int spectator_delay = 127;              // ticks a spectator sees the race late
 constexpr int race_order_interval = 512;          // ticks between online race order updates
+constexpr int shown_history_ticks = 128;          // a history rider further from its states is hidden
 
 double frame_speed(const rider_state* rider)
 {
@@ -176,7 +180,8 @@ void step_riders(bool online)
         if (online && kind == slot_local_human)
             apply_false_start_rule(rider);
         step_rider(rider);
-        // The gate detector counts this rider's gates here (offline every rider, online kind 0).
+        if (gate_detector && (!online || kind == slot_local_human))
+            gate_detector(rider);
     }
 }
 
@@ -232,6 +237,8 @@ int compare_rider_speed(const void* a, const void* b)
 void step_world()
 {
     bool online = net_client.socket >= 0;
+    if (time_trial_active)
+        note_time_trial_laps();
     // A spectator sees the race about a second late.
     int history_tick = race_tick - (spectating() ? spectator_delay : 0);
     for (int s = 0; s < rider_slot_count; s++)
@@ -254,7 +261,10 @@ void step_world()
     race_tick += 1;
     if (online && race_tick % race_order_interval == race_order_interval - 1)
         update_race_order();
-    // The demo records and plays its blocks here.
+    record_demo_block(0);
+    play_demo_blocks();
+    if (time_trial_active)
+        finish_time_trial_step();
 }
 
 int is_off_course_at_gate(const rider_state* rider, int g)
@@ -301,7 +311,14 @@ int should_skip_history_rider(int slot)
         return 1;
     if (kind != slot_history_driven)
         return 0;
-    // A history rider without states near race_tick is left out here.
+    // Without states within a second of race_tick the rider is not shown.
+    int older, newer;
+    int now = race_tick > 0 ? race_tick : 0;
+    if (!find_history_pair(slot, now, &older, &newer))
+        return 1;
+    if ((long long)race_tick < (long long)state_history.tick[slot][older] - shown_history_ticks ||
+        (long long)race_tick > (long long)state_history.tick[slot][newer] + shown_history_ticks)
+        return 1;
     if (!own_rider())
         return 0;
     return included_online(slot) ? 0 : 1;

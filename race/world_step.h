@@ -15,6 +15,10 @@ extern int time_trial_active;
 extern int best_lap_ticks; // 0 = none
 extern int last_lap_ticks;
 
+// The gate detector's place in the step, after each counted rider's own step; null counts no
+// gates. Tests pass gates through it.
+extern void (*gate_detector)(rider_state* rider);
+
 void step_world();
 // Every start gate up, as a race begins; the touches of the last race are forgotten.
 void raise_start_gates();

@@ -12,6 +12,7 @@
 #include "race/net_client.h"
 #include "race/race_order.h"
 #include "race/race_restart.h"
+#include "race/state_history.h"
 #include "race/world_step.h"
 #include "resources/heap_sort.h"
 #include "support/sample_race.h"
@@ -231,12 +232,44 @@ TEST_F(off_course_test, remote_riders_whose_states_stopped_a_second_ago_are_left
     net_client.racing_slot = 0;
     slot_kind[1] = slot_history_driven;
     race_tick = 500;
+    packed_rider_state state = {};
+    add_state_to_history(1, &state, 490);
     remote_rider_tables[1].newest_state_tick = 500 - 127;
     EXPECT_EQ(should_skip_history_rider(1), 0);
     remote_rider_tables[1].newest_state_tick = 500 - 128;
     EXPECT_EQ(should_skip_history_rider(1), 1);
     EXPECT_EQ(should_skip_history_rider(0), 0); // robots and local riders are drawn
     EXPECT_EQ(should_skip_history_rider(7), 1); // no rider
+}
+
+// A history rider is shown only within 128 ticks of the states the look-up would blend.
+TEST_F(world_step_test, history_riders_far_from_their_states_are_hidden)
+{
+    restart({{0, lineup_robot}, {1, lineup_robot}});
+    slot_kind[1] = slot_history_driven;
+    struct Case {
+        std::vector<int> ticks;
+        int race_tick;
+        int hidden;
+    } cases[] = {
+        {{}, 100, 1},
+        {{200}, 100, 0},
+        {{200}, 72, 0},
+        {{200}, 71, 1},
+        {{200, 204}, 332, 0},
+        {{200, 204}, 333, 1},
+        {{200, 204}, -5, 1},
+        {{0, 4}, -5, 0},
+    };
+    for (const Case& c : cases) {
+        clear_state_history();
+        packed_rider_state state = {};
+        for (int t : c.ticks)
+            add_state_to_history(1, &state, t);
+        race_tick = c.race_tick;
+        EXPECT_EQ(should_skip_history_rider(1), c.hidden) << c.race_tick;
+    }
+    clear_state_history();
 }
 
 TEST_F(off_course_test, a_spectator_sees_only_the_watched_local_rider)

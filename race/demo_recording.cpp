@@ -1,0 +1,156 @@
+// Recording a demo: the file named and its backups rotated, the header, the state blocks every
+// 16 ticks from the state history, text blocks, and the keep-as name when it is closed.
+#include "race/demo_files.h"
+
+#include "bike/packed_rider_state.h"
+#include "race/demo_header.h"
+#include "race/net_client.h"
+#include "race/state_history.h"
+#include "race/world_step.h"
+#include "resources/stream.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+demo_session demo = {};
+demo_rider demo_rider_tables[rider_slot_count];
+int demo_backups = 0;
+
+namespace {
+
+constexpr int max_demo_backups = 100;
+constexpr int state_interval = 4;  // ticks between the states kept of each rider
+constexpr int block_interval = 16; // ticks between blocks
+const char* const default_demo = "@demos/default.zrdemo";
+const char* const last_lap_demo = "lastlap.zrdemo";
+
+void put_u32(unsigned char* at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        at[i] = (unsigned char)(v >> (8 * i));
+}
+
+void write_block_head(uint32_t length, int type)
+{
+    unsigned char head[demo_block_head_size];
+    put_u32(head, length ^ demo.last_written_length);
+    put_u32(head + 4, uint32_t(race_tick));
+    head[8] = (unsigned char)type;
+    stream_write(demo.recording, head, sizeof head);
+    demo.last_written_length = length;
+}
+
+std::string backup_name(int j)
+{
+    char name[64];
+    snprintf(name, sizeof name, "@demos/default%02d.zrdemo", j);
+    return name;
+}
+
+// default01 to default02 ..., then default to default00. A missing file leaves its target.
+void rotate_backups()
+{
+    int k = demo_backups < 0 ? 0 : demo_backups > max_demo_backups ? max_demo_backups : demo_backups;
+    for (int j = k - 2; j >= 0; j--)
+        rename_file(backup_name(j).c_str(), backup_name(j + 1).c_str());
+    if (k >= 1)
+        rename_file(default_demo, backup_name(0).c_str());
+}
+
+} // namespace
+
+int list_demo_riders(int slots[rider_slot_count])
+{
+    bool online = net_client.socket >= 0;
+    bool racing = net_client.racing_slot < no_slot;
+    int count = 0;
+    for (int s = 0; s < rider_slot_count; s++) {
+        if (!rider_slots[s])
+            continue;
+        int kind = slot_kind[s];
+        bool listed = kind == slot_robot ||
+            (online ? kind == slot_history_driven || (kind == slot_local_human && racing)
+                    : kind == slot_local_human);
+        if (listed)
+            slots[count++] = s;
+    }
+    return count;
+}
+
+void open_demo_for_writing()
+{
+    std::string name;
+    if (time_trial_active) {
+        name = std::string("@") + (track_folder ? track_folder : "") + "/" + last_lap_demo;
+    } else {
+        rotate_backups();
+        name = default_demo;
+    }
+    demo.recording = stream_open(name.c_str(), "wb");
+    if (!demo.recording)
+        return;
+    int slots[rider_slot_count];
+    write_demo_header(demo.recording, slots, list_demo_riders(slots));
+    demo.last_written_length = 0;
+}
+
+void record_demo_block(int forced)
+{
+    if (!demo.recording)
+        return;
+    if (forced || race_tick % state_interval == 0) {
+        for (int s = 0; s < rider_slot_count; s++) {
+            if (!rider_slots[s] || (slot_kind[s] != slot_local_human && slot_kind[s] != slot_robot))
+                continue;
+            packed_rider_state state;
+            pack_rider_state(rider_slots[s], &state);
+            add_state_to_history(s, &state, race_tick);
+        }
+    }
+    if (!forced && race_tick % block_interval != 0)
+        return;
+    int slots[rider_slot_count];
+    int count = list_demo_riders(slots);
+    long long entries = 0;
+    for (int i = 0; i < count; i++)
+        entries += state_history.unsaved[slots[i]];
+    if (entries == 0)
+        return;
+    write_block_head(uint32_t(entries * demo_entry_size), demo_block_states);
+    for (int i = 0; i < count; i++) {
+        int s = slots[i];
+        int head = state_history.head[s];
+        for (int back = state_history.unsaved[s] - 1; back >= 0; back--) {
+            int p = (head - back + history_length) % history_length;
+            unsigned char entry[demo_entry_size];
+            entry[0] = (unsigned char)i;
+            put_u32(entry + 1, uint32_t(state_history.tick[s][p]));
+            memcpy(entry + 5, state_history.state[s][p].bytes, packed_state_size);
+            stream_write(demo.recording, entry, sizeof entry);
+        }
+        state_history.unsaved[s] = 0;
+    }
+    stream_flush(demo.recording);
+}
+
+void write_demo_text_block(const char* text, int length)
+{
+    if (!demo.recording || length < 0)
+        return;
+    write_block_head(uint32_t(length), demo_block_text);
+    stream_write(demo.recording, text, uint32_t(length));
+    stream_flush(demo.recording);
+}
+
+void close_demo_recording()
+{
+    if (!demo.recording)
+        return;
+    stream_close(demo.recording);
+    demo.recording = nullptr;
+    if (demo.keep_as[0]) {
+        rename_file(default_demo, (std::string("@demos/") + demo.keep_as).c_str());
+        demo.keep_as[0] = 0;
+    }
+}

@@ -1,0 +1,114 @@
+// Seeking in a played demo: a skip runs the world forward, a rewind walks the version-6 blocks
+// back along their links (or seeks an old file's frames), takes back the gates passed since and
+// reads the history again from there.
+#include "race/demo_files.h"
+
+#include "race/command_line.h"
+#include "race/race_order.h"
+#include "race/start_settings.h"
+#include "race/state_history.h"
+#include "race/world_step.h"
+#include "resources/stream.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int ticks_per_second = 128;
+constexpr int block_read_ahead = 64;
+
+uint32_t get_u32(const unsigned char* at)
+{
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
+bool seek_to(long long offset)
+{
+    return offset >= 0 && offset <= 0xffffffffLL && stream_seek(demo.playback, uint32_t(offset));
+}
+
+// Back block by block to the first one at or before target - 64; the file is left at it. False,
+// with nothing changed, when the stream cannot seek. A link that leads before the header stops
+// the walk there.
+bool walk_back(int target)
+{
+    if (!seek_to(demo.next_block_offset))
+        return false;
+    long long limit = target - block_read_ahead > 0 ? target - block_read_ahead : 0;
+    while (demo.last_read_length != 0) {
+        long long at = demo.next_block_offset - demo.last_read_length - demo_block_head_size;
+        unsigned char head[8];
+        if (at < demo.header_length || !seek_to(at) ||
+            stream_read(demo.playback, head, sizeof head) != int(sizeof head))
+            break;
+        demo.next_block_offset = at;
+        demo.last_read_length = get_u32(head) ^ demo.last_read_length;
+        if (!(limit < (long long)get_u32(head + 4)))
+            break;
+    }
+    seek_to(demo.next_block_offset);
+    return true;
+}
+
+bool only_history_riders()
+{
+    for (int s = 0; s < rider_slot_count; s++)
+        if (rider_slots[s] && slot_kind[s] != slot_history_driven)
+            return false;
+    return true;
+}
+
+// Gates passed after tick c, or at unknown times, are taken back.
+void take_back_gates(int c)
+{
+    for (rider_state* rider : rider_slots) {
+        if (!rider)
+            continue;
+        while (gates_passed(rider) > 0) {
+            int t = gate_time(rider, gates_passed(rider) - 1);
+            if (t != -1 && t <= c)
+                break;
+            truncate_gate_times(rider, gates_passed(rider) - 1);
+        }
+    }
+}
+
+} // namespace
+
+void seek_demo(double seconds)
+{
+    if (!demo.playback || demo.recording || !only_history_riders() || !std::isfinite(seconds))
+        return;
+    double wanted = double(race_tick) + ticks_per_second * seconds;
+    if (!(wanted > -demo_tick_limit && wanted < demo_tick_limit))
+        return;
+    if (seconds > 0 && (launch.accurate_skip || demo.version == demo_file_version)) {
+        int target = int(wanted);
+        int roost = roost_frequency;
+        roost_frequency = 0;
+        while (race_tick < target)
+            step_world();
+        roost_frequency = roost;
+        return;
+    }
+    int c = int(wanted - 1);
+    c = c > 0 ? c : 0;
+    if (demo.version == demo_file_version) {
+        if (!walk_back(int(wanted - 1)))
+            return;
+    } else {
+        long long frame = (long long)demo.rider_count * demo_state_size(demo.version);
+        if (!seek_to(demo.header_length + c * frame))
+            return;
+    }
+    demo.read_tick = c;
+    if (race_tick > c) {
+        take_back_gates(c);
+        results_written = 0;
+        update_race_order();
+    }
+    race_tick = c;
+    clear_state_history();
+    play_demo_blocks();
+    step_world();
+}
