@@ -54,7 +54,6 @@ struct demo_rider {
 
 extern demo_session demo;
 extern demo_rider demo_rider_tables[rider_slot_count];
-extern int demo_backups; // numbered backups kept of the recorded demo; used clamped to 0..100
 
 // The slots a file lists, in ordinal order: offline the local and robot riders; online the
 // remote and robot riders, and the local one while racing. Returns the count.

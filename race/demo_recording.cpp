@@ -5,6 +5,7 @@
 #include "bike/packed_rider_state.h"
 #include "race/demo_header.h"
 #include "race/net_client.h"
+#include "race/settings.h"
 #include "race/state_history.h"
 #include "race/world_step.h"
 #include "resources/stream.h"
@@ -15,7 +16,6 @@
 
 demo_session demo = {};
 demo_rider demo_rider_tables[rider_slot_count];
-int demo_backups = 0;
 
 namespace {
 

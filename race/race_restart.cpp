@@ -14,6 +14,7 @@
 #include "presentation/cameras.h"
 #include "presentation/particles.h"
 #include "presentation/projection.h"
+#include "race/bike_setup.h"
 #include "race/command_line.h"
 #include "race/demo_files.h"
 #include "race/net_client.h"
@@ -25,6 +26,7 @@
 #include "race/route_planning.h"
 #include "race/race_order.h"
 #include "race/settings.h"
+#include "race/setup_settings.h"
 #include "race/time_trial.h"
 #include "race/world_step.h"
 #include "resources/console.h"
@@ -270,8 +272,11 @@ void take_own_rider(int s, int online, char* number, slot_rider* out)
         out->name = row.name;
         return;
     }
-    // The graphics variants join with the bike setup page's settings; until then the bike's own.
     out->bike = bike_choice.count > 0 ? bike_choice.names[bike_choice.current] : "450sxf(2013)";
+    const char* textures[4] = {chosen_texture_file(&rider_texture_choice),
+        chosen_texture_file(&head_texture_choice), chosen_texture_file(&bike_texture_choice),
+        chosen_texture_file(&wheel_texture_choice)};
+    memcpy(out->textures, textures, sizeof textures);
     snprintf(number, rider_number_size, "%s", rider_number_field.buffer);
     out->number = number;
     out->name = rider_name_field.buffer;
@@ -597,7 +602,8 @@ void restart_race(const int* given_lineup, int playing_demo, int record_demo, in
     if (!watched_rider() && race_order_count > 0)
         watched_slot = race_order[0].slot;
     dJointGroupEmpty(contact_joint_group);
-    // The watched local human's bike setup is applied here (apply_bike_setup).
+    if (watched_rider() && slot_kind[watched_slot] == slot_local_human)
+        apply_bike_setup(watched_rider());
     if (rider_state* watched = watched_rider()) {
         const dReal* p = dBodyGetPosition(rider_frame_body(watched));
         free_camera.position[0] = float(p[0]);

@@ -6,23 +6,52 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "bike/personality.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
+#include "race/command_line.h"
+#include "race/demo_files.h"
 #include "race/game_state.h"
+#include "race/net_client.h"
+#include "race/setup_settings.h"
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
 #include "race/world_step.h"
 #include "resources/texture_cache.h"
+#include "support/file_fixture.h"
+#include "support/log_capture.h"
 #include "support/sample_race.h"
+#include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
 
 namespace {
 
-class race_restart_test : public sample_race_test {};
+class race_restart_test : public sample_race_test {
+  protected:
+    void TearDown() override
+    {
+        close_demo_playback();
+        demo = {};
+        reset_net_client();
+        sample_race_test::TearDown();
+    }
+};
+
+// A header of three riders on three two-strokes, numbered 31 to 33.
+std::string three_rider_demo(const char* first_line)
+{
+    std::string text = std::string(first_line) + "\ntracks/riverside\n";
+    const char* bikes[] = {"kx125", "yz125", "cr125"};
+    for (int i = 0; i < 3; i++)
+        text += std::string(bikes[i]) + "||||\n3" + std::to_string(i + 1) + "\nDemo " +
+            std::to_string(i) + "\n\n";
+    return text;
+}
 
 int occupied_slots()
 {
@@ -140,6 +169,155 @@ TEST_F(race_restart_test, series_robots_ride_their_own_row_and_keep_their_number
         EXPECT_EQ(slot_kind[s], slot_robot);
 }
 
+// What each slot gets, and which one is watched, by lineup; a played demo's riders take the
+// empty gates.
+TEST_F(race_restart_test, lineups_fill_the_slots_as_their_codes_say)
+{
+    std::string path = temporary_path("three.zrdemo");
+    write_whole_file(path, three_rider_demo("ZR06 3 0 3 1792"));
+    enum { E = -1, H = slot_local_human, D = slot_history_driven, R = slot_robot };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> codes;
+        bool demo;
+        std::vector<int> kinds; // of slots 0.., E for empty
+        int watched;
+    } cases[] = {
+        {"codes outside the table count as 0", {{0, 7}, {1, -3}, {2, 999}}, false, {R, E, E}, 0},
+        {"a remote rider offline counts as 0", {{0, lineup_remote}}, false, {R, E}, 0},
+        {"humans in gates 3 and 7", {{2, 1}, {6, 1}}, false, {E, E, H, E, E, E, E}, 2},
+        {"a demo alone", {}, true, {D, D, D, E}, 0},
+        {"a demo raced by a human in gate 1", {{0, 1}}, true, {H, D, D, D, E}, 0},
+        {"a demo around a human in gate 3", {{2, 1}, {3, 2}}, true, {D, D, H, R, D, E}, 2},
+    };
+    for (const Case& c : cases) {
+        lineup_codes.fill(0);
+        for (auto [gate, code] : c.codes)
+            lineup_codes[size_t(gate)] = code;
+        demo.file_to_play = c.demo ? path.c_str() : nullptr;
+        restart_race(lineup_codes.data(), c.demo, 0, 0, 3, 0);
+        for (size_t s = 0; s < c.kinds.size(); s++) {
+            EXPECT_EQ(rider_slots[s] != nullptr, c.kinds[s] != E) << c.name << " " << s;
+            if (c.kinds[s] != E) {
+                EXPECT_EQ(slot_kind[s], c.kinds[s]) << c.name << " " << s;
+            }
+        }
+        EXPECT_EQ(watched_slot, c.watched) << c.name;
+        if (!c.demo)
+            continue;
+        // Each demo rider's slot is kept for its ordinal, with its bike, number and name.
+        for (int r = 0, s = 0; r < 3; r++, s++) {
+            while (c.kinds[size_t(s)] != D)
+                s++;
+            EXPECT_EQ(demo_rider_tables[r].slot, s) << c.name;
+            EXPECT_STREQ(rider_bike_name(rider_slots[s]), demo_rider_tables[r].bike) << c.name;
+            EXPECT_EQ(rider_number(rider_slots[s]), "3" + std::to_string(r + 1)) << c.name;
+            EXPECT_STREQ(remote_rider_tables[s].name, ("Demo " + std::to_string(r)).c_str());
+        }
+    }
+}
+
+TEST_F(race_restart_test, a_played_files_limit_laps_and_start_are_the_races)
+{
+    std::string path = temporary_path("limited.zrdemo");
+    struct Case {
+        const char* first_line;
+        int limit, laps, start;
+    } cases[] = {
+        {"ZR06 3 7680 4 1700", 7680, 4, 1700},
+        {"ZR06 3 0 4 1700", 0, 4, 1700},
+        {"ZR06 3 0", 0, 10, 1792}, // the restart's laps stay
+    };
+    for (const Case& c : cases) {
+        write_whole_file(path, three_rider_demo(c.first_line));
+        demo.file_to_play = path.c_str();
+        lineup_codes.fill(0);
+        restart_race(lineup_codes.data(), 1, 0, 0, 10, 0);
+        EXPECT_EQ(race_time_ticks, c.limit) << c.first_line;
+        EXPECT_EQ(race_extra_laps, c.laps) << c.first_line;
+        EXPECT_EQ(race_laps, c.limit ? laps_not_fixed : c.laps) << c.first_line;
+        EXPECT_EQ(halfway_lap, c.limit ? laps_not_fixed : (c.laps + 1) / 2) << c.first_line;
+        EXPECT_EQ(race_start_tick, c.start) << c.first_line;
+    }
+    // A demo that cannot be opened leaves a race on the Track setting's track.
+    demo.file_to_play = "/nonexistent.zrdemo";
+    restart_race(lineup_codes.data(), 1, 0, 0, 10, 0);
+    EXPECT_EQ(race_laps, 10);
+    EXPECT_EQ(slot_kind[0], slot_robot);
+}
+
+TEST_F(race_restart_test, the_watched_human_gets_the_bike_setup_and_practice_robots_test)
+{
+    float saved = float(leveling_slider.value);
+    leveling_slider.value = 55;
+    launch.practice = 1;
+    restart({{0, lineup_robot}, {1, lineup_human}});
+    launch.practice = 0;
+    leveling_slider.value = saved;
+    EXPECT_EQ(rider_slots[1]->leveling, 55.0f);
+    EXPECT_NE(rider_slots[0]->leveling, 55.0f);
+    EXPECT_STREQ(personality_table[rider_slots[0]->personality_index].name, "tester");
+    restart({{0, lineup_robot}});
+    EXPECT_STRNE(personality_table[rider_slots[0]->personality_index].name, "tester");
+}
+
+// Online the server's track, start tick and riders; the own rider in its racing slot's gate, the
+// remote riders behind every start gate.
+TEST_F(race_restart_test, an_online_restart_takes_the_servers_race)
+{
+    restart({});
+    int generation = texture_generation;
+    net_client.server_track = "tracks/riverside";
+    net_client.server_start_tick = 1234;
+    net_client.racing_slot = 3;
+    for (int s : {1, 3, 4}) {
+        remote_rider_tables[s].bike = s == 3 ? "kx125" : "yz125";
+        remote_rider_tables[s].number[0] = '4';
+        remote_rider_tables[s].number[1] = char('0' + s);
+        remote_rider_tables[s].name = s == 3 ? "Me" : "Peer";
+    }
+    lineup_codes.fill(0);
+    lineup_codes[1] = lineup_remote;
+    lineup_codes[3] = lineup_human;
+    lineup_codes[4] = lineup_remote;
+    restart_race(lineup_codes.data(), 0, 0, 0, 3, 0, 1);
+    EXPECT_EQ(texture_generation, generation);
+    EXPECT_EQ(race_start_tick, 1234);
+    EXPECT_EQ(active_terrain->edit_lock, 1);
+    EXPECT_EQ(watched_slot, 3);
+    EXPECT_EQ(slot_kind[3], slot_local_human);
+    EXPECT_STREQ(rider_bike_name(rider_slots[3]), "kx125");
+    EXPECT_STREQ(rider_number(rider_slots[3]), "43");
+    for (int s : {1, 4}) {
+        EXPECT_EQ(slot_kind[s], slot_history_driven);
+        EXPECT_STREQ(rider_number(rider_slots[s]), std::to_string(40 + s).c_str());
+    }
+    EXPECT_STREQ(remote_rider_tables[4].name, "Peer");
+    // The own rider stands at its gate; the remote ones behind all 24, the racing slot's place
+    // left out of their count.
+    rider_state* probe =
+        create_rider_state("kx125", 10, "1", nullptr, nullptr, nullptr, nullptr);
+    auto at_place = [&](int s, int i) {
+        const start_position& gate = start_positions[i % start_position_count];
+        float q = float(i / start_position_count) + 0.0625f;
+        place_on_ground(probe, gate.position[0] + 10 * q * std::sin(gate.heading),
+            gate.position[2] + 10 * q * std::cos(gate.heading), gate.heading);
+        const dReal* a = dBodyGetPosition(rider_frame_body(rider_slots[s]));
+        const dReal* b = dBodyGetPosition(rider_frame_body(probe));
+        return std::hypot(float(a[0] - b[0]), float(a[2] - b[2]));
+    };
+    int n = start_position_count;
+    EXPECT_LT(at_place(3, 3), 0.01f);
+    EXPECT_LT(at_place(1, n), 0.01f);
+    EXPECT_LT(at_place(4, n + 1), 0.01f);
+    free_rider_state(probe);
+    dJointGroupEmpty(contact_joint_group);
+    // A modified terrain is loaded again for an online race.
+    active_terrain->modified = 1;
+    restart_race(lineup_codes.data(), 0, 0, 0, 3, 0, 1);
+    EXPECT_EQ(texture_generation, generation + 1);
+}
+
 TEST(bike_name_aliases, old_model_names_become_current_ones)
 {
     EXPECT_STREQ(current_bike_name("crf250"), "crf250(2008)");
@@ -178,6 +356,17 @@ TEST_F(race_restart_test, a_time_trial_starts_with_the_own_bike_at_tick_38400)
     EXPECT_EQ(occupied_slots(), 1);
     EXPECT_EQ(slot_kind[0], slot_local_human);
     EXPECT_EQ(watched_slot, 0);
+    // Two gates before the end of the first lap, facing along that gate.
+    int i = first_lap_entries - 2;
+    ASSERT_GT(i, 0);
+    EXPECT_EQ(gates_passed(rider_slots[0]), i);
+    const gate& g = gate_list[gate_sequence[i] % gate_no_segment];
+    const dReal* p = dBodyGetPosition(rider_frame_body(rider_slots[0]));
+    EXPECT_LT(std::hypot(float(p[0]) - g.position[0], float(p[2]) - g.position[2]), 4.0f);
+    dVector3 forward;
+    dBodyVectorToWorld(rider_frame_body(rider_slots[0]), 0, 0, -1, forward);
+    EXPECT_GT(forward[0] * g.direction[0] + forward[2] * g.direction[2], 0.99);
+    time_trial_active = 0;
 }
 
 TEST_F(race_restart_test, a_track_that_does_not_load_leaves_no_riders)

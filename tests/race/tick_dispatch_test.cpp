@@ -14,6 +14,7 @@
 #include "platform/input_events.h"
 #include "presentation/menu_state.h"
 #include "race/command_line.h"
+#include "race/demo_files.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/net_client.h"
@@ -21,6 +22,7 @@
 #include "race/race_restart.h"
 #include "race/settings.h"
 #include "race/start_settings.h"
+#include "race/world_step.h"
 #include "support/fake_clock.h"
 #include "support/sample_race.h"
 #include "terrain/terrain_data.h"
@@ -326,6 +328,42 @@ TEST_F(tick_dispatch_test, orbit_keys_turn_and_move_the_eye_around_a_robot)
     orbit_camera.distance = 0.25f;
     tick();
     EXPECT_EQ(orbit_camera.distance, 0.25f);
+}
+
+TEST_F(tick_dispatch_test, rewind_and_skip_seek_a_played_demo_by_a_second)
+{
+    for (int& code : lineup)
+        code = lineup_empty;
+    lineup[0] = lineup_robot;
+    restart_race(lineup, 0, 1, 0, 3, 0);
+    for (int t = 0; t < 400; t++)
+        step_world();
+    lineup[0] = lineup_empty;
+    restart_race(lineup, 1, 0, 0, 3, 0);
+    ASSERT_EQ(slot_kind[0], slot_history_driven);
+    for (int t = 0; t < 300; t++)
+        step_world();
+    tap(rewind_binding);
+    EXPECT_EQ(race_tick, 172);
+    tap(skip_binding);
+    EXPECT_EQ(race_tick, 300);
+    close_demo_playback();
+}
+
+TEST_F(tick_dispatch_test, backing_up_aborts_a_time_trial_attempt_when_set_to)
+{
+    restart_race(nullptr, 0, 0, 0, 1, 0);
+    int start = gates_passed(rider_slots[0]);
+    for (int abort : {choice_no, choice_yes}) {
+        time_trial_abort_choice.current = abort;
+        truncate_gate_times(rider_slots[0], 2);
+        hold(back_up_binding, 1);
+        tick();
+        hold(back_up_binding, 0);
+        tick();
+        EXPECT_EQ(gates_passed(rider_slots[0]), abort == choice_yes ? start : 2);
+    }
+    time_trial_active = 0;
 }
 
 // With --warp a race whose leader has done its laps starts again, the lineup one gate on.

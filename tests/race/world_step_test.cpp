@@ -92,6 +92,7 @@ body_record ride_a_minute()
     codes[0] = lineup_human;
     codes[1] = lineup_robot;
     restart_race(codes, 0, 0, 0, 5, 0);
+    launch_rider(rider_slots[0], 20);
     body_record record;
     for (int t = 0; t < 60 * 128; t++) {
         for (int s = 0; s < 2; s++) {
@@ -125,8 +126,12 @@ TEST_F(world_step_test, two_identical_minutes_match_body_for_body)
     ASSERT_EQ(first.values.size(), second.values.size());
     for (size_t i = 0; i < first.values.size(); i++)
         ASSERT_EQ(first.values[i], second.values[i]) << i;
-    // The bikes went somewhere.
-    EXPECT_GT(std::fabs(first.values[3]) + std::fabs(first.values[5]), 1.0);
+    // The human's bike went somewhere: its frame's position after the first and the last second.
+    size_t per_second = 2 * 7 * 6;
+    size_t last = first.values.size() - per_second;
+    EXPECT_GT(std::hypot(first.values[last] - first.values[0],
+                  first.values[last + 2] - first.values[2]),
+        10.0);
 }
 
 TEST_F(world_step_test, riders_sort_fastest_first)

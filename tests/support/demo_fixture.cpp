@@ -6,6 +6,7 @@
 #include "bike/rider_state.h"
 #include "race/demo_files.h"
 #include "race/race_restart.h"
+#include "race/settings.h"
 #include "race/state_history.h"
 #include "race/world_step.h"
 #include "resources/data_folders.h"
@@ -162,6 +163,7 @@ std::string demo_race_test::record_race(int ticks, uint32_t seed)
     lineup_codes[0] = 1;
     lineup_codes[1] = 2;
     restart_race(lineup_codes.data(), 0, 1, 0, 3, 0);
+    launch_rider(rider_slots[0], 25);
     for (int t = 0; t < ticks; t++) {
         drive_scripted(t);
         step_world();

@@ -10,6 +10,8 @@
 
 #include "race/game_state.h"
 
+struct rider_state;
+
 class sample_race_test : public testing::Test {
   protected:
     void SetUp() override;
@@ -23,3 +25,6 @@ class sample_race_test : public testing::Test {
 
 // Frees every rider of the slots and empties them.
 void free_slot_riders();
+// Every body of the rider moving forward at speed (ft/s), the wheels rolling with it: a bike
+// that rides from the first tick.
+void launch_rider(rider_state* rider, float speed);

@@ -1,0 +1,71 @@
+// The tarnel program given a demo file, on an X server of its own: a race recorded here plays on
+// its own track until Ctrl+C; a damaged file is refused and the game waits on the loading view.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/demo_fixture.h"
+#include "support/file_fixture.h"
+#include "support/program_run.h"
+
+namespace {
+
+constexpr double time_limit = 180; // seconds; sanitizer builds start slowly
+
+struct demo_program_gl_test : demo_race_test {
+    own_x_server x{320, 240};
+    std::string home = make_temporary_folder("home");
+    std::vector<std::string> env;
+    void SetUp() override
+    {
+        demo_race_test::SetUp();
+        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+        env = {"XDG_DATA_HOME=" + home, "ZR_HOME=" TARNEL_DATA_DIR, "DISPLAY=" + x.display,
+            "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+    }
+    std::string log_path() { return home + "/Tarnel/lastlog.txt"; }
+};
+
+TEST_F(demo_program_gl_test, a_recorded_race_plays_on_its_track_until_ctrl_c)
+{
+    std::string path = home + "/race.zrdemo";
+    write_whole_file(path, record_race(400));
+    program_process game = start_program({"--debug", "--nosound", path}, env);
+    ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", time_limit))
+        << read_whole_file(log_path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(game.pid, SIGINT);
+    program_result result = finish_program(&game, time_limit);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string log = read_whole_file(log_path());
+    EXPECT_NE(log.find("Loading '@tracks/riverside'"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Can't play demo"), std::string::npos) << log;
+}
+
+TEST_F(demo_program_gl_test, a_damaged_demo_is_refused_and_the_loading_view_stays)
+{
+    std::string path = home + "/damaged.zrdemo";
+    std::string bytes = record_race(40);
+    bytes.replace(0, 4, "ZR09");
+    write_whole_file(path, bytes);
+    program_process game = start_program({"--nosound", "--", path}, env);
+    ASSERT_TRUE(wait_for_text(log_path(), "Can't play demo", time_limit))
+        << read_whole_file(log_path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    kill(game.pid, SIGINT);
+    program_result result = finish_program(&game, time_limit);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string log = read_whole_file(log_path());
+    size_t refused = log.find("Can't play demo " + path + ": unknown version\n");
+    EXPECT_NE(refused, std::string::npos) << log;
+    EXPECT_EQ(log.find("Can't play demo", refused + 1), std::string::npos) << log;
+    // No race: no track was loaded, the frame loop showed the loading view until the end.
+    EXPECT_EQ(log.find("Loading '"), std::string::npos) << log;
+    EXPECT_EQ(log.find("MB texture memory used"), std::string::npos) << log;
+}
+
+} // namespace
