@@ -26,8 +26,9 @@ extern const float sample_sun_colour[3];
 extern const float sample_ambient[3];
 
 // The loop starts on the start straight, travelling along +x, and comes back to it; arc lengths
-// along its centreline are in feet from there.
-const double sample_start_line_arc = 40.0;
+// along its centreline are in feet from there. The start rows stand on the straight behind the
+// start line.
+const double sample_start_line_arc = 50.0;
 const double sample_track_width = 24.0;
 double sample_track_length();
 // World x, z of the centreline at an arc length (feet, wrapping around the loop) and the

@@ -120,7 +120,7 @@ void set_up_start_positions()
 {
     start_position_count = 0;
     for (int row = 0; row < sample_start_rows; row++) {
-        place p = centre_at(sample_start_line_arc - 3 - 10 * row);
+        place p = centre_at(sample_start_line_arc - 3 - sample_start_row_spacing * row);
         float h = start_heading(p.heading);
         for (int column = 0; column < sample_start_columns; column++) {
             float side = (column - (sample_start_columns - 1) / 2.0f) * 3;

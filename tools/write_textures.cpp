@@ -150,6 +150,52 @@ int write_part_texture(const char* folder, const char* name, colour top, colour 
 
 } // namespace
 
+namespace {
+
+// The robots' graphics: riding gear, helmets and wheels in other colours, and every robot bike
+// in other plastics, so the riders of a race differ.
+int write_robot_variants(const char* folder)
+{
+    struct part {
+        const char* name;
+        colour top, bottom;
+        int size;
+    };
+    const part parts[] = {
+        {"rider_body-alt1.png", {200, 30, 30}, {240, 240, 240}, 128},
+        {"rider_body-alt2.png", {30, 150, 60}, {30, 30, 30}, 128},
+        {"rider_body-alt3.png", {240, 130, 20}, {20, 40, 120}, 128},
+        {"rider_head-alt1.png", {200, 30, 30}, {20, 20, 20}, 64},
+        {"rider_head-alt2.png", {240, 220, 30}, {20, 20, 20}, 64},
+        {"rider_head-alt3.png", {30, 80, 200}, {240, 240, 240}, 64},
+        {"wheels-alt1.png", {40, 40, 40}, {220, 180, 40}, 64},
+        {"wheels-alt2.png", {40, 40, 40}, {40, 90, 210}, 64},
+    };
+    int ok = 1;
+    for (const part& p : parts)
+        ok &= write_part_texture(folder, p.name, p.top, p.bottom, p.size);
+    // Variant 1 in a darker shade of the make's colour, variant 2 in white.
+    const char* const bikes[] = {
+        "kx125", "yz125", "cr125", "rm125", "crf250", "kx250f", "rmz250", "yz250f"};
+    for (const char* bike : bikes) {
+        colour c = make_colour(bike);
+        colour dark = {(unsigned char)(c.r / 2), (unsigned char)(c.g / 2), (unsigned char)(c.b / 2)};
+        std::vector<unsigned char> pixels = bike_pixels(dark, 128);
+        std::string path = path_in(folder, (std::string(bike) + "-alt1.png").c_str());
+        ok &= report_written(
+            write_tool_png(path.c_str(), pixels.data(), 128, 128, 3, nullptr, nullptr), path);
+        if (strstr(bike, "250")) {
+            pixels = bike_pixels({235, 235, 235}, 128);
+            path = path_in(folder, (std::string(bike) + "-alt2.png").c_str());
+            ok &= report_written(
+                write_tool_png(path.c_str(), pixels.data(), 128, 128, 3, nullptr, nullptr), path);
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
 int write_bike_texture(const char* folder, const char* base)
 {
     std::vector<unsigned char> pixels = bike_pixels(make_colour(base), 128);
@@ -168,7 +214,7 @@ int write_textures(const char* folder)
         write_part_texture(folder, "wheels.png", {40, 40, 40}, {170, 170, 175}, 64) &
         write_part_texture(folder, "rider_body.png", {30, 60, 160}, {200, 200, 200}, 128) &
         write_part_texture(folder, "rider_head.png", {220, 220, 220}, {30, 30, 30}, 64) &
-        write_bike_texture(folder, "generic");
+        write_bike_texture(folder, "generic") & write_robot_variants(folder);
     // Flags wave for good at the start; the chequered flag waves once and stays.
     ok &= write_flag_animation(folder, "flags/green.seq", "flags/green3.png", green, white, 16, 1);
     ok &= write_flag_animation(

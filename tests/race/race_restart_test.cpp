@@ -113,6 +113,26 @@ TEST_F(race_restart_test, bikes_stand_clear_of_the_ground_in_rows_behind_a_gate)
     }
 }
 
+// The sample track's rows stand 20 ft apart, so the riders the restart puts 10 ft behind the
+// places stand between the rows, never on a rider of the row behind.
+TEST_F(race_restart_test, twice_as_many_riders_as_start_places_stand_apart)
+{
+    restart({});
+    int count = 2 * start_position_count;
+    ASSERT_GT(count, 0);
+    for (int s = 0; s < count; s++)
+        lineup_codes[size_t(s)] = lineup_robot;
+    restart_race(lineup_codes.data(), 0, 0, 0, 3, 0);
+    for (int a = 0; a < count; a++) {
+        ASSERT_NE(rider_slots[a], nullptr);
+        const dReal* p = dBodyGetPosition(rider_frame_body(rider_slots[a]));
+        for (int b = 0; b < a; b++) {
+            const dReal* q = dBodyGetPosition(rider_frame_body(rider_slots[b]));
+            EXPECT_GT(std::hypot(float(p[0] - q[0]), float(p[2] - q[2])), 2.9f) << a << " " << b;
+        }
+    }
+}
+
 TEST_F(race_restart_test, the_gate_drop_lies_13_to_15_seconds_ahead)
 {
     for (int i = 0; i < 6; i++) {
@@ -316,6 +336,29 @@ TEST_F(race_restart_test, an_online_restart_takes_the_servers_race)
     active_terrain->modified = 1;
     restart_race(lineup_codes.data(), 0, 0, 0, 3, 0, 1);
     EXPECT_EQ(texture_generation, generation + 1);
+}
+
+// The game data holds every texture the robot table names.
+TEST_F(race_restart_test, robots_wear_the_graphics_of_their_rows)
+{
+    lineup_codes.fill(0);
+    for (int s = 0; s < robot_row_count; s++)
+        lineup_codes[size_t(s)] = lineup_robot;
+    restart_race(lineup_codes.data(), 0, 0, 0, 3, 0);
+    for (int s = 0; s < robot_row_count; s++) {
+        ASSERT_NE(rider_slots[s], nullptr) << s;
+        const robot_rider& row = robot_rider_table[robot_order[s]];
+        const char* wanted[] = {row.rider_texture, row.head_texture, row.bike_texture,
+            row.wheel_texture};
+        const char* worn[] = {riding_gear_texture_name(rider_slots[s]),
+            helmet_texture_name(rider_slots[s]), bike_texture_name(rider_slots[s]),
+            wheel_texture_name(rider_slots[s])};
+        for (int i = 0; i < 4; i++) {
+            if (wanted[i]) {
+                EXPECT_STREQ(worn[i], wanted[i]) << row.number << " " << i;
+            }
+        }
+    }
 }
 
 TEST(bike_name_aliases, old_model_names_become_current_ones)
