@@ -143,5 +143,9 @@ void recorded_block_bench(benchmark::State& state)
 } // namespace
 
 BENCHMARK(seek_bench)->ArgName("seconds")->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond);
-BENCHMARK(recorded_block_bench)->ArgName("riders")->Arg(2)->Arg(40)->Arg(160)->Unit(
-    benchmark::kMicrosecond);
+BENCHMARK(recorded_block_bench)
+    ->ArgName("riders")
+    ->Arg(2)
+    ->Arg(40)
+    ->Arg(160)
+    ->Unit(benchmark::kMicrosecond);

@@ -10,9 +10,9 @@
 struct stream;
 
 constexpr int demo_file_version = 6;
-constexpr int demo_entry_size = 44;      // ordinal byte, tick, packed state
-constexpr int demo_block_head_size = 9;  // link, tick, type
-constexpr int max_demo_line = 1023;      // header lines, with their "\n"
+constexpr int demo_entry_size = 44;     // ordinal byte, tick, packed state
+constexpr int demo_block_head_size = 9; // link, tick, type
+constexpr int max_demo_line = 1023;     // header lines, with their "\n"
 constexpr int max_demo_header_field = 200;
 // The most entries a recorder writes in one block: every slot's whole ring.
 constexpr int max_demo_block_entries = rider_slot_count * 128;
@@ -24,14 +24,14 @@ enum { demo_block_states = 1, demo_block_text = 2 };
 
 // The demo being recorded and the demo being played.
 struct demo_session {
-    stream* recording;       // null when not recording
-    uint32_t last_written_length; // payload length of the last block written
+    stream* recording;               // null when not recording
+    uint32_t last_written_length;    // payload length of the last block written
     char keep_as[max_demo_line + 1]; // "@demos/" name the recording moves to when closed; "" none
-    stream* playback;        // null when no demo plays
-    int version;             // 4, 5 or 6
-    int rider_count;         // riders listed in the played file
-    const char* track_name;  // interned; null without a readable header
-    long long header_length; // bytes
+    stream* playback;                // null when no demo plays
+    int version;                     // 4, 5 or 6
+    int rider_count;                 // riders listed in the played file
+    const char* track_name;          // interned; null without a readable header
+    long long header_length;         // bytes
     long long next_block_offset;
     uint32_t last_read_length; // payload length of the last block read
     int read_tick;   // version 6: tick of the last block read; 4 and 5: tick of the next frame
@@ -54,6 +54,12 @@ struct demo_rider {
 
 extern demo_session demo;
 extern demo_rider demo_rider_tables[rider_slot_count];
+
+// A block's little-endian 32-bit field.
+inline uint32_t demo_u32(const unsigned char* at)
+{
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
 
 // The slots a file lists, in ordinal order: offline the local and robot riders; online the
 // remote and robot riders, and the local one while racing. Returns the count.

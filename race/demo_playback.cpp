@@ -23,11 +23,6 @@ constexpr int frame_read_ahead = 8;
 const char* const default_demo = "@demos/default.zrdemo";
 const char* const fast_lap_demo = "fastlap.zrdemo";
 
-uint32_t get_u32(const unsigned char* at)
-{
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
 bool tick_in_range(long long t) { return t >= 0 && t <= demo_tick_limit; }
 
 bool listed_track(const char* name)
@@ -71,7 +66,7 @@ long long read_state_entries(stream* in, long long length)
         if (got != int(sizeof entry))
             break;
         int ordinal = entry[0];
-        long long tick = (long long)get_u32(entry + 1) + demo.tick_offset;
+        long long tick = (long long)demo_u32(entry + 1) + demo.tick_offset;
         // Ordinals past the header's riders, riders without a slot and ticks no recorder
         // writes go nowhere.
         if (ordinal >= demo.rider_count || demo_rider_tables[ordinal].slot < 0 ||
@@ -109,8 +104,8 @@ void play_blocks()
                 stream_seek(in, uint32_t(demo.next_block_offset));
             return;
         }
-        long long length = get_u32(head) ^ demo.last_read_length;
-        long long tick = get_u32(head + 4);
+        long long length = demo_u32(head) ^ demo.last_read_length;
+        long long tick = demo_u32(head + 4);
         int type = head[8];
         long long end = demo.next_block_offset + demo_block_head_size + length;
         bool tick_ok = tick_in_range(tick);

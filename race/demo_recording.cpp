@@ -51,7 +51,9 @@ std::string backup_name(int j)
 // default01 to default02 ..., then default to default00. A missing file leaves its target.
 void rotate_backups()
 {
-    int k = demo_backups < 0 ? 0 : demo_backups > max_demo_backups ? max_demo_backups : demo_backups;
+    int k = demo_backups < 0              ? 0
+        : demo_backups > max_demo_backups ? max_demo_backups
+                                          : demo_backups;
     for (int j = k - 2; j >= 0; j--)
         rename_file(backup_name(j).c_str(), backup_name(j + 1).c_str());
     if (k >= 1)

@@ -17,11 +17,6 @@ namespace {
 constexpr int ticks_per_second = 128;
 constexpr int block_read_ahead = 64;
 
-uint32_t get_u32(const unsigned char* at)
-{
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
 bool seek_to(long long offset)
 {
     return offset >= 0 && offset <= 0xffffffffLL && stream_seek(demo.playback, uint32_t(offset));
@@ -42,8 +37,8 @@ bool walk_back(int target)
             stream_read(demo.playback, head, sizeof head) != int(sizeof head))
             break;
         demo.next_block_offset = at;
-        demo.last_read_length = get_u32(head) ^ demo.last_read_length;
-        if (!(limit < (long long)get_u32(head + 4)))
+        demo.last_read_length = demo_u32(head) ^ demo.last_read_length;
+        if (!(limit < (long long)demo_u32(head + 4)))
             break;
     }
     seek_to(demo.next_block_offset);

@@ -39,7 +39,7 @@ constexpr double gate_swing_seconds = 10;         // after the drop the gates ar
 constexpr float raised_gate_angle = 0.58904862f;  // 3 pi / 16
 constexpr int spectator_delay = 127;              // ticks a spectator sees the race late
 constexpr int race_order_interval = 512;          // ticks between online race order updates
-constexpr int shown_history_ticks = 128;          // a history rider further from its states is hidden
+constexpr int shown_history_ticks = 128;          // hidden further from its states
 
 double frame_speed(const rider_state* rider)
 {

@@ -179,7 +179,8 @@ int write_robot_variants(const char* folder)
         "kx125", "yz125", "cr125", "rm125", "crf250", "kx250f", "rmz250", "yz250f"};
     for (const char* bike : bikes) {
         colour c = make_colour(bike);
-        colour dark = {(unsigned char)(c.r / 2), (unsigned char)(c.g / 2), (unsigned char)(c.b / 2)};
+        colour dark = {
+            (unsigned char)(c.r / 2), (unsigned char)(c.g / 2), (unsigned char)(c.b / 2)};
         std::vector<unsigned char> pixels = bike_pixels(dark, 128);
         std::string path = path_in(folder, (std::string(bike) + "-alt1.png").c_str());
         ok &= report_written(

@@ -70,22 +70,20 @@ TEST_F(demo_playback_test, headers_are_read_as_far_as_they_are_sound)
         {"version 4", "ZR04 1 0 2 100\ntracks/riverside\nkx125||||\n7\n", 1, 1, 0, 2, 100},
         {"160 riders", "ZR06 160 0 3 1\ntracks/riverside\n" + many, 1, 160, 0, 3, 1},
         {"lines skipped to the blank one",
-            "ZR06 1 0 3 5\ntracks/riverside\nkx125||||\n12\nAnn\nmore\nstill more\n\n", 1, 1, 0,
-            3, 5},
+            "ZR06 1 0 3 5\ntracks/riverside\nkx125||||\n12\nAnn\nmore\nstill more\n\n", 1, 1, 0, 3,
+            5},
         {"version 3", "ZR03 2 0 3 5\ntracks/riverside\n" + two, 0},
         {"version 7", "ZR07 2 0 3 5\ntracks/riverside\n" + two, 0},
         {"two numbers", "ZR06 2\ntracks/riverside\n" + two, 0},
         {"not a demo", "PK06 2 0 3 5\ntracks/riverside\n" + two, 0},
-        {"161 riders", "ZR06 161 0 3 1\ntracks/riverside\n" + many + rider_lines("a", "1", "b"),
-            0},
+        {"161 riders", "ZR06 161 0 3 1\ntracks/riverside\n" + many + rider_lines("a", "1", "b"), 0},
         {"negative riders", "ZR06 -1 0 3 1\ntracks/riverside\n", 0},
         {"a limit past every race", "ZR06 0 268435457 3 1\ntracks/riverside\n", 0},
         {"laps past every race", "ZR06 0 0 1000001 1\ntracks/riverside\n", 0},
         {"a start tick past every race", "ZR06 0 0 3 268435457\ntracks/riverside\n", 0},
         {"a negative start tick", "ZR06 0 0 3 -5\ntracks/riverside\n", 0},
         {"a number past int", "ZR06 0 0 3 99999999999999999999\ntracks/riverside\n", 0},
-        {"no blank line before the end", "ZR06 1 0 3 5\ntracks/riverside\nkx125||||\n12\nAnn\n",
-            0},
+        {"no blank line before the end", "ZR06 1 0 3 5\ntracks/riverside\nkx125||||\n12\nAnn\n", 0},
         {"a last line without its line feed", "ZR04 1 0 3 5\ntracks/riverside\nkx125||||\n12", 0},
         {"a track line without its line feed", "ZR06 0 0 3 5\ntracks/riverside", 0},
         {"a track that is not installed", "ZR06 0 0 3 5\ntracks/nowhere\n", 0},
@@ -120,8 +118,9 @@ TEST_F(demo_playback_test, headers_are_read_as_far_as_they_are_sound)
 
 TEST_F(demo_playback_test, rider_lines_give_the_fields_they_hold)
 {
-    write_whole_file(demo_path, "ZR06 2 0 3 5\ntracks/riverside\na|b|c|d|e|f\n12345\nAnn\n\n"
-                                "kx125|@r.png\n7\n\n\n");
+    write_whole_file(demo_path,
+        "ZR06 2 0 3 5\ntracks/riverside\na|b|c|d|e|f\n12345\nAnn\n\n"
+        "kx125|@r.png\n7\n\n\n");
     demo.file_to_play = demo_path.c_str();
     ASSERT_TRUE(open_demo_for_playback());
     const demo_rider& first = demo_rider_tables[0];

@@ -244,8 +244,7 @@ TEST_F(race_restart_test, a_played_files_limit_laps_and_start_are_the_races)
         const char* first_line;
         int limit, laps, start;
     } cases[] = {
-        {"ZR06 3 7680 4 1700", 7680, 4, 1700},
-        {"ZR06 3 0 4 1700", 0, 4, 1700},
+        {"ZR06 3 7680 4 1700", 7680, 4, 1700}, {"ZR06 3 0 4 1700", 0, 4, 1700},
         {"ZR06 3 0", 0, 10, 1792}, // the restart's laps stay
     };
     for (const Case& c : cases) {
@@ -315,8 +314,7 @@ TEST_F(race_restart_test, an_online_restart_takes_the_servers_race)
     EXPECT_STREQ(remote_rider_tables[4].name, "Peer");
     // The own rider stands at its gate; the remote ones behind all 24, the racing slot's place
     // left out of their count.
-    rider_state* probe =
-        create_rider_state("kx125", 10, "1", nullptr, nullptr, nullptr, nullptr);
+    rider_state* probe = create_rider_state("kx125", 10, "1", nullptr, nullptr, nullptr, nullptr);
     auto at_place = [&](int s, int i) {
         const start_position& gate = start_positions[i % start_position_count];
         float q = float(i / start_position_count) + 0.0625f;
@@ -348,8 +346,8 @@ TEST_F(race_restart_test, robots_wear_the_graphics_of_their_rows)
     for (int s = 0; s < robot_row_count; s++) {
         ASSERT_NE(rider_slots[s], nullptr) << s;
         const robot_rider& row = robot_rider_table[robot_order[s]];
-        const char* wanted[] = {row.rider_texture, row.head_texture, row.bike_texture,
-            row.wheel_texture};
+        const char* wanted[] = {
+            row.rider_texture, row.head_texture, row.bike_texture, row.wheel_texture};
         const char* worn[] = {riding_gear_texture_name(rider_slots[s]),
             helmet_texture_name(rider_slots[s]), bike_texture_name(rider_slots[s]),
             wheel_texture_name(rider_slots[s])};

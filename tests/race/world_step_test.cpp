@@ -129,8 +129,8 @@ TEST_F(world_step_test, two_identical_minutes_match_body_for_body)
     // The human's bike went somewhere: its frame's position after the first and the last second.
     size_t per_second = 2 * 7 * 6;
     size_t last = first.values.size() - per_second;
-    EXPECT_GT(std::hypot(first.values[last] - first.values[0],
-                  first.values[last + 2] - first.values[2]),
+    EXPECT_GT(
+        std::hypot(first.values[last] - first.values[0], first.values[last + 2] - first.values[2]),
         10.0);
 }
 

@@ -28,8 +28,8 @@ void launch_rider(rider_state* r, float speed)
 {
     dVector3 forward;
     dBodyVectorToWorld(r->frame, 0, 0, -1, forward);
-    for (dBodyID body :
-        {r->frame, r->front_wheel, r->rear_wheel, r->fork_upper, r->fork_lower, r->swingarm, r->rider})
+    for (dBodyID body : {r->frame, r->front_wheel, r->rear_wheel, r->fork_upper, r->fork_lower,
+             r->swingarm, r->rider})
         dBodySetLinearVel(body, speed * forward[0], speed * forward[1], speed * forward[2]);
     for (const wheel_contact* w : {&r->front_contact, &r->rear_contact}) {
         dVector3 spin;
