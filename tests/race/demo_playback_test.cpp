@@ -244,6 +244,13 @@ TEST_F(demo_playback_test, seeking_waits_for_a_replay_without_own_riders_or_reco
     seek_demo(-1);
     seek_demo(1);
     EXPECT_EQ(race_tick, 300);
+    // Raced against by a robot.
+    play(demo_path, {{0, lineup_robot}});
+    ASSERT_EQ(slot_kind[0], slot_robot);
+    for (int t = 0; t < 300; t++)
+        step_world();
+    seek_demo(-1);
+    EXPECT_EQ(race_tick, 300);
     // Watched alone but recorded.
     play(demo_path);
     for (int t = 0; t < 300; t++)

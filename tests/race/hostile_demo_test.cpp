@@ -30,6 +30,7 @@ class hostile_demo_test : public demo_race_test {
         ASSERT_EQ(slot_kind[0], slot_history_driven);
         ASSERT_EQ(slot_kind[1], slot_history_driven);
         std::set<std::string> files = names_in(user_folder + "demos");
+        std::set<std::string> top = names_in(user_folder);
         begin_log_capture();
         for (const std::string& bytes : hostile_variants(valid, seed, variants_per_file, text)) {
             write_whole_file(path, bytes);
@@ -57,6 +58,7 @@ class hostile_demo_test : public demo_race_test {
         }
         end_log_capture();
         EXPECT_EQ(names_in(user_folder + "demos"), files);
+        EXPECT_EQ(names_in(user_folder), top);
     }
 };
 
