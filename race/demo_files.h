@@ -55,12 +55,6 @@ struct demo_rider {
 extern demo_session demo;
 extern demo_rider demo_rider_tables[rider_slot_count];
 
-// A block's little-endian 32-bit field.
-inline uint32_t demo_u32(const unsigned char* at)
-{
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
 // The slots a file lists, in ordinal order: offline the local and robot riders; online the
 // remote and robot riders, and the local one while racing. Returns the count.
 int list_demo_riders(int slots[rider_slot_count]);

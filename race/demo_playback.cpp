@@ -10,6 +10,7 @@
 #include "race/state_history.h"
 #include "race/world_step.h"
 #include "resources/console.h"
+#include "resources/little_endian.h"
 #include "resources/stream.h"
 
 #include <cstring>
@@ -66,7 +67,7 @@ long long read_state_entries(stream* in, long long length)
         if (got != int(sizeof entry))
             break;
         int ordinal = entry[0];
-        long long tick = (long long)demo_u32(entry + 1) + demo.tick_offset;
+        long long tick = (long long)load_u32_le(entry + 1) + demo.tick_offset;
         // Ordinals past the header's riders, riders without a slot and ticks no recorder
         // writes go nowhere.
         if (ordinal >= demo.rider_count || demo_rider_tables[ordinal].slot < 0 ||
@@ -104,8 +105,8 @@ void play_blocks()
                 stream_seek(in, uint32_t(demo.next_block_offset));
             return;
         }
-        long long length = demo_u32(head) ^ demo.last_read_length;
-        long long tick = demo_u32(head + 4);
+        long long length = load_u32_le(head) ^ demo.last_read_length;
+        long long tick = load_u32_le(head + 4);
         int type = head[8];
         long long end = demo.next_block_offset + demo_block_head_size + length;
         bool tick_ok = tick_in_range(tick);

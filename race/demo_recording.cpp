@@ -8,6 +8,7 @@
 #include "race/settings.h"
 #include "race/state_history.h"
 #include "race/world_step.h"
+#include "resources/little_endian.h"
 #include "resources/stream.h"
 
 #include <cstdio>
@@ -25,17 +26,11 @@ constexpr int block_interval = 16; // ticks between blocks
 const char* const default_demo = "@demos/default.zrdemo";
 const char* const last_lap_demo = "lastlap.zrdemo";
 
-void put_u32(unsigned char* at, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        at[i] = (unsigned char)(v >> (8 * i));
-}
-
 void write_block_head(uint32_t length, int type)
 {
     unsigned char head[demo_block_head_size];
-    put_u32(head, length ^ demo.last_written_length);
-    put_u32(head + 4, uint32_t(race_tick));
+    store_u32_le(head, length ^ demo.last_written_length);
+    store_u32_le(head + 4, uint32_t(race_tick));
     head[8] = (unsigned char)type;
     stream_write(demo.recording, head, sizeof head);
     demo.last_written_length = length;
@@ -127,7 +122,7 @@ void record_demo_block(int forced)
             int p = (head - back + history_length) % history_length;
             unsigned char entry[demo_entry_size];
             entry[0] = (unsigned char)i;
-            put_u32(entry + 1, uint32_t(state_history.tick[s][p]));
+            store_u32_le(entry + 1, uint32_t(state_history.tick[s][p]));
             memcpy(entry + 5, state_history.state[s][p].bytes, packed_state_size);
             stream_write(demo.recording, entry, sizeof entry);
         }

@@ -8,6 +8,7 @@
 #include "race/start_settings.h"
 #include "race/state_history.h"
 #include "race/world_step.h"
+#include "resources/little_endian.h"
 #include "resources/stream.h"
 
 #include <cmath>
@@ -37,8 +38,8 @@ bool walk_back(int target)
             stream_read(demo.playback, head, sizeof head) != int(sizeof head))
             break;
         demo.next_block_offset = at;
-        demo.last_read_length = demo_u32(head) ^ demo.last_read_length;
-        if (!(limit < (long long)demo_u32(head + 4)))
+        demo.last_read_length = load_u32_le(head) ^ demo.last_read_length;
+        if (!(limit < (long long)load_u32_le(head + 4)))
             break;
     }
     seek_to(demo.next_block_offset);

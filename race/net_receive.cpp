@@ -220,7 +220,8 @@ void start_server_race()
     int kinds[rider_slot_count];
     for (int s = 0; s < rider_slot_count; s++)
         kinds[s] = remote_rider_tables[s].start_kind;
-    restart_race(kinds, 0, record_demo_choice.current, net_client.race_ticks, net_client.laps, 0);
+    restart_race(
+        kinds, 0, record_demo_choice.current, net_client.race_ticks, net_client.laps, 0, 1);
 }
 
 void take_start(const unsigned char* d, int length)

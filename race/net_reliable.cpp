@@ -3,6 +3,7 @@
 #include "race/net_reliable.h"
 
 #include "bike/rider_setup.h"
+#include "race/demo_files.h"
 #include "race/net_client.h"
 #include "race/race_order.h"
 #include "race/setup_settings.h"
@@ -150,6 +151,7 @@ void handle_reliable_message(const unsigned char* datagram, int length)
     case reliable_chat:
         payload_text(payload, n, text);
         console_print(text);
+        write_demo_text_block(text, int(strlen(text)));
         break;
     case reliable_gate_times:
         take_gate_times(payload, n);

@@ -12,6 +12,8 @@
 #include "bike/rider_accessors.h"
 #include "race/demo_files.h"
 #include "race/net_client.h"
+#include "race/net_reliable.h"
+#include "race/net_wire.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
 #include "race/state_history.h"
@@ -174,7 +176,10 @@ TEST_F(demo_recording_test, a_text_block_is_shown_when_played)
     open_demo_for_writing();
     record_demo_block(1);
     race_tick = 5;
-    write_demo_text_block("<Ann> hello", 11);
+    // A chat line from the race server.
+    unsigned char datagram[server_reliable_header_size + 11] = {17, 0, 0, 0, 0, reliable_chat};
+    memcpy(datagram + server_reliable_header_size, "<Ann> hello", 11);
+    handle_reliable_message(datagram, int(sizeof datagram));
     close_demo_recording();
     parsed_demo file = parse_demo(read_test_file(default_demo_path()));
     ASSERT_EQ(file.blocks.size(), 2u);

@@ -10,6 +10,7 @@
 #include "race/state_history.h"
 #include "race/world_step.h"
 #include "resources/data_folders.h"
+#include "resources/little_endian.h"
 #include "support/file_fixture.h"
 
 #include <cstring>
@@ -18,16 +19,14 @@ namespace {
 
 uint32_t get_u32(const std::string& bytes, size_t at)
 {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; i--)
-        v = v << 8 | (unsigned char)bytes[at + size_t(i)];
-    return v;
+    return load_u32_le(reinterpret_cast<const unsigned char*>(bytes.data() + at));
 }
 
 void put_u32(std::string* out, uint32_t v)
 {
-    for (int i = 0; i < 4; i++)
-        out->push_back(char(v >> (8 * i) & 0xff));
+    unsigned char field[4];
+    store_u32_le(field, v);
+    out->append(reinterpret_cast<const char*>(field), 4);
 }
 
 } // namespace
