@@ -173,6 +173,35 @@ TEST_F(net_protocol_test, scripted_edge_cases)
                 EXPECT_EQ(held_reliable_count(), 0);
                 EXPECT_EQ(net_client.expected_sequence, 3u);
             }},
+        {"chat, a gate report and rider info leave one by one; a lost one goes again after 0.5 s",
+            [this] {
+                start_server();
+                ASSERT_TRUE(run_until_state(client_racing));
+                ASSERT_NE(net_client.racing_slot, no_slot);
+                rider_state* own = rider_slots[net_client.client_slot];
+                ASSERT_NE(own, nullptr);
+                server->received.clear();
+                queue_reliable_message(reliable_chat, "hello", 5);
+                record_gate_time(own, 0, race_tick);
+                truncate_gate_times(own, 1);
+                net_client.rider_info_changed = 1;
+                server->deaf = 1; // the chat's first datagram is lost
+                tick();
+                double first = game_clock;
+                while (sent_by_client(net_reliable).empty() && game_clock < first + 2)
+                    tick();
+                EXPECT_NEAR(game_clock - first, 0.5, 2 * tick_length);
+                run(8);
+                auto sent = sent_by_client(net_reliable);
+                ASSERT_EQ(sent.size(), 3u);
+                EXPECT_EQ(sent[0][reliable_type_at], reliable_chat);
+                EXPECT_EQ(sent[1][reliable_type_at], reliable_gate_times);
+                EXPECT_EQ(field_u32(sent[1], 9), 1u);
+                EXPECT_EQ(field_u32(sent[1], 18), 0u); // gate index: gates passed - 1
+                EXPECT_EQ(sent[2][reliable_type_at], reliable_rider_info);
+                EXPECT_EQ(net_client.send_queue, nullptr);
+                EXPECT_EQ(peer().chats, std::vector<std::string>{"hello"});
+            }},
         {"knockout 600 700, then knockout alone",
             [this] {
                 start_server();
