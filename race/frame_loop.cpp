@@ -13,7 +13,13 @@
 #include "platform/log.h"
 #include "platform/quit_signals.h"
 #include "platform/sound.h"
+#include "presentation/camera_view.h"
 #include "presentation/cameras.h"
+#include "presentation/loading_screen.h"
+#include "presentation/menu_projection.h"
+#include "presentation/race_hud.h"
+#include "presentation/results_overlay.h"
+#include "presentation/text_drawing.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
 #include "race/command_line.h"
@@ -82,6 +88,7 @@ constexpr double max_frame_advance = 0.125;
 constexpr int warp_ticks = 100;
 constexpr double sound_base = 0.1; // of the Volume setting
 constexpr float menu_volume_factor = 0.25f;
+constexpr int loop_text_rows = 30;
 
 double wall_now()
 {
@@ -113,6 +120,59 @@ void choose_view()
         view_mode = view_loading;
 }
 
+void draw_view()
+{
+    const rider_state* rider = watched_rider();
+    switch (view_mode) {
+    case view_riding:
+        if (rider)
+            place_first_person_camera(rider_body(rider), watched_slot);
+        else
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (launch.show_hud)
+            draw_race_hud(watched_slot);
+        break;
+    case view_orbit:
+        place_orbit_view();
+        if (launch.show_hud)
+            draw_race_hud(watched_slot);
+        break;
+    case view_camera:
+        draw_camera_view();
+        if (launch.show_hud && camera_tracking)
+            draw_name_label(watched_slot);
+        break;
+    case view_editor:
+        draw_editor();
+        break;
+    case view_loading:
+        draw_loading_screen("");
+        break;
+    default: // the body view, which the program never enters
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+    }
+}
+
+// A line centred across the window, rows down from its top in rows of 30.
+void draw_loop_text(const char* text, int rows)
+{
+    glLoadIdentity();
+    begin_row_projection(loop_text_rows);
+    glTranslatef(0, -float(rows), 0);
+    draw_text_centred(1, 1, 1, 1, 0, loop_text_rows * view_half_width / view_half_height, text);
+    end_menu_projection();
+}
+
+// "Paused", and the warm-up notice of a client that watches its own rider without racing.
+void draw_loop_texts()
+{
+    if (paused && launch.show_pause)
+        draw_loop_text("Paused", 1);
+    if (watching_local_rider() && net_client.socket >= 0 && net_client.racing_slot == no_slot)
+        draw_loop_text("Warmup mode - collisions disabled", 28);
+}
+
 // 0 when the frame could not be presented.
 int draw_frame()
 {
@@ -126,17 +186,10 @@ int draw_frame()
         window_yres = window_height;
     }
     set_projection(window_width, window_height, float(fov_slider.value));
-    const rider_state* watched = watched_rider();
-    if (view_mode == view_riding && watched)
-        place_first_person_camera(rider_body(watched), watched_slot);
-    else if (view_mode == view_orbit)
-        place_orbit_view();
-    else if (view_mode == view_editor)
-        draw_editor();
-    else if (view_mode == view_loading)
-        draw_loading_screen("");
-    else // views whose drawing is not there yet
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw_view();
+    if (launch.show_hud)
+        draw_results_and_stats(watched_slot);
+    draw_loop_texts();
     if (launch.record_video && !paused && view_mode != view_loading)
         write_video_frame(window_width, window_height);
     take_pending_screenshot(window_width, window_height);

@@ -15,6 +15,7 @@
 #include "platform/sound.h"
 #include "presentation/bitmap_font.h"
 #include "presentation/gl_caps.h"
+#include "presentation/hud_pictures.h"
 #include "presentation/menu_state.h"
 #include "race/bike_setup.h"
 #include "race/command_line.h"
@@ -256,6 +257,7 @@ int prepare_game()
         return 0;
     set_up_gl();
     init_fonts();
+    load_hud_pictures();
     if (!end_gl_frame(game_display)) {
         log_printf("The first frame could not be shown; shutting down\n");
         return 0;

@@ -8,12 +8,10 @@
 #include "bike/rider_placement.h"
 #include "bike/rider_setup.h"
 #include "bike/rider_state.h"
-#include "platform/display.h"
 #include "platform/log.h"
 #include "platform/sound.h"
-#include "presentation/cameras.h"
+#include "presentation/loading_text.h"
 #include "presentation/particles.h"
-#include "presentation/projection.h"
 #include "race/bike_setup.h"
 #include "race/command_line.h"
 #include "race/demo_files.h"
@@ -80,19 +78,6 @@ const char* const bike_name_aliases[][2] = {
     {"rmz250", "rmz250(2008)"},
     {"yz250f", "yz250f(2008)"},
 };
-
-// Loading text: the loading screen over the display's next frame.
-void show_loading_text(const char* text)
-{
-    if (!game_display)
-        return;
-    display_frame* frame = begin_gl_frame(game_display);
-    if (!frame)
-        return;
-    set_projection(frame->width, frame->height, float(fov_slider.value));
-    draw_loading_screen(text);
-    end_gl_frame(game_display);
-}
 
 // A random cyclic permutation drawn from the race's generator seeded with the old race tick.
 void shuffle_robots()

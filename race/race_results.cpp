@@ -9,6 +9,7 @@
 #include "bike/rider_state.h"
 #include "platform/clock.h"
 #include "race/point_series.h"
+#include "race/race_figures.h"
 #include "race/race_order.h"
 #include "race/series_standings.h"
 #include "resources/whole_file.h"
@@ -25,13 +26,10 @@ rider_state* finished_rider(const race_order_entry& entry)
     return rider && rider_finished(rider) ? rider : nullptr;
 }
 
-// m:ss.mmm of a time in seconds, cut to whole milliseconds.
 void write_race_time(whole_file* file, double seconds)
 {
-    long long ms = (long long)(seconds * 1000);
-    long long minutes = ms / 60000;
-    whole_file_printf(
-        file, "%3d:%02d.%03d", int(minutes), int(ms / 1000 - minutes * 60), int(ms % 1000));
+    race_clock c = split_race_time(seconds);
+    whole_file_printf(file, "%3d:%02d.%03d", c.minutes, c.seconds, c.milliseconds);
 }
 
 void write_result_line(whole_file* file, const race_order_entry& entry, const rider_state* rider)

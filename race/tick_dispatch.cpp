@@ -257,6 +257,28 @@ void fly_free_camera()
     }
 }
 
+// The trackside camera in view, or the free camera, turns towards the watched bike.
+void aim_camera(const rider_state* rider, int switched)
+{
+    float target[3] = {0, 0, 0}, velocity[3] = {0, 0, 0};
+    if (rider) {
+        dBodyID frame = rider_frame_body(rider);
+        const dReal* p = dBodyGetPosition(frame);
+        const dReal* v = dBodyGetLinearVel(frame);
+        for (int i = 0; i < 3; i++) {
+            target[i] = float(p[i]);
+            velocity[i] = paused ? 0 : float(v[i]);
+        }
+    } else if (camera_tracking) {
+        return; // nothing to track
+    }
+    bool trackside = trackside_camera_index >= 0 && trackside_camera_index < camera_list.count;
+    track_camera* camera = trackside
+        ? &static_cast<track_camera*>(camera_list.items)[trackside_camera_index]
+        : &free_camera;
+    smooth_camera_direction(camera, control_values, target, velocity, trackside && switched);
+}
+
 void control_camera_view()
 {
     float sit = control_values[control_sit_dab];
@@ -264,13 +286,16 @@ void control_camera_view()
         camera_tracking = !camera_tracking;
     previous_tracking_key = sit;
     const rider_state* rider = watched_rider();
+    int switched = 0;
     if (camera_tracking && rider) {
         int g = gate_ahead(rider);
         int camera = g >= 0 && g < gate_camera_count ? gate_camera[g] : -1;
-        if (camera >= 0 && trackside_camera_index != -1 && camera != trackside_camera_index)
+        if (camera >= 0 && trackside_camera_index != -1 && camera != trackside_camera_index) {
             trackside_camera_index = camera;
+            switched = 1;
+        }
     }
-    // The trackside and free cameras turn towards the target here.
+    aim_camera(rider, switched);
     fly_free_camera();
 }
 

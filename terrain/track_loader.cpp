@@ -5,6 +5,7 @@
 #include "bike/collision_shape.h"
 #include "editor/editor.h"
 #include "platform/log.h"
+#include "presentation/loading_text.h"
 #include "presentation/particles.h"
 #include "race/game_state.h"
 #include "race/start_settings.h"
@@ -137,6 +138,7 @@ int load_track()
     start_list(&track_object_list, sizeof(track_object));
     start_list(&flagger_list, sizeof(flagger));
     create_object_grid();
+    show_loading_text("Loading track...");
 
     static const char* const terrain_files[] = {
         "terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo"};

@@ -12,6 +12,7 @@
 #include "tools/write_bike_assets.h"
 #include "tools/write_companion_maps.h"
 #include "tools/write_fonts.h"
+#include "tools/write_hud_pictures.h"
 #include "tools/write_models.h"
 #include "tools/write_point_series.h"
 #include "tools/write_textures.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv)
         !write_bike_variants(folder) || !write_fonts(folder) || !write_companion_maps(folder))
         return 1;
     if (!write_engine_sounds(folder) || !write_sample_track_edinfo(folder) ||
-        !write_point_series(folder))
+        !write_point_series(folder) || !write_hud_pictures(folder))
         return 1;
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -193,7 +195,9 @@ TEST_F(program_gl_test, tab_shows_the_robots_bike_in_the_orbit_view)
         std::vector<std::string> run_env = env;
         run_env.insert(run_env.end(), c.extra_env.begin(), c.extra_env.end());
         std::filesystem::remove(log_path());
-        program_process game = start_program({"--track", "tracks/riverside", "--nosound"}, run_env);
+        // The HUD covers the corners; the scene alone is checked here.
+        program_process game =
+            start_program({"--track", "tracks/riverside", "--nosound", "--hidden-hud"}, run_env);
         wait_for_race();
         std::string shot = user + c.shot;
         program_result result =
@@ -231,3 +235,170 @@ TEST_F(program_gl_test, tab_shows_the_robots_bike_in_the_orbit_view)
 }
 
 } // namespace
+
+namespace {
+
+// A P6 picture as xwdtopnm or the video stream gives it.
+struct ppm_picture {
+    int width = 0, height = 0;
+    const unsigned char* pixels = nullptr;
+    const unsigned char* at(int x, int y) const { return pixels + (size_t(y) * width + x) * 3; }
+};
+
+// The picture at the start of text; false when text holds no whole P6 picture there.
+bool parse_ppm(const std::string& text, size_t from, ppm_picture* out, size_t* end = nullptr)
+{
+    int w = 0, h = 0, max = 0, used = 0;
+    if (sscanf(text.c_str() + from, "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255)
+        return false;
+    size_t start = from + size_t(used) + 1;
+    if (text.size() < start + size_t(w) * h * 3)
+        return false;
+    *out = {w, h, reinterpret_cast<const unsigned char*>(text.data() + start)};
+    if (end)
+        *end = start + size_t(w) * h * 3;
+    return true;
+}
+
+bool close_to(const unsigned char* p, int r, int g, int b, int within)
+{
+    return std::abs(p[0] - r) <= within && std::abs(p[1] - g) <= within &&
+        std::abs(p[2] - b) <= within;
+}
+
+} // namespace
+
+TEST_F(program_gl_test, without_a_track_the_title_fills_the_screen)
+{
+    program_process game = start_program({"--nosound"}, env);
+    ASSERT_TRUE(wait_for_text(log_path(), "GL_RENDERER: ", time_limit))
+        << read_whole_file(log_path());
+    // Start-up goes on after the renderer is named: capture until the title's sky shows at the
+    // top-left corner, for as long as the program is given to start.
+    std::string capture = home + "/screen.ppm", screen;
+    ppm_picture shot;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(time_limit);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        status =
+            run_x_command(x.display, {"sh", "-c", "xwd -root -silent | xwdtopnm > " + capture});
+        screen = read_whole_file(capture);
+    } while (status == 0 && parse_ppm(screen, 0, &shot) &&
+        !close_to(shot.at(0, 0), 26, 38, 89, 8) && std::chrono::steady_clock::now() < deadline);
+    kill(game.pid, SIGINT);
+    program_result result = finish_program(&game, time_limit);
+    EXPECT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(parse_ppm(screen, 0, &shot));
+    ASSERT_EQ(shot.width, screen_width);
+    ASSERT_EQ(shot.height, screen_height);
+    // 4:3 cuts the 2:1 title at the sides only: its dusk sky along the top edge, the track's
+    // brown along the bottom one, and no black left over.
+    for (int x : {0, screen_width / 2, screen_width - 1}) {
+        const unsigned char* top = shot.at(x, 0);
+        EXPECT_TRUE(close_to(top, 26, 38, 89, 8))
+            << x << ": " << int(top[0]) << " " << int(top[1]) << " " << int(top[2]);
+    }
+    for (int x : {0, screen_width / 2}) {
+        const unsigned char* bottom = shot.at(x, screen_height - 1);
+        EXPECT_TRUE(close_to(bottom, 77, 51, 31, 12))
+            << x << ": " << int(bottom[0]) << " " << int(bottom[1]) << " " << int(bottom[2]);
+    }
+}
+
+TEST_F(program_gl_test, a_race_loads_with_its_texts_and_prints_the_eye_each_riding_frame)
+{
+    program_process game = start_program(
+        {"--track", "tracks/riverside", "--nosound", "--lock-fps", "30", "--print-orientation"},
+        env);
+    wait_for_race();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(game.pid, SIGINT);
+    program_result result = finish_program(&game, time_limit);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string log = read_whole_file(log_path());
+    size_t resetting = log.find("Resetting...\n"), track = log.find("Loading track...\n"),
+           bikes = log.find("Loading bikes...\n");
+    ASSERT_NE(resetting, std::string::npos) << log;
+    EXPECT_LT(resetting, track);
+    EXPECT_LT(track, bikes);
+    // One line a frame: each a thirtieth of a second of race ticks after the one before.
+    std::vector<double> times;
+    for (size_t at = result.out.find("t="); at != std::string::npos;
+         at = result.out.find("\nt=", at + 1)) {
+        double t = 0;
+        float v[9];
+        const char* line = result.out.c_str() + at + (result.out[at] == '\n');
+        ASSERT_EQ(sscanf(line, "t=%lf p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f", &t,
+                      &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]),
+            10)
+            << line;
+        times.push_back(t);
+    }
+    ASSERT_GE(times.size(), 10u) << result.out;
+    for (size_t i = 1; i < times.size(); i++) {
+        double step = (times[i] - times[i - 1]) * 128;
+        EXPECT_TRUE(std::fabs(step - 4) < 1e-3 || std::fabs(step - 5) < 1e-3) << step;
+    }
+}
+
+TEST_F(program_gl_test, the_hud_stands_in_its_corners_unless_hidden)
+{
+    for (bool hidden : {false, true}) {
+        std::vector<std::string> args = {
+            "--track", "tracks/riverside", "--nosound", "--lock-fps", "30", "--record-video"};
+        if (hidden)
+            args.push_back("--hidden-hud");
+        program_process game = start_program(args, env);
+        fcntl(game.out, F_SETFL, 0); // blocking reads
+        std::string stream;
+        char buffer[65536];
+        size_t frame_end = 0;
+        ppm_picture frame;
+        auto next_frame = [&] {
+            while (!parse_ppm(stream, frame_end, &frame, &frame_end)) {
+                ssize_t got = read(game.out, buffer, sizeof buffer);
+                if (got <= 0)
+                    return false;
+                stream.append(buffer, size_t(got));
+            }
+            return true;
+        };
+        ASSERT_TRUE(next_frame()) << "no frame";
+        EXPECT_EQ(run_x_command(x.display,
+                      {"sh", "-c",
+                          "xdotool windowfocus --sync $(xdotool search --name Tarnel | head -1) "
+                          "&& xdotool key Escape"}),
+            0);
+        for (int i = 0; i < 10; i++)
+            ASSERT_TRUE(next_frame());
+        // The pit board's white panel, the dial's dark face below its centre with the yellow
+        // gear digit in it, the map's black ground.
+        const unsigned char* board = frame.at(63, 203);
+        const unsigned char* face = frame.at(292, 226);
+        const unsigned char* digit = frame.at(292, 212);
+        const unsigned char* map = frame.at(266, 54);
+        bool board_shown = close_to(board, 255, 255, 255, 0);
+        bool face_shown = face[0] < 70 && face[1] < 70 && face[2] < 80;
+        bool digit_shown = digit[0] > 150 && digit[1] > 130 && digit[2] < 120;
+        bool map_shown = close_to(map, 0, 0, 0, 30);
+        if (hidden) {
+            EXPECT_FALSE(board_shown);
+            EXPECT_FALSE(digit_shown);
+            EXPECT_FALSE(map_shown);
+        } else {
+            EXPECT_TRUE(board_shown)
+                << int(board[0]) << " " << int(board[1]) << " " << int(board[2]);
+            EXPECT_TRUE(face_shown) << int(face[0]) << " " << int(face[1]) << " " << int(face[2]);
+            EXPECT_TRUE(digit_shown)
+                << int(digit[0]) << " " << int(digit[1]) << " " << int(digit[2]);
+            EXPECT_TRUE(map_shown) << int(map[0]) << " " << int(map[1]) << " " << int(map[2]);
+        }
+        close(game.out);
+        game.out = -1;
+        kill(game.pid, SIGINT);
+        program_result result = finish_program(&game, time_limit);
+        EXPECT_EQ(result.status, 0) << result.err;
+    }
+}

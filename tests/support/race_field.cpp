@@ -5,6 +5,27 @@
 
 #include "race/game_state.h"
 #include "race/race_order.h"
+#include "terrain/timing_gates.h"
+
+namespace {
+
+int small_course_gates[] = {0, 1, 2, gate_no_segment + 3, 0, 1, 2};
+
+} // namespace
+
+small_course::small_course()
+{
+    gate_count = 4;
+    gate_sequence = small_course_gates;
+    first_lap_entries = 3;
+    normal_lap_entries = 4;
+}
+
+small_course::~small_course()
+{
+    gate_count = first_lap_entries = normal_lap_entries = 0;
+    gate_sequence = nullptr;
+}
 
 rider_state* race_field::ride(
     int slot, int kind, const char* number, const std::vector<int>& ticks, const char* bike)

@@ -6,6 +6,13 @@
 
 #include "support/bare_rider.h"
 
+// The small course of the timing tests while it lives: the first lap passes gates 0, 1, 2 and
+// every further lap 3, 0, 1, 2, so lap n ends at course position 4n - 2. Untimed afterwards.
+struct small_course {
+    small_course();
+    ~small_course();
+};
+
 struct race_field {
     std::vector<std::unique_ptr<bare_rider>> riders;
     // The rider of slot (made once per slot) with these gate times in course order, -1 for a
