@@ -2,6 +2,7 @@
 // beside the same view's scene alone, drawn into a 640 x 480 window on the sample track;
 // "frame_share" is the overlay's time (the difference) as a share of a 1/30 s frame. Needs an
 // X display (run it under xvfb-run).
+#include "bike/rider_placement.h"
 #include "bike/rider_state.h"
 #include "platform/display.h"
 #include "presentation/bitmap_font.h"
@@ -24,7 +25,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -39,28 +39,32 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 // A finished field: every rider through the finish with its laps' gate times, listed as the
 // final results, each at its place on the track.
 struct finished_field {
-    dWorldID world = dWorldCreate();
-    std::vector<std::unique_ptr<rider_state>> riders;
+    std::vector<rider_state*> riders;
     finished_field()
     {
+        physics_world = dWorldCreate();
+        contact_joint_group = dJointGroupCreate(0);
         race_laps = 3;
         race_start_tick = 0;
         int gates = laps_completed(1 << 30) > 0 ? int(last_gate_of_lap(race_laps)) + 1 : 0;
         for (int s = 0; s < field_size; s++) {
-            auto r = std::make_unique<rider_state>();
-            r->frame = r->rider = dBodyCreate(world);
-            dBodySetPosition(r->frame, 200 + 20 * s, 30, 300 + 7 * s);
-            init_growable_array(&r->gate_times, sizeof(int));
+            char number[8];
+            snprintf(number, sizeof number, "%d", 20 + s);
+            rider_state* r =
+                create_rider_state("crf450(2013)", s, number, nullptr, nullptr, nullptr, nullptr);
+            float x = 200 + 20.0f * float(s), z = 300 + 7.0f * float(s);
+            const dReal* f = dBodyGetPosition(r->frame);
+            move_rider(r, x - float(f[0]),
+                terrain_height_at(active_terrain, x, z) + 1.5f - float(f[1]), z - float(f[2]));
             for (int g = 0; g < gates; g++)
-                record_gate_time(r.get(), g, 1664 + (g + 1) * (900 + 3 * s));
+                record_gate_time(r, g, 1664 + (g + 1) * (900 + 3 * s));
             r->gates_passed = gates;
             r->finished = 1;
-            snprintf(r->number, sizeof r->number, "%d", 20 + s);
-            rider_slots[s] = r.get();
+            rider_slots[s] = r;
             slot_kind[s] = slot_robot;
-            int last = gates > 0 ? gate_time(r.get(), gates - 1) : 0;
+            int last = gates > 0 ? gate_time(r, gates - 1) : 0;
             race_order[s] = results_list[s] = {s, gates, last};
-            riders.push_back(std::move(r));
+            riders.push_back(r);
         }
         race_order_count = field_size;
         results_written = 1;
@@ -68,12 +72,13 @@ struct finished_field {
     ~finished_field()
     {
         for (int s = 0; s < field_size; s++) {
-            free(riders[s]->gate_times.items);
+            free_rider_state(riders[s]);
             rider_slots[s] = nullptr;
         }
         race_order_count = 0;
         results_written = 0;
-        dWorldDestroy(world);
+        dJointGroupDestroy(contact_joint_group);
+        dWorldDestroy(physics_world);
     }
 };
 

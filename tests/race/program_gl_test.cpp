@@ -402,3 +402,44 @@ TEST_F(program_gl_test, the_hud_stands_in_its_corners_unless_hidden)
         EXPECT_EQ(result.status, 0) << result.err;
     }
 }
+
+// Tab twice turns from the saddle through the orbit view to the free camera; a digit looks
+// through a trackside camera with the running order along the top and the lap box at its right
+// end, and '0' goes back to the free camera alone.
+TEST_F(program_gl_test, digits_choose_a_trackside_camera_with_its_ticker)
+{
+    program_process game = start_program({"--track", "tracks/riverside", "--nosound"}, env);
+    wait_for_race();
+    std::string last = user + "/screenshot003.png";
+    program_result result = keys_then_end(&game,
+        "xdotool key Tab && sleep 0.3 && xdotool key Tab && sleep 0.3 && xdotool key s && "
+        "sleep 0.3 && xdotool key 1 && sleep 0.3 && xdotool key s && sleep 0.3 && "
+        "xdotool key 0 && sleep 0.3 && xdotool key s",
+        last);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const float row = screen_height / 40.0f; // the ticker's rows
+    const int band = int(1.75f * row);       // below the names, on the cells' black ground
+    for (int n = 1; n <= 3; n++) {
+        std::string shot = user + "/screenshot00" + std::to_string(n) + ".png";
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0, channels = 0;
+        char* text = nullptr;
+        ASSERT_TRUE(read_png(shot.c_str(), &pixels, &width, &height, &channels, &text)) << n;
+        ASSERT_EQ(width, screen_width);
+        auto at = [&](int x, int y) { return pixels + 3 * (size_t(y) * width + x); };
+        bool trackside = n == 2;
+        for (int x : {screen_width / 4, screen_width / 2}) {
+            const unsigned char* p = at(x, band);
+            if (trackside)
+                EXPECT_TRUE(close_to(p, 0, 0, 0, 0)) << x << ": " << int(p[0]) << " " << int(p[1])
+                                                     << " " << int(p[2]);
+            else
+                EXPECT_TRUE(sky_coloured(p)) << n << " " << x;
+        }
+        // The lap box's right end, beside its text: green while the first lap is under way.
+        const unsigned char* box = at(screen_width - 3, band);
+        EXPECT_EQ(close_to(box, 0, 255, 0, 0), trackside) << n;
+        free(pixels);
+        free(text);
+    }
+}
