@@ -313,10 +313,22 @@ TEST_F(program_gl_test, a_race_loads_with_its_texts_and_prints_the_eye_each_ridi
         {"--track", "tracks/riverside", "--nosound", "--lock-fps", "30", "--print-orientation"},
         env);
     wait_for_race();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Read until a dozen frames have printed, however slowly they come.
+    fcntl(game.out, F_SETFL, 0); // blocking reads
+    std::string printed;
+    char buffer[4096];
+    size_t lines = 0;
+    while (lines < 12) {
+        ssize_t got = read(game.out, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        printed.append(buffer, size_t(got));
+        lines = size_t(std::count(printed.begin(), printed.end(), '\n'));
+    }
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
+    result.out = printed + result.out;
     std::string log = read_whole_file(log_path());
     size_t resetting = log.find("Resetting...\n"), track = log.find("Loading track...\n"),
            bikes = log.find("Loading bikes...\n");
@@ -431,8 +443,8 @@ TEST_F(program_gl_test, digits_choose_a_trackside_camera_with_its_ticker)
         for (int x : {screen_width / 4, screen_width / 2}) {
             const unsigned char* p = at(x, band);
             if (trackside)
-                EXPECT_TRUE(close_to(p, 0, 0, 0, 0)) << x << ": " << int(p[0]) << " " << int(p[1])
-                                                     << " " << int(p[2]);
+                EXPECT_TRUE(close_to(p, 0, 0, 0, 0))
+                    << x << ": " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
             else
                 EXPECT_TRUE(sky_coloured(p)) << n << " " << x;
         }
