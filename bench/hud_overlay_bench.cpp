@@ -119,6 +119,9 @@ void riding_view_overlay(benchmark::State& state)
             }
             glFinish();
         };
+        // The first frame uploads the pictures and glyphs; it is no part of either figure.
+        view(true);
+        view(false);
         double with = 0, alone = 0;
         for (auto _ : state) {
             auto start = std::chrono::steady_clock::now();
