@@ -1,6 +1,8 @@
 // One step_world on the sample track with 1, 10, 40 and 160 riders, spread around the track or
-// packed together on the start straight as in a pile-up, beside the real-time budget of one
-// tick (1/128 s). "of_budget" is the tick's share of that budget.
+// packed together on the start straight as in a pile-up, on one thread and on the default pool,
+// beside the real-time budget of one tick (1/128 s). "of_budget" is the tick's share of that
+// budget; "contacts", "solver" (wheel effects and the ODE step) and "riders" (ruts and the
+// riders' own steps) split it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include "bike/rider_controls.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_state.h"
+#include "platform/worker_pool.h"
 #include "race/game_state.h"
 #include "race/world_step.h"
 #include "resources/data_folders.h"
@@ -89,6 +92,7 @@ void world_tick_bench(benchmark::State& state)
     }
     int count = int(state.range(0));
     bool pile_up = state.range(1) != 0;
+    start_worker_pool(int(state.range(2)));
     physics_world = dWorldCreate();
     dWorldSetGravity(physics_world, 0, -32, 0);
     contact_joint_group = dJointGroupCreate(0);
@@ -113,6 +117,8 @@ void world_tick_bench(benchmark::State& state)
     }
 
     double seconds = 0;
+    for (double& part : world_step_split)
+        part = 0;
     for (auto _ : state) {
         set_controls();
         auto start = bench_clock::now();
@@ -124,6 +130,10 @@ void world_tick_bench(benchmark::State& state)
     state.counters["step_world_us"] = tick_us;
     state.counters["budget_us"] = budget;
     state.counters["of_budget"] = tick_us / budget;
+    const char* parts[] = {"contacts", "solver", "riders"};
+    for (int i = 0; i < 3; i++)
+        state.counters[parts[i]] = world_step_split[i] / double(state.iterations()) * 1e6 / budget;
+    stop_worker_pool();
 
     for (int s = 0; s < rider_slot_count; s++)
         rider_slots[s] = nullptr;
@@ -138,6 +148,6 @@ void world_tick_bench(benchmark::State& state)
 } // namespace
 
 BENCHMARK(world_tick_bench)
-    ->ArgNames({"riders", "pile_up"})
-    ->ArgsProduct({{1, 10, 40, 160}, {0, 1}})
+    ->ArgNames({"riders", "pile_up", "threads"})
+    ->ArgsProduct({{1, 10, 40, 160}, {0, 1}, {1, default_pool_threads()}})
     ->Unit(benchmark::kMicrosecond);

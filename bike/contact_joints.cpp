@@ -29,21 +29,126 @@ void set_contact_softness(dContact* contact, float kp, float kd)
 
 namespace {
 
+thread_local deferred_changes* deferring = nullptr;
+
 bool finite3(const dReal* v) { return isfinite(v[0]) && isfinite(v[1]) && isfinite(v[2]); }
+
+deferred_change* new_change(deferred_change::kind_t kind)
+{
+    deferring->emplace_back();
+    deferred_change* change = &deferring->back();
+    change->kind = kind;
+    return change;
+}
+
+void make_change(const deferred_change& c)
+{
+    switch (c.kind) {
+    case deferred_change::contact_joint: {
+        dJointID joint = dJointCreateContact(physics_world, contact_joint_group, &c.contact);
+        dJointAttach(joint, c.body_1, c.body_2);
+        if (c.feedback)
+            dJointSetFeedback(joint, c.feedback);
+        break;
+    }
+    case deferred_change::body_force:
+        dBodyAddForce(c.body_1, c.force[0], c.force[1], c.force[2]);
+        break;
+    case deferred_change::body_force_at:
+        dBodyAddForceAtPos(
+            c.body_1, c.force[0], c.force[1], c.force[2], c.point[0], c.point[1], c.point[2]);
+        break;
+    case deferred_change::joint_attach:
+        dJointAttach(c.joint, c.body_1, c.body_2);
+        break;
+    case deferred_change::hit_tick:
+        *c.stamp = c.tick;
+        break;
+    }
+}
 
 } // namespace
 
-dJointID add_contact_joint(const dContact* contact, dBodyID body_1, dBodyID body_2)
+void add_contact_joint(
+    const dContact* contact, dBodyID body_1, dBodyID body_2, dJointFeedback* feedback)
 {
     // A body that has gone non-finite must not carry its values into the world step.
     const dSurfaceParameters& s = contact->surface;
     if (!(isfinite(s.mu) && isfinite(s.soft_erp) && isfinite(s.soft_cfm) &&
             finite3(contact->geom.pos) && finite3(contact->geom.normal) &&
             isfinite(contact->geom.depth) && finite3(contact->fdir1)))
-        return nullptr;
-    dJointID joint = dJointCreateContact(physics_world, contact_joint_group, contact);
-    dJointAttach(joint, body_1, body_2);
-    return joint;
+        return;
+    if (!deferring) {
+        dJointID joint = dJointCreateContact(physics_world, contact_joint_group, contact);
+        dJointAttach(joint, body_1, body_2);
+        if (feedback)
+            dJointSetFeedback(joint, feedback);
+        return;
+    }
+    deferred_change* c = new_change(deferred_change::contact_joint);
+    c->contact = *contact;
+    c->body_1 = body_1;
+    c->body_2 = body_2;
+    c->feedback = feedback;
+}
+
+void add_body_force(dBodyID body, dReal x, dReal y, dReal z)
+{
+    if (!deferring) {
+        dBodyAddForce(body, x, y, z);
+        return;
+    }
+    deferred_change* c = new_change(deferred_change::body_force);
+    c->body_1 = body;
+    c->force[0] = x;
+    c->force[1] = y;
+    c->force[2] = z;
+}
+
+void add_body_force_at(dBodyID body, const dReal force[3], const dReal point[3])
+{
+    if (!deferring) {
+        dBodyAddForceAtPos(body, force[0], force[1], force[2], point[0], point[1], point[2]);
+        return;
+    }
+    deferred_change* c = new_change(deferred_change::body_force_at);
+    c->body_1 = body;
+    for (int i = 0; i < 3; i++) {
+        c->force[i] = force[i];
+        c->point[i] = point[i];
+    }
+}
+
+void attach_joint(dJointID joint, dBodyID body_1, dBodyID body_2)
+{
+    if (!deferring) {
+        dJointAttach(joint, body_1, body_2);
+        return;
+    }
+    deferred_change* c = new_change(deferred_change::joint_attach);
+    c->joint = joint;
+    c->body_1 = body_1;
+    c->body_2 = body_2;
+}
+
+void store_hit_tick(int* stamp, int tick)
+{
+    if (!deferring) {
+        *stamp = tick;
+        return;
+    }
+    deferred_change* c = new_change(deferred_change::hit_tick);
+    c->stamp = stamp;
+    c->tick = tick;
+}
+
+void defer_changes_into(deferred_changes* changes) { deferring = changes; }
+
+void make_deferred_changes(deferred_changes* changes)
+{
+    for (const deferred_change& change : *changes)
+        make_change(change);
+    changes->clear();
 }
 
 void place_shape(collision_shape* shape, const float position[3], const float rotation[9])

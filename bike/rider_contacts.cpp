@@ -6,14 +6,16 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
 #include "bike/collision_shape.h"
 #include "bike/contact_joints.h"
 #include "bike/rider_state.h"
 #include "bike/shape_contact.h"
 #include "bike/terrain_contact.h"
+#include "platform/worker_pool.h"
 #include "presentation/limb_posing.h"
 #include "race/game_state.h"
-#include "resources/memory.h"
 #include "terrain/terrain_data.h"
 
 namespace {
@@ -137,22 +139,118 @@ rider_bound get_rider_bound(const rider_state* rider)
 // True only when no reach test of collide_riders can pass for the two riders: then the pair
 // would place no shape, touch nothing and change nothing. The margin is far above the
 // single-precision rounding of those tests' squared distances and reaches.
+bool spheres_apart(const double a[3], double radius_a, const double b[3], double radius_b)
+{
+    double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    double reach = radius_a + radius_b;
+    reach += 1.0 / 1024 + reach * 1e-4;
+    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > reach * reach;
+}
+
 bool riders_apart(const rider_bound* a, const rider_bound* b)
 {
     if (!a->usable || !b->usable)
         return false;
-    double d[3] = {
-        b->centre[0] - a->centre[0], b->centre[1] - a->centre[1], b->centre[2] - a->centre[2]};
-    double reach = a->radius + b->radius;
-    reach += 1.0 / 1024 + reach * 1e-4;
-    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > reach * reach;
+    return spheres_apart(a->centre, a->radius, b->centre, b->radius);
+}
+
+// The reach of each part as collide_riders measures it: as the first rider, the part shapes
+// about their bodies; as the second, the wheels' rings and the shapes but the wheels'.
+struct part_reach {
+    double centre[3];
+    double radius;
+};
+
+struct rider_reach {
+    rider_bound bound;
+    int first_count, second_count;
+    part_reach first[7], second[7];
+};
+
+part_reach reach_of(dBodyID body, float radius)
+{
+    const dReal* p = dBodyGetPosition(body);
+    return {{(double)(float)p[0], (double)(float)p[1], (double)(float)p[2]}, fabs((double)radius)};
+}
+
+void get_rider_reach(const rider_state* rider, rider_reach* out)
+{
+    out->bound = get_rider_bound(rider);
+    out->first_count = out->second_count = 0;
+    struct {
+        const collision_shape* shape;
+        dBodyID body;
+        bool as_second;
+    } parts[] = {
+        {rider->front_wheel_shape, rider->front_wheel, false},
+        {rider->rear_wheel_shape, rider->rear_wheel, false},
+        {rider->frame_shape, rider->frame, true},
+        {rider->fork_upper_shape, rider->fork_upper, true},
+        {rider->fork_lower_shape, rider->fork_lower, true},
+        {rider->swingarm_shape, rider->swingarm, true},
+        {rider->rider_shape, rider->rider, true},
+    };
+    for (auto& part : parts) {
+        if (!part.shape)
+            continue;
+        part_reach reach = reach_of(part.body, part.shape->radius);
+        out->first[out->first_count++] = reach;
+        if (part.as_second)
+            out->second[out->second_count++] = reach;
+    }
+    const wheel_contact* wheels[] = {&rider->front_contact, &rider->rear_contact};
+    for (const wheel_contact* wheel : wheels)
+        if (wheel->body)
+            out->second[out->second_count++] =
+                reach_of(wheel->body, fabsf(wheel->tube_radius) + fabsf(wheel->torus_radius));
+}
+
+// False only when collide_riders(a, b) cannot touch: no part of a reaches a part of b.
+bool parts_may_touch(const rider_reach* a, const rider_reach* b)
+{
+    if (!a->bound.usable || !b->bound.usable)
+        return true;
+    if (riders_apart(&a->bound, &b->bound))
+        return false;
+    for (int i = 0; i < a->first_count; i++)
+        for (int j = 0; j < b->second_count; j++)
+            if (!spheres_apart(a->first[i].centre, a->first[i].radius, b->second[j].centre,
+                    b->second[j].radius))
+                return true;
+    return false;
+}
+
+// The pair pass's records, kept from tick to tick: each rider's reach and, per rider of the
+// list, the later riders that it may touch.
+struct pair_pass {
+    std::vector<rider_reach> reach;
+    std::vector<std::vector<int>> near;
+    rider_state* const* riders;
+    int count;
+};
+pair_pass pairs;
+
+void list_near_riders(int i, void* context)
+{
+    pair_pass* pass = static_cast<pair_pass*>(context);
+    std::vector<int>& near = pass->near[(size_t)i];
+    near.clear();
+    for (int j = i + 1; j < pass->count; j++)
+        if (parts_may_touch(&pass->reach[(size_t)i], &pass->reach[(size_t)j]))
+            near.push_back(j);
+}
+
+void get_reach_of(int i, void* context)
+{
+    pair_pass* pass = static_cast<pair_pass*>(context);
+    get_rider_reach(pass->riders[i], &pass->reach[(size_t)i]);
 }
 
 } // namespace
 
 void start_bail(rider_state* rider)
 {
-    dJointAttach(rider->rider_joint, nullptr, nullptr);
+    attach_joint(rider->rider_joint, nullptr, nullptr);
     compute_limb_targets(
         rider, rider->crash_points[0].position, nullptr, rider->crash_points[1].position, nullptr);
     for (crash_point& point : rider->crash_points) {
@@ -313,16 +411,20 @@ void collide_rider_pairs(rider_state* const* riders, int count)
 {
     if (count < 2)
         return;
-    // The pairs change forces, joints and counters but move no body, so one bound per rider
-    // serves the whole pass.
-    rider_bound* bounds = (rider_bound*)xmalloc(sizeof(rider_bound) * (size_t)count);
-    for (int i = 0; i < count; i++)
-        bounds[i] = get_rider_bound(riders[i]);
-    for (int i = 0; i < count; i++)
-        for (int j = i + 1; j < count; j++)
-            if (!riders_apart(&bounds[i], &bounds[j]))
-                collide_riders(riders[i], riders[j], 0);
-    free(bounds);
+    // The pairs change forces, joints and counters but move no body, so the reaches measured
+    // first serve the whole pass; which pairs may touch is found on every thread, then the pairs
+    // are tested here in list order.
+    if (pairs.reach.size() < (size_t)count) {
+        pairs.reach.resize((size_t)count);
+        pairs.near.resize((size_t)count);
+    }
+    pairs.riders = riders;
+    pairs.count = count;
+    run_in_parallel(count, get_reach_of, &pairs);
+    run_in_parallel(count - 1, list_near_riders, &pairs);
+    for (int i = 0; i < count - 1; i++)
+        for (int j : pairs.near[(size_t)i])
+            collide_riders(riders[i], riders[j], 0);
 }
 
 void tether_body_points(

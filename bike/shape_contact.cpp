@@ -43,10 +43,15 @@ void push_apart(const shape_sphere* a, dBodyID body_a, const shape_sphere* b, dB
         x = isnan(x) ? 0.0f : -max_contact_force;
     if (x > max_contact_force)
         x = max_contact_force;
-    if (body_b && dBodyIsEnabled(body_b))
-        dBodyAddForceAtPos(body_b, n[0] * x, n[1] * x, n[2] * x, point[0], point[1], point[2]);
-    if (body_a && dBodyIsEnabled(body_a))
-        dBodyAddForceAtPos(body_a, n[0] * -x, n[1] * -x, n[2] * -x, point[0], point[1], point[2]);
+    const dReal at[3] = {point[0], point[1], point[2]};
+    if (body_b && dBodyIsEnabled(body_b)) {
+        const dReal push[3] = {n[0] * x, n[1] * x, n[2] * x};
+        add_body_force_at(body_b, push, at);
+    }
+    if (body_a && dBodyIsEnabled(body_a)) {
+        const dReal push[3] = {n[0] * -x, n[1] * -x, n[2] * -x};
+        add_body_force_at(body_a, push, at);
+    }
 }
 
 void copy_contact_fields(const wheel_contact* from, wheel_contact* to)

@@ -223,7 +223,7 @@ void apply_rolling_resistance(
     float k = s > 1.0f ? -f / s : -f;
     float force[3] = {u[0] * k, u[1] * k, u[2] * k};
     if (isfinite(force[0]) && isfinite(force[1]) && isfinite(force[2]))
-        dBodyAddForce(wheel->body, force[0], force[1], force[2]);
+        add_body_force(wheel->body, force[0], force[1], force[2]);
 }
 
 // The deepest contact that one triangle test finds over the cells of a range, cells out of
@@ -365,9 +365,7 @@ int add_wheel_terrain_contact(
             contact.fdir1[i] = d[i] * inverse;
         contact.surface.mode |= dContactFDir1;
     }
-    dJointID joint = add_contact_joint(&contact, wheel->body, nullptr);
-    if (joint)
-        dJointSetFeedback(joint, &wheel->feedback);
+    add_contact_joint(&contact, wheel->body, nullptr, &wheel->feedback);
     apply_rolling_resistance(terrain, wheel, material, q);
     return 1;
 }

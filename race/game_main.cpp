@@ -13,6 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/quit_signals.h"
 #include "platform/sound.h"
+#include "platform/worker_pool.h"
 #include "presentation/bitmap_font.h"
 #include "presentation/gl_caps.h"
 #include "presentation/hud_pictures.h"
@@ -32,6 +33,7 @@
 #include "race/settings.h"
 #include "race/start_settings.h"
 #include "race/track_discovery.h"
+#include "race/world_step.h"
 #include "resources/console.h"
 #include "resources/data_folders.h"
 #include "resources/memory.h"
@@ -179,6 +181,7 @@ int shut_down()
     if (track_folder)
         free_track();
     track_folder = nullptr;
+    stop_worker_pool();
     if (physics_world)
         dWorldDestroy(physics_world);
     physics_world = nullptr;
@@ -267,6 +270,7 @@ int prepare_game()
     physics_world = dWorldCreate();
     dWorldSetGravity(physics_world, 0, -32, 0);
     contact_joint_group = dJointGroupCreate(0);
+    start_physics_threads();
     // A demo names its track; the restart opens it again to play it.
     demo.file_to_play = launch.demo_file;
     if (launch.demo_file && open_demo_for_playback()) {

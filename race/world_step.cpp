@@ -1,12 +1,16 @@
 // The world step in its fixed order, and the online tests of which remote riders take part.
 #include "race/world_step.h"
 
+#include "bike/contact_joints.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_state.h"
 #include "bike/rider_step.h"
 #include "bike/wheel_effects.h"
 #include "bike/wheel_ruts.h"
+#include "platform/log.h"
+#include "platform/options.h"
+#include "platform/worker_pool.h"
 #include "presentation/particles.h"
 #include "race/game_state.h"
 #include "race/net_client.h"
@@ -20,6 +24,7 @@
 #include "terrain/object_grid.h"
 #include "terrain/track_objects.h"
 
+#include <chrono>
 #include <cmath>
 
 int false_start_ticks = 0;
@@ -29,6 +34,7 @@ int time_trial_active = 0;
 int best_lap_ticks = 0;
 int last_lap_ticks = 0;
 void (*gate_detector)(rider_state* rider) = nullptr;
+double world_step_split[3];
 
 namespace {
 
@@ -84,6 +90,35 @@ bool included_online(int k)
     return true;
 }
 
+// What each rider of the list made on a worker thread, kept from tick to tick.
+struct rider_contact_work {
+    deferred_changes changes;
+    object_pass_scratch scratch;
+};
+rider_contact_work contact_work[rider_slot_count];
+
+void collide_objects_deferred(int i, void* context)
+{
+    rider_state* const* list = static_cast<rider_state* const*>(context);
+    defer_changes_into(&contact_work[i].changes);
+    collide_rider_objects(list[i], &contact_work[i].scratch);
+    defer_changes_into(nullptr);
+}
+
+// Each rider's terrain and object contacts touch only its own records, so they are found on
+// every thread; their joints and forces are then made here in slot order.
+void collide_objects_of(rider_state* const* list, int count)
+{
+    if (pool_threads() == 1) {
+        for (int i = 0; i < count; i++)
+            collide_rider_objects(list[i]);
+        return;
+    }
+    run_in_parallel(count, collide_objects_deferred, const_cast<rider_state**>(list));
+    for (int i = 0; i < count; i++)
+        make_deferred_changes(&contact_work[i].changes);
+}
+
 void collide_offline()
 {
     rider_state* list[rider_slot_count];
@@ -96,9 +131,9 @@ void collide_offline()
             skip_rider_contacts(rider);
             continue;
         }
-        collide_rider_objects(rider);
         list[count++] = rider;
     }
+    collide_objects_of(list, count);
     heap_sort(list, count, sizeof(rider_state*), compare_rider_speed);
     collide_rider_pairs(list, count);
 }
@@ -185,6 +220,16 @@ void step_riders(bool online)
     }
 }
 
+using split_clock = std::chrono::steady_clock;
+
+void note_split(split_clock::time_point started, split_clock::time_point contacts_done,
+    split_clock::time_point solver_done)
+{
+    world_step_split[0] += std::chrono::duration<double>(contacts_done - started).count();
+    world_step_split[1] += std::chrono::duration<double>(solver_done - contacts_done).count();
+    world_step_split[2] += std::chrono::duration<double>(split_clock::now() - solver_done).count();
+}
+
 // A raised gate leans back about its x axis by lift x 3 pi / 16.
 void lean_start_gate(track_object* object, float lift)
 {
@@ -244,18 +289,22 @@ void step_world()
     for (int s = 0; s < rider_slot_count; s++)
         if (rider_slots[s] && slot_kind[s] == slot_history_driven)
             apply_history_at_tick(s, history_tick);
+    auto started = split_clock::now();
     if (online)
         collide_online();
     else
         collide_offline();
+    auto contacts_done = split_clock::now();
     emit_all_wheel_effects();
     dWorldStep(physics_world, tick_length);
     dJointGroupEmpty(contact_joint_group);
+    auto solver_done = split_clock::now();
     if (erode_strength > 0)
         for (int s = 0; s < rider_slot_count; s++)
             if (rider_slots[s] && slot_kind[s] != slot_history_driven)
                 press_wheel_ruts(rider_slots[s]);
     step_riders(online);
+    note_split(started, contacts_done, solver_done);
     step_particles();
     swing_start_gates();
     race_tick += 1;
@@ -322,6 +371,17 @@ int should_skip_history_rider(int slot)
     if (!own_rider())
         return 0;
     return included_online(slot) ? 0 : 1;
+}
+
+void start_physics_threads()
+{
+    int fallback = default_pool_threads();
+    int threads = get_option_int("physics-threads", fallback);
+    if (threads < 1 || threads > max_pool_threads) {
+        log_printf("Bad physics-threads %d, using %d\n", threads, fallback);
+        threads = fallback;
+    }
+    log_printf("Physics threads: %d\n", start_worker_pool(threads));
 }
 
 void raise_start_gates()

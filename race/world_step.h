@@ -14,12 +14,19 @@ extern float start_gate_lift[max_start_positions];
 extern int time_trial_active;
 extern int best_lap_ticks; // 0 = none
 extern int last_lap_ticks;
+// Seconds spent so far in the contacts, in the wheel effects and the ODE step, and in the ruts
+// and the riders' own steps, for the world tick benchmark.
+extern double world_step_split[3];
 
 // The gate detector's place in the step, after each counted rider's own step; null counts no
 // gates. Tests pass gates through it.
 extern void (*gate_detector)(rider_state* rider);
 
 void step_world();
+// The world step's worker threads, made with the physics world: the platform option
+// physics-threads, else the machine's cores less one (at most 16); 1 steps on this thread
+// alone. The count is logged.
+void start_physics_threads();
 // Every start gate up, as a race begins; the touches of the last race are forgotten.
 void raise_start_gates();
 

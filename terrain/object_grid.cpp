@@ -3,6 +3,7 @@
 #include "terrain/object_grid.h"
 
 #include "bike/collision_shape.h"
+#include "bike/contact_joints.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
@@ -59,6 +60,15 @@ void normalise(float v[3])
         v[i] /= length;
 }
 
+// A shape is placed before each use, so a copy of it gives the same contacts as the shape.
+collision_shape* own_shape_copy(object_pass_scratch* scratch, const collision_shape* shape)
+{
+    scratch->spheres.assign(shape->spheres, shape->spheres + shape->count);
+    scratch->shape = *shape;
+    scratch->shape.spheres = scratch->spheres.data();
+    return &scratch->shape;
+}
+
 } // namespace
 
 int object_grid_coordinate(float v)
@@ -112,32 +122,35 @@ void rebuild_object_grid()
         bin_track_object(i);
 }
 
-const growable_array* find_objects_near(float x, float z, float reach)
+const growable_array* find_objects_near(float x, float z, float reach, growable_array* lists)
 {
     int column0 = object_grid_coordinate(x - reach), column1 = object_grid_coordinate(x + reach);
     int row0 = object_grid_coordinate(z - reach), row1 = object_grid_coordinate(z + reach);
     if (row0 == row1 && column0 == column1)
         return &track_object_grid[row0 * object_grid_side + column0];
-    for (growable_array& list : merge_lists)
-        if (!list.items)
-            init_growable_array(&list, sizeof(int));
+    if (!lists)
+        lists = merge_lists;
+    for (int i = 0; i < 2; i++)
+        if (!lists[i].items)
+            init_growable_array(&lists[i], sizeof(int));
     int current = 0;
-    merge_lists[current].count = 0;
+    lists[current].count = 0;
     for (int row = row0; row <= row1; row++) {
         for (int column = column0; column <= column1; column++) {
-            merge_into(&merge_lists[1 - current], merge_lists[current],
+            merge_into(&lists[1 - current], lists[current],
                 track_object_grid[row * object_grid_side + column]);
             current = 1 - current;
         }
     }
-    return &merge_lists[current];
+    return &lists[current];
 }
 
-void collide_rider_objects(rider_state* rider)
+void collide_rider_objects(rider_state* rider, object_pass_scratch* scratch)
 {
     collide_rider_terrain(rider);
     const dReal* p = dBodyGetPosition(rider->frame);
-    const growable_array* near = find_objects_near(float(p[0]), float(p[2]), rider_object_reach);
+    const growable_array* near = find_objects_near(
+        float(p[0]), float(p[2]), rider_object_reach, scratch ? scratch->merge_lists : nullptr);
     static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const int* indices = cell_items(*near);
     for (int i = 0; i < near->count; i++) {
@@ -146,9 +159,20 @@ void collide_rider_objects(rider_state* rider)
             continue;
         const float position[3] = {object->x, object->y, object->z};
         const float* rotation = object->facing_distance != 0 ? identity : object->orientation;
-        if (check_object_bail(rider, object->shape, nullptr, position, rotation))
-            object->last_hit_tick = race_tick;
+        if (check_object_bail(rider,
+                scratch ? own_shape_copy(scratch, object->shape) : object->shape, nullptr, position,
+                rotation))
+            store_hit_tick(&object->last_hit_tick, race_tick);
     }
+}
+
+void free_object_pass_scratch(object_pass_scratch* scratch)
+{
+    for (growable_array& list : scratch->merge_lists) {
+        free(list.items);
+        list = {};
+    }
+    scratch->spheres = {};
 }
 
 void ground_orientation_at(float m[9], float x, float z, float heading)

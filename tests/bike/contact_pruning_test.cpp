@@ -1,10 +1,12 @@
 // Far cells and far rider pairs are left out of the contact tests: every result must be the
-// one of testing them all, bit for bit, and in the same order.
+// one of testing them all, bit for bit, and in the same order. The world step on several
+// threads must likewise ride exactly as on one.
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +22,14 @@
 #include "bike/terrain_contact.h"
 #include "race/game_state.h"
 #include "resources/heap_sort.h"
+#include "bike/packed_rider_state.h"
+#include "platform/worker_pool.h"
+#include "race/race_restart.h"
+#include "race/start_settings.h"
 #include "support/physics_fixture.h"
+#include "support/sample_race.h"
+#include "terrain/terrain_data.h"
+#include "tools/sample_track_ground.h"
 #include "support/terrain_fixture.h"
 #include "race/world_step.h"
 
@@ -323,6 +332,148 @@ TEST_F(contact_pruning_test, pair_pass_matches_testing_every_pair)
         pruned[first_difference] == reference[first_difference])
         first_difference++;
     EXPECT_EQ(first_difference, reference.size()) << "records differ at word " << first_difference;
+}
+
+uint64_t fold_bytes(uint64_t hash, const void* data, size_t size)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; i++)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+// Every rider's packed state and the poses of its bodies, as bytes.
+std::vector<unsigned char> field_bytes()
+{
+    std::vector<unsigned char> out;
+    auto append = [&](const void* data, size_t size) {
+        const unsigned char* b = static_cast<const unsigned char*>(data);
+        out.insert(out.end(), b, b + size);
+    };
+    for (int s = 0; s < rider_slot_count; s++) {
+        const rider_state* r = rider_slots[s];
+        if (!r)
+            continue;
+        packed_rider_state state;
+        pack_rider_state(r, &state);
+        append(state.bytes, sizeof state.bytes);
+        for (dBodyID b : bodies_of(r)) {
+            append(dBodyGetPosition(b), 3 * sizeof(dReal));
+            append(dBodyGetRotation(b), 12 * sizeof(dReal));
+            append(dBodyGetLinearVel(b), 3 * sizeof(dReal));
+            append(dBodyGetAngularVel(b), 3 * sizeof(dReal));
+        }
+    }
+    return out;
+}
+
+struct field_run {
+    std::vector<uint64_t> ticks; // one digest of field_bytes per tick
+    std::vector<unsigned char> last;
+    int bails = 0, touching_riders = 0;
+};
+
+// A rider in its rest pose at (x, z) facing heading, lifted clear of the ground by lift feet
+// and rolled about its own forward axis by roll radians.
+rider_state* place_field_rider(int slot, float x, float z, float heading, float lift, float roll)
+{
+    rider_state* r =
+        create_rider_state("crf450(2013)", slot, "1", nullptr, nullptr, nullptr, nullptr);
+    rotate_rider(r, 0, 0, 1, roll);
+    rotate_rider(r, 0, 1, 0, -(heading + 1.5707963f));
+    const dReal* f = dBodyGetPosition(r->frame);
+    float highest = -1e30f;
+    for (float dz = -4; dz <= 4; dz += 1)
+        for (float dx = -4; dx <= 4; dx += 1)
+            highest = fmaxf(highest, terrain_height_at(active_terrain, x + dx, z + dz));
+    move_rider(r, x - (float)f[0], highest + 0.3f + lift, z - (float)f[2]);
+    return r;
+}
+
+// 160 riders on the sample track: six rows of eight tangled on the start straight, the rest
+// spread around the loop, every tenth of those dropped upside down from high up; each rides on
+// controls of its own, stepped by step_world on a pool of the given size.
+field_run ride_field(int threads, int ticks)
+{
+    EXPECT_EQ(start_worker_pool(threads), threads);
+    race_tick = 0;
+    race_start_tick = 0;
+    double length = sample_track_length();
+    for (int i = 0; i < rider_slot_count; i++) {
+        float x, z, heading, lift = 0, roll = 0;
+        if (i < 48) {
+            sample_track_centre(sample_start_line_arc + 100 - 6.5 * (i / 8), &x, &z, &heading);
+            float across = 2.0f * ((float)(i % 8) - 3.5f);
+            x -= across * sinf(heading);
+            z += across * cosf(heading);
+        } else {
+            sample_track_centre(
+                sample_start_line_arc + 160 + (length - 200) * (i - 48) / 112, &x, &z, &heading);
+            if (i % 10 == 0) {
+                lift = 12;
+                roll = 3.1f;
+            }
+        }
+        rider_slots[i] = place_field_rider(i, x, z, heading, lift, roll);
+        slot_kind[i] = slot_local_human;
+    }
+    field_run run;
+    for (int t = 0; t < ticks; t++) {
+        for (int i = 0; i < rider_slot_count; i++) {
+            rider_state* r = rider_slots[i];
+            set_clutch(r, 1);
+            set_throttle(r, 0.3f + 0.7f * (float)((i * 7 + t / 64) % 5) / 4);
+            set_steering(r, 0.6f * sinf(0.013f * (float)t + 0.7f * (float)i));
+            set_front_brake(r, (t / 128 + i) % 6 == 0 ? 1.0f : 0.0f);
+        }
+        step_world();
+        std::vector<unsigned char> bytes = field_bytes();
+        run.ticks.push_back(fold_bytes(14695981039346656037ull, bytes.data(), bytes.size()));
+        if (t == ticks - 1)
+            run.last = bytes;
+    }
+    for (int s = 0; s < rider_slot_count; s++) {
+        run.bails += rider_slots[s]->bail_count;
+        run.touching_riders += rider_slots[s]->first_contact_tick >= 0;
+    }
+    free_slot_riders();
+    stop_worker_pool();
+    return run;
+}
+
+using world_step_threads_test = sample_race_test;
+
+TEST_F(world_step_threads_test, every_thread_count_rides_the_field_alike)
+{
+    restart({{0, lineup_human}});
+    free_slot_riders();
+    erode_strength = 20; // ruts change the ground the contacts read
+    int ticks = 256;
+    if (const char* text = getenv("TARNEL_FIELD_TICKS"))
+        ticks = atoi(text) > 0 ? atoi(text) : ticks;
+    // Each run starts on the ground as loaded.
+    std::vector<float> ground(terrain_record.heights,
+        terrain_record.heights + (size_t)terrain_record.dim * terrain_record.dim);
+    auto ride = [&](int threads) {
+        field_run run = ride_field(threads, ticks);
+        std::copy(ground.begin(), ground.end(), terrain_record.heights);
+        return run;
+    };
+    field_run reference = ride(1);
+    // The field crashes and piles up, so bails, rider contacts and forces are all in it.
+    EXPECT_GT(reference.bails, 0);
+    EXPECT_GT(reference.touching_riders, 40);
+    int counts[] = {2, default_pool_threads(), default_pool_threads()};
+    for (int threads : counts) {
+        field_run run = ride(threads);
+        ASSERT_EQ(run.ticks.size(), reference.ticks.size());
+        size_t tick = 0;
+        while (tick < run.ticks.size() && run.ticks[tick] == reference.ticks[tick])
+            tick++;
+        EXPECT_EQ(tick, run.ticks.size()) << threads << " threads differ from one at tick " << tick;
+        EXPECT_TRUE(run.last == reference.last) << threads << " threads";
+    }
+    erode_strength = 0;
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bike/rider_accessors.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_state.h"
+#include "platform/options.h"
+#include "platform/worker_pool.h"
 #include "race/game_state.h"
 #include "race/net_client.h"
 #include "race/race_order.h"
@@ -15,6 +18,7 @@
 #include "race/state_history.h"
 #include "race/world_step.h"
 #include "resources/heap_sort.h"
+#include "support/log_capture.h"
 #include "support/sample_race.h"
 #include "terrain/object_grid.h"
 #include "terrain/timing_gates.h"
@@ -285,6 +289,40 @@ TEST_F(off_course_test, a_spectator_sees_only_the_watched_local_rider)
     watched_slot = 1;
     EXPECT_EQ(should_skip_history_rider(0), 1);
     EXPECT_EQ(should_skip_history_rider(1), 0);
+}
+
+TEST(physics_threads_test, the_option_sizes_the_pool_and_is_logged)
+{
+    int fallback = default_pool_threads();
+    struct {
+        const char* options;
+        int threads;
+        const char* logged;
+    } cases[] = {
+        {"", fallback, nullptr},
+        {"[physics-threads:1]", 1, nullptr},
+        {"[physics-threads:3]", 3, nullptr},
+        {"[physics-threads:16]", 16, nullptr},
+        {"[physics-threads:0]", fallback, "Bad physics-threads 0, using "},
+        {"[physics-threads:17]", fallback, "Bad physics-threads 17, using "},
+    };
+    for (auto& c : cases) {
+        options_text = c.options;
+        begin_log_capture();
+        start_physics_threads();
+        EXPECT_EQ(pool_threads(), c.threads) << c.options;
+        std::string log = captured_log();
+        end_log_capture();
+        EXPECT_NE(
+            log.find("Physics threads: " + std::to_string(c.threads) + "\n"), std::string::npos)
+            << log;
+        if (c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        }
+        stop_worker_pool();
+        EXPECT_EQ(pool_threads(), 1);
+    }
+    options_text = nullptr;
 }
 
 } // namespace
