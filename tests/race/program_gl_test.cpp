@@ -45,10 +45,9 @@ struct program_gl_test : testing::Test {
         env = window_run_env(home, x.display);
     }
     std::string log_path() { return user + "/lastlog.txt"; }
-    // Types the keys (an xdotool command) into the game's window, waits for the screenshot
-    // file, then ends the game with Ctrl+C.
-    program_result keys_then_end(
-        program_process* game, const std::string& keys, const std::string& shot)
+    // Types the keys (an xdotool command) into the game's window and waits for the screenshot
+    // file.
+    void keys_then_wait(const std::string& keys, const std::string& shot)
     {
         EXPECT_EQ(
             run_x_command(x.display,
@@ -58,6 +57,12 @@ struct program_gl_test : testing::Test {
             0);
         for (int i = 0; i < 200 && !file_exists(shot); i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The same, then ends the game with Ctrl+C.
+    program_result keys_then_end(
+        program_process* game, const std::string& keys, const std::string& shot)
+    {
+        keys_then_wait(keys, shot);
         kill(game->pid, SIGINT);
         return finish_program(game, time_limit);
     }
@@ -422,12 +427,12 @@ TEST_F(program_gl_test, digits_choose_a_trackside_camera_with_its_ticker)
 {
     program_process game = start_program({"--track", "tracks/riverside", "--nosound"}, env);
     wait_for_race();
-    std::string last = user + "/screenshot003.png";
-    program_result result = keys_then_end(&game,
-        "xdotool key Tab && sleep 0.3 && xdotool key Tab && sleep 0.3 && xdotool key s && "
-        "sleep 0.3 && xdotool key 1 && sleep 0.3 && xdotool key s && sleep 0.3 && "
-        "xdotool key 0 && sleep 0.3 && xdotool key s",
-        last);
+    // Each picture is waited for before the next key, which a slow frame could take in too.
+    keys_then_wait("xdotool key Tab && sleep 0.3 && xdotool key Tab && sleep 0.3 && xdotool key s",
+        user + "/screenshot001.png");
+    keys_then_wait("xdotool key 1 && sleep 0.3 && xdotool key s", user + "/screenshot002.png");
+    program_result result = keys_then_end(
+        &game, "xdotool key 0 && sleep 0.3 && xdotool key s", user + "/screenshot003.png");
     EXPECT_EQ(result.status, 0) << result.err;
     const float row = screen_height / 40.0f; // the ticker's rows
     const int band = int(1.75f * row);       // below the names, on the cells' black ground
