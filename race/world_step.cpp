@@ -109,7 +109,7 @@ void collide_objects_deferred(int i, void* context)
 // every thread; their joints and forces are then made here in slot order.
 void collide_objects_of(rider_state* const* list, int count)
 {
-    if (pool_threads() == 1) {
+    if (pool_threads() == 1 || count < 2) {
         for (int i = 0; i < count; i++)
             collide_rider_objects(list[i]);
         return;
@@ -296,6 +296,8 @@ void step_world()
         collide_offline();
     auto contacts_done = split_clock::now();
     emit_all_wheel_effects();
+    // With ODE's own threads stepping islands at once the results differ from run to run, so the
+    // solver stays on this thread.
     dWorldStep(physics_world, tick_length);
     dJointGroupEmpty(contact_joint_group);
     auto solver_done = split_clock::now();

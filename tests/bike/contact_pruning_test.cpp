@@ -29,6 +29,7 @@
 #include "support/physics_fixture.h"
 #include "support/sample_race.h"
 #include "terrain/terrain_data.h"
+#include "terrain/track_objects.h"
 #include "tools/sample_track_ground.h"
 #include "support/terrain_fixture.h"
 #include "race/world_step.h"
@@ -342,7 +343,8 @@ uint64_t fold_bytes(uint64_t hash, const void* data, size_t size)
     return hash;
 }
 
-// Every rider's packed state and the poses of its bodies, as bytes.
+// Every rider's packed state and the poses of its bodies, the objects' hit stamps and the start
+// gates' lifts, as bytes.
 std::vector<unsigned char> field_bytes()
 {
     std::vector<unsigned char> out;
@@ -350,6 +352,9 @@ std::vector<unsigned char> field_bytes()
         const unsigned char* b = static_cast<const unsigned char*>(data);
         out.insert(out.end(), b, b + size);
     };
+    for (int i = 0; i < track_object_list.count; i++)
+        append(&get_track_object(i)->last_hit_tick, sizeof(int));
+    append(start_gate_lift, sizeof start_gate_lift);
     for (int s = 0; s < rider_slot_count; s++) {
         const rider_state* r = rider_slots[s];
         if (!r)
@@ -370,7 +375,7 @@ std::vector<unsigned char> field_bytes()
 struct field_run {
     std::vector<uint64_t> ticks; // one digest of field_bytes per tick
     std::vector<unsigned char> last;
-    int bails = 0, touching_riders = 0;
+    int bails = 0, touching_riders = 0, objects_hit = 0;
 };
 
 // A rider in its rest pose at (x, z) facing heading, lifted clear of the ground by lift feet
@@ -390,32 +395,37 @@ rider_state* place_field_rider(int slot, float x, float z, float heading, float 
     return r;
 }
 
-// 160 riders on the sample track: six rows of eight tangled on the start straight, the rest
-// spread around the loop, every tenth of those dropped upside down from high up; each rides on
-// controls of its own, stepped by step_world on a pool of the given size.
+// 160 riders on the sample track: a human and 47 robots on the start grid behind the raised
+// gates, the rest spread around the loop, every tenth of those dropped upside down from high
+// up; each rides on controls of its own (a robot on its auto pilot's once that steers it),
+// stepped by step_world on a pool of the given size.
 field_run ride_field(int threads, int ticks)
 {
     EXPECT_EQ(start_worker_pool(threads), threads);
     race_tick = 0;
-    race_start_tick = 0;
+    int codes[rider_slot_count] = {};
+    codes[0] = lineup_human;
+    for (int i = 1; i < 48; i++)
+        codes[i] = lineup_robot;
+    restart_race(codes, 0, 0, 0, 5, 0);
+    std::vector<int> free_slots;
+    for (int i = 0; i < rider_slot_count; i++)
+        if (!rider_slots[i])
+            free_slots.push_back(i);
+    EXPECT_GT(free_slots.size(), 0u);
+    EXPECT_LT(free_slots.size(), 150u);
     double length = sample_track_length();
-    for (int i = 0; i < rider_slot_count; i++) {
+    for (size_t k = 0; k < free_slots.size(); k++) {
         float x, z, heading, lift = 0, roll = 0;
-        if (i < 48) {
-            sample_track_centre(sample_start_line_arc + 100 - 6.5 * (i / 8), &x, &z, &heading);
-            float across = 2.0f * ((float)(i % 8) - 3.5f);
-            x -= across * sinf(heading);
-            z += across * cosf(heading);
-        } else {
-            sample_track_centre(
-                sample_start_line_arc + 160 + (length - 200) * (i - 48) / 112, &x, &z, &heading);
-            if (i % 10 == 0) {
-                lift = 12;
-                roll = 3.1f;
-            }
+        sample_track_centre(
+            sample_start_line_arc + 160 + (length - 200) * k / free_slots.size(), &x, &z, &heading);
+        if (k % 10 == 0) {
+            lift = 12;
+            roll = 3.1f;
         }
-        rider_slots[i] = place_field_rider(i, x, z, heading, lift, roll);
-        slot_kind[i] = slot_local_human;
+        int slot = free_slots[k];
+        rider_slots[slot] = place_field_rider(slot, x, z, heading, lift, roll);
+        slot_kind[slot] = slot_kind[0];
     }
     field_run run;
     for (int t = 0; t < ticks; t++) {
@@ -436,6 +446,8 @@ field_run ride_field(int threads, int ticks)
         run.bails += rider_slots[s]->bail_count;
         run.touching_riders += rider_slots[s]->first_contact_tick >= 0;
     }
+    for (int i = 0; i < track_object_list.count; i++)
+        run.objects_hit += get_track_object(i)->last_hit_tick >= 0;
     free_slot_riders();
     stop_worker_pool();
     return run;
@@ -446,7 +458,6 @@ using world_step_threads_test = sample_race_test;
 TEST_F(world_step_threads_test, every_thread_count_rides_the_field_alike)
 {
     restart({{0, lineup_human}});
-    free_slot_riders();
     erode_strength = 20; // ruts change the ground the contacts read
     int ticks = 256;
     if (const char* text = getenv("TARNEL_FIELD_TICKS"))
@@ -460,9 +471,11 @@ TEST_F(world_step_threads_test, every_thread_count_rides_the_field_alike)
         return run;
     };
     field_run reference = ride(1);
-    // The field crashes and piles up, so bails, rider contacts and forces are all in it.
+    // The field crashes, piles up and pushes on the gates, so bails, rider and object contacts
+    // and forces are all in it.
     EXPECT_GT(reference.bails, 0);
     EXPECT_GT(reference.touching_riders, 40);
+    EXPECT_GT(reference.objects_hit, 0);
     int counts[] = {2, default_pool_threads(), default_pool_threads()};
     for (int threads : counts) {
         field_run run = ride(threads);
