@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake pkg-config libsdl2-dev libopenal-dev libode-dev libpng-dev
   zlib1g-dev libgl-dev libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
-  xvfb xauth xdotool x11-utils x11-apps gzip netpbm)
+  xvfb xauth xdotool x11-utils x11-apps gzip netpbm povray)
 
 install_packages() {
   local missing=()

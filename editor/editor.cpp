@@ -13,6 +13,7 @@
 #include <cstring>
 
 editor_state editor;
+short_random editor_random = {1};
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "editor/undo_ring.h"
 #include "platform/growable_array.h"
+#include "resources/short_random.h"
 
 struct zepl_display;
 struct terrain_data;
@@ -66,6 +67,8 @@ struct editor_state {
 
 // The one editor; its arrays are null while no track is set up for editing.
 extern editor_state editor;
+// The editor's own random source (random decal angles, tile variants); tests seed it.
+extern short_random editor_random;
 
 void init_editor(zepl_display* display, terrain_data* terrain);
 // Releases everything init_editor took; safe without a set-up and when repeated.

@@ -67,6 +67,9 @@ float grid_height_at_level(const terrain_data* terrain, int level, int column, i
 {
     int b = block_size(terrain, level);
     int x0 = column & -b, z0 = row & -b;
+    // A block corner is a sample of the grid itself; the weights would round it.
+    if (column == x0 && row == z0)
+        return copy_height(terrain, column, row);
     return block_height(terrain, x0, z0, b, (float)(column - x0), (float)(row - z0));
 }
 

@@ -3,6 +3,7 @@
 #include "editor/undo_ring.h"
 
 #include "editor/editor.h"
+#include "editor/object_seating.h"
 #include "resources/memory.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_shading.h"
@@ -238,8 +239,10 @@ void undo_height_edit()
     ring.depth--;
     editor.edit_pending = 0;
     undo_level* level = &ring.levels[ring.head];
-    if (level->x1 >= level->x0)
+    if (level->x1 >= level->x0) {
         copy_rect(level, current_maps(), t->dim, false);
+        reseat_track_objects(level->x0, level->z0, level->x1, level->z1);
+    }
     t->heights_generation++;
     invalidate_ground_textures(t, 0, 0, t->dim, t->dim);
     editor.status_text = "Undo!";

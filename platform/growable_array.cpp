@@ -43,3 +43,34 @@ int array_append(growable_array* array, const void* element)
     array->count++;
     return 1;
 }
+
+int array_insert(growable_array* array, int index, const void* element)
+{
+    // The element may lie in the array itself, which the append can move.
+    size_t size = size_t(array->element_size);
+    unsigned char kept[256];
+    unsigned char* copy = size <= sizeof(kept) ? kept : static_cast<unsigned char*>(xmalloc(size));
+    if (element)
+        memcpy(copy, element, size);
+    else
+        memset(copy, 0, size);
+    int added = array_append(array, nullptr);
+    if (added) {
+        unsigned char* items = static_cast<unsigned char*>(array->items);
+        memmove(items + size_t(index + 1) * size, items + size_t(index) * size,
+            size_t(array->count - 1 - index) * size);
+        memcpy(items + size_t(index) * size, copy, size);
+    }
+    if (copy != kept)
+        free(copy);
+    return added;
+}
+
+void array_remove(growable_array* array, int index)
+{
+    size_t size = size_t(array->element_size);
+    unsigned char* items = static_cast<unsigned char*>(array->items);
+    memmove(items + size_t(index) * size, items + size_t(index + 1) * size,
+        size_t(array->count - 1 - index) * size);
+    array->count--;
+}

@@ -153,22 +153,23 @@ int read_height_field(terrain_data* terrain, const char* folder)
     return 1;
 }
 
-void write_height_field(terrain_data* terrain, whole_file* hf_file, whole_file* png_file)
+void find_height_range(const terrain_data* terrain, float* minimum, float* maximum)
 {
     size_t samples = (size_t)terrain->dim * terrain->dim;
-    float minimum = terrain->heights[0], maximum = terrain->heights[0];
+    *minimum = *maximum = terrain->heights[0];
     for (size_t k = 1; k < samples; k++) {
         float h = terrain->heights[k];
-        if (h < minimum)
-            minimum = h;
-        if (h > maximum)
-            maximum = h;
+        if (h < *minimum)
+            *minimum = h;
+        if (h > *maximum)
+            *maximum = h;
     }
-    terrain->min_height = minimum;
-    terrain->max_height = maximum;
-    whole_file_printf(
-        hf_file, "%d %f %f %f\n", terrain->levels, terrain->sample_spacing, minimum, maximum);
+}
 
+void write_height_png(
+    const terrain_data* terrain, float minimum, float maximum, whole_file* png_file)
+{
+    size_t samples = (size_t)terrain->dim * terrain->dim;
     uint16_t* values = (uint16_t*)xmalloc(samples * sizeof(uint16_t));
     double scale = maximum > minimum ? 1.0 / ((double)maximum - (double)minimum) : 0.0;
     for (size_t k = 0; k < samples; k++) {
@@ -177,4 +178,15 @@ void write_height_field(terrain_data* terrain, whole_file* hf_file, whole_file* 
     }
     write_png_grey16_into(png_file, values, terrain->dim, terrain->dim);
     free(values);
+}
+
+void write_height_field(terrain_data* terrain, whole_file* hf_file, whole_file* png_file)
+{
+    float minimum, maximum;
+    find_height_range(terrain, &minimum, &maximum);
+    terrain->min_height = minimum;
+    terrain->max_height = maximum;
+    whole_file_printf(
+        hf_file, "%d %f %f %f\n", terrain->levels, terrain->sample_spacing, minimum, maximum);
+    write_height_png(terrain, minimum, maximum, png_file);
 }

@@ -19,3 +19,8 @@ int read_height_field(terrain_data* terrain, const char* folder);
 // hf_file and the samples, quantised to 16 bits over that range, into png_file: two saves begun
 // by the caller, whose ok a failed write clears.
 void write_height_field(terrain_data* terrain, whole_file* hf_file, whole_file* png_file);
+// The lowest and highest sample.
+void find_height_range(const terrain_data* terrain, float* minimum, float* maximum);
+// The samples as 16-bit grey, minimum at 0 and maximum at 65535, rows along z.
+void write_height_png(
+    const terrain_data* terrain, float minimum, float maximum, whole_file* png_file);

@@ -46,4 +46,31 @@ TEST(growable_array_test, null_element_appends_zeros)
     free(array.items);
 }
 
+TEST(growable_array_test, insert_and_remove_keep_the_order_across_growth)
+{
+    growable_array array;
+    init_growable_array(&array, sizeof(int));
+    std::vector<int> model;
+    // Inserts at the front, the end and inside, past the first doubling; an element taken from
+    // the array itself survives the move of the storage.
+    for (int i = 0; i < 40; i++) {
+        int at = i % 3 == 0 ? 0 : (i % 3 == 1 ? array.count : array.count / 2);
+        if (i == 16) {
+            ASSERT_EQ(array_insert(&array, at, static_cast<int*>(array.items) + 3), 1);
+            model.insert(model.begin() + at, model[3]);
+            continue;
+        }
+        ASSERT_EQ(array_insert(&array, at, &i), 1);
+        model.insert(model.begin() + at, i);
+    }
+    for (int at : {0, 10, 37}) {
+        array_remove(&array, at);
+        model.erase(model.begin() + at);
+    }
+    ASSERT_EQ(array.count, (int)model.size());
+    for (int i = 0; i < array.count; i++)
+        EXPECT_EQ(static_cast<int*>(array.items)[i], model[i]) << i;
+    free(array.items);
+}
+
 } // namespace

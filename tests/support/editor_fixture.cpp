@@ -15,9 +15,31 @@
 #include "resources/memory.h"
 #include "terrain/terrain_data.h"
 
+void reset_editor_settings()
+{
+    struct slider_default {
+        slider_widget* slider;
+        double value;
+    };
+    const slider_default sliders[] = {{&zoom_slider, 1}, {&strength_slider, 3},
+        {&focus_slider, 0.5}, {&radius_slider, 64}, {&billboard_spacing_slider, 1},
+        {&billboard_height_slider, 0}, {&granularity_slider, 0}, {&tile_slider, 0},
+        {&decal_spacing_slider, 0.75}};
+    for (const slider_default& s : sliders)
+        s.slider->value = s.value;
+    tile_slider.max = 255;
+    submode_choice.current = 0;
+    segment_type_choice.current = 0;
+    orientation_choice.current = 2;
+    hide_different_choice.current = 0;
+    level_choice.current = 2;
+}
+
 void editor_test::SetUp()
 {
     track_records_test::SetUp();
+    reset_editor_settings();
+    seed_short_random(&editor_random, 1);
     size_t bytes = 3 * (size_t)ground()->dim * ground()->dim;
     ground()->shading = (unsigned char*)xmalloc(bytes);
     for (size_t k = 0; k < bytes; k++)
@@ -39,11 +61,6 @@ void editor_input_test::SetUp()
     menu_screen = -1;
     view_mode = view_editor;
     pointer_x = pointer_y = 0;
-    // The panel's settings outlive a track load; each test starts from the defaults.
-    zoom_slider.value = 1;
-    strength_slider.value = 3;
-    billboard_height_slider.value = 0;
-    segment_type_choice.current = 0;
     start_editor();
     lay_out();
 }

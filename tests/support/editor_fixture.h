@@ -40,6 +40,8 @@ class editor_input_test : public editor_test {
     int select_code() const;
     int pan_code() const;
 };
+// The panel's settings back at their defaults (they outlive a track load, so also a test).
+void reset_editor_settings();
 
 // A gradient between the two points with the given (distance, height, segment type) points;
 // the caller frees it with free_gradient.
