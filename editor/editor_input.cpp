@@ -2,14 +2,19 @@
 // actions, and the picks of gates and billboards at the cursor point.
 #include "editor/editor_input.h"
 
+#include "editor/decal_tools.h"
 #include "editor/editor.h"
 #include "editor/editor_panel.h"
 #include "editor/editor_save.h"
+#include "editor/editor_tools.h"
 #include "editor/editor_view.h"
 #include "editor/gradient_editing.h"
 #include "editor/gradients.h"
+#include "editor/pov_export.h"
+#include "editor/statue_tools.h"
 #include "race/frame_loop.h"
 #include "race/widget_keys.h"
+#include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
@@ -29,7 +34,6 @@ constexpr float view_key_share = 0.25f; // of the visible height
 constexpr float copy_offset = 10.0f;    // Copy Gradient's sideways shift
 constexpr float facing_heading = 3.25f; // and above: a statue turned toward the eye
 constexpr float two_pi = 6.2831855f;
-constexpr float pi = 3.14159265f;
 
 // The modes whose strokes run from a line anchor.
 bool line_mode(int mode)
@@ -104,16 +108,9 @@ void press_billboards(world_point c)
         billboard_height_slider.value = get_billboard(near)->y_offset;
         return;
     }
-    if (!track_billboard(editor.selected_billboard))
-        return;
-    // The record's own name: the texture's GL name is 0 without a window.
-    billboard from = *get_billboard(editor.selected_billboard);
-    int count = billboard_list.count;
-    int added = add_billboard(c.x, from.y_offset, c.z, from.width, from.height, from.texture_name);
-    if (billboard_list.count != count + 1)
-        return;
-    memcpy(get_billboard(added)->colour, from.colour, 3);
-    editor.placed_billboard = added;
+    int added = copy_selected_billboard(c.x, c.z);
+    if (added >= 0)
+        editor.placed_billboard = added;
 }
 
 void delete_billboard(world_point c)
@@ -216,19 +213,14 @@ int press_select()
     case mode_billboards:
         press_billboards(c);
         break;
-        // The statue and decal presses wait for their tools.
+    case mode_statues:
+        pick_statue(c.x, c.z);
+        break;
+    case mode_decals:
+        press_decal_tool(c.x, c.z);
+        break;
     }
     return 1;
-}
-
-bool flat_profile(const gradient* g)
-{
-    if (profile_point_count(g) > 2)
-        return false;
-    for (int k = 0; k < profile_point_count(g); k++)
-        if (profile_points(g)[k].height != 0.0f)
-            return false;
-    return true;
 }
 
 void release_select()
@@ -240,10 +232,55 @@ void release_select()
             commit_height_edit();
         const gradient* g = current_gradient_record();
         if (editor.mode == mode_gradient_placement && editor.drag_state != 0 && g &&
-            flat_profile(g))
+            is_flat_profile(g))
             flatten_gradient();
     }
     editor.press_state = 0;
+}
+
+int statue_key(int code)
+{
+    world_point c = cursor_point();
+    if (code == delete_code || code == 'x')
+        delete_statue(c.x, c.z);
+    else if (code == 'd')
+        copy_statue(c.x, c.z);
+    else
+        return 0;
+    return 1;
+}
+
+int decal_key(int code)
+{
+    world_point c = cursor_point();
+    const decal* decals = static_cast<const decal*>(editor.terrain->decals.items);
+    int current = editor.current_decal;
+    switch (code) {
+    case delete_code:
+    case 'x':
+        delete_decals(c.x, c.z, 0);
+        return 1;
+    case 'X':
+        delete_decals(c.x, c.z, brush_radius());
+        return 1;
+    case 'd':
+        place_decal(c.x, c.z, 1);
+        return 1;
+    case 'm':
+        select_decals(c.x, c.z, 1, 0);
+        return 1;
+    case 'M':
+        select_decals(c.x, c.z, 0, brush_radius());
+        return 1;
+    case '{':
+    case '}':
+        if (decals && current >= 0 && current < editor.terrain->decals.count) {
+            decal kept = decals[current];
+            transform_selected_decals(kept, kept, code == '{' ? 0.9375f : 1.0666667f);
+        }
+        return 1;
+    }
+    return 0;
 }
 
 // The key table, with the pointer off the panel: 1 when the key is one of the editor's.
@@ -285,7 +322,9 @@ int table_key(int code)
     case 'f':
         flatten_gradient();
         return 1;
-    case 'i': // statue interpolation waits for the statue tools
+    case 'i':
+        if (mode == mode_statues)
+            interpolate_statues();
         return 1;
     case 'l':
         if (line_mode(mode)) {
@@ -298,7 +337,8 @@ int table_key(int code)
             }
         }
         return 1;
-    case 'p': // the scene export waits for its own tool
+    case 'p':
+        editor.status_text = export_track_pov() ? "Pov!" : "Pov failed!";
         return 1;
     case 's':
         save_edited_track();
@@ -318,13 +358,10 @@ int table_key(int code)
         delete_billboard(cursor_point());
         return 1;
     }
-    // The statue and decal keys are taken and wait for their tools.
-    if (mode == mode_statues && (code == delete_code || code == 'x' || code == 'd'))
-        return 1;
-    if (mode == mode_decals &&
-        (code == delete_code || code == 'x' || code == 'X' || code == 'd' || code == 'm' ||
-            code == 'M' || code == '{' || code == '}'))
-        return 1;
+    if (mode == mode_statues)
+        return statue_key(code);
+    if (mode == mode_decals)
+        return decal_key(code);
     return 0;
 }
 
@@ -401,12 +438,6 @@ void set_switch_point(int on)
     replace_lap_entries(g, g + gate_no_segment);
 }
 
-float wrap_heading(float angle)
-{
-    float t = (angle + pi) / two_pi;
-    return (t - floorf(t)) * two_pi - pi;
-}
-
 void snap_statue_to_gradient()
 {
     const gradient* g = current_gradient_record();
@@ -442,12 +473,14 @@ void snap_statue_to_gradient()
         statue->x = g->x0 + px;
         statue->z = g->z0 + pz;
     }
-    heading = wrap_heading(heading);
+    heading = wrap_editor_heading(heading);
     if (statue->heading <= -two_pi)
         statue->heading = heading - 2 * two_pi; // stays upright
     else if (statue->heading < facing_heading)
         statue->heading = heading;
     drop_to_ground(statue);
+    follow_start_gate(s);
+    rebuild_object_grid();
     if (editor.terrain)
         editor.terrain->modified = 1;
 }

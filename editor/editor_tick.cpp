@@ -4,6 +4,7 @@
 #include "editor/editor.h"
 #include "editor/editor_input.h"
 #include "editor/editor_panel.h"
+#include "editor/editor_tools.h"
 #include "editor/editor_view.h"
 #include "race/frame_loop.h"
 #include "race/widget_keys.h"
@@ -28,5 +29,6 @@ void update_editor()
             editor_panel_click(held_select_code);
         return;
     }
-    // The current mode's tool runs here while the select key is held.
+    world_point c = cursor_point();
+    run_editor_tool(c.x, c.z, world_per_pixel());
 }

@@ -13,6 +13,7 @@
 #include "terrain/track_objects.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -45,22 +46,12 @@ void brush_step(float cx, float cz, float world_per_pixel)
     apply_height_brush(editor.mode, ax, az, cx, cz, radius, core);
 }
 
-bool flat_profile(const gradient* g)
-{
-    if (profile_point_count(g) > 2)
-        return false;
-    for (int k = 0; k < profile_point_count(g); k++)
-        if (profile_points(g)[k].height != 0.0f)
-            return false;
-    return true;
-}
-
 void place_gradient(float cx, float cz)
 {
     gradient* g = current_gradient_record();
     if (!g)
         return;
-    bool flat = flat_profile(g);
+    bool flat = is_flat_profile(g);
     if (editor.drag_state == 1) {
         if (!flat) {
             g->x1 += cx - g->x0;
@@ -149,8 +140,8 @@ bool billboard_near(float cx, float cz, float reach)
 
 void billboard_trail(float cx, float cz)
 {
-    int s = editor.selected_billboard, p = editor.placed_billboard;
-    if (s < 0 || s >= billboard_list.count || p < 0 || p >= billboard_list.count)
+    int p = editor.placed_billboard;
+    if (p < 0 || p >= billboard_list.count)
         return;
     const billboard* placed = get_billboard(p);
     float reach = placed->width * (float)billboard_spacing_slider.value;
@@ -158,19 +149,30 @@ void billboard_trail(float cx, float cz)
     // Without a width every tick would add a copy on the last.
     if (!(reach > 0) || dx * dx + dz * dz < reach * reach || billboard_near(cx, cz, reach))
         return;
-    billboard selected = *get_billboard(s);
-    int made = add_billboard(
-        cx, selected.y_offset, cz, selected.width, selected.height, selected.texture_name);
-    if (made < 0 || made == s)
-        return;
-    for (int c = 0; c < 3; c++)
-        get_billboard(made)->colour[c] = selected.colour[c];
-    editor.placed_billboard = made;
+    int made = copy_selected_billboard(cx, cz);
+    if (made >= 0)
+        editor.placed_billboard = made;
 }
 
 bool paced(int period, int ticks) { return ticks % period == 0; }
 
 } // namespace
+
+int copy_selected_billboard(float x, float z)
+{
+    int s = editor.selected_billboard;
+    if (s < first_track_billboard || s >= billboard_list.count)
+        return -1;
+    // By value, as the list may move; the record's own name, as the texture's GL name is 0
+    // without a window.
+    billboard from = *get_billboard(s);
+    int count = billboard_list.count;
+    int added = add_billboard(x, from.y_offset, z, from.width, from.height, from.texture_name);
+    if (billboard_list.count != count + 1)
+        return -1;
+    memcpy(get_billboard(added)->colour, from.colour, 3);
+    return added;
+}
 
 void run_editor_tool(float cx, float cz, float world_per_pixel)
 {

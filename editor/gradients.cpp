@@ -178,3 +178,13 @@ float radial_gradient_height(const gradient* g, float x, float z)
     }
     return gradient_height_at(g, r);
 }
+
+bool is_flat_profile(const gradient* g)
+{
+    if (profile_point_count(g) > 2)
+        return false;
+    for (int k = 0; k < profile_point_count(g); k++)
+        if (profile_points(g)[k].height != 0.0f)
+            return false;
+    return true;
+}

@@ -45,6 +45,8 @@ int insert_profile_point(gradient* g, int k, float distance, float height, int t
 void remove_profile_point(gradient* g, int k);
 void clear_profile(gradient* g);
 
+// At most two points, all at height 0: the profile follows the gradient's length.
+bool is_flat_profile(const gradient* g);
 // |(x1 - x0, z1 - z0)| in single precision.
 float gradient_length(const gradient* g);
 
