@@ -1,5 +1,5 @@
 // The Raise brush in the tarnel program on an X server of its own: Tab opens the map, the left
-// button held a second at the window's centre raises the ground there, 's' saves. The saved
+// button held at the window's centre raises the ground there, 's' saves. The saved
 // terrain is 8 ft higher under the brush's core and unchanged beyond its reach; the object and
 // gate files are as the game data has them.
 #include <gtest/gtest.h>
@@ -40,14 +40,29 @@ TEST(editor_tools_program_gl_test, a_held_raise_saves_a_mound_8_ft_high)
         {"--track", "tracks/riverside", "--editor", "--nosound"}, window_run_env(home, x.display));
     ASSERT_TRUE(wait_for_text(user + "/lastlog.txt", "MB texture memory used", time_limit))
         << read_whole_file(user + "/lastlog.txt");
-    // The map opens centred on the terrain: the window's centre is the terrain's centre.
-    EXPECT_EQ(run_x_command(x.display,
-                  {"sh", "-c",
-                      "xdotool windowfocus --sync $(xdotool search --name Tarnel | head -1) && "
-                      "xdotool key Tab && sleep 0.5 && xdotool mousemove 160 120 && sleep 0.5 && "
-                      "xdotool mousedown 1 && sleep 1 && xdotool mouseup 1 && sleep 0.3 && "
-                      "xdotool key s"}),
-        0);
+    // The map opens centred on the terrain: the window's centre is the terrain's centre. A slow
+    // frame gives all the input of its time to one tick, so a press and its release could meet
+    // there and no tool would run: each step waits for what the screen shows instead. The
+    // editor is up when the panel's grey covers the top left corner, where the riding view has
+    // sky, and the screen stays still; the press is held until the picture changes.
+    const char* script = R"sh(
+        shot() { xwd -root -silent | md5sum; }
+        panel() { xwd -root -silent | xwdtopnm 2>/dev/null |
+            pnmcut -left 10 -top 3 -width 1 -height 1 | pnmtoplainpnm | tail -1 |
+            awk '{ exit !($3 - $1 < 40) }'; }
+        xdotool windowfocus --sync $(xdotool search --name Tarnel | head -1) || exit 1
+        xdotool key Tab && xdotool mousemove 160 120 || exit 1
+        still=""; last=""; n=0
+        while [ $n -lt 900 ]; do
+            now=$(shot); if [ "$now" = "$last" ] && panel; then still=$now; break; fi
+            last=$now; n=$((n + 1)); sleep 0.2
+        done
+        [ -n "$still" ] || exit 2
+        xdotool mousedown 1 || exit 1
+        n=0; while [ "$(shot)" = "$still" ] && [ $n -lt 900 ]; do n=$((n + 1)); sleep 0.2; done
+        sleep 0.5; xdotool mouseup 1 && sleep 0.3 && xdotool key s
+    )sh";
+    EXPECT_EQ(run_x_command(x.display, {"sh", "-c", script}), 0);
     for (int i = 0; i < time_limit * 20 && !file_exists(track + "/terrain.png"); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(game.pid, SIGTERM);
