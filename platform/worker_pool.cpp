@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -64,6 +65,9 @@ void worker_main()
     }
 }
 
+// A fatal path that leaves through exit() must not meet running workers in the destructors.
+void stop_at_exit() { stop_worker_pool(); }
+
 } // namespace
 
 int default_pool_threads()
@@ -84,6 +88,9 @@ int start_worker_pool(int threads)
         threads = 1;
     if (threads > max_pool_threads)
         threads = max_pool_threads;
+    static bool exit_hook = false;
+    if (!exit_hook && threads > 1)
+        exit_hook = atexit(stop_at_exit) == 0;
     stopping = false;
     for (int i = 1; i < threads; i++) {
         try {
@@ -103,8 +110,12 @@ void stop_worker_pool()
         stopping = true;
     }
     work_posted.notify_all();
-    for (std::thread& worker : workers)
-        worker.join();
+    for (std::thread& worker : workers) {
+        if (worker.get_id() == std::this_thread::get_id())
+            worker.detach(); // exit() called from a task
+        else
+            worker.join();
+    }
     workers.clear();
 }
 

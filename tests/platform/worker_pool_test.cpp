@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -68,6 +69,16 @@ TEST(worker_pool_test, one_thread_runs_the_loop_in_order_on_the_caller)
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_GE(default_pool_threads(), 1);
     EXPECT_LE(default_pool_threads(), max_pool_threads);
+}
+
+TEST(worker_pool_test, a_fatal_exit_with_workers_running_keeps_its_status)
+{
+    EXPECT_EXIT(
+        {
+            start_worker_pool(4);
+            exit(3);
+        },
+        testing::ExitedWithCode(3), "");
 }
 
 } // namespace

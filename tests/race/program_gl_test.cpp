@@ -83,6 +83,7 @@ size_t find_after(const std::string& text, const std::string& what, size_t from)
 
 TEST_F(program_gl_test, ctrl_c_ends_a_race_through_the_shutdown)
 {
+    env.push_back("ZEPL_OPTIONS=[physics-threads:3]");
     program_process game = start_program(
         {"--track", "tracks/riverside", "--nosound", "--debug", "--password", "hunter2"}, env);
     wait_for_race();
@@ -100,6 +101,9 @@ TEST_F(program_gl_test, ctrl_c_ends_a_race_through_the_shutdown)
     ASSERT_NE(at, std::string::npos);
     at = find_after(log, "GL_RENDERER: ", at);
     ASSERT_NE(at, std::string::npos);
+    // The world step's pool is made once, with the physics world, and joined at the shutdown.
+    EXPECT_NE(log.find("Physics threads: 3\n", at), std::string::npos) << log;
+    EXPECT_EQ(log.find("Physics threads:", log.find("Physics threads:") + 1), std::string::npos);
     // The shutdown frees the bikes, then the track.
     size_t bikes = log.rfind("Deallocating bikes\n"),
            done = log.rfind("Finished deallocating bikes\n"),
