@@ -5,6 +5,7 @@
 #include "editor/editor_panel.h"
 #include "editor/gradients.h"
 #include "editor/object_seating.h"
+#include "editor/stroke_geometry.h"
 #include "editor/triangle_grid.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_shading.h"
@@ -90,18 +91,6 @@ struct disc_mean {
     }
 };
 
-float distance_to_segment(float qx, float qz, float ax, float az, float px, float pz)
-{
-    float vx = px - ax, vz = pz - az;
-    float t = vx * (qx - ax) + vz * (qz - az);
-    float l2 = vx * vx + vz * vz;
-    if (t >= l2)
-        return std::hypot(qx - px, qz - pz);
-    if (t > 0)
-        return std::hypot(qx - (ax + vx * t / l2), qz - (az + vz * t / l2));
-    return std::hypot(qx - ax, qz - az);
-}
-
 // Smudge: the stroke-start surface along the way from the cursor towards its trailing anchor.
 float smudge_target(const terrain_data* t, float qx, float qz, float px, float pz)
 {
@@ -141,7 +130,7 @@ void apply_height_brush(int mode, float ax, float az, float px, float pz, float 
     for (int i = r.z0; i <= r.z1; i++) {
         for (int j = r.x0; j <= r.x1; j++) {
             float qx = (float)j * spacing, qz = (float)i * spacing;
-            float d = distance_to_segment(qx, qz, ax, az, px, pz);
+            float d = distance_to_stroke(qx, qz, ax, az, px, pz);
             if (d >= outer)
                 continue;
             float weight = 1;

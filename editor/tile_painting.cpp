@@ -3,6 +3,7 @@
 
 #include "editor/editor.h"
 #include "editor/editor_panel.h"
+#include "editor/stroke_geometry.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_shading.h"
 
@@ -45,18 +46,6 @@ int painted_type(const terrain_data* terrain, int m)
     if (count < 2)
         return m;
     return candidates[next_short_random(&editor_random) % count];
-}
-
-float distance_to_segment(float qx, float qz, float ax, float az, float bx, float bz)
-{
-    float vx = bx - ax, vz = bz - az;
-    float l2 = vx * vx + vz * vz;
-    float t = (qx - ax) * vx + (qz - az) * vz;
-    if (t >= l2)
-        return std::hypot(qx - bx, qz - bz);
-    if (t > 0)
-        return std::hypot(qx - (ax + vx * t / l2), qz - (az + vz * t / l2));
-    return std::hypot(qx - ax, qz - az);
 }
 
 // The neighbours of a painted tile and the corners of each that touch it.
@@ -115,7 +104,7 @@ void paint_tilemap(float ax, float az, float bx, float bz, float radius)
     for (int j = z0 | 1; j <= z1; j += 2) {
         for (int i = x0 | 1; i <= x1; i += 2) {
             float qx = (float)i * spacing, qz = (float)j * spacing;
-            if (distance_to_segment(qx, qz, ax, az, bx, bz) > radius)
+            if (distance_to_stroke(qx, qz, ax, az, bx, bz) > radius)
                 continue;
             int tx = i / 2, tz = j / 2;
             store_tile(terrain, tx, tz, painted_type(terrain, m));
