@@ -31,3 +31,9 @@ rider_state* watched_rider()
     return watched_slot >= 0 && watched_slot < rider_slot_count ? rider_slots[watched_slot]
                                                                  : nullptr;
 }
+
+rider_state* local_rider()
+{
+    rider_state* rider = watched_rider();
+    return rider && slot_kind[watched_slot] == slot_local_human ? rider : nullptr;
+}

@@ -42,3 +42,6 @@ extern const char* track_folder; // null when no track is loaded
 void set_message_lines(int lines);
 // The rider of watched_slot; null when the slot is empty or no slot.
 rider_state* watched_rider();
+// The rider the player rides: the watched slot's when it holds a local human, else null (also
+// after a failed track load, when no slot has a rider).
+rider_state* local_rider();
