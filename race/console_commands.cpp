@@ -6,12 +6,14 @@
 #include "bike/engine_sound.h"
 #include "bike/rider_accessors.h"
 #include "race/bike_setup.h"
+#include "race/demo_files.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/net_client.h"
 #include "race/net_wire.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
+#include "race/world_step.h"
 #include "resources/console.h"
 #include "resources/file_index.h"
 #include "resources/number_text.h"
@@ -33,6 +35,8 @@ double last_chat_time = -1e9;
 namespace {
 
 constexpr int max_setup_name = 1015;
+constexpr size_t max_demo_name = 1016;
+const char demo_suffix[] = ".zrdemo";
 constexpr int max_upload_path = 1024;
 const char outgoing_prefix[] = "@outgoing/";
 const char upload_name_prefix[] = "namefile ";
@@ -166,9 +170,37 @@ int tune_pipe(const char* arguments)
         reading = reading && read_finite_float(at, &value, &at);
     for (int& band : bands)
         reading = reading && read_int_at(&at, &band);
-    set_pipe_filter(&engine_sounds[watched_slot].profile, values[0], values[1], values[2],
-        bands[0], bands[1]);
+    set_pipe_filter(
+        &engine_sounds[watched_slot].profile, values[0], values[1], values[2], bands[0], bands[1]);
     post("Pipe updated");
+    return 1;
+}
+
+// The text after the name and one more character; a line that ends at the name has no word.
+int name_demo(const char* arguments)
+{
+    if (!demo.recording || time_trial_active) {
+        post("Not currently recording a demo");
+        return 1;
+    }
+    const char* word = skip_blanks(*arguments ? arguments + 1 : arguments);
+    size_t length = 0;
+    while (word[length] && !is_blank(word[length]))
+        length++;
+    if (length == 0) {
+        post("Usage: namedemo <name>");
+        return 1;
+    }
+    if (length > max_demo_name) {
+        post("Name too long");
+        return 1;
+    }
+    std::string name(word, length);
+    size_t suffix = sizeof demo_suffix - 1;
+    if (length < suffix || name.compare(length - suffix, suffix, demo_suffix) != 0)
+        name += demo_suffix;
+    snprintf(demo.keep_as, sizeof demo.keep_as, "%s", name.c_str());
+    post("Demo name updated");
     return 1;
 }
 
@@ -284,6 +316,7 @@ const console_command commands[] = {
     {"togglespy", match_exact, toggle_spy},
     {"bbopt", match_prefix, set_billboard_lookahead},
     {"pipe", match_prefix, tune_pipe},
+    {"namedemo", match_prefix, name_demo},
     {"camangle", match_prefix, aim_camera},
     {"fov", match_prefix, set_fov},
     {"fpshist", match_prefix, show_frame_histogram},
@@ -356,8 +389,8 @@ int send_file(const char* arguments)
         post("Can't open file");
         return 1;
     }
-    snprintf(net_client.upload_name, sizeof net_client.upload_name, "%s%s", upload_name_prefix,
-        name);
+    snprintf(
+        net_client.upload_name, sizeof net_client.upload_name, "%s%s", upload_name_prefix, name);
     queue_reliable_message(reliable_command, "sendfile", 8);
     post("Sending file");
     return 1;

@@ -19,8 +19,8 @@ struct console_history_state {
 
 extern text_field_widget console_input; // "> ", insert mode
 extern console_history_state console_history;
-extern int console_scroll;     // lines the message list is scrolled back, 0..950
-extern double last_chat_time;  // game_clock time of the last chat line sent
+extern int console_scroll;    // lines the message list is scrolled back, 0..950
+extern double last_chat_time; // game_clock time of the last chat line sent
 
 // One key of the console page: enter runs the line, up and down walk the history, page up and
 // down scroll, every other key edits the input.
