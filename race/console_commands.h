@@ -3,11 +3,9 @@
 // every key of the console page to console_key_event; the console page draws console_input and
 // the message ring scrolled back by console_scroll.
 #pragma once
-#include "race/setting_records.h"
+#include "race/console_input.h"
 
-constexpr int console_input_capacity = 119;
 constexpr int console_history_size = 100;
-constexpr int console_max_scroll = 950;
 constexpr double chat_interval = 2.0; // s of game clock between two chat lines
 
 // Entry 0 is the line being edited, entries 1 and up the lines entered, newest first.
@@ -17,9 +15,7 @@ struct console_history_state {
     int position; // the entry shown; 0 = the line being edited
 };
 
-extern text_field_widget console_input; // "> ", insert mode
 extern console_history_state console_history;
-extern int console_scroll;    // lines the message list is scrolled back, 0..950
 extern double last_chat_time; // game_clock time of the last chat line sent
 
 // One key of the console page: enter runs the line, up and down walk the history, page up and

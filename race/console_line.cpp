@@ -10,8 +10,6 @@
 
 namespace {
 
-char console_buffer[console_input_capacity + 1];
-
 bool is_key(int code, int key) { return code == menu_keys[key]; }
 
 void copy_entry(char* to, const char* from)
@@ -23,18 +21,18 @@ void copy_entry(char* to, const char* from)
 
 void show_history_entry(int position)
 {
-    copy_entry(console_history.entries[console_history.position], console_buffer);
+    copy_entry(console_history.entries[console_history.position], console_input.buffer);
     console_history.position = position;
     set_text_field(&console_input, console_history.entries[position]);
-    console_input.cursor = int(strlen(console_buffer));
+    console_input.cursor = int(strlen(console_input.buffer));
 }
 
 void enter_line()
 {
-    if (!run_console_command(console_buffer))
+    if (!run_console_command(console_input.buffer))
         return;
     console_history_state& h = console_history;
-    copy_entry(h.entries[0], console_buffer);
+    copy_entry(h.entries[0], console_input.buffer);
     h.count = std::min(h.count + 1, console_history_size);
     memmove(h.entries[1], h.entries[0], sizeof h.entries[0] * (h.count - 1));
     h.entries[0][0] = 0;
@@ -45,9 +43,7 @@ void enter_line()
 
 } // namespace
 
-text_field_widget console_input = {"> ", console_input_capacity, console_buffer, 0, 1, {}};
 console_history_state console_history = {{}, 1, 0};
-int console_scroll = 0;
 
 void console_key_event(int code)
 {
@@ -58,7 +54,7 @@ void console_key_event(int code)
     else if (is_key(code, menu_down))
         show_history_entry(std::max(console_history.position - 1, 0));
     else if (is_key(code, menu_page_up))
-        console_scroll = std::min(console_scroll + 1, console_max_scroll);
+        console_scroll = std::min(console_scroll + 1, max_console_scroll);
     else if (is_key(code, menu_page_down))
         console_scroll = std::max(console_scroll - 1, 0);
     else

@@ -26,6 +26,7 @@
 #include "race/time_trial.h"
 #include "race/world_step.h"
 #include "resources/intern.h"
+#include "resources/memory.h"
 #include "resources/stream.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_upkeep.h"
@@ -104,6 +105,8 @@ void capture_axis()
     int best = -1;
     float best_reading = 0;
     for (int i = 0; i < watched_axes.count; i++) {
+        if (!axes[i].axis)
+            continue; // not centred at the start, or it did not open
         float reading = float(read_axis(axes[i].axis)) / 32768;
         if (best < 0 || std::fabs(reading) > std::fabs(best_reading)) {
             best = i;
@@ -391,6 +394,31 @@ void dispatch_command(int code, int pressed)
 }
 
 } // namespace
+
+void start_axis_capture(key_binding* binding)
+{
+    captured_binding = binding;
+    if (debug_level >= 1)
+        log_printf("Watching pots\n");
+    const char** names = game_display ? get_control_names(game_display) : nullptr;
+    if (!names || !*names)
+        return;
+    init_growable_array(&watched_axes, sizeof(watched_axis));
+    for (; *names; names++) {
+        watched_axis entry = {*names, open_axis(game_display, *names)};
+        // An axis away from its centre now (a throttle pedal, a slider) would bind at once.
+        if (entry.axis && std::abs(read_axis(entry.axis)) > 16384) {
+            if (debug_level >= 1)
+                log_printf("\t%s Ignored (not centered)\n", *names);
+            close_axis(entry.axis);
+            entry.axis = nullptr;
+        } else if (debug_level >= 1) {
+            log_printf("\t%s %s\n", *names, entry.axis ? "Ok" : "Failed");
+        }
+        if (!array_append(&watched_axes, &entry))
+            fail_out_of_memory();
+    }
+}
 
 void dispatch_event(int code, int pressed)
 {
