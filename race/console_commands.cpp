@@ -5,6 +5,8 @@
 
 #include "bike/engine_sound.h"
 #include "bike/rider_accessors.h"
+#include "presentation/camera_keyframes.h"
+#include "presentation/hud_texts.h"
 #include "race/bike_setup.h"
 #include "race/demo_files.h"
 #include "race/frame_loop.h"
@@ -135,6 +137,7 @@ int save_track_info(const char*)
 int show_render_stats(const char*)
 {
     draw_render_stats = 1;
+    reset_render_maxima();
     return 1;
 }
 
@@ -265,6 +268,56 @@ int write_setup(const char* arguments)
     return 1;
 }
 
+camera_keyframe* keyframes() { return static_cast<camera_keyframe*>(camera_keyframes.items); }
+
+int add_keyframe(const char*)
+{
+    add_camera_keyframe(&free_camera, float(fov_slider.value), race_tick);
+    post("Keyframe added");
+    return 1;
+}
+
+// The key nearest race_tick of the two around it; the earlier one when both are as near.
+int delete_keyframe(const char*)
+{
+    int n = camera_keyframes.count;
+    if (n < 2) {
+        camera_keyframes.count = 0;
+    } else {
+        camera_keyframe* k = keyframes();
+        int i = 0;
+        while (i < n && k[i].time <= race_tick)
+            i++;
+        int gone = i == 0                                                        ? 0
+            : i == n                                                             ? n - 1
+            : double(race_tick) - k[i - 1].time <= double(k[i].time) - race_tick ? i - 1
+                                                                                 : i;
+        memmove(&k[gone], &k[gone + 1], sizeof *k * size_t(n - 1 - gone));
+        camera_keyframes.count = n - 1;
+    }
+    post("Keyframe deleted");
+    return 1;
+}
+
+int clear_keyframes(const char*)
+{
+    camera_keyframes.count = 0;
+    post("Keyframes cleared");
+    return 1;
+}
+
+int list_keyframes(const char*)
+{
+    for (int i = 0; i < camera_keyframes.count; i++) {
+        const camera_keyframe& k = keyframes()[i];
+        post("pos = { %.2f, %.2f, %.2f }, rot = { %.2f, %.2f, %.2f, %.2f }, time = %.2f",
+            k.position[0], k.position[1], k.position[2], k.rotation[0], k.rotation[1],
+            k.rotation[2], k.rotation[3], k.time * tick_length);
+    }
+    return 1;
+}
+
+int toggle_keycam(const char*) { return toggle(&keyframe_camera_on, "Keycam mode"); }
 int toggle_fps(const char*) { return toggle(&draw_fps, "FPS display"); }
 int toggle_time(const char*) { return toggle(&draw_time, "Time display"); }
 int toggle_ping(const char*) { return toggle(&draw_ping, "Ping display"); }
@@ -323,6 +376,12 @@ const console_command commands[] = {
     {"forcereload", match_exact, force_reload},
     {"readsetup", match_prefix, read_setup},
     {"writesetup", match_prefix, write_setup},
+    {"addkey", match_exact, add_keyframe},
+    {"deletekey", match_exact, delete_keyframe},
+    {"rmkey", match_exact, delete_keyframe},
+    {"clearkeys", match_exact, clear_keyframes},
+    {"listkeys", match_exact, list_keyframes},
+    {"togglekeycam", match_exact, toggle_keycam},
     {"togglefps", match_exact, toggle_fps},
     {"toggletime", match_exact, toggle_time},
     {"toggleping", match_exact, toggle_ping},

@@ -9,6 +9,8 @@
 
 #include "bike/engine_sound.h"
 #include "bike/rider_state.h"
+#include "presentation/camera_keyframes.h"
+#include "presentation/hud_texts.h"
 #include "race/bike_setup.h"
 #include "race/console_commands.h"
 #include "race/demo_files.h"
@@ -142,6 +144,77 @@ TEST_F(console_test, each_command_line_gives_its_result_message_and_effect)
     EXPECT_EQ(message_lines, 20);
     EXPECT_EQ(demo_backups, 3);
     EXPECT_EQ(track_reload_pending, 1);
+}
+
+TEST_F(console_test, keyframes_are_added_from_the_free_camera_listed_and_cleared)
+{
+    camera_keyframes.count = 0;
+    free_camera.position[0] = 1;
+    free_camera.position[1] = 2;
+    free_camera.position[2] = 3;
+    free_camera.look_state[0] = float(M_PI / 2); // yaw
+    free_camera.look_state[1] = 0;
+    fov_slider.value = 80;
+    race_tick = 256;
+    EXPECT_EQ(run_console_command("/addkey"), 1);
+    race_tick = 128;
+    EXPECT_EQ(run_console_command("/addkey"), 1);
+    EXPECT_EQ(posted(), (lines{"Keyframe added", "Keyframe added"}));
+    ASSERT_EQ(camera_keyframes.count, 2);
+    const camera_keyframe* keys = static_cast<camera_keyframe*>(camera_keyframes.items);
+    EXPECT_EQ(keys[0].time, 128); // kept in time order
+    EXPECT_EQ(keys[1].field_of_view, 80);
+    EXPECT_EQ(run_console_command("/listkeys"), 1);
+    EXPECT_EQ(posted(),
+        (lines{"pos = { 1.00, 2.00, 3.00 }, rot = { 0.00, 0.71, -0.00, 0.71 }, time = 1.00",
+            "pos = { 1.00, 2.00, 3.00 }, rot = { 0.00, 0.71, -0.00, 0.71 }, time = 2.00"}));
+    EXPECT_EQ(run_console_command("/togglekeycam"), 1);
+    EXPECT_EQ(keyframe_camera_on, 1);
+    EXPECT_EQ(run_console_command("/clearkeys"), 1);
+    EXPECT_EQ(camera_keyframes.count, 0);
+    EXPECT_EQ(posted(), (lines{"Keycam mode ON", "Keyframes cleared"}));
+}
+
+TEST_F(console_test, deletekey_removes_the_key_nearest_the_race_tick)
+{
+    struct Case {
+        std::vector<int> keys;
+        int tick;
+        std::vector<int> left;
+    };
+    const Case cases[] = {
+        {{100, 300}, 180, {300}},
+        {{100, 300}, 250, {100}},
+        {{100, 300}, 200, {300}}, // as near to both: the earlier goes
+        {{100, 300}, 50, {300}},
+        {{100, 300}, 400, {100}},
+        {{100, 200, 300}, 200, {100, 300}},
+        {{100}, 500, {}},
+        {{}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        camera_keyframes.count = 0;
+        for (int t : c.keys)
+            add_camera_keyframe(&free_camera, 70, t);
+        race_tick = c.tick;
+        EXPECT_EQ(run_console_command(c.tick % 2 ? "/rmkey" : "/deletekey"), 1);
+        EXPECT_EQ(posted(), lines{"Keyframe deleted"});
+        std::vector<int> left;
+        for (int i = 0; i < camera_keyframes.count; i++)
+            left.push_back(static_cast<camera_keyframe*>(camera_keyframes.items)[i].time);
+        EXPECT_EQ(left, c.left) << c.tick;
+    }
+}
+
+TEST_F(console_test, renderstats_switches_the_display_on_and_clears_the_maxima)
+{
+    for (int& m : render_maxima)
+        m = 99;
+    draw_render_stats = 0;
+    EXPECT_EQ(run_console_command("/renderstats"), 1);
+    EXPECT_EQ(draw_render_stats, 1);
+    for (int m : render_maxima)
+        EXPECT_EQ(m, 0);
 }
 
 TEST_F(console_test, fpshist_posts_the_eight_counters_and_empties_them)
