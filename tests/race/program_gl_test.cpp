@@ -146,9 +146,14 @@ TEST_F(program_gl_test, frames_stream_to_standard_output_and_audio_to_its_file)
         auto n = std::filesystem::file_size(audio, error);
         return error ? uintmax_t(0) : n;
     };
+    // Keep reading meanwhile: a game blocked on a full pipe writes no audio either.
     uintmax_t first = size_of();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    uintmax_t later = size_of();
+    uintmax_t later = first;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (later <= first && std::chrono::steady_clock::now() < give_up) {
+        ASSERT_GT(read(game.out, buffer, sizeof buffer), 0) << "standard output ended early";
+        later = size_of();
+    }
     EXPECT_GT(later, first);
     // The reader goes away: the capture stops, the game goes on and ends normally.
     close(game.out);
