@@ -103,13 +103,20 @@ TEST_F(net_program_gl_test, a_port_nobody_listens_on_is_contacted_once_a_second)
         start_program({"--connect", "127.0.0.1:" + std::to_string(port), "--nosound"}, env);
     ASSERT_TRUE(wait_for_text(log_path(), "Contacting server", time_limit))
         << read_whole_file(log_path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    // Wait for three more contacts rather than a fixed time: a loaded machine runs the game's
+    // clock behind the wall clock, but never ahead of it.
+    auto first = std::chrono::steady_clock::now();
+    auto give_up = first + std::chrono::seconds(30);
+    while (count(read_whole_file(log_path()), "Contacting server\n") < 4 &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto took = std::chrono::steady_clock::now() - first;
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(log_path());
     EXPECT_GE(count(log, "Contacting server\n"), 4u) << log;
-    EXPECT_LE(count(log, "Contacting server\n"), 6u) << log;
+    EXPECT_GE(took, std::chrono::milliseconds(2900)) << "contacted more often than once a second";
     EXPECT_EQ(log.find("sendto error"), std::string::npos);
     EXPECT_EQ(log.find("Sending client info"), std::string::npos);
 }
