@@ -13,7 +13,6 @@
 #include "bike/rider_state.h"
 #include "bike/shape_contact.h"
 #include "bike/terrain_contact.h"
-#include "platform/worker_pool.h"
 #include "presentation/limb_posing.h"
 #include "race/game_state.h"
 #include "terrain/terrain_data.h"
@@ -222,29 +221,8 @@ bool parts_may_touch(const rider_reach* a, const rider_reach* b)
 
 // The pair pass's records, kept from tick to tick: each rider's reach and, per rider of the
 // list, the later riders that it may touch.
-struct pair_pass {
-    std::vector<rider_reach> reach;
-    std::vector<std::vector<int>> near;
-    rider_state* const* riders;
-    int count;
-};
-pair_pass pairs;
-
-void list_near_riders(int i, void* context)
-{
-    pair_pass* pass = static_cast<pair_pass*>(context);
-    std::vector<int>& near = pass->near[(size_t)i];
-    near.clear();
-    for (int j = i + 1; j < pass->count; j++)
-        if (parts_may_touch(&pass->reach[(size_t)i], &pass->reach[(size_t)j]))
-            near.push_back(j);
-}
-
-void get_reach_of(int i, void* context)
-{
-    pair_pass* pass = static_cast<pair_pass*>(context);
-    get_rider_reach(pass->riders[i], &pass->reach[(size_t)i]);
-}
+std::vector<rider_reach> pair_reach;
+std::vector<std::vector<int>> near_riders;
 
 } // namespace
 
@@ -412,18 +390,24 @@ void collide_rider_pairs(rider_state* const* riders, int count)
     if (count < 2)
         return;
     // The pairs change forces, joints and counters but move no body, so the reaches measured
-    // first serve the whole pass; which pairs may touch is found on every thread, then the pairs
-    // are tested here in list order.
-    if (pairs.reach.size() < (size_t)count) {
-        pairs.reach.resize((size_t)count);
-        pairs.near.resize((size_t)count);
+    // first serve the whole pass. Which pairs may touch is cheap to find beside the pairs'
+    // own tests, which stay in list order: an earlier touch turns a later one's joints into
+    // forces.
+    if (pair_reach.size() < (size_t)count) {
+        pair_reach.resize((size_t)count);
+        near_riders.resize((size_t)count);
     }
-    pairs.riders = riders;
-    pairs.count = count;
-    run_in_parallel(count, get_reach_of, &pairs);
-    run_in_parallel(count - 1, list_near_riders, &pairs);
+    for (int i = 0; i < count; i++)
+        get_rider_reach(riders[i], &pair_reach[(size_t)i]);
+    for (int i = 0; i < count - 1; i++) {
+        std::vector<int>& near = near_riders[(size_t)i];
+        near.clear();
+        for (int j = i + 1; j < count; j++)
+            if (parts_may_touch(&pair_reach[(size_t)i], &pair_reach[(size_t)j]))
+                near.push_back(j);
+    }
     for (int i = 0; i < count - 1; i++)
-        for (int j : pairs.near[(size_t)i])
+        for (int j : near_riders[(size_t)i])
             collide_riders(riders[i], riders[j], 0);
 }
 
