@@ -1,6 +1,7 @@
 // Menu and row projections.
 #include "presentation/menu_projection.h"
 
+#include "presentation/gl_caps.h"
 #include "presentation/projection.h"
 #include "race/frame_loop.h"
 
@@ -37,6 +38,9 @@ menu_pen begin_menu_projection(int rows, float x0, float y0)
 {
     menu_transform t = menu_transform_for(
         rows, x0, y0, view_half_width, view_half_height, window_width, window_height);
+    // Without a GL context only the pen moves, so the pages place their rows headless.
+    if (!have_gl_context())
+        return t.pen;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -48,7 +52,8 @@ menu_pen begin_menu_projection(int rows, float x0, float y0)
 
 void menu_translate(menu_pen* pen, float dx, float dy)
 {
-    glTranslatef(dx, dy, 0);
+    if (have_gl_context())
+        glTranslatef(dx, dy, 0);
     pen->x += dx;
     pen->y += dy;
 }
@@ -65,6 +70,8 @@ void begin_row_projection(int rows)
 
 void end_menu_projection()
 {
+    if (!have_gl_context())
+        return;
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }

@@ -20,6 +20,7 @@
 #include "presentation/race_hud.h"
 #include "presentation/results_overlay.h"
 #include "presentation/text_drawing.h"
+#include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
 #include "race/command_line.h"
@@ -30,6 +31,7 @@
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
+#include "race/widget_keys.h"
 #include "race/world_step.h"
 #include "resources/console.h"
 #include "terrain/terrain_data.h"
@@ -72,6 +74,7 @@ int window_width = 640;
 int window_height = 480;
 int pointer_x = 0;
 int pointer_y = 0;
+int left_button_held = 0;
 input_axis* pointer_axes[2];
 int display_windowed = 0;
 int video_mode_used = video_mode_fullscreen;
@@ -89,6 +92,10 @@ constexpr int warp_ticks = 100;
 constexpr double sound_base = 0.1; // of the Volume setting
 constexpr float menu_volume_factor = 0.25f;
 constexpr int loop_text_rows = 30;
+
+// Where the pointer was at the last hover test.
+int hover_x = -1;
+int hover_y = -1;
 
 double wall_now()
 {
@@ -192,6 +199,7 @@ int draw_frame()
     draw_loop_texts();
     if (launch.record_video && !paused && view_mode != view_loading)
         write_video_frame(window_width, window_height);
+    draw_menu();
     take_pending_screenshot(window_width, window_height);
     if (launch.gl_finish)
         glFinish();
@@ -237,11 +245,24 @@ double stretch_online(double advance)
     return advance * (0.5 + 0.5 * clamp01(t + 1));
 }
 
+// The open page's slider dragging and hover follow the pointer.
 void read_pointer()
 {
-    pointer_x = pointer_axes[0] ? read_axis(pointer_axes[0]) : 0;
-    pointer_y = pointer_axes[1] ? read_axis(pointer_axes[1]) : 0;
-    // The open page's hover and slider dragging follow the pointer here.
+    int x = pointer_axes[0] ? read_axis(pointer_axes[0]) : 0;
+    int y = pointer_axes[1] ? read_axis(pointer_axes[1]) : 0;
+    bool moved = x != pointer_x || y != pointer_y;
+    pointer_x = x;
+    pointer_y = y;
+    if (menu_screen >= 0) {
+        if (left_button_held) {
+            if (moved)
+                menu_key_event(held_select_code);
+        } else if (!captured_binding && (x != hover_x || y != hover_y)) {
+            hover_x = x;
+            hover_y = y;
+            hover_menu_focus();
+        }
+    }
     menu_page_changed = 0;
 }
 

@@ -100,6 +100,7 @@ extern int window_width;
 extern int window_height;
 extern int pointer_x;
 extern int pointer_y;
+extern int left_button_held;        // the select button ("cursor-left") is down
 extern input_axis* pointer_axes[2]; // "cursor-x" and "cursor-y"; null when not opened
 extern int display_windowed;        // the display was opened in a window
 extern int video_mode_used;         // the Video Mode entry the display opened with

@@ -294,8 +294,9 @@ int prepare_game()
     window_width = window_xres;
     window_height = window_yres;
     view_mode = view_riding;
-    // The menus open the main page here once they can be drawn.
-    menu_screen = -1;
+    // Online the race is under way at once; offline the game opens on the main menu.
+    menu_screen = net_client.server_address ? -1 : 0;
+    menu_focus = 0;
     return 1;
 }
 

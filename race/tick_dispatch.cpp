@@ -14,6 +14,7 @@
 #include "platform/log.h"
 #include "platform/sound.h"
 #include "presentation/cameras.h"
+#include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "race/command_line.h"
 #include "race/demo_files.h"
@@ -56,7 +57,6 @@ constexpr float editor_step = 0.25f;
 constexpr int chat_page = 16;
 
 int menu_at_tick_start = -1;
-int left_button_held = 0;
 int sticky_sit_dab = 0;
 float previous_sit_dab = 0;
 float previous_tracking_key = 0;
@@ -445,7 +445,8 @@ void dispatch_event(int code, int pressed)
         menu_focus = 0;
     }
     if (menu_screen >= 0) {
-        // The open page takes the press here.
+        if (pressed)
+            menu_key_event(code);
         if (!track_loaded())
             view_mode = view_loading;
         return;

@@ -29,8 +29,9 @@ struct editor_program_gl_test : testing::Test {
         env = window_run_env(home, x.display);
     }
     std::string log_path() { return user + "/lastlog.txt"; }
-    // Runs the editor on the sample track, types the keys into its window and waits until the
-    // save has put the file in place; the program is then ended as closing its window does.
+    // Runs the editor on the sample track, closes the main menu it opens on, types the keys
+    // into its window and waits until the save has put the file in place; the program is then
+    // ended as closing its window does.
     // Returns the log, which is written out at the end.
     std::string edit_and_save(const std::string& keys, const std::string& saved_file)
     {
@@ -42,7 +43,7 @@ struct editor_program_gl_test : testing::Test {
         EXPECT_EQ(run_x_command(x.display,
                       {"sh", "-c",
                           "xdotool windowfocus --sync $(xdotool search --name Tarnel | head -1) "
-                          "&& xdotool key --delay 100 " +
+                          "&& xdotool key --delay 100 Escape " +
                               keys}),
             0);
         for (int i = 0; i < time_limit * 20 && !file_exists(saved_file); i++)

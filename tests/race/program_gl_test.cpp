@@ -46,7 +46,7 @@ struct program_gl_test : testing::Test {
     }
     std::string log_path() { return user + "/lastlog.txt"; }
     // Types the keys (an xdotool command) into the game's window and waits for the screenshot
-    // file.
+    // file. The game opens on the main menu: a run's first keys close it with "close_menu".
     void keys_then_wait(const std::string& keys, const std::string& shot)
     {
         EXPECT_EQ(
@@ -66,6 +66,7 @@ struct program_gl_test : testing::Test {
         kill(game->pid, SIGINT);
         return finish_program(game, time_limit);
     }
+    static constexpr const char* close_menu = "xdotool key Escape && sleep 0.3 && ";
     // The race is set up once the restart has placed the bikes; the log flushes until then.
     void wait_for_race()
     {
@@ -172,7 +173,7 @@ TEST_F(program_gl_test, the_screenshot_key_saves_the_window)
     program_process game = start_program({"--track", "tracks/riverside", "--nosound"}, env);
     wait_for_race();
     std::string shot = user + "/screenshot001.png";
-    program_result result = keys_then_end(&game, "xdotool key s", shot);
+    program_result result = keys_then_end(&game, std::string(close_menu) + "xdotool key s", shot);
     EXPECT_EQ(result.status, 0) << result.err;
     unsigned char* pixels = nullptr;
     int width = 0, height = 0, channels = 0;
@@ -214,8 +215,8 @@ TEST_F(program_gl_test, tab_shows_the_robots_bike_in_the_orbit_view)
             start_program({"--track", "tracks/riverside", "--nosound", "--hidden-hud"}, run_env);
         wait_for_race();
         std::string shot = user + c.shot;
-        program_result result =
-            keys_then_end(&game, "xdotool key Tab && sleep 0.5 && xdotool key s", shot);
+        program_result result = keys_then_end(
+            &game, std::string(close_menu) + "xdotool key Tab && sleep 0.5 && xdotool key s", shot);
         EXPECT_EQ(result.status, 0) << c.what << result.err;
         std::string log = read_whole_file(log_path());
         for (const char* line : {"GL_VENDOR: ", "GL_RENDERER: ", "GL_VERSION: ", "GL_EXTENSIONS: ",
@@ -287,6 +288,12 @@ TEST_F(program_gl_test, without_a_track_the_title_fills_the_screen)
     program_process game = start_program({"--nosound"}, env);
     ASSERT_TRUE(wait_for_text(log_path(), "GL_RENDERER: ", time_limit))
         << read_whole_file(log_path());
+    // The main menu dims the title: close it.
+    ASSERT_EQ(run_x_command(x.display,
+                  {"sh", "-c",
+                      "xdotool windowfocus --sync $(xdotool search --sync --name Tarnel | head -1) "
+                      "&& xdotool key Escape"}),
+        0);
     // Start-up goes on after the renderer is named: capture until the title's sky shows at the
     // top-left corner, for as long as the program is given to start.
     std::string capture = home + "/screen.ppm", screen;
@@ -437,7 +444,8 @@ TEST_F(program_gl_test, digits_choose_a_trackside_camera_with_its_ticker)
     program_process game = start_program({"--track", "tracks/riverside", "--nosound"}, env);
     wait_for_race();
     // Each picture is waited for before the next key, which a slow frame could take in too.
-    keys_then_wait("xdotool key Tab && sleep 0.3 && xdotool key Tab && sleep 0.3 && xdotool key s",
+    keys_then_wait(std::string(close_menu) +
+            "xdotool key Tab && sleep 0.3 && xdotool key Tab && sleep 0.3 && xdotool key s",
         user + "/screenshot001.png");
     keys_then_wait("xdotool key 1 && sleep 0.3 && xdotool key s", user + "/screenshot002.png");
     program_result result = keys_then_end(
