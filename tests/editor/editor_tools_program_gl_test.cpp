@@ -44,14 +44,15 @@ TEST(editor_tools_program_gl_test, a_held_raise_saves_a_mound_8_ft_high)
     // frame gives all the input of its time to one tick, so a press and its release could meet
     // there and no tool would run: each step waits for what the screen shows instead. The
     // editor is up when the panel's grey covers the top left corner, where the riding view has
-    // sky, and the screen stays still; the press is held until the picture changes.
+    // sky, and the screen stays still; the press is held until the picture changes. Escape
+    // first closes the main menu the game opens on.
     const char* script = R"sh(
         shot() { xwd -root -silent | md5sum; }
         panel() { xwd -root -silent | xwdtopnm 2>/dev/null |
             pnmcut -left 10 -top 3 -width 1 -height 1 | pnmtoplainpnm | tail -1 |
             awk '{ exit !($3 - $1 < 40) }'; }
         xdotool windowfocus --sync $(xdotool search --name Tarnel | head -1) || exit 1
-        xdotool key Tab && xdotool mousemove 160 120 || exit 1
+        xdotool key Escape && sleep 0.3 && xdotool key Tab && xdotool mousemove 160 120 || exit 1
         still=""; last=""; n=0
         while [ $n -lt 900 ]; do
             now=$(shot); if [ "$now" = "$last" ] && panel; then still=$now; break; fi
