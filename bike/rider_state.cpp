@@ -360,6 +360,10 @@ void reset_rider_state(rider_state* rider)
     rider->target_speed = 0;
     rider->steer_integral = 0;
     memset(rider->recent_lines, 0, sizeof(rider->recent_lines));
+    rider->plan_segment = 0;
+    rider->start_reaction = 0;
+    rider->throttle_memory = 0;
+    rider->traction_limit_tick = -1000000;
     rider->contact_counter = 0;
     rider->mishap = 0;
     rider->segment_flags = 0;

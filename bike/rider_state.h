@@ -121,7 +121,11 @@ struct rider_state {
     float target_speed;
     float steer_integral;
     int steer_tick;
-    int recent_lines[4];
+    int recent_lines[4];     // the line followed in scored-gate segment g, at g mod 4
+    int plan_segment;        // the scored-gate segment whose line the auto pilot picks next
+    float start_reaction;    // seconds: the start's time mark; 0 = not drawn, negative = revving
+    float throttle_memory;   // the throttle the auto pilot gave last tick
+    int traction_limit_tick; // when the ground's grip last limited the lean
 
     float total_mass;
     float roll_damping;

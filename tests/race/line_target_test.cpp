@@ -4,7 +4,9 @@
 #include "bike/rider_state.h"
 #include "race/game_state.h"
 #include "race/line_sample.h"
+#include "race/line_library.h"
 #include "race/line_target.h"
+#include "support/line_fixture.h"
 #include "support/physics_fixture.h"
 #include "terrain/timing_gates.h"
 
@@ -105,4 +107,64 @@ TEST_F(course_test, RobotsHeadForTheirPathSample)
     slot_kind[2] = slot_local_human;
     follow_line_target(robot, target, 0);
     EXPECT_EQ(target[0], 10.0f);
+}
+
+// Learnt lines along x: block 0 holds the fastest line of the first segment, block 1 the next.
+TEST_F(course_test, HumansHeadFourSamplesOnAlongTheFastestLearntLine)
+{
+    first_lap_segments = normal_lap_segments = 3;
+    create_line_library(6);
+    auto straight = [](float z, float x0, int count) {
+        std::vector<line_sample> s;
+        for (int i = 0; i < count; i++)
+            s.push_back({x0 + 10.0f * i, 0, z, 30, 0});
+        return s;
+    };
+    put_line(&line_block(0)[2], straight(0, 0, 10), 600);  // own time 300
+    put_line(&line_block(0)[5], straight(50, 0, 10), 800); // slower
+    put_line(&line_block(0)[7], straight(90, 0, 10), 600); // as fast, but later
+    rider_state* human = riders[0];
+    auto put_frame = [&](float x, float z) {
+        const dReal* p = dBodyGetPosition(human->frame);
+        move_rider(human, x - (float)p[0], -(float)p[1], z - (float)p[2]);
+    };
+    float target[3];
+
+    struct Case {
+        const char* name;
+        float x, z;
+        bool next_segment; // with a line in block 1
+        int depth;
+        float tx, tz; // the target; tx < 0: the next gate
+    } cases[] = {
+        {"four samples on", 31, 1, false, 0, 70, 0},
+        {"at the start", -20, 0, false, 0, 40, 0},
+        {"near the end, into the next line", 61, 0, true, 0, 90, -5},
+        {"near the end, no next line", 61, 0, false, 0, 60, 0},
+        {"at the last sample: along the next segment's line", 92, 0, true, 0, 90, -5},
+        {"at the last sample, no next line", 92, 0, false, 0, -1, 0},
+        {"too deep", 31, 0, false, 2, -1, 0},
+    };
+    for (const Case& c : cases) {
+        empty_line_slot(&line_block(1)[0]);
+        if (c.next_segment)
+            put_line(&line_block(1)[0], straight(-5, 90, 4), 600);
+        put_frame(c.x, c.z);
+        follow_line_target(human, target, c.depth);
+        if (c.tx < 0) {
+            EXPECT_EQ(target[0], gates[0].position[0]) << c.name;
+            EXPECT_EQ(target[2], gates[0].position[2]) << c.name;
+        } else {
+            EXPECT_EQ(target[0], c.tx) << c.name;
+            EXPECT_EQ(target[2], c.tz) << c.name;
+        }
+    }
+
+    // A segment whose fastest line has one sample gives the next gate.
+    put_line(&line_block(0)[0], straight(0, 0, 1), 100);
+    follow_line_target(human, target, 0);
+    EXPECT_EQ(target[0], gates[0].position[0]);
+
+    free_line_library();
+    first_lap_segments = normal_lap_segments = 0;
 }
