@@ -73,17 +73,36 @@ void swept_box(const rider_state* rider, const velocity_frame& frame, line_sampl
         box[k] = {corners[k][0], corners[k][1], corners[k][2], 0, 0};
 }
 
+// On or inside the box: on the inner side of none of its edges' lines is the point outside.
+bool inside_box(const line_sample box[4], const line_sample& p)
+{
+    int below = 0, above = 0;
+    for (int i = 0; i < 4; i++) {
+        const line_sample &e0 = box[i], &e1 = box[(i + 1) % 4];
+        float side = (e0.z - e1.z) * (p.x - e0.x) + (e1.x - e0.x) * (p.z - e0.z);
+        below += side < 0;
+        above += side > 0;
+    }
+    return below == 0 || above == 0;
+}
+
+// Two riders' boxes overlap: edges cross, or one box holds a corner of the other (a rider
+// right ahead lies wholly inside the robot's box, whose edges run beside its own).
 bool boxes_meet(const line_sample a[4], const line_sample b[4])
 {
     for (int i = 0; i < 4; i++) {
-        const line_sample &a0 = a[i], &a1 = a[(i + 1) % 4], &b0 = b[i], &b1 = b[(i + 1) % 4];
-        if (segments_cross(a0, a1, b0, b1) && segments_cross(b0, b1, a0, a1))
-            return true;
+        const line_sample &a0 = a[i], &a1 = a[(i + 1) % 4];
+        for (int j = 0; j < 4; j++) {
+            const line_sample &b0 = b[j], &b1 = b[(j + 1) % 4];
+            if (segments_cross(a0, a1, b0, b1) && segments_cross(b0, b1, a0, a1))
+                return true;
+        }
     }
-    return false;
+    return inside_box(a, b[0]) || inside_box(b, a[0]);
 }
 
-// The nearest other rider ahead whose swept box meets the robot's; null for none.
+} // namespace
+
 const rider_state* rider_in_the_way(const rider_state* rider, const velocity_frame& frame)
 {
     line_sample own[4];
@@ -116,6 +135,8 @@ const rider_state* rider_in_the_way(const rider_state* rider, const velocity_fra
     }
     return nearest;
 }
+
+namespace {
 
 // Lowers the lean target to what the ground's grip holds at each point ahead; the speed then
 // has to come down with it.

@@ -8,6 +8,7 @@
 #include "tools/sample_track.h"
 #include "tools/sample_track_edinfo.h"
 #include "tools/sample_track_objects.h"
+#include "tools/seed_lines.h"
 #include "tools/track_object_assets.h"
 #include "tools/write_bike_assets.h"
 #include "tools/write_companion_maps.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv)
         !write_bike_variants(folder) || !write_fonts(folder) || !write_companion_maps(folder))
         return 1;
     if (!write_engine_sounds(folder) || !write_sample_track_edinfo(folder) ||
-        !write_point_series(folder) || !write_hud_pictures(folder))
+        !write_point_series(folder) || !write_hud_pictures(folder) || !write_seed_lines(folder))
         return 1;
     return 0;
 }

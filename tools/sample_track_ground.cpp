@@ -481,6 +481,18 @@ void make_decals(terrain_data* terrain, const centreline& line)
 
 double sample_track_length() { return make_centreline().length; }
 
+bool sample_jump_gap(double arc)
+{
+    double length = sample_track_length();
+    for (const feature& f : features) {
+        double u = fmod(arc - f.start + length, length);
+        if ((f.kind == tabletop && u > 24.0 && u < 60.0) ||
+            (f.kind == double_jump && u > 20.0 && u < 48.0))
+            return true;
+    }
+    return false;
+}
+
 void sample_track_centre(double arc, float* x, float* z, float* heading)
 {
     centreline line = make_centreline();

@@ -28,12 +28,14 @@ extern const float sample_ambient[3];
 // The loop starts on the start straight, travelling along +x, and comes back to it; arc lengths
 // along its centreline are in feet from there. The start rows stand on the straight behind the
 // start line.
-const double sample_start_line_arc = 50.0;
+constexpr double sample_start_line_arc = 50.0;
 const double sample_track_width = 24.0;
 double sample_track_length();
 // World x, z of the centreline at an arc length (feet, wrapping around the loop) and the
 // heading of travel there, in radians from +x toward +z.
 void sample_track_centre(double arc, float* x, float* z, float* heading);
+// Over the tabletop's top and the double jump's gap a bike at speed is in the air.
+bool sample_jump_gap(double arc);
 
 // Fills a reset record with the track's heights, tile map, shading, shadows and decal list.
 void make_sample_ground(terrain_data* terrain);

@@ -79,7 +79,9 @@ float start_heading(float travel)
     return float(std::atan2(-std::cos(travel), -std::sin(travel)));
 }
 
-void set_up_gates(const terrain_data* terrain)
+} // namespace
+
+void set_up_sample_gates(const terrain_data* terrain)
 {
     static gate gates[sample_gate_count];
     for (int g = 0; g < sample_gate_count; g++) {
@@ -98,6 +100,25 @@ void set_up_gates(const terrain_data* terrain)
     first_lap_segments = 8;
     normal_lap_segments = 7;
 }
+
+void forget_sample_gates()
+{
+    gate_list = nullptr;
+    gate_sequence = nullptr;
+    gate_count = first_lap_entries = normal_lap_entries = 0;
+    first_lap_segments = normal_lap_segments = 0;
+}
+
+void sample_start_place(int row, int column, float position[3], float* travel_heading)
+{
+    place p = centre_at(sample_first_row_arc - sample_start_row_spacing * row);
+    float side = (column - (sample_start_columns - 1) / 2.0f) * 3;
+    beside(p, side, &position[0], &position[2]);
+    position[1] = 0;
+    *travel_heading = p.heading;
+}
+
+namespace {
 
 // Start gates and statues are records with their names; nothing is loaded.
 int add_object(float x, float y_offset, float z, float heading, const char* model,
@@ -120,13 +141,11 @@ void set_up_start_positions()
 {
     start_position_count = 0;
     for (int row = 0; row < sample_start_rows; row++) {
-        place p = centre_at(sample_start_line_arc - 3 - sample_start_row_spacing * row);
-        float h = start_heading(p.heading);
         for (int column = 0; column < sample_start_columns; column++) {
-            float side = (column - (sample_start_columns - 1) / 2.0f) * 3;
             start_position* start = &start_positions[start_position_count++];
-            beside(p, side, &start->position[0], &start->position[2]);
-            start->position[1] = 0;
+            float travel;
+            sample_start_place(row, column, start->position, &travel);
+            float h = start_heading(travel);
             start->heading = h;
             start->object_index = add_object(start->position[0] - 3 * std::sin(h), 0,
                 start->position[2] - 3 * std::cos(h), h, default_start_gate_model,
@@ -302,10 +321,7 @@ void forget_track_records()
     free(billboard_list.items);
     track_object_list = {};
     billboard_list = {};
-    gate_list = nullptr;
-    gate_sequence = nullptr;
-    gate_count = first_lap_entries = normal_lap_entries = 0;
-    first_lap_segments = normal_lap_segments = 0;
+    forget_sample_gates();
     start_position_count = 0;
 }
 
@@ -320,7 +336,7 @@ int write_sample_track_objects(const char* data_folder)
 
     init_growable_array(&track_object_list, sizeof(track_object));
     init_growable_array(&billboard_list, sizeof(billboard));
-    set_up_gates(terrain.get());
+    set_up_sample_gates(terrain.get());
     set_up_start_positions();
     set_up_statues();
     set_up_billboards();

@@ -1,0 +1,617 @@
+// The auto pilot on a robot that is not stepped, on flat ground: the start with its revving,
+// reaction and launch, the line pick and the join, recovery, towing and re-targeting, the
+// route mode of a leader, and the controller's formulas and its guards against values that are
+// no number.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "bike/personality.h"
+#include "bike/rider_placement.h"
+#include "bike/rider_state.h"
+#include "race/auto_pilot.h"
+#include "race/auto_pilot_steering.h"
+#include "race/game_state.h"
+#include "race/line_library.h"
+#include "race/line_sample.h"
+#include "race/race_order.h"
+#include "race/route_planning.h"
+#include "resources/random.h"
+#include "support/line_fixture.h"
+#include "support/physics_fixture.h"
+#include "support/terrain_fixture.h"
+#include "terrain/timing_gates.h"
+#include "tools/kinematic_rider.h"
+
+namespace {
+
+const float pi = 3.14159265358979f;
+
+// A robot standing at (100, 0, 100) facing +x on flat ground with grip 1, and a library of two
+// first-lap and two normal-lap segments.
+class auto_pilot_test : public physics_test {
+  protected:
+    void SetUp() override
+    {
+        physics_test::SetUp();
+        terrain = std::make_unique<test_terrain>(6, 4.0f);
+        (*terrain)->friction_values[0][0] = 1;
+        previous_terrain = active_terrain;
+        active_terrain = terrain->get();
+        first_lap_segments = normal_lap_segments = 2;
+        create_line_library(4);
+        line_id_counter = 0;
+        robot = add_robot(0, "alder");
+        race_tick = 0;
+        race_start_tick = 1792;
+        race_order_count = 0;
+        seed_random(1);
+    }
+    void TearDown() override
+    {
+        for (int s = 0; s < rider_slot_count; s++) {
+            if (rider_slots[s] && slot_kind[s] == slot_robot)
+                free_rider_state(rider_slots[s]);
+            else if (rider_slots[s])
+                free_kinematic_rider(rider_slots[s]);
+            rider_slots[s] = nullptr;
+            slot_kind[s] = 0;
+        }
+        free_line_library();
+        first_lap_segments = normal_lap_segments = 0;
+        active_terrain = previous_terrain;
+        race_tick = race_start_tick = 0;
+        race_order_count = 0;
+        physics_test::TearDown();
+    }
+    rider_state* add_robot(int slot, const char* personality)
+    {
+        rider_state* r =
+            create_rider_state("crf250", slot, "1", nullptr, nullptr, nullptr, nullptr);
+        rotate_rider(r, 0, 1, 0, -pi / 2); // forward along +x
+        const dReal* p = dBodyGetPosition(r->frame);
+        move_rider(r, 100 - (float)p[0], 0, 100 - (float)p[2]);
+        set_personality(r, personality);
+        rider_slots[slot] = r;
+        slot_kind[slot] = slot_robot;
+        return r;
+    }
+    float frame_x() const { return (float)dBodyGetPosition(robot->frame)[0]; }
+    float frame_y() const { return (float)dBodyGetPosition(robot->frame)[1]; }
+    // A line straight ahead of the robot along +x: `still` samples where it stands, then a run.
+    void start_line(int still = 0, float length = 400, int samples = 50)
+    {
+        std::vector<line_sample> s(still, line_sample{frame_x(), frame_y(), 100, 0, 0});
+        for (int i = 0; i < samples; i++)
+            s.push_back({frame_x() + length * i / (samples - 1), frame_y(), 100, 30, 0});
+        put_line(&line_block(0)[0], s, 2000);
+    }
+    const line_sample& path(int i) const
+    {
+        return static_cast<const line_sample*>(robot->path.items)[i];
+    }
+    void append_path(float x, float z, float speed = 30)
+    {
+        line_sample s = {x, frame_y(), z, speed, 0};
+        array_append(&robot->path, &s);
+    }
+    std::unique_ptr<test_terrain> terrain;
+    terrain_data* previous_terrain = nullptr;
+    rider_state* robot = nullptr;
+};
+
+bool finite_controls(const rider_state* r)
+{
+    float c[] = {r->throttle, r->clutch, r->front_brake, r->rear_brake, r->steer, r->sit_dab,
+        r->throttle_memory, r->restricted_lock};
+    for (float v : c)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+TEST_F(auto_pilot_test, BeforeFiveSecondsTheEngineIsBlippedInBursts)
+{
+    start_line();
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(seed);
+        robot->start_reaction = 0;
+        seed_random(seed);
+        std::vector<int> starts, ends;
+        bool on = false;
+        for (race_tick = 0; race_tick < 640; race_tick++) {
+            run_auto_pilot(robot);
+            ASSERT_EQ(robot->front_brake, 1);
+            ASSERT_EQ(robot->rear_brake, 1);
+            ASSERT_EQ(robot->clutch, 0);
+            ASSERT_EQ(robot->sit_dab, 1);
+            ASSERT_EQ(robot->gear, 1);
+            ASSERT_FALSE(robot->options & option_automatic_shifting);
+            bool now_on = robot->throttle == 1;
+            if (now_on && !on)
+                starts.push_back(race_tick);
+            if (!now_on && on)
+                ends.push_back(race_tick);
+            on = now_on;
+        }
+        ASSERT_GE(starts.size(), 2u);
+        EXPECT_LT(starts[0], 2 * 128 + 1);
+        for (size_t i = 0; i < ends.size(); i++) {
+            EXPECT_GE(ends[i] - starts[i], 32) << i; // 0.25 s
+            EXPECT_LE(ends[i] - starts[i], 97) << i; // 0.75 s
+            if (i + 1 < starts.size()) {
+                EXPECT_GE(starts[i + 1] - ends[i], 256) << i; // 2 s
+                EXPECT_LE(starts[i + 1] - ends[i], 321) << i; // 2.5 s
+            }
+        }
+    }
+}
+
+TEST_F(auto_pilot_test, TheLaunchFollowsTheDropByThePersonalitysReaction)
+{
+    start_line();
+    struct Case {
+        const char* personality;
+        float low, high; // seconds after the drop
+    } cases[] = {
+        {"cedar", 0, 0.1f}, {"alder", 0.2f, 0.4f}, {"birch", 0.2f, 0.4f}, {"tester", 0.2f, 0.4f}};
+    for (const Case& c : cases) {
+        for (unsigned seed : {1u, 7u, 99u}) {
+            SCOPED_TRACE(c.personality);
+            set_personality(robot, c.personality);
+            robot->start_reaction = 0;
+            robot->path.count = 0;
+            robot->path_index = 0;
+            robot->plan_segment = 0;
+            seed_random(seed);
+            int launch = -1;
+            for (race_tick = 0; race_tick < race_start_tick + 640 && launch < 0; race_tick++) {
+                run_auto_pilot(robot);
+                if (robot->front_brake == 0)
+                    launch = race_tick;
+                // Revving on the brakes while the gate is up.
+                if (race_tick == race_start_tick - 1) {
+                    EXPECT_EQ(robot->throttle, 1);
+                }
+            }
+            float after = (launch - race_start_tick) * (float)tick_length;
+            EXPECT_GE(after, c.low) << seed;
+            EXPECT_LE(after, c.high + (float)tick_length) << seed;
+            // The clutch comes in over a quarter second in the launch gear, then the gearbox
+            // shifts by itself.
+            EXPECT_EQ(robot->gear, 1);
+            EXPECT_GT(robot->sit_dab, 0.9f);
+            for (int t = 0; t < 32; t++, race_tick++)
+                run_auto_pilot(robot);
+            EXPECT_NEAR(robot->clutch, 1, 0.05f);
+            EXPECT_TRUE(robot->options & option_automatic_shifting);
+            EXPECT_EQ(robot->throttle, 1);
+        }
+    }
+}
+
+TEST_F(auto_pilot_test, TheStartLineIsFollowedFromTenFeetOut)
+{
+    start_line(20);
+    run_auto_pilot(robot);
+    ASSERT_EQ(robot->plan_segment, 1);
+    ASSERT_EQ(robot->recent_lines[0], line_block(0)[0].id);
+    EXPECT_EQ(robot->lines_picked, 1);
+    // Five copies of the first sample, the twenty where the robot stands, then 400 ft in 50.
+    ASSERT_EQ(robot->path.count, 5 + 20 + 50);
+    int first_out = 5 + 20 + 2; // 16.3 ft out; the sample before it lies 8.2 ft out
+    EXPECT_EQ(robot->path_index, first_out);
+    EXPECT_GT(path(first_out).x - path(0).x, 10);
+    EXPECT_LE(path(first_out - 1).x - path(0).x, 10);
+    EXPECT_EQ(robot->path_progress_tick, 3840);
+    EXPECT_EQ(line_block(0)[0].last_picked, 0);
+}
+
+TEST_F(auto_pilot_test, TheJoinIsASmoothCurveOntoTheNextLine)
+{
+    struct Case {
+        const char* name;
+        int samples; // of the next line
+        float speed; // at the old path's end; negative: airborne
+        bool joined;
+    } cases[] = {
+        {"onto a line 3 ft aside", 10, 30, true},
+        {"onto a line of one sample", 1, 30, true},
+        {"from the air", 10, -30, false},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        for (int i = 0; i < 20; i++)
+            append_path(100 + 8.0f * i, 100, i >= 14 ? c.speed : 30);
+        robot->path_index = 12;
+        robot->plan_segment = 1;
+        robot->path_progress_tick = race_tick = 2000;
+        std::vector<line_sample> next;
+        for (int i = 0; i < c.samples; i++)
+            next.push_back({260 + 8.0f * i, frame_y(), 103, 20, 0.5f});
+        put_line(&line_block(1)[0], next, 1000);
+        run_auto_pilot(robot);
+        ASSERT_EQ(robot->path.count, 20 + c.samples);
+        int n = 20, b = n - 5;
+        for (int i = 0; i < b; i++)
+            EXPECT_EQ(path(i).z, 100) << i;
+        EXPECT_EQ(path(n).x, 260);
+        EXPECT_EQ(path(n).z, 103);
+        if (!c.joined) {
+            for (int i = b + 1; i < n; i++)
+                EXPECT_EQ(path(i).z, 100) << i;
+            continue;
+        }
+        // Between the old path and the line the samples bend over smoothly, no step sideways;
+        // the speed falls toward the line's and the pitch follows.
+        for (int i = b + 1; i < n; i++) {
+            EXPECT_GT(path(i).z, path(i - 1).z) << i;
+            EXPECT_LT(path(i).z, 103) << i;
+            EXPECT_GT(path(i).x, path(i - 1).x) << i;
+            EXPECT_LE(path(i).speed, 30) << i;
+            EXPECT_GE(path(i).speed, 20) << i;
+            EXPECT_GT(path(i).pitch, 0) << i;
+        }
+        for (int i = b; i < n; i++) {
+            float dx0 = path(i).x - path(i - 1).x, dz0 = path(i).z - path(i - 1).z;
+            float dx1 = path(i + 1).x - path(i).x, dz1 = path(i + 1).z - path(i).z;
+            float turn = std::fabs(std::atan2(dx0 * dz1 - dz0 * dx1, dx0 * dx1 + dz0 * dz1));
+            EXPECT_LT(turn, 0.2f) << i;
+        }
+    }
+}
+
+TEST_F(auto_pilot_test, AStalledRobotRecoversIsTowedAndAtLastReTargeted)
+{
+    // A path far ahead that the robot never reaches.
+    for (int i = 0; i < 30; i++)
+        append_path(300 + 8.0f * i, 100);
+    race_start_tick = 0;
+    int begin = race_tick = 1000;
+    robot->path_progress_tick = begin;
+    int last_state = -1;
+    for (; race_tick < begin + 41 * 128; race_tick++) {
+        dBodySetForce(robot->frame, 0, 0, 0);
+        robot->front_contact.depth = robot->rear_contact.depth = 0.1f; // standing on its wheels
+        run_auto_pilot(robot);
+        ASSERT_TRUE(finite_controls(robot));
+        float seconds = (race_tick - begin) * (float)tick_length;
+        if (seconds <= 3) {
+            ASSERT_EQ(robot->recovery_count, 0) << seconds;
+        } else if (seconds > 3.1f && seconds <= 19) {
+            ASSERT_EQ(robot->recovery_count, 3) << seconds;
+            ASSERT_EQ(robot->throttle, 1) << seconds; // toward 15 ft/s
+            ASSERT_EQ(robot->sit_dab, 1) << seconds;  // a foot down at walking pace
+        } else if (seconds > 19.1f && seconds <= 40) {
+            ASSERT_EQ(robot->throttle, 0) << seconds;
+            ASSERT_EQ(robot->clutch, 0) << seconds;
+            ASSERT_EQ(robot->front_brake, 0) << seconds;
+            ASSERT_EQ(robot->sit_dab, 1) << seconds;
+            ASSERT_NEAR(dBodyGetForce(robot->frame)[1], 16 * robot->total_mass, 1e-3) << seconds;
+            last_state = 1;
+        } else if (seconds > 40) {
+            EXPECT_EQ(last_state, 1);
+            EXPECT_EQ(robot->path_index, (race_tick) % 30);
+            EXPECT_EQ(robot->path_progress_tick, race_tick);
+            break;
+        }
+    }
+    EXPECT_LT(race_tick, begin + 41 * 128);
+}
+
+TEST_F(auto_pilot_test, WithoutALineToRideTheRobotStandsOnBothBrakes)
+{
+    race_start_tick = 0;
+    for (race_tick = 1000; race_tick < 1010; race_tick++) {
+        run_auto_pilot(robot);
+        EXPECT_EQ(robot->front_brake, 1);
+        EXPECT_EQ(robot->rear_brake, 1);
+        EXPECT_EQ(robot->throttle, 0);
+        EXPECT_EQ(robot->sit_dab, 1);
+        EXPECT_EQ(robot->path.count, 0);
+    }
+}
+
+// Arcs around (0, 0) of radius 100, a third of the circle per segment, chain on lap after lap.
+TEST_F(auto_pilot_test, ALeaderFarAheadTakesItsFarRouteMode)
+{
+    free_line_library();
+    first_lap_segments = 2;
+    normal_lap_segments = 3;
+    create_line_library(5);
+    for (int s = 0; s < 5; s++) {
+        float from = 120.0f * s;
+        for (int slot = 0; slot < 2; slot++) {
+            line_slot* line = &line_block(s)[slot];
+            put_line(line, arc_samples(100, from, from + 120, 9, 40), 2000, 5);
+            // In segment 2 the line of slot 1 is the faster.
+            line->own_sum = s == 2 && slot == 0 ? 5 * 1500 : 5 * 1000;
+        }
+    }
+    int y = line_block(2)[0].id, x = line_block(2)[1].id;
+    route_tables[route_safe * 5 + 2] = x;    // birch's route near its rivals
+    route_tables[route_careful * 5 + 2] = y; // and far ahead of them
+    set_personality(robot, "birch");
+    rider_state* second = create_kinematic_rider(1);
+    rider_slots[1] = second;
+    slot_kind[1] = slot_local_human;
+    race_start_tick = 0;
+    race_tick = 60 * 128; // the planned route counts fully
+    struct Case {
+        float lead; // seconds
+        int picked;
+    } cases[] = {{8, x}, {10, x}, {12, y}};
+    for (const Case& c : cases) {
+        record_gate_time(robot, 6, 5000);
+        record_gate_time(second, 6, 5000 + (int)(c.lead * 128));
+        race_order[0] = {0, 8, 5000};
+        race_order[1] = {1, 7, 5000};
+        race_order_count = 2;
+        robot->plan_segment = 2;
+        robot->path.count = 0;
+        robot->path_index = 0;
+        for (int s = 0; s < 5; s++)
+            for (int slot = 0; slot < 2; slot++)
+                line_block(s)[slot].last_picked = -1000000;
+        run_auto_pilot(robot);
+        EXPECT_EQ(robot->recent_lines[2], c.picked) << c.lead << " s ahead";
+    }
+}
+
+TEST_F(auto_pilot_test, ChainScoresAreKeptUntilTheLibraryChanges)
+{
+    free_line_library();
+    first_lap_segments = 2;
+    normal_lap_segments = 3;
+    create_line_library(5);
+    for (int s = 0; s < 5; s++) {
+        float from = 120.0f * s;
+        for (int slot = 0; slot < 2; slot++) {
+            line_slot* line = &line_block(s)[slot];
+            put_line(line, arc_samples(100, from, from + 120, 9, 40), 2000, 5);
+            line->own_sum = s == 2 && slot == 0 ? 5 * 1500 : 5 * 1000;
+        }
+    }
+    race_start_tick = 0;
+    race_tick = 30 * 128; // before the planned route counts
+    auto pick = [&] {
+        robot->plan_segment = 2;
+        robot->path.count = 0;
+        robot->path_index = 0;
+        for (int slot = 0; slot < 2; slot++)
+            line_block(2)[slot].last_picked = -1000000;
+        run_auto_pilot(robot);
+        return robot->recent_lines[2];
+    };
+    int slower = line_block(2)[0].id, faster = line_block(2)[1].id;
+    EXPECT_EQ(pick(), faster);
+    EXPECT_EQ(pick(), faster);
+    line_block(2)[1].own_sum = 5 * 2000;
+    line_library_generation++;
+    EXPECT_EQ(pick(), slower);
+}
+
+// An empty slot may score best; its pick ends without a line, and the next tick tries again.
+TEST_F(auto_pilot_test, APickOfAnEmptySlotChangesNothing)
+{
+    put_line(&line_block(0)[3], straight_samples(400, 400, 450, 400, 6), 1000);
+    race_start_tick = 0;
+    race_tick = 1000;
+    line_block(0)[3].last_picked = race_tick; // just picked, and 300 ft away: worth nothing now
+    for (int t = 0; t < 3; t++, race_tick++) {
+        run_auto_pilot(robot);
+        EXPECT_EQ(robot->plan_segment, 0);
+        EXPECT_EQ(robot->path.count, 0);
+        EXPECT_EQ(robot->lines_picked, 0);
+        EXPECT_EQ(line_block(0)[3].last_picked, 1000);
+        EXPECT_EQ(robot->front_brake, 1);
+    }
+}
+
+TEST_F(auto_pilot_test, SpeedControlByGroundAndAir)
+{
+    struct Case {
+        const char* name;
+        bool rear_down;
+        float v, vt;
+        float rear_height, pitch_rate; // in the air: rear wheel against the front, nose rate
+        bool bailed;
+        float throttle, brake, rear_brake, clutch;
+    } cases[] = {
+        {"well below the target", true, 10, 20, 0, 0, false, 1, 0, 0, 1},
+        {"just below", true, 19.5f, 20, 0, 0, false, 0.5f, 0, 0, 1},
+        {"above", true, 20.25f, 20, 0, 0, false, 0, 0.25f, 0.25f, 1},
+        {"far above", true, 30, 20, 0, 0, false, 0, 1, 1, 1},
+        {"bailed", true, 10, 20, 0, 0, true, 0, 0, 0, 1},
+        {"in the air, level", false, 30, 30, 0, 0, false, 0, 0, 0, 0.125f},
+        {"in the air, nose high", false, 30, 30, -1.5f, 0, false, 0, 0, 1, 0},
+        {"in the air, nose high and dropping", false, 30, 30, -1.5f, -0.5f, false, 0, 0, 0, 0.125f},
+        {"in the air, nose dropping fast", false, 30, 30, 0.5f, -1, false, 1, 0, 0, 0.125f},
+        {"bailed, nose dropping fast", false, 30, 30, 0.5f, -1, true, 0, 0, 0, 0.125f},
+    };
+    const dReal* f = dBodyGetPosition(robot->front_wheel);
+    float front_height = (float)f[1];
+    for (const Case& c : cases) {
+        robot->rear_contact.depth = c.rear_down ? 0.1f : 0;
+        robot->bail_timer = c.bailed ? 100 : 0;
+        const dReal* b = dBodyGetPosition(robot->rear_wheel);
+        dBodySetPosition(robot->rear_wheel, b[0], front_height + c.rear_height, b[2]);
+        dVector3 w;
+        dBodyVectorToWorld(robot->frame, c.pitch_rate, 0, 0, w);
+        dBodySetAngularVel(robot->frame, w[0], w[1], w[2]);
+        drive_auto_pilot_speed(robot, c.v, c.vt);
+        EXPECT_FLOAT_EQ(robot->throttle, c.throttle) << c.name;
+        EXPECT_FLOAT_EQ(robot->front_brake, c.brake) << c.name;
+        EXPECT_FLOAT_EQ(robot->rear_brake, c.rear_brake) << c.name;
+        EXPECT_FLOAT_EQ(robot->clutch, c.clutch) << c.name;
+    }
+}
+
+// Riders moving along -z from (0, 1, 0); lateral is +x.
+TEST_F(auto_pilot_test, CurvatureTowardAPoint)
+{
+    rider_state* r = create_kinematic_rider(5);
+    float at[3] = {0, 1, 0};
+    pose_kinematic_rider(r, at, -pi / 2, 0, 20, false);
+    velocity_frame frame = rider_velocity_frame(r);
+    EXPECT_NEAR(frame.backward[2], 1, 1e-6);
+    EXPECT_NEAR(frame.lateral[0], 1, 1e-6);
+    struct Case {
+        float x, z; // of the point: right and ahead
+        float r;    // current turning radius
+        float radius;
+    } cases[] = {
+        {5, 0, 1e6f, 10},                   // not ahead: full lock
+        {-5, -1, 1e6f, -10},                // behind, to the left
+        {5, 20, 1e6f, (225 + 400) / 30.0f}, // pushed out to 3x from a straight path
+        {-5, 20, 1e6f, -(225 + 400) / 30.0f},
+        {50, 50, 50, 50},           // on the current circle: that circle
+        {5, 20, 0, 1.5f * 425 / 5}, // standing: pushed out to 3 times its place
+    };
+    for (const Case& c : cases) {
+        float point[3] = {c.x, 1, -c.z};
+        float radius = path_curvature(r, point, c.r, frame);
+        EXPECT_NEAR(radius, c.radius, std::fabs(c.radius) * 1e-3f) << c.x << " " << c.z;
+    }
+    // Dead ahead: nearly straight, whichever side the rounding falls.
+    float ahead[3] = {0, 1, -20};
+    EXPECT_GT(std::fabs(path_curvature(r, ahead, 1e6f, frame)), 1e4f);
+    free_kinematic_rider(r);
+}
+
+TEST_F(auto_pilot_test, SweptBoxesAndTheRiderInTheWay)
+{
+    float centre[3] = {10, 0, 20};
+    velocity_frame frame = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    float corners[4][3];
+    box_corner_points(corners, centre, frame, -2, -9, 2, 4);
+    float expected[4][2] = {{8, 11}, {8, 24}, {12, 24}, {12, 11}};
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(corners[k][0], expected[k][0]) << k;
+        EXPECT_EQ(corners[k][2], expected[k][1]) << k;
+    }
+
+    // The robot rides along +x at 20 ft/s from x = 100; the other rider's place and speed.
+    rider_state* own = create_kinematic_rider(3);
+    rider_state* other = create_kinematic_rider(4);
+    rider_slots[3] = own;
+    rider_slots[4] = other;
+    float here[3] = {100, 1, 100};
+    pose_kinematic_rider(own, here, 0, 0, 20, false);
+    struct Case {
+        const char* name;
+        float dx, dz, heading, speed;
+        bool in_the_way;
+    } cases[] = {
+        {"slower, 10 ft ahead", 10, 0, 0, 10, true},
+        {"slower, 23 ft ahead, inside one second of travel", 23, 0, 0, 10, true},
+        {"30 ft ahead", 30, 0, 0, 10, false},
+        {"10 ft ahead, 5 ft aside", 10, 5, 0, 10, false},
+        {"3 ft ahead, 3 ft aside", 3, 3, 0, 10, true},
+        {"10 ft behind", -10, 0, 0, 30, false},
+        {"crossing 10 ft ahead", 10, 0, pi / 2, 10, true},
+    };
+    for (const Case& c : cases) {
+        float there[3] = {100 + c.dx, 1, 100 + c.dz};
+        pose_kinematic_rider(other, there, c.heading, 0, c.speed, false);
+        velocity_frame f = rider_velocity_frame(own);
+        EXPECT_EQ(rider_in_the_way(own, f) == other, c.in_the_way) << c.name;
+    }
+}
+
+TEST_F(auto_pilot_test, TrafficLowersTheTargetSpeed)
+{
+    rider_state* own = create_kinematic_rider(3);
+    rider_state* other = create_kinematic_rider(4);
+    rider_slots[3] = own;
+    rider_slots[4] = other;
+    float here[3] = {100, 1, 100};
+    pose_kinematic_rider(own, here, 0, 0, 30, false);
+    velocity_frame frame = rider_velocity_frame(own);
+    // The robot rides at 30 ft/s along +x, its turning centre r to its right (+z); the other
+    // rider is ahead by gap, aside by side.
+    struct Case {
+        const char* name;
+        float seconds; // since the drop
+        float gap, side, speed, heading, r;
+        float vt;
+        bool lines_kept;
+    } cases[] = {
+        {"closing from 30 ft: slow to its speed", 10, 30, 0, 10, 0, 1e6f, 10, false},
+        {"closing from 50 ft: still all the way", 10, 50, 0, 10, 0, 1e6f, 10, false},
+        {"from 58 ft: blended part way", 10, 58, 0, 10, 0, 1e6f, 30 - 20 * (2 / 3.0f), false},
+        {"from 100 ft: too far to matter", 10, 100, 0, 10, 0, 1e6f, 30, true},
+        {"within the gap: a quarter below its speed", 10, 15, 0, 10, 0, 1e6f, 7.5f, true},
+        {"within the gap, at the start", 1, 10, 0, 10, 0, 1e6f, 10, true},
+        {"faster than the robot", 10, 30, 0, 40, 0, 1e6f, 30, true},
+        {"riding across its path", 10, 30, 0, 10, pi / 2, 1e6f, 0, false},
+        {"on the robot's turning centre", 10, 0, 10, 10, 0, 10, 7.5f, true},
+    };
+    for (const Case& c : cases) {
+        race_start_tick = 0;
+        race_tick = (int)(c.seconds * 128);
+        float there[3] = {100 + c.gap, 1, 100 + c.side};
+        pose_kinematic_rider(other, there, c.heading, 0, c.speed, false);
+        for (int i = 0; i < 4; i++)
+            own->recent_lines[i] = 7;
+        float vt = auto_pilot_target_speed(own, c.r, frame, 30, 30, other);
+        EXPECT_NEAR(vt, c.vt, 1e-3f) << c.name;
+        EXPECT_EQ(own->recent_lines[1] == 7, c.lines_kept) << c.name;
+    }
+}
+
+// Where a division or an angle would give no number: at rest and upright, with a jump ahead,
+// and the recovery aim on top of its target. (Another rider on the turning centre is a row of
+// the traffic table.)
+TEST_F(auto_pilot_test, ControlsStayFiniteWhereTheFormulasBreakDown)
+{
+    race_start_tick = 0;
+    race_tick = 2000;
+    robot->path_progress_tick = race_tick;
+    dQuaternion upright = {1, 0, 0, 0}; // facing -z, not leaning
+    dBodySetQuaternion(robot->frame, upright);
+    ASSERT_EQ(body_tilt_angle(robot->frame), 0);
+    const dReal* p = dBodyGetPosition(robot->frame);
+    float x = (float)p[0], y = (float)p[1], z = (float)p[2];
+    dBodySetPosition(robot->frame, x, y, z); // exactly where the samples are
+    for (int i = 0; i < 10; i++)
+        append_path(x, z - 8 * i, i >= 3 && i < 6 ? -30 : 30);
+    robot->path_index = 1;
+    robot->front_contact.depth = robot->rear_contact.depth = 0.1f;
+    steer_auto_pilot(robot);
+    EXPECT_TRUE(finite_controls(robot)) << "at rest before a jump";
+    dBodySetLinearVel(robot->frame, 0, 0, -20);
+    steer_auto_pilot(robot);
+    EXPECT_TRUE(finite_controls(robot)) << "upright at speed";
+    dBodySetLinearVel(robot->frame, 0, 0, 0);
+
+    rider_state* ahead = create_kinematic_rider(1);
+    rider_slots[1] = ahead;
+    float there[3] = {x, y, z - 3};
+    pose_kinematic_rider(ahead, there, -pi / 2, 0, 0, false);
+    race_tick = 10 * 128;
+    robot->path_progress_tick = race_tick;
+    steer_auto_pilot(robot);
+    EXPECT_TRUE(finite_controls(robot)) << "at rest behind another rider";
+    rider_slots[1] = nullptr;
+    free_kinematic_rider(ahead);
+
+    robot->path.count = 0;
+    for (int i = 0; i < 3; i++)
+        append_path(x, z);
+    robot->path_index = 1;
+    robot->recovery_count = 2;
+    run_auto_pilot(robot);
+    EXPECT_EQ(robot->recovery_count, 1);
+    EXPECT_TRUE(finite_controls(robot)) << "recovering on top of the target";
+}
+
+} // namespace
