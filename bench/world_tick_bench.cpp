@@ -12,14 +12,13 @@
 
 #include <ode/ode.h>
 
+#include "bench/sample_track_bench.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_state.h"
 #include "platform/worker_pool.h"
 #include "race/game_state.h"
 #include "race/world_step.h"
-#include "resources/data_folders.h"
-#include "resources/file_index.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
 #include "tools/sample_track_ground.h"
@@ -29,22 +28,6 @@ namespace {
 using bench_clock = std::chrono::steady_clock;
 
 constexpr double pi = 3.14159265358979;
-
-bool load_sample_track()
-{
-    static int loaded = -1;
-    if (loaded < 0) {
-        setenv("ZR_HOME", TARNEL_DATA_DIR, 1);
-        setenv("XDG_DATA_HOME", "/nonexistent-tarnel-bench", 1);
-        reset_file_index();
-        reset_data_folders();
-        dInitODE2(0);
-        active_terrain = &terrain_record;
-        track_folder = "tracks/riverside";
-        loaded = load_track();
-    }
-    return loaded == 1;
-}
 
 // A rider in its rest pose turned to heading (radians from +x toward +z) and set down at
 // (x, z) just clear of the ground.

@@ -12,7 +12,9 @@
 #include "platform/options.h"
 #include "platform/worker_pool.h"
 #include "presentation/particles.h"
+#include "race/auto_pilot.h"
 #include "race/game_state.h"
+#include "race/gate_progress.h"
 #include "race/net_client.h"
 #include "race/demo_files.h"
 #include "race/race_order.h"
@@ -33,7 +35,7 @@ float start_gate_lift[max_start_positions];
 int time_trial_active = 0;
 int best_lap_ticks = 0;
 int last_lap_ticks = 0;
-void (*gate_detector)(rider_state* rider) = nullptr;
+void (*gate_detector)(rider_state* rider) = track_gate_progress;
 double world_step_split[3];
 
 namespace {
@@ -209,7 +211,8 @@ void step_riders(bool online)
         if (!rider)
             continue;
         int kind = slot_kind[s];
-        // Robots' auto pilot steers here.
+        if (kind == slot_robot)
+            run_auto_pilot(rider);
         if (online && kind == slot_history_driven)
             fade_rider_presence(rider);
         if (online && kind == slot_local_human)

@@ -18,8 +18,8 @@ extern int last_lap_ticks;
 // and the riders' own steps, for the world tick benchmark.
 extern double world_step_split[3];
 
-// The gate detector's place in the step, after each counted rider's own step; null counts no
-// gates. Tests pass gates through it.
+// The gate detector's place in the step, after each counted rider's own step:
+// track_gate_progress, or a test's own that passes gates by hand; null counts no gates.
 extern void (*gate_detector)(rider_state* rider);
 
 void step_world();

@@ -30,13 +30,14 @@ const float top_speed = 55;                                       // ft/s
 const float acceleration = 10;                                    // ft/s^2
 const float braking = 14;                                         // ft/s^2
 const float gravity = 32;                                         // ft/s^2
-const int drop_tick = 1792;      // the start gate drops 14 s after the restart
 const float frame_height = 2.2f; // of the frame's centre above the ground, feet
 const float line_offsets[] = {0, 5, -5};
 const float merge_length = 120; // feet over which a ride moves from its start place to its line
 const int curvature_window = 8; // points either side (feet)
 const int crest_window = 3;     // points either side (feet) for the ground's bend over a crest
 const int lip_length = 6;       // feet before a gap where the bike takes off on purpose
+const int landing_length = 12;  // feet after a gap where the bike lands
+const float crest_grip = 0.7f;  // of gravity the ground may fall away with under the wheels
 
 float smoothstep(float t)
 {
@@ -130,16 +131,17 @@ std::vector<ride_point> plan_ride(const std::vector<centre_point>& centre,
     // Over rollers, whoops and the tops of ramps the wheels stay down: the ground may bend away
     // no faster than gravity pulls the bike after it.
     for (int i = crest_window; i + crest_window < count; i++) {
+        // Off a lip the bike takes off on purpose, and onto a landing it comes down from above.
         bool near_gap = false;
-        for (int j = i; j <= i + lip_length && j < count && !near_gap; j++)
-            near_gap = ride[j].airborne;
-        if (near_gap || ride[i - crest_window].airborne)
+        for (int j = i - landing_length; j <= i + lip_length && !near_gap; j++)
+            near_gap = j >= 0 && j < count && ride[j].airborne;
+        if (near_gap)
             continue;
         const ride_point &a = ride[i - crest_window], &b = ride[i + crest_window];
         float h = (b.length - a.length) / 2;
         float bend = -(a.y - 2 * ride[i].y + b.y) / (h * h);
         if (bend > 0)
-            ride[i].limit = std::fmin(ride[i].limit, std::sqrt(gravity / bend));
+            ride[i].limit = std::fmin(ride[i].limit, std::sqrt(crest_grip * gravity / bend));
     }
     // Slow enough ahead of every curve to brake into it.
     for (int i = count - 2; i >= 0; i--) {
@@ -182,7 +184,7 @@ void ride_course(const std::vector<ride_point>& ride)
     float end = ride.back().length;
     while (rider->gates_passed < last_pass && s < end) {
         ride_point p = ride_at(ride, &cursor, s);
-        if (race_tick >= drop_tick) {
+        if (race_tick >= seed_drop_tick) {
             v = std::fmin(v + acceleration * (float)tick_length, p.limit);
             s += v * (float)tick_length;
             p = ride_at(ride, &cursor, s);
@@ -206,7 +208,7 @@ int write_seed_lines(const char* folder)
     make_sample_ground(terrain.get());
     set_up_sample_gates(terrain.get());
     create_line_library(first_lap_segments + normal_lap_segments);
-    race_start_tick = drop_tick;
+    race_start_tick = seed_drop_tick;
     race_laps = 1000;
     std::vector<centre_point> centre = centre_table();
 

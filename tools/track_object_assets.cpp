@@ -44,15 +44,19 @@ int write_model(const char* folder, const char* name, const tool_model& model)
     return report_written(write_tool_model(path.c_str(), model), path);
 }
 
-// The gate across a bike's path: a bar on two posts, local x across, -z the way riders go.
+// The gate across a bike's path, local x across, -z the way riders go: a grate hinged at the
+// origin that lies on the ground toward the riders once dropped, which is how the model stands;
+// the race raises it about the hinge until the drop, and the bikes ride over it after.
+const float start_gate_length = 2.5f; // from the hinge toward the rider
 tool_model start_gate_model()
 {
     tool_model model = {0, {}};
     tool_piece piece = make_piece(8.0f, 1, 1, 1);
-    const float bar[3] = {0, 0.75f, 0}, bar_half[3] = {1.4f, 0.35f, 0.06f};
-    add_box(&piece, bar, bar_half, whole);
+    const float grate[3] = {0, 0.04f, start_gate_length / 2},
+                grate_half[3] = {1.4f, 0.04f, start_gate_length / 2};
+    add_box(&piece, grate, grate_half, whole);
     for (float x : {-1.35f, 1.35f}) {
-        const float from[3] = {x, 0, 0.1f}, to[3] = {x, 1.2f, 0.1f};
+        const float from[3] = {x, 0.06f, 0}, to[3] = {x, 0.06f, start_gate_length};
         add_tube(&piece, from, to, 0.06f, 6, whole);
     }
     model.pieces.push_back(piece);
@@ -154,8 +158,10 @@ int write_statue_textures(const char* folder)
 int write_statue_shapes(const char* folder)
 {
     std::vector<sphere> gate, bale, tree;
-    for (int i = 0; i < 5; i++)
-        gate.push_back({-1.2f + 0.6f * i, 0.75f, 0, 0.3f});
+    // Dropped, a hump a tenth of a foot high that wheels roll over; raised, a bank in front of
+    // the front wheel that does not reach it.
+    for (float x : {-0.9f, 0.0f, 0.9f})
+        gate.push_back({x, -0.9f, 1.0f, 1.0f});
     for (float x : {-1.0f, 0.0f, 1.0f})
         bale.push_back({x, 1, 0, 1});
     for (float y : {1.0f, 3.0f, 5.0f})

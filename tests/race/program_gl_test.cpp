@@ -1,5 +1,5 @@
 // The tarnel program on an X server of its own, as a player runs it: a race on the sample track
-// ended by Ctrl+C, the video and audio capture, and the Screenshot key.
+// ended by Ctrl+C, the video and audio capture, the Screenshot key, and the robots' lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -247,6 +247,48 @@ TEST_F(program_gl_test, tab_shows_the_robots_bike_in_the_orbit_view)
         free(pixels);
         free(text);
     }
+// The start-up race's robot picks its lines; with --learn the lines are saved on exit into the
+// per-user folder and read from there by the next start.
+struct program_lines_test : program_gl_test {
+    std::string lines = user + "/tracks/riverside/lines_novice";
+    // A race with --debug, ended by Ctrl+C a second after the bikes are placed; the log.
+    std::string race(const std::vector<std::string>& extra)
+    {
+        std::vector<std::string> args = {"--track", "tracks/riverside", "--nosound", "--debug"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        program_process game = start_program(args, env);
+        wait_for_race();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(game.pid, SIGINT);
+        program_result result = finish_program(&game, time_limit);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return read_whole_file(log_path());
+    }
+};
+
+TEST_F(program_lines_test, the_robot_of_the_start_up_race_picks_its_lines)
+{
+    std::string log = race({});
+    EXPECT_NE(log.find("auto pilot: picking "), std::string::npos) << log;
+    EXPECT_FALSE(file_exists(lines)); // not learning: nothing is written
+}
+
+TEST_F(program_lines_test, learnt_lines_are_saved_on_exit_and_read_back_from_the_user_folder)
+{
+    race({"--learn"});
+    std::string saved = read_whole_file(lines);
+    ASSERT_EQ(saved.compare(0, 8, "ct03 15\n"), 0) << saved.substr(0, 100);
+
+    // A file of one line in the first segment and none elsewhere shadows the seed lines.
+    std::string one = "ct03 15\n1\n2 100 200 0 1000000 1000000 0 0 0\n"
+                      "[230 9 157] 0 0\n[240 9 157] 10 0\n";
+    for (int s = 1; s < 15; s++)
+        one += "0\n";
+    write_whole_file(lines, one);
+    std::string log = race({});
+    EXPECT_NE(log.find("0: 1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("1: 0\n"), std::string::npos) << log;
+    EXPECT_EQ(read_whole_file(lines), one); // without --learn it is not written again
 }
 
 } // namespace

@@ -1,52 +1,396 @@
-// Robots racing on the sample track.
+// Robots racing on the sample track through the real restart and world step, on the seed lines
+// the data program learnt: every skill with a full and a crowded start gate, robots knocked
+// over or put off their line, learning from the robots' runs and from a local rider.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <tuple>
+#include <vector>
 
 #include "bike/rider_state.h"
 #include "race/game_state.h"
+#include "race/line_files.h"
+#include "race/line_library.h"
 #include "race/race_order.h"
-#include "support/robot_race.h"
+#include "race/race_restart.h"
+#include "race/world_step.h"
+#include "support/line_fixture.h"
+#include "support/sample_race.h"
+#include "terrain/terrain_data.h"
+#include "terrain/timing_gates.h"
+#include "tools/seed_lines.h"
 
 namespace {
 
-TEST_F(robot_race_test, Experiment)
-{
-    int count = getenv("ROBOTS") ? atoi(getenv("ROBOTS")) : 1;
-    int skill = getenv("SKILL") ? atoi(getenv("SKILL")) : 0;
-    int seconds = getenv("SECONDS") ? atoi(getenv("SECONDS")) : 90;
-    start_race(count, skill, 3, getenv("WHO") ? getenv("WHO") : "alder", 1792);
-    int last_passed[160] = {};
-    for (int t = 0; t < seconds * 128; t++) {
-        step();
-        for (int i = 0; i < count; i++) {
-            rider_state* r = riders[i];
-            const dReal* p = dBodyGetPosition(r->frame);
-            const dReal* v = dBodyGetLinearVel(r->frame);
-            if (r->gates_passed != last_passed[i] && getenv("GATES")) {
-                printf("t=%.2f rider %d gate %d at (%.0f %.0f)\n", race_tick / 128.0, i,
-                    r->gates_passed, p[0], p[2]);
-                last_passed[i] = r->gates_passed;
-            }
-            if (t % 128 == 0 && i == 0 && getenv("TRACE"))
-                printf("  t=%.0f pos (%.1f %.1f %.1f) v %.1f target %d/%d rec %d thr %.2f br %.2f "
-                       "st %.2f tilt %.2f bail %d vt %.1f gear %d\n",
-                    race_tick / 128.0, p[0], p[1], p[2],
-                    std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), r->path_index,
-                    r->path.count, r->recovery_count, r->throttle, r->front_brake, r->steer,
-                    body_tilt_angle(r->frame), r->bail_timer, r->target_speed, r->gear);
-            ASSERT_TRUE(std::isfinite(p[0]));
+constexpr int ticks_per_second = 128;
+constexpr double pi = 3.14159265358979;
+
+// A robot's rider record and what is watched of it, tick by tick.
+struct watched_robot {
+    rider_state* rider;
+    float start[3];
+    int moved_off = -1;    // tick
+    int last_progress = 0; // tick of its last gate, or of the drop
+    int longest_without_gate = 0;
+    bool finite = true;
+};
+
+class robot_race : public sample_race_test {
+  protected:
+    void TearDown() override
+    {
+        line_learning = 0;
+        line_skill = -1;
+        sample_race_test::TearDown();
+    }
+    // Robots in gates 0 to count - 1.
+    void start(int count, int skill, int laps = 3)
+    {
+        lineup_codes.fill(0);
+        for (int s = 0; s < count; s++)
+            lineup_codes[size_t(s)] = lineup_robot;
+        restart_race(lineup_codes.data(), 0, 0, 0, laps, skill);
+        robots.clear();
+        for (int s = 0; s < count; s++) {
+            ASSERT_NE(rider_slots[s], nullptr);
+            watched_robot w;
+            w.rider = rider_slots[s];
+            const dReal* p = dBodyGetPosition(w.rider->frame);
+            for (int k = 0; k < 3; k++)
+                w.start[k] = float(p[k]);
+            w.last_progress = race_start_tick;
+            robots.push_back(w);
         }
     }
-    for (int i = 0; i < count; i++) {
-        rider_state* r = riders[i];
-        printf("rider %d: passed %d laps %d:", i, r->gates_passed, lap_and_gate(r));
-        for (int l = 1; l <= lap_and_gate(r); l++)
-            printf(" %.1f", lap_time(r, l));
-        printf(" bails %d\n", r->bail_count);
+    void tick()
+    {
+        step_world();
+        for (watched_robot& w : robots) {
+            rider_state* r = w.rider;
+            const dReal* p = dBodyGetPosition(r->frame);
+            float c[] = {float(p[0]), float(p[1]), float(p[2]), r->throttle, r->clutch,
+                r->front_brake, r->rear_brake, r->steer, r->sit_dab};
+            for (float v : c)
+                w.finite = w.finite && std::isfinite(v);
+            float dx = float(p[0]) - w.start[0], dz = float(p[2]) - w.start[2];
+            if (w.moved_off < 0 && dx * dx + dz * dz > 9)
+                w.moved_off = race_tick;
+            if (r->gates_passed > 0 && gate_time(r, r->gates_passed - 1) > w.last_progress)
+                w.last_progress = gate_time(r, r->gates_passed - 1);
+            if (!r->finished && race_tick > race_start_tick)
+                w.longest_without_gate =
+                    std::max(w.longest_without_gate, race_tick - w.last_progress);
+        }
     }
+    // Until every robot has finished, or for at most that long after the drop.
+    void race_until_finished(double seconds)
+    {
+        int end = race_start_tick + int(seconds * ticks_per_second);
+        while (!results_written && race_tick < end)
+            tick();
+    }
+    void race_for(double seconds)
+    {
+        int end = race_tick + int(seconds * ticks_per_second);
+        while (race_tick < end)
+            tick();
+    }
+    // The seed lap, from the drop: the mean own time of each segment's lines, summed.
+    static double seed_lap(int first_block, int blocks, int from_tick)
+    {
+        double ticks = -from_tick;
+        for (int s = first_block; s < first_block + blocks; s++) {
+            double sum = 0;
+            int n = 0;
+            for (int i = 0; i < line_slots_per_segment; i++) {
+                const line_slot& l = line_block(s)[i];
+                if (l.count > 0) {
+                    sum += l.own_time;
+                    n++;
+                }
+            }
+            ticks += n > 0 ? sum / n : 0;
+        }
+        return ticks / ticks_per_second;
+    }
+    std::vector<watched_robot> robots;
+};
+
+// The whole bike turned by angle about the vertical through its frame and moved by (dx, dz),
+// set down on the ground there and standing still, as if it had been put there.
+void put_bike(rider_state* r, double angle, float dx, float dz)
+{
+    dBodyID bodies[] = {r->frame, r->front_wheel, r->rear_wheel, r->fork_upper, r->fork_lower,
+        r->swingarm, r->rider};
+    const dReal* f = dBodyGetPosition(r->frame);
+    dVector3 centre = {f[0], f[1], f[2]};
+    float dy = terrain_height_at(active_terrain, float(centre[0] + dx), float(centre[2] + dz)) -
+        terrain_height_at(active_terrain, float(centre[0]), float(centre[2])) + 0.25f;
+    dMatrix3 turn;
+    dRFromAxisAndAngle(turn, 0, 1, 0, angle);
+    for (dBodyID body : bodies) {
+        const dReal* p = dBodyGetPosition(body);
+        dVector3 d = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]}, e;
+        dMultiply0_331(e, turn, d);
+        dBodySetPosition(body, centre[0] + e[0] + dx, centre[1] + e[1] + dy, centre[2] + e[2] + dz);
+        dQuaternion q, t, now;
+        dQfromR(t, turn);
+        const dReal* was = dBodyGetQuaternion(body);
+        for (int i = 0; i < 4; i++)
+            q[i] = was[i];
+        dQMultiply0(now, t, q);
+        dBodySetQuaternion(body, now);
+        dBodySetLinearVel(body, 0, 0, 0);
+        dBodySetAngularVel(body, 0, 0, 0);
+    }
+    // Standing still is what the separation-bail test sees.
+    memset(r->rider_velocities, 0, sizeof r->rider_velocities);
+}
+
+// Every gate of the rider's course so far has its stamp.
+bool every_gate_passed(const rider_state* r)
+{
+    for (int g = 0; g < r->gates_passed; g++)
+        if (gate_time(r, g) == -1)
+            return false;
+    return true;
+}
+
+// The checks of a finished race: every robot moved off after its reaction, finished (a lapped
+// robot after fewer laps), passed its gates in order and never gave a value that is no number.
+void expect_clean_race(const std::vector<watched_robot>& robots)
+{
+    for (size_t i = 0; i < robots.size(); i++) {
+        SCOPED_TRACE(i);
+        const watched_robot& w = robots[i];
+        rider_state* r = w.rider;
+        EXPECT_TRUE(w.finite);
+        EXPECT_EQ(r->finished, 1);
+        EXPECT_GT(w.moved_off, race_start_tick);
+        EXPECT_LT(w.moved_off * tick_length, r->start_reaction + 3);
+        EXPECT_GE(r->gates_passed, first_lap_entries);
+        int last = -1;
+        for (int g = 0; g < r->gates_passed; g++) {
+            int t = gate_time(r, g);
+            if (t != -1) {
+                EXPECT_GT(t, last) << g;
+                last = t;
+            }
+        }
+        EXPECT_EQ(r->steer_tick, -1000000);
+        EXPECT_GT(r->lines_picked, 0);
+    }
+}
+
+// How many robots passed every gate, rode every lap within 0.9 to 1.6 seed laps and never went
+// 30 s between gates.
+int robots_on_pace(const std::vector<watched_robot>& robots, double first_seed, double lap_seed)
+{
+    int on_pace = 0;
+    for (const watched_robot& w : robots) {
+        bool ok = w.longest_without_gate <= 30 * ticks_per_second && every_gate_passed(w.rider);
+        for (int lap = 1; lap <= lap_and_gate(w.rider); lap++) {
+            double seed = lap == 1 ? first_seed : lap_seed;
+            double t = lap_time(w.rider, lap);
+            ok = ok && t >= 0.9 * seed && t <= 1.6 * seed;
+        }
+        on_pace += ok;
+    }
+    return on_pace;
+}
+
+class eight_robots : public robot_race, public testing::WithParamInterface<int> {};
+
+// With learning on, the next restart saves the robots' runs and reads them back.
+TEST_P(eight_robots, RideThreeCleanLapsNearTheSeedLapTimeAndTheirRunsAreLearnt)
+{
+    line_learning = 1;
+    start(8, GetParam());
+    for (int i = 0; i < line_segment_count * line_slots_per_segment; i++)
+        ASSERT_EQ(line_library[i].tests, 0);
+    double first_seed = seed_lap(0, first_lap_segments, seed_drop_tick);
+    double lap_seed = seed_lap(first_lap_segments, normal_lap_segments, 0);
+    race_until_finished(3 * 1.6 * lap_seed + 60);
+    EXPECT_EQ(results_written, 1);
+    expect_clean_race(robots);
+    EXPECT_EQ(robots_on_pace(robots, first_seed, lap_seed), 8);
+    for (const watched_robot& w : robots)
+        EXPECT_EQ(lap_and_gate(w.rider), 3);
+
+    start(8, GetParam());
+    int tested = 0, routed = 0;
+    for (int i = 0; i < line_segment_count * line_slots_per_segment; i++)
+        tested += line_library[i].tests > 0;
+    for (int i = 0; i < 3 * line_segment_count; i++)
+        routed += route_tables[i] != 0;
+    EXPECT_GT(tested, 0);
+    EXPECT_GT(routed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(skills, eight_robots, testing::Values(0, 1, 2));
+
+// Eight abreast three rows deep, the start is a crush: robots knock each other over, wait behind
+// fallen ones and miss a gate being towed back, so the pace is asked of two thirds of them.
+class twenty_four_robots : public robot_race, public testing::WithParamInterface<int> {};
+
+TEST_P(twenty_four_robots, AllFinishInOrderMostOnPace)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const int laps = 1; // the sanitizers check the crowd's memory, not its pace
+#else
+    const int laps = 3;
+#endif
+    start(24, GetParam(), laps);
+    double first_seed = seed_lap(0, first_lap_segments, seed_drop_tick);
+    double lap_seed = seed_lap(first_lap_segments, normal_lap_segments, 0);
+    race_until_finished(laps * 1.6 * lap_seed + 90);
+    EXPECT_EQ(results_written, 1);
+    expect_clean_race(robots);
+    EXPECT_GE(robots_on_pace(robots, first_seed, lap_seed), 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(skills, twenty_four_robots, testing::Values(0, 1, 2));
+
+TEST_F(robot_race, KnockedOverOrTurnedAroundOffTheLineARobotStillReachesItsNextGate)
+{
+    start(8, 0);
+    race_for(race_start_tick * tick_length + 40 - race_tick * tick_length);
+    rider_state* knocked = robots[0].rider;
+    rider_state* turned = robots[1].rider;
+    // Sideways off the line: 40 ft to the left of the way it rides, facing back.
+    dVector3 left;
+    dBodyVectorToWorld(turned->frame, -1, 0, 0, left);
+    // A shove from the side at shoulder height for one tick knocks the first over.
+    dVector3 side;
+    dBodyVectorToWorld(knocked->frame, 1, 0, 0, side);
+    float shove = 40 * 32 * knocked->total_mass;
+    dBodyAddForce(knocked->rider, shove * side[0], 0, shove * side[2]);
+    put_bike(turned, pi, float(40 * left[0]), float(40 * left[2]));
+    int knocked_gates = knocked->gates_passed, turned_gates = turned->gates_passed;
+    int knocked_at = -1, turned_at = -1;
+    bool fell = false;
+    for (int t = 0; t < 30 * ticks_per_second && (knocked_at < 0 || turned_at < 0); t++) {
+        tick();
+        fell = fell || knocked->bail_timer > 0 || std::fabs(body_tilt_angle(knocked->frame)) > 1.2f;
+        if (knocked_at < 0 && knocked->gates_passed > knocked_gates)
+            knocked_at = t;
+        if (turned_at < 0 && turned->gates_passed > turned_gates)
+            turned_at = t;
+    }
+    EXPECT_TRUE(fell);
+    EXPECT_GE(knocked_at, 0);
+    EXPECT_GE(turned_at, 0);
+    EXPECT_TRUE(robots[0].finite && robots[1].finite);
+}
+
+// A robot's controls recorded tick by tick, then given to a local rider on the same bike from
+// the same place: the rider rides the robot's way and its clean segments become lines.
+TEST_F(robot_race, ALocalRiderOnARobotsControlsTeachesLines)
+{
+    struct controls {
+        float throttle, clutch, front_brake, rear_brake, steer, sit_dab;
+        float full_lock_speed, restricted_lock_speed, restricted_lock;
+        int gear;
+        unsigned char options;
+    };
+    std::vector<controls> recorded;
+    race_tick = 77;
+    start(1, 0);
+    int drop = race_start_tick;
+    rider_state* r = rider_slots[0];
+    while (r->gates_passed < first_lap_entries + 2 && race_tick < drop + 200 * ticks_per_second) {
+        tick();
+        recorded.push_back({r->throttle, r->clutch, r->front_brake, r->rear_brake, r->steer,
+            r->sit_dab, r->full_lock_speed, r->restricted_lock_speed, r->restricted_lock, r->gear,
+            r->options});
+    }
+    ASSERT_GE(r->gates_passed, first_lap_entries + 2);
+
+    // The same restart again (the old race tick seeds it), the robot handed to the local rider.
+    line_learning = 1;
+    race_tick = 77;
+    start(1, 0);
+    ASSERT_EQ(race_start_tick, drop);
+    r = rider_slots[0];
+    slot_kind[0] = slot_local_human;
+    r->personality_index = 0;
+    int before = line_id_counter;
+    for (const controls& c : recorded) {
+        r->throttle = c.throttle;
+        r->clutch = c.clutch;
+        r->front_brake = c.front_brake;
+        r->rear_brake = c.rear_brake;
+        r->steer = c.steer;
+        r->sit_dab = c.sit_dab;
+        r->full_lock_speed = c.full_lock_speed;
+        r->restricted_lock_speed = c.restricted_lock_speed;
+        r->restricted_lock = c.restricted_lock;
+        r->gear = c.gear;
+        r->options = c.options;
+        tick();
+    }
+    EXPECT_GE(r->gates_passed, first_lap_entries);
+    EXPECT_GT(line_id_counter, before);
+}
+
+// A tick of the world step runs the robots' auto pilot and every rider's gate detector.
+TEST_F(robot_race, TheWorldStepRunsTheAutoPilotAndTheGateDetector)
+{
+    start(2, 0);
+    slot_kind[1] = slot_local_human;
+    rider_slots[1]->personality_index = 0;
+    step_world();
+    EXPECT_GT(rider_slots[0]->path.count, 0); // picked its first line
+    EXPECT_EQ(rider_slots[1]->path.count, 0);
+    // Both sampled the tick-0 place of their frame.
+    EXPECT_EQ(rider_slots[1]->segment_samples[0].count, 1);
+    EXPECT_EQ(rider_slots[0]->segment_samples[0].count, 0); // robots do not sample
+    // The first gate's stamp from a rider put on it.
+    const gate& first = gate_list[gate_sequence[0]];
+    dVector3 d;
+    const dReal* w = dBodyGetPosition(rider_slots[1]->front_wheel);
+    for (int k = 0; k < 3; k++)
+        d[k] = first.position[k] + first.direction[k] - w[k];
+    dBodyID bodies[] = {rider_slots[1]->frame, rider_slots[1]->front_wheel,
+        rider_slots[1]->rear_wheel, rider_slots[1]->fork_upper, rider_slots[1]->fork_lower,
+        rider_slots[1]->swingarm, rider_slots[1]->rider};
+    for (dBodyID b : bodies) {
+        const dReal* p = dBodyGetPosition(b);
+        dBodySetPosition(b, p[0] + d[0], p[1] + d[1] + 1, p[2] + d[2]);
+    }
+    int tick_of_pass = race_tick;
+    step_world();
+    EXPECT_EQ(rider_slots[1]->gates_passed, 1);
+    EXPECT_EQ(gate_time(rider_slots[1], 0), tick_of_pass);
+}
+
+// The restart reads the skill's lines and thins a crowded first-lap segment.
+TEST_F(robot_race, TheRestartLoadsAndPrunesTheLines)
+{
+    start(1, 1);
+    ASSERT_NE(line_library, nullptr);
+    EXPECT_EQ(line_skill, 1);
+    int filled = 0;
+    for (int i = 0; i < line_slots_per_segment; i++)
+        filled += line_block(0)[i].count > 0;
+    EXPECT_GT(filled, 0);
+    for (int i = 0; i < line_segment_count * line_slots_per_segment; i++)
+        EXPECT_EQ(line_library[i].last_picked, -1000000);
+
+    // A per-user file with a full first block: 45 lines that all cross one another.
+    line_learning = 1;
+    for (int i = 0; i < line_slots_per_segment; i++) {
+        float a = float(i * pi / 45), c = 30 * std::cos(a), s = 30 * std::sin(a);
+        put_line(
+            &line_block(0)[i], straight_samples(100 + c, 100 + s, 100 - c, 100 - s, 2), 1000 + i);
+    }
+    start(1, 1); // saves them, reads them back, prunes
+    filled = 0;
+    for (int i = 0; i < line_slots_per_segment; i++)
+        filled += line_block(0)[i].count > 0;
+    EXPECT_EQ(filled, 43);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "bike/rider_state.h"
 #include "race/demo_files.h"
+#include "race/gate_progress.h"
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "race/state_history.h"
@@ -55,7 +56,7 @@ class time_trial_test : public demo_race_test {
     }
     void TearDown() override
     {
-        gate_detector = nullptr;
+        gate_detector = track_gate_progress;
         for (std::set<int>& c : crossing)
             c.clear();
         demo_race_test::TearDown();
