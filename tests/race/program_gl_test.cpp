@@ -247,6 +247,8 @@ TEST_F(program_gl_test, tab_shows_the_robots_bike_in_the_orbit_view)
         free(pixels);
         free(text);
     }
+}
+
 // The start-up race's robot picks its lines; with --learn the lines are saved on exit into the
 // per-user folder and read from there by the next start.
 struct program_lines_test : program_gl_test {
