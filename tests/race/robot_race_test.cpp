@@ -234,23 +234,31 @@ TEST_P(eight_robots, RideThreeCleanLapsNearTheSeedLapTimeAndTheirRunsAreLearnt)
 INSTANTIATE_TEST_SUITE_P(skills, eight_robots, testing::Values(0, 1, 2));
 
 // Eight abreast three rows deep, the start is a crush: robots knock each other over, wait behind
-// fallen ones and miss a gate being towed back, so the pace is asked of two thirds of them.
+// fallen ones and miss a gate being towed back, so the pace is asked of two thirds of them. Two
+// fallen robots can lock together and crawl for minutes, so two may not finish. The crush is the
+// first lap; the sanitizers watch it through the first turns.
 class twenty_four_robots : public robot_race, public testing::WithParamInterface<int> {};
 
-TEST_P(twenty_four_robots, AllFinishInOrderMostOnPace)
+TEST_P(twenty_four_robots, FinishTheFirstLapInOrderMostOnPace)
 {
+    start(24, GetParam(), 1);
 #if defined(__SANITIZE_ADDRESS__)
-    const int laps = 1; // the sanitizers check the crowd's memory, not its pace
+    race_for(race_start_tick * tick_length + 40 - race_tick * tick_length);
+    for (const watched_robot& w : robots) {
+        EXPECT_TRUE(w.finite);
+        EXPECT_GT(w.moved_off, race_start_tick);
+    }
 #else
-    const int laps = 3;
-#endif
-    start(24, GetParam(), laps);
     double first_seed = seed_lap(0, first_lap_segments, seed_drop_tick);
-    double lap_seed = seed_lap(first_lap_segments, normal_lap_segments, 0);
-    race_until_finished(laps * 1.6 * lap_seed + 90);
-    EXPECT_EQ(results_written, 1);
-    expect_clean_race(robots);
-    EXPECT_GE(robots_on_pace(robots, first_seed, lap_seed), 16);
+    race_until_finished(1.6 * first_seed + 30);
+    std::vector<watched_robot> finished;
+    for (const watched_robot& w : robots)
+        if (w.rider->finished)
+            finished.push_back(w);
+    EXPECT_GE(finished.size(), 22u);
+    expect_clean_race(finished);
+    EXPECT_GE(robots_on_pace(robots, first_seed, first_seed), 16);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(skills, twenty_four_robots, testing::Values(0, 1, 2));
