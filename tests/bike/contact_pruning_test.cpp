@@ -397,8 +397,8 @@ rider_state* place_field_rider(int slot, float x, float z, float heading, float 
 
 // 160 riders on the sample track: a human and 47 robots on the start grid behind the raised
 // gates, the rest spread around the loop, every tenth of those dropped upside down from high
-// up; each rides on controls of its own (a robot on its auto pilot's once that steers it),
-// stepped by step_world on a pool of the given size.
+// up; each rides on controls of its own, the robots too (their auto pilot would hold them still
+// at the gate), stepped by step_world on a pool of the given size.
 field_run ride_field(int threads, int ticks)
 {
     EXPECT_EQ(start_worker_pool(threads), threads);
@@ -412,6 +412,8 @@ field_run ride_field(int threads, int ticks)
     for (int i = 0; i < rider_slot_count; i++)
         if (!rider_slots[i])
             free_slots.push_back(i);
+        else
+            slot_kind[i] = slot_kind[0];
     EXPECT_GT(free_slots.size(), 0u);
     EXPECT_LT(free_slots.size(), 150u);
     double length = sample_track_length();
