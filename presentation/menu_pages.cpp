@@ -5,6 +5,9 @@
 #include "presentation/gl_caps.h"
 #include "presentation/main_menu.h"
 #include "presentation/menu_state.h"
+#include "presentation/race_menus.h"
+#include "presentation/widget_drawing.h"
+#include "race/console_commands.h"
 #include "race/frame_loop.h"
 #include "race/widget_keys.h"
 
@@ -13,23 +16,22 @@
 // Pages 7 to 13 are the setup, graphics, sound and multiplayer pages; their entries stay empty
 // until those pages are built.
 const menu_page menu_pages[menu_page_count] = {
-    {draw_main_menu, main_menu_key, main_menu_hits}, // 0 main menu
-    {},                                              // 1 New Race
-    {},                                              // 2 list picker
-    {},                                              // 3 Playback Race
-    {},                                              // 4 Points Series
-    {},                                              // 5 series standings
-    {},                                              // 6 Time Trial
-    {},                                              // 7 Bike Setup
-    {},                                              // 8 Suspension and Gearing
-    {},                                              // 9 Advanced Stability Setup
-    {},                                              // 10 Customize Controls
-    {},                                              // 11 Graphics/Sound Setup
-    {},                                              // 12 Advanced Graphics Setup
-    {},                                              // 13 Multiplayer
-    {}, {},
-    {draw_console, nullptr, console_hits}, // 16 console: its keys go to the console commands
-    {}, {draw_quit_screen, quit_screen_key, nullptr}, // 18 quit: no rows to hover
+    {draw_main_menu, main_menu_key, main_menu_hits},                       // 0 main menu
+    {draw_new_race_menu, new_race_menu_key, new_race_hits},                // 1
+    {draw_list_picker, list_picker_key, list_picker_hits},                 // 2
+    {draw_playback_menu, playback_menu_key, playback_hits},                // 3
+    {draw_points_series_menu, series_list_menu_key, points_series_hits},   // 4
+    {draw_series_standings, series_event_menu_key, series_standings_hits}, // 5
+    {draw_time_trial_menu, time_trial_menu_key, time_trial_hits},          // 6
+    {},                                                                    // 7 Bike Setup
+    {},                                                      // 8 Suspension and Gearing
+    {},                                                      // 9 Advanced Stability Setup
+    {},                                                      // 10 Customize Controls
+    {},                                                      // 11 Graphics/Sound Setup
+    {},                                                      // 12 Advanced Graphics Setup
+    {},                                                      // 13 Multiplayer
+    {}, {}, {draw_console, console_key_event, console_hits}, // 16 console
+    {}, {draw_quit_screen, quit_screen_key, nullptr},        // 18 quit: no rows to hover
 };
 
 namespace {
@@ -95,4 +97,18 @@ void open_menu_page(int page)
 {
     menu_screen = page;
     menu_focus = 0;
+}
+
+menu_pen begin_titled_page(const char* title)
+{
+    draw_menu_backdrop();
+    menu_pen origin = begin_menu_projection(32, 0, -1.125f);
+    if (have_gl_context())
+        draw_framed_text(title, &label_colours.text, &label_colours.box, menu_button_width, 0.5f);
+    return origin;
+}
+
+void move_pen_to(menu_pen* pen, const menu_pen& origin, float x, float y)
+{
+    menu_translate(pen, x - (pen->x - origin.x), y - (pen->y - origin.y));
 }

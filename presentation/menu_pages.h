@@ -2,6 +2,7 @@
 // menu_key_event hands it one pressed control code. The frame loop calls both and the hover test;
 // each page's file holds its drawing, its input and its rows' hit list.
 #pragma once
+#include "presentation/menu_projection.h"
 #include "race/setting_records.h"
 
 enum {
@@ -44,3 +45,8 @@ void hover_menu_focus();
 void move_menu_focus(int code, int last_row);
 // Opens a page with its row 0 in focus.
 void open_menu_page(int page);
+// The start of most pages: the backdrop, a 32-row page and its title at its top-left corner;
+// the pen at the page's origin.
+menu_pen begin_titled_page(const char* title);
+// Moves the GL transform and the pen to (x, y) of the page whose origin pen is origin.
+void move_pen_to(menu_pen* pen, const menu_pen& origin, float x, float y);

@@ -18,6 +18,7 @@
 #include "presentation/gl_caps.h"
 #include "presentation/hud_pictures.h"
 #include "presentation/menu_state.h"
+#include "presentation/race_menus.h"
 #include "race/bike_setup.h"
 #include "race/command_line.h"
 #include "race/config_file.h"
@@ -243,6 +244,7 @@ int start_up(int argc, char** argv)
         return 1;
     }
     discover_demo_files();
+    fill_demo_entries();
     load_point_series();
     select_start_track();
     if (launch.record_video)

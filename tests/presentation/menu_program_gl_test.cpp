@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -32,10 +34,43 @@ struct menu_program_gl_test : testing::Test {
         return run_x_command(x.display,
             {"sh", "-c",
                 "w=$(xdotool search --sync --name Tarnel | head -1) && xdotool windowfocus "
-                "--sync $w && xdotool key --delay 150 " +
+                "--sync $w && xdotool key --delay 300 " +
                     keys});
     }
+    // Keys typed before the frame loop runs would all fall into its first tick, where a page
+    // change drops the rest: wait until the main menu shows New Race in focus (light grey at
+    // the first row's left end).
+    int wait_for_main_menu()
+    {
+        const char* script = R"sh(
+            focus() { xwd -root -silent | xwdtopnm 2>/dev/null |
+                pnmcut -left 10 -top 30 -width 1 -height 1 | pnmtoplainpnm | tail -1 |
+                awk '{ exit !($1 > 170 && $2 > 170 && $3 > 170) }'; }
+            n=0; until focus; do n=$((n + 1)); [ $n -lt 900 ] || exit 2; sleep 0.2; done
+        )sh";
+        return run_x_command(x.display, {"sh", "-c", script});
+    }
 };
+
+// The numbers of a standings file's lines, one list per event.
+std::vector<std::vector<int>> standings_lines(const std::string& text)
+{
+    std::vector<std::vector<int>> lines(1);
+    std::string number;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            number += c;
+            continue;
+        }
+        if (!number.empty())
+            lines.back().push_back(std::stoi(number));
+        number.clear();
+        if (c == '\n')
+            lines.emplace_back();
+    }
+    lines.pop_back();
+    return lines;
+}
 
 bool still_running(const program_process& p)
 {
@@ -46,6 +81,7 @@ bool still_running(const program_process& p)
 TEST_F(menu_program_gl_test, a_bare_start_opens_on_the_main_menu_and_quit_ends_the_game)
 {
     program_process game = start_program({"--nosound"}, env);
+    ASSERT_EQ(wait_for_main_menu(), 0);
     // Quit is the last of the nine rows; down past it stays there.
     ASSERT_EQ(keys("Up Down Down Down Down Down Down Down Down Down Down Return"), 0);
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -53,6 +89,42 @@ TEST_F(menu_program_gl_test, a_bare_start_opens_on_the_main_menu_and_quit_ends_t
     ASSERT_EQ(keys("x"), 0);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
+}
+
+// Points Series, the first series, Enter Next Event; once its race is set up, esc and New
+// Race's Start abandon it: the player is placed last in the series' standings file.
+TEST_F(menu_program_gl_test, an_abandoned_series_event_places_the_player_last)
+{
+    std::string user = home + "/Tarnel", log = user + "/lastlog.txt";
+    std::string standings = user + "/championship.series_standings";
+    for (const char* before : {"", "garbage\n\x01 999 -5\n1 2\n"}) {
+        SCOPED_TRACE(before);
+        if (*before)
+            write_whole_file(standings, before);
+        std::filesystem::remove(log);
+        program_process game = start_program({"--nosound"}, env);
+        ASSERT_EQ(wait_for_main_menu(), 0);
+        ASSERT_EQ(keys("Down Down Return Down Return Down Return"), 0);
+        ASSERT_TRUE(wait_for_text(log, "MB texture memory used", time_limit))
+            << read_whole_file(log);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_EQ(keys("Escape Return Down Return"), 0);
+        std::string text;
+        for (int i = 0; i < time_limit * 10; i++) {
+            text = file_exists(standings) ? read_whole_file(standings) : "";
+            if (!text.empty() && text != before)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(game.pid, SIGINT);
+        program_result result = finish_program(&game, time_limit);
+        EXPECT_EQ(result.status, 0) << result.err;
+        // A broken file counts no event: the one just abandoned is the only one.
+        auto lines = standings_lines(text);
+        ASSERT_EQ(lines.size(), 1u) << text;
+        ASSERT_EQ(lines[0].size(), 15u) << text; // 14 robots and the player
+        EXPECT_EQ(lines[0].back(), 15) << text;
+    }
 }
 
 } // namespace

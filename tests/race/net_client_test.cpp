@@ -710,3 +710,37 @@ TEST_F(net_protocol_test, connection_failures_restarts_and_endings)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(net_protocol_test, leaving_sends_the_9_byte_leave_and_resets_the_client)
+{
+    start_server();
+    ASSERT_TRUE(run_until_state(client_racing));
+    uint32_t slot = uint32_t(net_client.client_slot), id = net_client.connection_id;
+    server->received.clear();
+    new_console_lines();
+    leave_server();
+    server->step(game_clock);
+    auto leaves = sent_by_client(net_leave);
+    ASSERT_EQ(leaves.size(), 1u);
+    datagram expected = {uint8_t(net_leave)};
+    for (uint32_t v : {slot, id})
+        for (int b = 0; b < 4; b++)
+            expected.push_back(uint8_t(v >> (8 * b)));
+    EXPECT_EQ(leaves[0], expected);
+    EXPECT_TRUE(posted("Disconnecting\n"));
+    EXPECT_EQ(net_client.socket, -1);
+    EXPECT_EQ(net_client.client_slot, no_slot);
+    EXPECT_EQ(net_client.send_queue, nullptr);
+    // With the socket closed nothing is sent or posted; the client is reset all the same.
+    server->received.clear();
+    net_client.client_state = client_racing;
+    leave_server();
+    server->step(game_clock);
+    EXPECT_TRUE(sent_by_client(net_leave).empty());
+    EXPECT_TRUE(new_console_lines().empty());
+    EXPECT_EQ(net_client.client_state, client_contacting);
+}
+
+} // namespace

@@ -10,7 +10,7 @@
 #include "race/frame_loop.h"
 #include "race/game_state.h"
 
-void menu_test::SetUp()
+void open_menu_driver()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     game_display = open_display("Tarnel menus", 320, 240, 24);
@@ -29,7 +29,7 @@ void menu_test::SetUp()
     left_button_held = 0;
 }
 
-void menu_test::TearDown()
+void close_menu_driver()
 {
     close_loop_input();
     close_display(game_display);
@@ -39,7 +39,7 @@ void menu_test::TearDown()
     quit_requested = 0;
 }
 
-void menu_test::tick(std::initializer_list<int> codes)
+void menu_tick(std::initializer_list<int> codes)
 {
     for (int code : codes) {
         push_event(game_display, code, 1, 0, 0);
@@ -48,7 +48,7 @@ void menu_test::tick(std::initializer_list<int> codes)
     run_tick();
 }
 
-void menu_test::hover(int x, int y)
+void menu_hover(int x, int y)
 {
     draw_menu();
     pointer_x = x;
@@ -56,10 +56,9 @@ void menu_test::hover(int x, int y)
     hover_menu_focus();
 }
 
-void menu_test::centre_of(const widget_rect& rect, int* x, int* y)
+void hover_over(const widget_rect& rect)
 {
-    *x = (rect.x0 + rect.x1) / 2;
-    *y = (rect.y0 + rect.y1) / 2;
+    menu_hover((rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2);
 }
 
 int menu_code(int key) { return menu_keys[key]; }
