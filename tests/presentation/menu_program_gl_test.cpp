@@ -127,4 +127,32 @@ TEST_F(menu_program_gl_test, an_abandoned_series_event_places_the_player_last)
     }
 }
 
+// With one lap and Gate 20 empty in the configuration, New Race's Start is a race of the five
+// default robots; its end leaves the whole results file in the per-user folder.
+TEST_F(menu_program_gl_test, a_robots_only_race_from_new_race_leaves_its_results)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a whole race takes the sanitizer build too long";
+#endif
+    std::string user = home + "/Tarnel", results = user + "/results.txt";
+    std::filesystem::create_directories(user);
+    write_whole_file(user + "/config", "laps=1\nslot19=Empty\n");
+    program_process game = start_program({"--nosound"}, env);
+    ASSERT_EQ(wait_for_main_menu(), 0);
+    ASSERT_EQ(keys("Return Down Return"), 0);
+    for (int i = 0; i < 2400 && !file_exists(results); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(game.pid, SIGINT);
+    program_result result = finish_program(&game, time_limit);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string text = read_whole_file(results);
+    EXPECT_EQ(text.rfind("Time=0.00|Laps=1|Track=tracks/riverside|Date=", 0), 0u) << text;
+    // The header, the column line, and a line of each robot with its gate times after it.
+    int table_lines = 0;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        table_lines += text.substr(at, end - at).find(" | ") != std::string::npos;
+    EXPECT_EQ(table_lines, 1 + 5) << text;
+    EXPECT_FALSE(file_exists(results + ".new"));
+}
+
 } // namespace
