@@ -3,9 +3,12 @@
 
 #include "presentation/console_page.h"
 #include "presentation/gl_caps.h"
+#include "presentation/graphics_menus.h"
 #include "presentation/main_menu.h"
 #include "presentation/menu_state.h"
+#include "presentation/multiplayer_menu.h"
 #include "presentation/race_menus.h"
+#include "presentation/setup_menus.h"
 #include "presentation/widget_drawing.h"
 #include "race/console_commands.h"
 #include "race/frame_loop.h"
@@ -13,8 +16,6 @@
 
 #include <GL/gl.h>
 
-// Pages 7 to 13 are the setup, graphics, sound and multiplayer pages; their entries stay empty
-// until those pages are built.
 const menu_page menu_pages[menu_page_count] = {
     {draw_main_menu, main_menu_key, main_menu_hits},                       // 0 main menu
     {draw_new_race_menu, new_race_menu_key, new_race_hits},                // 1
@@ -23,15 +24,16 @@ const menu_page menu_pages[menu_page_count] = {
     {draw_points_series_menu, series_list_menu_key, points_series_hits},   // 4
     {draw_series_standings, series_event_menu_key, series_standings_hits}, // 5
     {draw_time_trial_menu, time_trial_menu_key, time_trial_hits},          // 6
-    {},                                                                    // 7 Bike Setup
-    {},                                                      // 8 Suspension and Gearing
-    {},                                                      // 9 Advanced Stability Setup
-    {},                                                      // 10 Customize Controls
-    {},                                                      // 11 Graphics/Sound Setup
-    {},                                                      // 12 Advanced Graphics Setup
-    {},                                                      // 13 Multiplayer
-    {}, {}, {draw_console, console_key_event, console_hits}, // 16 console
-    {}, {draw_quit_screen, quit_screen_key, nullptr},        // 18 quit: no rows to hover
+    {draw_bike_setup_menu, bike_setup_menu_key, bike_setup_hits},          // 7 Bike Setup
+    {draw_suspension_menu, suspension_menu_key, suspension_hits}, // 8 Suspension and Gearing
+    {draw_stability_menu, stability_menu_key, stability_hits},    // 9 Advanced Stability Setup
+    {draw_controls_menu, controls_menu_key, controls_hits},       // 10 Customize Controls
+    {draw_graphics_sound_menu, graphics_menu_key, graphics_sound_hits}, // 11 Graphics/Sound Setup
+    {draw_advanced_graphics_menu, advanced_graphics_menu_key,
+        advanced_graphics_hits},                                     // 12 Advanced Graphics Setup
+    {draw_multiplayer_menu, multiplayer_menu_key, multiplayer_hits}, // 13 Multiplayer
+    {}, {}, {draw_console, console_key_event, console_hits},         // 16 console
+    {}, {draw_quit_screen, quit_screen_key, nullptr},                // 18 quit: no rows to hover
 };
 
 namespace {

@@ -1,6 +1,8 @@
 // Start-up and shutdown in their fixed orders, around the frame loop.
 #include "race/game_main.h"
 
+#include "presentation/graphics_menus.h"
+
 #include "bike/collision_shape.h"
 #include "bike/engine_sound.h"
 #include "bike/rider_state.h"
@@ -63,23 +65,6 @@ constexpr int frame_wait_us = 62500; // 1/16 s
 constexpr int capture_rate = 88320;  // audio capture samples a second
 constexpr int capture_block = 690;   // samples a tick
 constexpr int video_mode_name_size = 34;
-
-// The first graphics preset: the effective defaults of the twelve graphics settings.
-void apply_first_graphics_preset()
-{
-    roost_density_slider.value = 1000;
-    reflections_choice.current = choice_yes;
-    lens_flare_choice.current = choice_yes;
-    model_texture_detail_slider.value = 9;
-    model_detail_slider.value = 50;
-    use_shader_choice.current = choice_yes;
-    render_texture_choice.current = 0; // Software
-    texture_compress_choice.current = 0;
-    ground_mipmaps_choice.current = choice_yes;
-    ground_texture_dim_choice.current = 1; // 64x64
-    ground_texture_detail_slider.value = 9;
-    ground_detail_slider.value = 70;
-}
 
 double clamp(double v, double low, double high) { return v < low ? low : v > high ? high : v; }
 
@@ -225,7 +210,7 @@ int start_up(int argc, char** argv)
     if (!use_mmx)
         log_printf("This CPU does not have MMX!\n");
     apply_stability_level(int(stability_slider.value));
-    apply_first_graphics_preset();
+    apply_graphics_preset(0); // the effective defaults of the twelve graphics settings
     list_graphics_variants();
     reset_track_lighting();
     read_config();

@@ -24,6 +24,7 @@
 #include "resources/file_index.h"
 #include "resources/stream.h"
 #include "support/data_folders_fixture.h"
+#include "support/file_fixture.h"
 #include "support/hostile_bytes.h"
 #include "support/physics_fixture.h"
 #include "terrain/track_cameras.h"
@@ -88,14 +89,6 @@ class console_test : public physics_test {
 };
 
 using lines = std::vector<std::string>;
-
-bool file_exists(const std::string& path)
-{
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f)
-        fclose(f);
-    return f != nullptr;
-}
 
 TEST_F(console_test, each_command_line_gives_its_result_message_and_effect)
 {
