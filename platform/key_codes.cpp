@@ -1,5 +1,5 @@
 // SDL scancodes (USB HID usages) to PC set-1 scan codes, after the standard HID to set-1
-// translation, with Pause and Num Lock as the window system of the original reports them.
+// translation, with Pause and Num Lock as the game's key table expects them.
 #include "platform/key_codes.h"
 
 #include <SDL.h>

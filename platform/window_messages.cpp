@@ -31,7 +31,7 @@ void message_time(const SDL_Event* event, int* seconds, int* microseconds)
     *microseconds = int(ms % 1000) * 1000;
 }
 
-// The characters that the window system of the original sends for keys that SDL types no text for.
+// Control characters for the keys that SDL types no text for, as the text fields expect them.
 int control_character(SDL_Scancode scancode)
 {
     switch (scancode) {

@@ -167,6 +167,8 @@ TEST_F(input_devices_test, named_buttons_queue_presses_and_releases_in_order)
     SDL_JoystickUpdate();
     SDL_JoystickSetVirtualButton(stick, 1, 0);
     SDL_JoystickUpdate();
+    // SDL stamps in whole milliseconds on a clock of its own: "now" must lie clearly after them.
+    SDL_Delay(3);
     int now_s, now_us;
     get_time(&now_s, &now_us);
     ASSERT_EQ(get_event_before(display, &code, &pressed, now_s, now_us), 1);

@@ -74,4 +74,47 @@ TEST(config_run_gl_test, settings_survive_a_run_and_an_edited_window_size_is_use
     EXPECT_EQ(text.rfind("xres=320\nyres=240\n", 0), 0u);
 }
 
+// Reads standard output up to the end of the first frame's header.
+std::string first_frame_header(program_process* game)
+{
+    fcntl(game->out, F_SETFL, 0); // blocking reads
+    std::string text;
+    char c;
+    int lines = 0;
+    while (lines < 3 && read(game->out, &c, 1) == 1) {
+        text += c;
+        lines += c == '\n';
+    }
+    return text;
+}
+
+TEST(config_run_gl_test, default_fullscreen_takes_the_desktop_and_a_window_without_a_size_640_x_480)
+{
+    own_x_server x{1024, 768};
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    std::string home = make_temporary_folder("home");
+    std::string config = home + "/Tarnel/config";
+    std::vector<std::string> env = window_run_env(home, x.display);
+    const std::vector<std::string> args = {
+        "--track", "tracks/riverside", "--nosound", "--lock-fps", "32", "--record-video"};
+
+    program_process first = start_program(args, env);
+    EXPECT_EQ(first_frame_header(&first), "P6\n1024 768\n255\n");
+    kill(first.pid, SIGINT);
+    program_result result = finish_program(&first, time_limit);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string text = read_whole_file(config);
+    ASSERT_NE(text.find("\nvideo_mode=Default Fullscreen\n"), std::string::npos) << text;
+
+    set_line(&text, "video_mode", "Windowed");
+    text.erase(0, text.find("\n", text.find("yres=")) + 1); // no size of its own
+    ASSERT_EQ(text.find("xres="), std::string::npos);
+    write_whole_file(config, text);
+    program_process second = start_program(args, env);
+    EXPECT_EQ(first_frame_header(&second), "P6\n640 480\n255\n");
+    kill(second.pid, SIGINT);
+    result = finish_program(&second, time_limit);
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
 } // namespace
