@@ -40,6 +40,7 @@
 #include "terrain/track_loader.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -574,7 +575,7 @@ void restart_race(const int* given_lineup, int playing_demo, int record_demo, in
         race_laps = halfway_lap = laps_not_fixed;
     } else {
         race_laps = race_extra_laps;
-        halfway_lap = (race_extra_laps + 1) / 2;
+        halfway_lap = int((int64_t(race_extra_laps) + 1) / 2); // a series may ask for INT_MAX
     }
     raise_start_gates();
     if (time_trial_active)

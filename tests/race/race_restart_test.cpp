@@ -2,6 +2,7 @@
 // what, when the track is loaded again, and the race clock it leaves.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -387,6 +388,14 @@ TEST_F(race_restart_test, a_time_limit_leaves_the_laps_open)
     EXPECT_EQ(race_extra_laps, 2);
     EXPECT_EQ(race_laps, laps_not_fixed);
     EXPECT_EQ(halfway_lap, laps_not_fixed);
+}
+
+TEST_F(race_restart_test, the_most_laps_a_series_may_ask_for_have_a_halfway_lap)
+{
+    lineup_codes.fill(0);
+    restart_race(lineup_codes.data(), 0, 0, 0, INT_MAX, 0);
+    EXPECT_EQ(race_laps, INT_MAX);
+    EXPECT_EQ(halfway_lap, 1 << 30);
 }
 
 TEST_F(race_restart_test, a_time_trial_starts_with_the_own_bike_at_tick_38400)
