@@ -1,8 +1,8 @@
 // Billboard keys, the byte-wise radix sort, texture grouping and the batched quads.
 #include "presentation/billboard_drawing.h"
 
-#include "presentation/particles.h"
 #include "presentation/view_state.h"
+#include "race/particles.h"
 #include "race/settings.h"
 #include "terrain/track_objects.h"
 

@@ -19,6 +19,7 @@
 #include "presentation/bitmap_font.h"
 #include "presentation/gl_caps.h"
 #include "presentation/hud_pictures.h"
+#include "presentation/loading_text.h"
 #include "presentation/menu_state.h"
 #include "presentation/race_menus.h"
 #include "race/bike_setup.h"
@@ -248,6 +249,7 @@ int prepare_game()
     set_up_gl();
     init_fonts();
     load_hud_pictures();
+    show_restart_step = show_loading_text;
     if (!end_gl_frame(game_display)) {
         log_printf("The first frame could not be shown; shutting down\n");
         return 0;

@@ -4,7 +4,6 @@
 #include "race/net_client.h"
 
 #include "bike/packed_rider_state.h"
-#include "presentation/menu_state.h"
 #include "race/game_main.h"
 #include "race/net_receive.h"
 #include "race/race_order.h"
@@ -27,9 +26,6 @@ constexpr double handshake_interval = 1.0; // s between handshake datagrams
 constexpr double resend_interval = 0.5;    // s before an unacknowledged message goes again
 constexpr double upload_interval = 0.25;   // s between upload parts
 constexpr int state_interval = 4;          // ticks between own state datagrams
-// Pages over which a changed rider info waits: the Bike Setup page and the list picker.
-constexpr int bike_setup_page = 7;
-constexpr int list_picker_page = 2;
 const char upload_part_prefix[] = "sendpart -";
 
 // Kind, client slot and connection id: the head of every client datagram.
@@ -209,8 +205,7 @@ void race_step()
         if (race_tick % state_interval == 0)
             send_own_state(own);
     }
-    if (net_client.rider_info_changed && menu_screen != bike_setup_page &&
-        menu_screen != list_picker_page) {
+    if (net_client.rider_info_changed && !net_client.rider_info_held) {
         char info[max_rider_info + 1];
         int n = format_rider_info(info, sizeof info);
         queue_reliable_message(reliable_rider_info, info, n);

@@ -69,6 +69,7 @@ struct net_client_state {
     uint32_t expected_sequence = 0; // next reliable number to take from the server
     reliable_message* send_queue = nullptr;
     int rider_info_changed = 0; // the menus and readsetup ask for the rider info to go again
+    int rider_info_held = 0;    // it waits while the player edits the setup (the frame loop)
     stream* upload = nullptr;   // the file being sent; null = none
     int upload_allowed = 0;     // the server said "sendready"
     char upload_name[max_upload_name] = ""; // "namefile " + the file's name

@@ -10,12 +10,11 @@
 #include "bike/rider_state.h"
 #include "platform/log.h"
 #include "platform/sound.h"
-#include "presentation/loading_text.h"
-#include "presentation/particles.h"
 #include "race/bike_setup.h"
 #include "race/command_line.h"
 #include "race/demo_files.h"
 #include "race/net_client.h"
+#include "race/particles.h"
 #include "race/state_history.h"
 #include "race/line_files.h"
 #include "race/line_library.h"
@@ -48,8 +47,15 @@ int robot_order[robot_row_count];
 int lineup[rider_slot_count];
 int start_hold_ticks = 640;
 int track_reload_pending = 0;
+void (*show_restart_step)(const char* step) = nullptr;
 
 namespace {
+
+void show_step(const char* step)
+{
+    if (show_restart_step)
+        show_restart_step(step);
+}
 
 #define B1 "@rider_body-alt1.png"
 #define B2 "@rider_body-alt2.png"
@@ -508,14 +514,14 @@ void restart_race(const int* given_lineup, int playing_demo, int record_demo, in
 {
     log_printf(log_flush_message);
     update_series_standings();
-    show_loading_text("Resetting...");
+    show_step("Resetting...");
     shuffle_robots();
-    show_loading_text("Remembering lines...");
+    show_step("Remembering lines...");
     if (track_folder)
         clear_line_library();
     close_demo_playback();
     close_demo_recording();
-    show_loading_text("Cleaning up...");
+    show_step("Cleaning up...");
     free_all_riders();
     race_tick = 0;
     race_time_ticks = race_ticks;
@@ -552,10 +558,10 @@ void restart_race(const int* given_lineup, int playing_demo, int record_demo, in
     }
     choose_watched_slot(work, demo.rider_count > 0);
     load_line_file(skill);
-    show_loading_text("Analyzing lines...");
+    show_step("Analyzing lines...");
     prune_line_library();
     plan_lap_routes();
-    show_loading_text("Loading bikes...");
+    show_step("Loading bikes...");
     create_riders(work, online);
     clear_state_history();
     if (record_demo)

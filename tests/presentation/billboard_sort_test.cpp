@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "presentation/billboard_drawing.h"
-#include "presentation/particles.h"
+#include "race/particles.h"
 #include "support/track_fixture.h"
 #include "terrain/track_objects.h"
 

@@ -54,11 +54,11 @@ class series_menus_test : public series_test {
         close_menu_driver();
         series_test::TearDown();
     }
-    // Writes series titled "S0" ... with the spec's events and loads them.
-    void make_series(int count, const series_spec& spec = series_spec())
+    // Writes series titled "S0", "S1", ... with the outline's events and loads them.
+    void make_series(int count, const series_outline& outline = series_outline())
     {
         for (int i = 0; i < count; i++) {
-            series_spec s = spec;
+            series_outline s = outline;
             s.title = "\"S" + std::to_string(i) + "\"";
             char name[16];
             snprintf(name, sizeof name, "s%03d", i);
@@ -112,9 +112,9 @@ TEST_F(series_menus_test, the_list_passes_over_its_hidden_page_buttons_and_empty
 
 TEST_F(series_menus_test, enter_next_event_starts_it_once_until_it_is_scored)
 {
-    series_spec spec;
-    spec.events[1].length = "2 4";
-    make_series(1, spec);
+    series_outline outline;
+    outline.events[1].length = "2 4";
+    make_series(1, outline);
     series* s = &series_list[0];
     open_menu_page(page_points_series);
     down(1);
@@ -184,11 +184,11 @@ TEST_F(series_menus_test, a_series_run_to_its_end_starts_nothing_and_reset_point
 
 TEST_F(series_menus_test, standings_cells_show_points_and_the_places_of_heats_and_event)
 {
-    series_spec spec;
-    event_spec heat;
+    series_outline outline;
+    event_outline heat;
     heat.meeting = {0};
-    spec.events = {heat, event_spec(), heat, heat, event_spec()};
-    make_series(1, spec);
+    outline.events = {heat, event_outline(), heat, heat, event_outline()};
+    make_series(1, outline);
     series* s = &series_list[0];
     for (int e = 0; e < 5; e++)
         for (int p = 0; p <= s->robot_count; p++)

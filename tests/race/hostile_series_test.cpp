@@ -50,7 +50,7 @@ class hostile_series_test : public series_test {
     {
         series_test::SetUp();
         log_printf(log_noflush_message); // thousands of refusals, not a disk commit for each
-        series_spec good;
+        series_outline good;
         good.title = "\"Good\"";
         write_series("aaa", series_text(good));
     }

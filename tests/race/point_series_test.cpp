@@ -38,50 +38,50 @@ TEST_F(series_test, SeriesFilesByTable)
         bool taken;
         std::function<void(const series&)> check = [](const series&) {};
     };
-    auto with = [](std::function<void(series_spec&)> change) {
+    auto with = [](std::function<void(series_outline&)> change) {
         return [change]() {
-            series_spec spec;
-            change(spec);
-            return series_text(spec);
+            series_outline outline;
+            change(outline);
+            return series_text(outline);
         };
     };
     auto edited = [](std::string from, std::string to) {
-        return [from, to]() { return replaced(series_text(series_spec()), from, to); };
+        return [from, to]() { return replaced(series_text(series_outline()), from, to); };
     };
     const std::string longest(max_series_name, 'n');
     const file_case cases[] = {
-        {"159 robots", with([](series_spec& s) { s.robots = numbers_from(20, 159); }), true,
+        {"159 robots", with([](series_outline& s) { s.robots = numbers_from(20, 159); }), true,
             [](const series& s) { EXPECT_EQ(s.robot_count, 159); }},
-        {"160 robots", with([](series_spec& s) { s.robots = numbers_from(20, 160); }), false},
+        {"160 robots", with([](series_outline& s) { s.robots = numbers_from(20, 160); }), false},
         {"a negative robot count", edited("3 Amateur", "-1 Amateur"), false},
-        {"no robots", with([](series_spec& s) { s.robots = {}; }), true,
+        {"no robots", with([](series_outline& s) { s.robots = {}; }), true,
             [](const series& s) { EXPECT_EQ(s.robot_count, 0); }},
-        {"a skill in lower case", with([](series_spec& s) { s.skill = "novice"; }), true,
+        {"a skill in lower case", with([](series_outline& s) { s.skill = "novice"; }), true,
             [](const series& s) { EXPECT_EQ(s.skill, 2); }},
-        {"Novice", with([](series_spec& s) { s.skill = "Novice"; }), true,
+        {"Novice", with([](series_outline& s) { s.skill = "Novice"; }), true,
             [](const series& s) { EXPECT_EQ(s.skill, 0); }},
-        {"an unknown track", with([](series_spec& s) { s.events[1].track = "tracks/nowhere"; }),
+        {"an unknown track", with([](series_outline& s) { s.events[1].track = "tracks/nowhere"; }),
             false},
         {"a track named in another case",
-            with([](series_spec& s) { s.events[0].track = "tracks/Riverside"; }), false},
+            with([](series_outline& s) { s.events[0].track = "tracks/Riverside"; }), false},
         {"a missing token",
             [] {
-                std::string t = series_text(series_spec());
+                std::string t = series_text(series_outline());
                 return t.substr(0, t.find_last_not_of(" \n0") + 1 - 2); // the last "18" gone
             },
             false},
         {"a token that is no number", edited("25 22 20", "25 x 20"), false},
         {"a negative event count", edited("\n2\n", "\n-1\n"), false},
         {"more events counted than written", edited("\n2\n", "\n2147483647\n"), false},
-        {"no events", with([](series_spec& s) { s.events = {}; }), true,
+        {"no events", with([](series_outline& s) { s.events = {}; }), true,
             [](const series& s) { EXPECT_EQ(s.event_count, 0); }},
-        {"a name of 1023 characters", with([&](series_spec& s) { s.title = '"' + longest + '"'; }),
+        {"a name of 1023 characters", with([&](series_outline& s) { s.title = '"' + longest + '"'; }),
             true, [&](const series& s) { EXPECT_EQ(s.title, longest); }},
         {"a quoted name of 1024 characters",
-            with([&](series_spec& s) { s.title = '"' + longest + "n\""; }), false},
+            with([&](series_outline& s) { s.title = '"' + longest + "n\""; }), false},
         {"a word of 1024 characters",
-            with([&](series_spec& s) { s.events[0].name = longest + "n"; }), false},
-        {"names of one word", with([](series_spec& s) {
+            with([&](series_outline& s) { s.events[0].name = longest + "n"; }), false},
+        {"names of one word", with([](series_outline& s) {
              s.title = "Cup";
              s.events[1].name = "Final";
          }),
@@ -90,41 +90,41 @@ TEST_F(series_test, SeriesFilesByTable)
                 EXPECT_STREQ(s.title, "Cup");
                 EXPECT_STREQ(s.events[1].name, "Final");
             }},
-        {"an unterminated name", with([](series_spec& s) { s.events[1].name = "\"Final"; }), false},
-        {"negative minutes", with([](series_spec& s) { s.events[0].length = "-1 3"; }), false},
-        {"negative laps", with([](series_spec& s) { s.events[0].length = "0 -1"; }), false},
+        {"an unterminated name", with([](series_outline& s) { s.events[1].name = "\"Final"; }), false},
+        {"negative minutes", with([](series_outline& s) { s.events[0].length = "-1 3"; }), false},
+        {"negative laps", with([](series_outline& s) { s.events[0].length = "0 -1"; }), false},
         {"the most minutes an int of ticks holds",
-            with([](series_spec& s) { s.events[0].length = "279620 0"; }), true,
+            with([](series_outline& s) { s.events[0].length = "279620 0"; }), true,
             [](const series& s) { EXPECT_EQ(s.events[0].minutes, 279620); }},
         {"minutes past an int of ticks",
-            with([](series_spec& s) { s.events[0].length = "279621 0"; }), false},
-        {"robot numbers 0 and 9999999", with([](series_spec& s) {
+            with([](series_outline& s) { s.events[0].length = "279621 0"; }), false},
+        {"robot numbers 0 and 9999999", with([](series_outline& s) {
              s.robots = {0, 9999999};
          }),
             true, [](const series& s) { EXPECT_EQ(s.robot_numbers[1], 9999999); }},
-        {"a robot number of 8 digits", with([](series_spec& s) { s.robots = {10000000}; }), false},
-        {"a negative robot number", with([](series_spec& s) {
+        {"a robot number of 8 digits", with([](series_outline& s) { s.robots = {10000000}; }), false},
+        {"a negative robot number", with([](series_outline& s) {
              s.robots = {5, -1};
          }),
             false},
         {"a number past the int range", edited("25 22 20", "25 2147483648 20"), false},
-        {"points that just fit a total", with([](series_spec& s) {
+        {"points that just fit a total", with([](series_outline& s) {
              s.events[0].points = {1073741823};
              s.events[1].points = {-1073741824};
          }),
             true},
-        {"points that overflow a total", with([](series_spec& s) {
+        {"points that overflow a total", with([](series_outline& s) {
              s.events[0].points = {INT_MAX};
              s.events[1].points = {0, 1};
          }),
             false},
-        {"meeting points that overflow a total", with([](series_spec& s) {
+        {"meeting points that overflow a total", with([](series_outline& s) {
              s.events[0].meeting = {INT_MIN + 1};
              s.events[1].meeting = {1, 1};
          }),
             false},
     };
-    series_spec good;
+    series_outline good;
     good.title = "\"Good\"";
     for (const file_case& c : cases) {
         write_series("aaa", series_text(good));
@@ -139,14 +139,14 @@ TEST_F(series_test, SeriesFilesByTable)
 
 TEST_F(series_test, ATakenSeriesHoldsItsFileAndNoStandings)
 {
-    series_spec spec;
-    spec.events[0].name = "\"Heat One\"";
-    spec.events[0].meeting = {};
-    spec.events[1].track = "tracks/hills";
-    spec.events[1].length = "10 2";
-    spec.events[1].points = {30, 20, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    series_outline outline;
+    outline.events[0].name = "\"Heat One\"";
+    outline.events[0].meeting = {};
+    outline.events[1].track = "tracks/hills";
+    outline.events[1].length = "10 2";
+    outline.events[1].points = {30, 20, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7};
-    write_series("cup", series_text(spec));
+    write_series("cup", series_text(outline));
     current_series = current_series_event = 0;
     series* s = load_titled("Test Cup");
     ASSERT_NE(s, nullptr);
@@ -177,7 +177,7 @@ TEST_F(series_test, ATakenSeriesHoldsItsFileAndNoStandings)
 
 TEST_F(series_test, DebugLogNamesTheSeriesAndEachEventTwice)
 {
-    write_series("cup", series_text(series_spec()));
+    write_series("cup", series_text(series_outline()));
     begin_log_capture();
     debug_level = 1;
     load_point_series();

@@ -25,9 +25,9 @@ class scoring_test : public series_test {
         std::filesystem::remove(folders.user + "cup.series_standings");
         if (old)
             write_test_file(folders.user + "cup.series_standings", old);
-        series_spec spec;
-        spec.robots = robots;
-        write_series("cup", series_text(spec));
+        series_outline outline;
+        outline.robots = robots;
+        write_series("cup", series_text(outline));
         series* s = load_titled("Test Cup");
         current_series = 0;
         current_series_event = 0;

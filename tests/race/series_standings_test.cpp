@@ -17,18 +17,18 @@ namespace {
 class standings_test : public series_test {
   protected:
     // Loads cup.series (three robots and the player, three events) with these standings.
-    series* load_cup(const char* standings, series_spec spec = three_events())
+    series* load_cup(const char* standings, series_outline outline = three_events())
     {
-        write_series("cup", series_text(spec));
+        write_series("cup", series_text(outline));
         if (standings)
             write_test_file(standings_path(), standings);
         return load_titled("Test Cup");
     }
-    static series_spec three_events()
+    static series_outline three_events()
     {
-        series_spec spec;
-        spec.events.push_back(event_spec());
-        return spec;
+        series_outline outline;
+        outline.events.push_back(event_outline());
+        return outline;
     }
     std::string standings_path() const { return folders.user + "cup.series_standings"; }
 };
@@ -68,17 +68,17 @@ TEST_F(standings_test, OnlyCompleteEventsWithPlacesInRangeCount)
 }
 
 // Two robots and the player; a heat counted into a closing event, then a closing event alone.
-series_spec heat_and_two_meetings(std::vector<int> points)
+series_outline heat_and_two_meetings(std::vector<int> points)
 {
-    series_spec spec;
-    spec.robots = {21, 34};
-    event_spec heat;
+    series_outline outline;
+    outline.robots = {21, 34};
+    event_outline heat;
     heat.points = points;
     heat.meeting = {};
-    event_spec closing;
+    event_outline closing;
     closing.points = points;
-    spec.events = {heat, closing, closing};
-    return spec;
+    outline.events = {heat, closing, closing};
+    return outline;
 }
 
 TEST_F(standings_test, MeetingsRankByTotalThenClosingPlaceThenNumber)

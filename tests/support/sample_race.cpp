@@ -2,7 +2,7 @@
 #include "support/sample_race.h"
 
 #include "bike/rider_state.h"
-#include "presentation/particles.h"
+#include "race/particles.h"
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "race/settings.h"

@@ -21,13 +21,13 @@ std::string table_of_40(const std::vector<int>& values)
 
 } // namespace
 
-std::string series_text(const series_spec& spec)
+std::string series_text(const series_outline& outline)
 {
-    std::string text = spec.title + "\n" + std::to_string(spec.robots.size()) + " " + spec.skill;
-    for (int number : spec.robots)
+    std::string text = outline.title + "\n" + std::to_string(outline.robots.size()) + " " + outline.skill;
+    for (int number : outline.robots)
         text += " " + std::to_string(number);
-    text += "\n" + std::to_string(spec.events.size()) + "\n";
-    for (const event_spec& e : spec.events)
+    text += "\n" + std::to_string(outline.events.size()) + "\n";
+    for (const event_outline& e : outline.events)
         text += e.name + " " + e.track + " " + e.length + "\n" + table_of_40(e.points) +
             table_of_40(e.meeting);
     return text;

@@ -10,7 +10,7 @@
 
 struct series;
 
-struct event_spec {
+struct event_outline {
     std::string name = "\"Moto\"";
     std::string track = "tracks/riverside";
     std::string length = "0 3";                  // minutes and laps
@@ -18,15 +18,15 @@ struct event_spec {
     std::vector<int> meeting = {25, 22, 20, 18}; // all 0 for a heat
 };
 
-struct series_spec {
+struct series_outline {
     std::string title = "\"Test Cup\"";
     std::string skill = "Amateur";
     std::vector<int> robots = {21, 34, 47};
-    std::vector<event_spec> events = {event_spec(), event_spec()};
+    std::vector<event_outline> events = {event_outline(), event_outline()};
 };
 
 // The file text of a series: robot count and event count as the lists have them.
-std::string series_text(const series_spec& spec);
+std::string series_text(const series_outline& outline);
 
 class series_test : public testing::Test {
   protected:

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bike/collision_shape.h"
-#include "presentation/particles.h"
 #include "race/game_state.h"
 #include "race/line_library.h"
+#include "race/particles.h"
 #include "resources/file_index.h"
 #include "resources/ripemd160.h"
 #include "support/data_folders_fixture.h"

@@ -6,8 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "presentation/particles.h"
 #include "race/game_state.h"
+#include "race/particles.h"
 #include "support/terrain_fixture.h"
 #include "terrain/roost_type.h"
 #include "terrain/terrain_data.h"

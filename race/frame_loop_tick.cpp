@@ -55,6 +55,9 @@ constexpr float free_camera_clearance = 2;
 constexpr float editor_lift = 0.125f;
 constexpr float editor_step = 0.25f;
 constexpr int chat_page = 16;
+// Pages over which a changed rider info waits: the Bike Setup page and the list picker.
+constexpr int bike_setup_page = 7;
+constexpr int list_picker_page = 2;
 
 int menu_at_tick_start = -1;
 int sticky_sit_dab = 0;
@@ -496,6 +499,7 @@ void run_tick()
         if (server_set())
             paused = 0;
     }
+    net_client.rider_info_held = menu_screen == bike_setup_page || menu_screen == list_picker_page;
     net_client_tick();
     if (!track_loaded())
         view_mode = view_loading;

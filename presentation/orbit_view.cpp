@@ -1,5 +1,5 @@
 // Laying out the orbit view.
-#include "race/orbit_view.h"
+#include "presentation/orbit_view.h"
 
 #include "bike/rider_accessors.h"
 #include "presentation/cameras.h"

@@ -30,7 +30,7 @@
 
 namespace {
 
-class tick_dispatch_test : public sample_race_test {
+class frame_loop_tick_test : public sample_race_test {
   protected:
     void SetUp() override
     {
@@ -74,7 +74,7 @@ class tick_dispatch_test : public sample_race_test {
     }
 };
 
-TEST_F(tick_dispatch_test, pause_toggles_offline_only_and_a_server_clears_it)
+TEST_F(frame_loop_tick_test, pause_toggles_offline_only_and_a_server_clears_it)
 {
     restart({{0, lineup_human}});
     tap(pause_binding);
@@ -95,7 +95,7 @@ TEST_F(tick_dispatch_test, pause_toggles_offline_only_and_a_server_clears_it)
     EXPECT_EQ(paused, 0);
 }
 
-TEST_F(tick_dispatch_test, step_runs_one_world_step_only_while_paused)
+TEST_F(frame_loop_tick_test, step_runs_one_world_step_only_while_paused)
 {
     restart({{0, lineup_human}});
     int before = race_tick;
@@ -108,7 +108,7 @@ TEST_F(tick_dispatch_test, step_runs_one_world_step_only_while_paused)
     EXPECT_EQ(race_tick, before + 1);
 }
 
-TEST_F(tick_dispatch_test, tab_steps_through_the_views)
+TEST_F(frame_loop_tick_test, tab_steps_through_the_views)
 {
     restart({{0, lineup_human}});
     const struct {
@@ -135,7 +135,7 @@ TEST_F(tick_dispatch_test, tab_steps_through_the_views)
 
 // Leaving the editor, a bike stands the smallest multiple of 0.25 ft higher that is clear of
 // the ground 0.125 ft above it.
-TEST_F(tick_dispatch_test, bikes_leaving_the_editor_stand_clear_by_quarter_feet)
+TEST_F(frame_loop_tick_test, bikes_leaving_the_editor_stand_clear_by_quarter_feet)
 {
     restart({{0, lineup_human}});
     rider_state* rider = rider_slots[0];
@@ -159,7 +159,7 @@ TEST_F(tick_dispatch_test, bikes_leaving_the_editor_stand_clear_by_quarter_feet)
     EXPECT_NEAR(lifted, 0.25f * float(expected), 1e-4f);
 }
 
-TEST_F(tick_dispatch_test, esc_opens_the_main_page_and_closes_it_again)
+TEST_F(frame_loop_tick_test, esc_opens_the_main_page_and_closes_it_again)
 {
     restart({{0, lineup_robot}});
     tap(screenshot_binding); // taken before any menu
@@ -175,14 +175,14 @@ TEST_F(tick_dispatch_test, esc_opens_the_main_page_and_closes_it_again)
     EXPECT_EQ(menu_screen, -1);
 }
 
-TEST_F(tick_dispatch_test, chat_opens_the_console_page)
+TEST_F(frame_loop_tick_test, chat_opens_the_console_page)
 {
     restart({{0, lineup_robot}});
     tap(chat_binding);
     EXPECT_EQ(menu_screen, 16);
 }
 
-TEST_F(tick_dispatch_test, single_player_riding_freezes_under_a_menu)
+TEST_F(frame_loop_tick_test, single_player_riding_freezes_under_a_menu)
 {
     restart({{0, lineup_human}});
     menu_screen = 0;
@@ -199,7 +199,7 @@ TEST_F(tick_dispatch_test, single_player_riding_freezes_under_a_menu)
     EXPECT_EQ(race_tick, before + 1);
 }
 
-TEST_F(tick_dispatch_test, previous_and_next_follow_the_race_order_with_spy_for_own_riders)
+TEST_F(frame_loop_tick_test, previous_and_next_follow_the_race_order_with_spy_for_own_riders)
 {
     restart({{0, lineup_human}, {1, lineup_robot}, {2, lineup_robot}});
     ASSERT_EQ(race_order_count, 3);
@@ -218,7 +218,7 @@ TEST_F(tick_dispatch_test, previous_and_next_follow_the_race_order_with_spy_for_
     EXPECT_EQ(watched_slot, last);
 }
 
-TEST_F(tick_dispatch_test, letting_the_clutch_out_takes_a_quarter_second)
+TEST_F(frame_loop_tick_test, letting_the_clutch_out_takes_a_quarter_second)
 {
     restart({{0, lineup_human}});
     rider_state* rider = rider_slots[0];
@@ -237,7 +237,7 @@ TEST_F(tick_dispatch_test, letting_the_clutch_out_takes_a_quarter_second)
     EXPECT_EQ(ticks, 32);
 }
 
-TEST_F(tick_dispatch_test, sticky_sit_dab_toggles_on_each_press)
+TEST_F(frame_loop_tick_test, sticky_sit_dab_toggles_on_each_press)
 {
     restart({{0, lineup_human}});
     rider_state* rider = rider_slots[0];
@@ -255,7 +255,7 @@ TEST_F(tick_dispatch_test, sticky_sit_dab_toggles_on_each_press)
     EXPECT_EQ(rider->sit_dab, 0.0f);
 }
 
-TEST_F(tick_dispatch_test, steering_is_reversed_by_the_setting)
+TEST_F(frame_loop_tick_test, steering_is_reversed_by_the_setting)
 {
     restart({{0, lineup_human}});
     hold(left_binding, 1);
@@ -270,7 +270,7 @@ TEST_F(tick_dispatch_test, steering_is_reversed_by_the_setting)
 }
 
 // A configuration may give an axis binding the same offset and scale: it then gives 0.
-TEST_F(tick_dispatch_test, an_axis_binding_without_a_span_gives_nothing)
+TEST_F(frame_loop_tick_test, an_axis_binding_without_a_span_gives_nothing)
 {
     restart({{0, lineup_human}});
     key_binding saved = throttle_binding;
@@ -285,7 +285,7 @@ TEST_F(tick_dispatch_test, an_axis_binding_without_a_span_gives_nothing)
     throttle_binding = saved;
 }
 
-TEST_F(tick_dispatch_test, a_capture_binds_a_named_key_and_esc_cancels_it)
+TEST_F(frame_loop_tick_test, a_capture_binds_a_named_key_and_esc_cancels_it)
 {
     restart({{0, lineup_robot}});
     key_binding saved = throttle_binding;
@@ -307,7 +307,7 @@ TEST_F(tick_dispatch_test, a_capture_binds_a_named_key_and_esc_cancels_it)
     throttle_binding = saved;
 }
 
-TEST_F(tick_dispatch_test, closing_the_window_asks_to_quit)
+TEST_F(frame_loop_tick_test, closing_the_window_asks_to_quit)
 {
     quit_requested = 0;
     dispatch_event(close_code, 1);
@@ -315,7 +315,7 @@ TEST_F(tick_dispatch_test, closing_the_window_asks_to_quit)
     quit_requested = 0;
 }
 
-TEST_F(tick_dispatch_test, orbit_keys_turn_and_move_the_eye_around_a_robot)
+TEST_F(frame_loop_tick_test, orbit_keys_turn_and_move_the_eye_around_a_robot)
 {
     restart({{0, lineup_robot}});
     view_mode = view_orbit;
@@ -330,7 +330,7 @@ TEST_F(tick_dispatch_test, orbit_keys_turn_and_move_the_eye_around_a_robot)
     EXPECT_EQ(orbit_camera.distance, 0.25f);
 }
 
-TEST_F(tick_dispatch_test, rewind_and_skip_seek_a_played_demo_by_a_second)
+TEST_F(frame_loop_tick_test, rewind_and_skip_seek_a_played_demo_by_a_second)
 {
     for (int& code : lineup)
         code = lineup_empty;
@@ -350,7 +350,7 @@ TEST_F(tick_dispatch_test, rewind_and_skip_seek_a_played_demo_by_a_second)
     close_demo_playback();
 }
 
-TEST_F(tick_dispatch_test, backing_up_aborts_a_time_trial_attempt_when_set_to)
+TEST_F(frame_loop_tick_test, backing_up_aborts_a_time_trial_attempt_when_set_to)
 {
     restart_race(nullptr, 0, 0, 0, 1, 0);
     int start = gates_passed(rider_slots[0]);
@@ -367,7 +367,7 @@ TEST_F(tick_dispatch_test, backing_up_aborts_a_time_trial_attempt_when_set_to)
 }
 
 // With --warp a race whose leader has done its laps starts again, the lineup one gate on.
-TEST_F(tick_dispatch_test, a_warped_race_restarts_when_the_leader_has_done_its_laps)
+TEST_F(frame_loop_tick_test, a_warped_race_restarts_when_the_leader_has_done_its_laps)
 {
     install_fake_clock(5000);
     launch.warp = 1;
