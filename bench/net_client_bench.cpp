@@ -12,17 +12,14 @@
 
 #include <ode/ode.h>
 
+#include "bench/sample_track_bench.h"
 #include "bike/rider_state.h"
 #include "race/game_main.h"
 #include "race/net_client.h"
 #include "race/state_history.h"
-#include "resources/data_folders.h"
-#include "resources/file_index.h"
 #include "resources/intern.h"
 #include "resources/little_endian.h"
 #include "support/race_server.h"
-#include "terrain/terrain_data.h"
-#include "terrain/track_loader.h"
 
 namespace {
 
@@ -30,22 +27,6 @@ using bench_clock = std::chrono::steady_clock;
 
 constexpr int rider_count = 40;
 constexpr int states_per_tick = 10;
-
-bool load_sample_track()
-{
-    static int loaded = -1;
-    if (loaded < 0) {
-        setenv("ZR_HOME", TARNEL_DATA_DIR, 1);
-        setenv("XDG_DATA_HOME", "/nonexistent-tarnel-bench", 1);
-        reset_file_index();
-        reset_data_folders();
-        dInitODE2(0);
-        active_terrain = &terrain_record;
-        track_folder = "tracks/riverside";
-        loaded = load_track();
-    }
-    return loaded == 1;
-}
 
 // The client racing in slot 0 against the server, riders in slots 0-39, 1-39 remote.
 void join_race(test_race_server* server)

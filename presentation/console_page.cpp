@@ -21,24 +21,6 @@ constexpr float input_width = 70.666664f;
 constexpr float input_split = 0.009481132f; // a label part of 0.67 units
 constexpr float left_margin = 0.67f;
 
-void draw_dark_view()
-{
-    const float w = view_half_width, h = view_half_height;
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(0, 0, 0, 0.75f);
-    glBegin(GL_QUADS);
-    glVertex3f(-w, -h, -1);
-    glVertex3f(w, -h, -1);
-    glVertex3f(w, h, -1);
-    glVertex3f(-w, h, -1);
-    glEnd();
-    glDisable(GL_BLEND);
-}
-
 } // namespace
 
 widget_rect* const console_hits[] = {&console_input.rect, nullptr};
@@ -57,7 +39,7 @@ void draw_console()
 {
     bool gl = have_gl_context();
     if (gl)
-        draw_dark_view();
+        shade_whole_view(0, 0, 0, 0.75f);
     menu_pen pen = begin_menu_projection(53, left_margin, -1);
     for (int i = 0; gl && i < console_page_lines; i++) {
         glPushMatrix();

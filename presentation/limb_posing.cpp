@@ -5,30 +5,14 @@
 
 #include "bike/rider_state.h"
 #include "presentation/body_frame.h"
+#include "presentation/pose_vectors.h"
 #include "terrain/terrain_data.h"
 
 namespace {
 
-struct vec3 {
-    float x, y, z;
-};
+using namespace pose_vectors;
 
-vec3 load(const float v[3]) { return {v[0], v[1], v[2]}; }
 vec3 load_real(const dReal* v) { return {(float)v[0], (float)v[1], (float)v[2]}; }
-void store(vec3 v, float out[3])
-{
-    out[0] = v.x;
-    out[1] = v.y;
-    out[2] = v.z;
-}
-vec3 operator+(vec3 a, vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-vec3 operator-(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-vec3 operator*(vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float dot(vec3 a, vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-vec3 cross(vec3 a, vec3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 // A zero vector stays zero.
 vec3 unit(vec3 a)
 {
@@ -38,13 +22,6 @@ vec3 unit(vec3 a)
 vec3 towards(vec3 from, vec3 to, float weight) { return from + (to - from) * weight; }
 
 float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-vec3 body_point(const body_frame& body, vec3 p)
-{
-    float local[3] = {p.x, p.y, p.z}, world[3];
-    frame_point(body, local, world);
-    return load(world);
-}
 
 vec3 body_vector(const body_frame& body, vec3 v)
 {

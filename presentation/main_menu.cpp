@@ -5,6 +5,7 @@
 #include "presentation/loading_screen.h"
 #include "presentation/menu_colours.h"
 #include "presentation/menu_pages.h"
+#include "presentation/menu_projection.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
 #include "presentation/text_drawing.h"
@@ -45,18 +46,7 @@ void draw_menu_backdrop()
     const float w = view_half_width, h = view_half_height;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(backdrop_colour.r, backdrop_colour.g, backdrop_colour.b, backdrop_colour.a);
-    glBegin(GL_QUADS);
-    glVertex3f(-w, -h, -1);
-    glVertex3f(w, -h, -1);
-    glVertex3f(w, h, -1);
-    glVertex3f(-w, h, -1);
-    glEnd();
-    glDisable(GL_BLEND);
+    shade_whole_view(backdrop_colour.r, backdrop_colour.g, backdrop_colour.b, backdrop_colour.a);
     // One text unit is 1/32 of the window's height.
     glLoadIdentity();
     glTranslatef(w, -h, -1);

@@ -90,3 +90,21 @@ void draw_filled_rect(float r, float g, float b, float a, float x0, float y0, fl
     glEnd();
     glDisable(GL_BLEND);
 }
+
+void shade_whole_view(float r, float g, float b, float a)
+{
+    const float w = view_half_width, h = view_half_height;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(r, g, b, a);
+    glBegin(GL_QUADS);
+    glVertex3f(-w, -h, -1);
+    glVertex3f(w, -h, -1);
+    glVertex3f(w, h, -1);
+    glVertex3f(-w, h, -1);
+    glEnd();
+    glDisable(GL_BLEND);
+}

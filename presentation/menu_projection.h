@@ -38,3 +38,5 @@ void end_menu_projection();
 // Texturing off, blended with source alpha: one quad from (x0, y0) to (x1, y1) in the current
 // transform.
 void draw_filled_rect(float r, float g, float b, float a, float x0, float y0, float x1, float y1);
+// The same over the whole view at distance 1, the model-view reset to identity first.
+void shade_whole_view(float r, float g, float b, float a);

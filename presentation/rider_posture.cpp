@@ -2,31 +2,15 @@
 #include "presentation/rider_posture.h"
 
 #include "bike/rider_state.h"
+#include "presentation/pose_vectors.h"
 
 #include <cmath>
 
 namespace {
 
-struct vec3 {
-    float x, y, z;
-};
+using namespace pose_vectors;
 
-vec3 load(const float v[3]) { return {v[0], v[1], v[2]}; }
-void store(vec3 v, float out[3])
-{
-    out[0] = v.x;
-    out[1] = v.y;
-    out[2] = v.z;
-}
-vec3 operator+(vec3 a, vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-vec3 operator-(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-vec3 operator*(vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float dot(vec3 a, vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float length(vec3 a) { return std::sqrt(dot(a, a)); }
-vec3 cross(vec3 a, vec3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 
 // Shorter than this a direction is taken to have vanished.
 constexpr float least_length = 1e-6f;
@@ -39,13 +23,6 @@ bool normalised(vec3 a, vec3* out)
         return false;
     *out = a * (1.0f / n);
     return true;
-}
-
-vec3 point_of(const body_frame& frame, vec3 p)
-{
-    float local[3] = {p.x, p.y, p.z}, world[3];
-    frame_point(frame, local, world);
-    return load(world);
 }
 
 vec3 axis_of(const body_frame& frame, int axis)
@@ -81,8 +58,8 @@ body_frame reach_tilted_body(const rider_state* rider)
     body_frame body = frame_of_body(rider->rider);
     body_frame bars = frame_of_body(rider->fork_upper);
     const float* grip = rider->bike.grips[0];
-    vec3 chest = point_of(body, chest_point(rider));
-    vec3 bar_centre = point_of(bars, {0.0f, grip[1], grip[2]});
+    vec3 chest = body_point(body, chest_point(rider));
+    vec3 bar_centre = body_point(bars, {0.0f, grip[1], grip[2]});
     float w = reach_tilt_distance - length(chest - bar_centre);
     if (!(w > 0.0f))
         return body;
@@ -93,7 +70,7 @@ body_frame reach_tilted_body(const rider_state* rider)
     if (!normalised(y + z * (reach_tilt_slope * w), &new_y))
         return body;
     vec3 new_z = cross(x, new_y);
-    vec3 hip = point_of(body, load(rider->bike.hips[0]));
+    vec3 hip = body_point(body, load(rider->bike.hips[0]));
     const vec3 axes[3] = {x, new_y, new_z};
     for (int j = 0; j < 3; j++) {
         body.rotation[j] = axes[j].x;
@@ -102,7 +79,7 @@ body_frame reach_tilted_body(const rider_state* rider)
     }
     // The left hip stays where it was.
     body.position[0] = body.position[1] = body.position[2] = 0;
-    vec3 moved = point_of(body, load(rider->bike.hips[0]));
+    vec3 moved = body_point(body, load(rider->bike.hips[0]));
     body.position[0] = hip.x - moved.x;
     body.position[1] = hip.y - moved.y;
     body.position[2] = hip.z - moved.z;
@@ -112,8 +89,8 @@ body_frame reach_tilted_body(const rider_state* rider)
 void pose_rider_torso(
     const rider_state* rider, const body_frame& rider_body, float translation[3], float rotation[9])
 {
-    vec3 hips = point_of(rider_body, hip_centre(rider));
-    vec3 chest = point_of(rider_body, chest_point(rider));
+    vec3 hips = body_point(rider_body, hip_centre(rider));
+    vec3 chest = body_point(rider_body, chest_point(rider));
     vec3 x = axis_of(rider_body, 0), y;
     if (!normalised(chest - hips, &y))
         y = axis_of(rider_body, 1);
@@ -126,7 +103,7 @@ void pose_rider_torso(
 void aim_rider_head(
     const rider_state* rider, const body_frame& rider_body, float position[3], float rotation[9])
 {
-    store(point_of(rider_body, load(rider->bike.head_point)), position);
+    store(body_point(rider_body, load(rider->bike.head_point)), position);
     vec3 xb = axis_of(rider_body, 0), yb = axis_of(rider_body, 1), zb = axis_of(rider_body, 2);
     const dReal* velocity = dBodyGetLinearVel(rider->rider);
     vec3 v = {(float)velocity[0], (float)velocity[1], (float)velocity[2]};

@@ -8,6 +8,7 @@
 #include "race/net_receive.h"
 #include "race/race_order.h"
 #include "race/rider_info.h"
+#include "race/state_history.h"
 #include "resources/console.h"
 #include "resources/little_endian.h"
 #include "resources/memory.h"
@@ -300,6 +301,18 @@ void request_server_restart()
     d[9] = 1;
     if (send_to_server(d, sizeof d))
         console_print("Requesting restart\n");
+}
+
+void forget_remote_riders()
+{
+    for (remote_rider_row& row : remote_rider_tables)
+        row = {};
+    net_client.racing_slot = no_slot;
+    net_client.last_rider_slot = no_slot;
+    net_client.server_tick_estimate = 0;
+    net_client.last_server_tick = 0;
+    net_client.last_gate_count = 0;
+    clear_state_history();
 }
 
 void reset_net_client()

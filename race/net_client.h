@@ -108,5 +108,8 @@ void request_server_restart();
 // no queued or held messages, no upload, the server's rules at their defaults. The command
 // line's password and simulated lag and loss stay.
 void reset_net_client();
+// What one race knew of the other riders: the remote rows, the racing slot, the server's tick
+// estimates, the gate count and the state history, all emptied.
+void forget_remote_riders();
 // Sends one datagram to the server; posts "sendto error (...)" when that fails. 1 when sent.
 int send_to_server(const unsigned char* datagram, int length);

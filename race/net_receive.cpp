@@ -188,14 +188,7 @@ void take_track(const unsigned char* d, int length)
     net_client.server_track = folder;
     net_client.client_state = client_track_acknowledged;
     net_client.last_handshake_send = 0;
-    for (remote_rider_row& row : remote_rider_tables)
-        row = {};
-    net_client.racing_slot = no_slot;
-    net_client.last_rider_slot = no_slot;
-    net_client.server_tick_estimate = 0;
-    net_client.last_server_tick = 0;
-    net_client.last_gate_count = 0;
-    clear_state_history();
+    forget_remote_riders();
 }
 
 void take_rider(const unsigned char* d, int length)

@@ -530,16 +530,8 @@ void restart_race(const int* given_lineup, int playing_demo, int record_demo, in
     double u = double(random_u32() & 0x7fffffffu) * (1.0 / 2147483648.0);
     race_start_tick = online ? net_client.server_start_tick : int((13 + 2 * u) / tick_length);
     time_trial_active = given_lineup == nullptr;
-    if (!online) {
-        for (remote_rider_row& row : remote_rider_tables)
-            row = {};
-        net_client.racing_slot = no_slot;
-        net_client.last_rider_slot = no_slot;
-        net_client.server_tick_estimate = 0;
-        net_client.last_server_tick = 0;
-        net_client.last_gate_count = 0;
-        clear_state_history();
-    }
+    if (!online)
+        forget_remote_riders();
 
     if (!load_race_track(playing_demo, online))
         return;

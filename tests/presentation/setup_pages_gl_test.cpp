@@ -23,15 +23,7 @@ struct setup_pages_gl_test : testing::Test {
     std::vector<unsigned char> frame;
     void SetUp() override
     {
-        ASSERT_NE(ground_test_window(), nullptr);
-        window_width = window_height = side;
-        view_half_width = view_half_height = 0.5f;
-        glViewport(0, 0, side, side);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glFrustum(-0.25, 0.25, -0.25, 0.25, 0.5, 10);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        ASSERT_NE(square_menu_window(), nullptr);
         menu_keys[menu_cursor_left] = 8192;
         menu_page_changed = 0;
         while (glGetError() != GL_NO_ERROR) {}

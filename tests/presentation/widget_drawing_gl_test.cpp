@@ -21,15 +21,7 @@ struct widget_drawing_gl_test : testing::Test {
     std::vector<unsigned char> frame;
     void SetUp() override
     {
-        ASSERT_NE(ground_test_window(), nullptr);
-        window_width = window_height = side;
-        view_half_width = view_half_height = 0.5f;
-        glViewport(0, 0, side, side);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glFrustum(-0.25, 0.25, -0.25, 0.25, 0.5, 10); // half extents 0.5 at distance 1
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        ASSERT_NE(square_menu_window(), nullptr);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glClearColor(0, 0, 0, 1);

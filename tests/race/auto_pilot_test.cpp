@@ -66,6 +66,23 @@ class auto_pilot_test : public physics_test {
         race_order_count = 0;
         physics_test::TearDown();
     }
+    // Arcs around (0, 0) of radius 100, a third of the circle per segment, that chain on lap
+    // after lap: two lines a segment, and in segment 2 the line of slot 1 is the faster.
+    void make_arc_library()
+    {
+        free_line_library();
+        first_lap_segments = 2;
+        normal_lap_segments = 3;
+        create_line_library(5);
+        for (int s = 0; s < 5; s++) {
+            float from = 120.0f * s;
+            for (int slot = 0; slot < 2; slot++) {
+                line_slot* line = &line_block(s)[slot];
+                put_line(line, arc_samples(100, from, from + 120, 9, 40), 2000, 5);
+                line->own_sum = s == 2 && slot == 0 ? 5 * 1500 : 5 * 1000;
+            }
+        }
+    }
     rider_state* add_robot(int slot, const char* personality)
     {
         rider_state* r =
@@ -320,22 +337,9 @@ TEST_F(auto_pilot_test, WithoutALineToRideTheRobotStandsOnBothBrakes)
     }
 }
 
-// Arcs around (0, 0) of radius 100, a third of the circle per segment, chain on lap after lap.
 TEST_F(auto_pilot_test, ALeaderFarAheadTakesItsFarRouteMode)
 {
-    free_line_library();
-    first_lap_segments = 2;
-    normal_lap_segments = 3;
-    create_line_library(5);
-    for (int s = 0; s < 5; s++) {
-        float from = 120.0f * s;
-        for (int slot = 0; slot < 2; slot++) {
-            line_slot* line = &line_block(s)[slot];
-            put_line(line, arc_samples(100, from, from + 120, 9, 40), 2000, 5);
-            // In segment 2 the line of slot 1 is the faster.
-            line->own_sum = s == 2 && slot == 0 ? 5 * 1500 : 5 * 1000;
-        }
-    }
+    make_arc_library();
     int y = line_block(2)[0].id, x = line_block(2)[1].id;
     route_tables[route_safe * 5 + 2] = x;    // birch's route near its rivals
     route_tables[route_careful * 5 + 2] = y; // and far ahead of them
@@ -368,18 +372,7 @@ TEST_F(auto_pilot_test, ALeaderFarAheadTakesItsFarRouteMode)
 
 TEST_F(auto_pilot_test, ChainScoresAreKeptUntilTheLibraryChanges)
 {
-    free_line_library();
-    first_lap_segments = 2;
-    normal_lap_segments = 3;
-    create_line_library(5);
-    for (int s = 0; s < 5; s++) {
-        float from = 120.0f * s;
-        for (int slot = 0; slot < 2; slot++) {
-            line_slot* line = &line_block(s)[slot];
-            put_line(line, arc_samples(100, from, from + 120, 9, 40), 2000, 5);
-            line->own_sum = s == 2 && slot == 0 ? 5 * 1500 : 5 * 1000;
-        }
-    }
+    make_arc_library();
     race_start_tick = 0;
     race_tick = 30 * 128; // before the planned route counts
     auto pick = [&] {

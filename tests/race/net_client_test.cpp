@@ -304,12 +304,8 @@ TEST_F(net_protocol_test, scripted_edge_cases)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.script();
-        if (net_client.socket >= 0)
-            close_socket(net_client.socket);
-        reset_net_client();
+        disconnect();
         free_slot_riders();
-        for (remote_rider_row& row : remote_rider_tables)
-            row = {};
         new_console_lines();
     }
 }
@@ -572,12 +568,8 @@ TEST_F(net_protocol_test, refuses_or_clamps_what_a_hostile_server_sends)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.script();
-        if (net_client.socket >= 0)
-            close_socket(net_client.socket);
-        reset_net_client();
+        disconnect();
         free_slot_riders();
-        for (remote_rider_row& row : remote_rider_tables)
-            row = {};
         clear_state_history();
         race_tick = 0;
     }
@@ -701,9 +693,7 @@ TEST_F(net_protocol_test, connection_failures_restarts_and_endings)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.script();
-        if (net_client.socket >= 0)
-            close_socket(net_client.socket);
-        reset_net_client();
+        disconnect();
         free_slot_riders();
         new_console_lines();
     }

@@ -122,9 +122,7 @@ TEST_F(net_hostile_test, a_seeded_hostile_server_neither_crashes_nor_misleads_th
                     tick(); // the server knows the client
                 send_every_length();
             }
-            if (net_client.socket >= 0)
-                close_socket(net_client.socket);
-            reset_net_client();
+            disconnect();
             free_slot_riders();
         }
     }

@@ -3,7 +3,11 @@
 
 #include "platform/display.h"
 #include "presentation/gl_caps.h"
+#include "presentation/projection.h"
+#include "race/frame_loop.h"
 #include "race/game_state.h"
+
+#include <GL/gl.h>
 
 namespace {
 
@@ -40,5 +44,22 @@ zepl_display* scene_test_window()
     if (!display)
         display = open_probed_window("Tarnel scene test", scene_window_width, scene_window_height);
     game_display = display;
+    return display;
+}
+
+zepl_display* square_menu_window()
+{
+    zepl_display* display = ground_test_window();
+    if (!display)
+        return nullptr;
+    const int side = 256;
+    window_width = window_height = side;
+    view_half_width = view_half_height = 0.5f;
+    glViewport(0, 0, side, side);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.25, 0.25, -0.25, 0.25, 0.5, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
     return display;
 }

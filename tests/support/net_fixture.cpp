@@ -24,13 +24,18 @@ void net_client_test::SetUp()
     console_mark = console_ring.next_line;
 }
 
-void net_client_test::TearDown()
+void net_client_test::disconnect()
 {
     if (net_client.socket >= 0)
         close_socket(net_client.socket);
     reset_net_client();
     for (remote_rider_row& row : remote_rider_tables)
         row = {};
+}
+
+void net_client_test::TearDown()
+{
+    disconnect();
     server.reset();
     sample_race_test::TearDown();
 }

@@ -21,6 +21,9 @@ class net_client_test : public sample_race_test {
     // has come (or with no socket).
     void race_tick_once();
     void run(int ticks);
+    // Closes the client's socket, resets the client to its start values and empties the remote
+    // rider rows.
+    void disconnect();
     // Ticks until the client is in that state, at most ticks of them; 1 when it got there.
     int run_until_state(int state, int ticks = 1024);
     // Console lines posted since the last call (or the set-up).
