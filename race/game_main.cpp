@@ -15,7 +15,6 @@
 #include "platform/message_box.h"
 #include "platform/quit_signals.h"
 #include "platform/sound.h"
-#include "platform/worker_pool.h"
 #include "presentation/bitmap_font.h"
 #include "presentation/gl_caps.h"
 #include "presentation/hud_pictures.h"
@@ -168,7 +167,7 @@ int shut_down()
     if (track_folder)
         free_track();
     track_folder = nullptr;
-    stop_worker_pool();
+    stop_physics_threads();
     if (physics_world)
         dWorldDestroy(physics_world);
     physics_world = nullptr;

@@ -389,6 +389,15 @@ void start_physics_threads()
     log_printf("Physics threads: %d\n", start_worker_pool(threads));
 }
 
+void stop_physics_threads()
+{
+    stop_worker_pool();
+    for (rider_contact_work& work : contact_work) {
+        free_object_pass_scratch(&work.scratch);
+        work.changes = {};
+    }
+}
+
 void raise_start_gates()
 {
     for (int p = 0; p < max_start_positions; p++)

@@ -27,6 +27,8 @@ void step_world();
 // physics-threads, else the machine's cores less one (at most 16); 1 steps on this thread
 // alone. The count is logged.
 void start_physics_threads();
+// Joins the worker threads and frees what their contact passes kept from tick to tick.
+void stop_physics_threads();
 // Every start gate up, as a race begins; the touches of the last race are forgotten.
 void raise_start_gates();
 

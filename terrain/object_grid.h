@@ -43,6 +43,7 @@ const growable_array* find_objects_near(
 // writes no shared record, so riders can run on several threads at once; the results are the
 // same.
 void collide_rider_objects(rider_state* rider, object_pass_scratch* scratch = nullptr);
+// Frees what a scratch has grown to; it can be used again.
 void free_object_pass_scratch(object_pass_scratch* scratch);
 // Rows first; the columns are the object's side, up and forward axes in the world.
 void ground_orientation_at(float orientation[9], float x, float z, float heading);
