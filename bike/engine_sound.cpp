@@ -13,6 +13,7 @@
 
 #include "bike/rider_accessors.h"
 #include "platform/sound.h"
+#include "resources/data_name.h"
 #include "resources/stream.h"
 
 engine_sound engine_sounds[rider_slot_count];
@@ -96,12 +97,13 @@ stream* open_default_braap(rider_state* rider)
 }
 
 // The profile named after the bike graphics: "bikes/yz-red-2.png" tries bikes/yz-red-2.braap,
-// bikes/yz-red.braap, bikes/yz.braap, then the class default.
+// bikes/yz-red.braap, bikes/yz.braap, then the class default. The graphics name may come from a
+// demo or a race server, so it is looked up in the search folders only, never as a path.
 static stream* open_profile(rider_state* rider, const char* name)
 {
-    if (!name)
+    if (!is_plain_data_name(name))
         return open_default_braap(rider);
-    std::string text = name;
+    std::string text = name[0] == '@' ? name : std::string("@") + name;
     size_t slash = text.rfind('/');
     size_t base = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = text.rfind('.');

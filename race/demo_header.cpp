@@ -6,10 +6,12 @@
 #include "race/demo_files.h"
 #include "race/net_client.h"
 #include "race/race_order.h"
+#include "resources/data_name.h"
 #include "resources/intern.h"
 #include "resources/stream.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -80,6 +82,22 @@ void read_texture_fields(char* line, demo_rider* rider)
             *bar = 0;
         *fields[i] = interned_or_null(at);
         at = bar ? bar + 1 : nullptr;
+    }
+}
+
+// A file's textures must name game data; others fall back to the default. Checked once the
+// header is whole, so a refused file logs its fault alone.
+void check_texture_names(int ordinal, demo_rider* rider)
+{
+    struct field {
+        const char** name;
+        const char* kind;
+    } fields[] = {{&rider->rider_texture, "riding gear"}, {&rider->bike_texture, "bike graphics"},
+        {&rider->wheel_texture, "wheel graphics"}, {&rider->head_texture, "helmet"}};
+    for (const field& f : fields) {
+        char what[64];
+        snprintf(what, sizeof what, "Demo rider %d's %s", ordinal + 1, f.kind);
+        *f.name = outside_data_name(*f.name, what);
     }
 }
 
@@ -156,6 +174,8 @@ int read_demo_header(stream* in, int* time_limit, int* laps, int* start_tick, co
                 return 0;
         } while (line[0]);
     }
+    for (int r = 0; r < demo.rider_count; r++)
+        check_texture_names(r, &demo_rider_tables[r]);
     *fault = nullptr;
     return 1;
 }

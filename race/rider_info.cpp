@@ -3,6 +3,7 @@
 
 #include "race/net_client.h"
 #include "race/setup_settings.h"
+#include "resources/data_name.h"
 #include "resources/intern.h"
 #include "resources/little_endian.h"
 #include "resources/ripemd160.h"
@@ -16,7 +17,18 @@ namespace {
 constexpr int info_parts = 5; // bike and four textures on the first line
 constexpr int number_length = 3;
 
+const char* const texture_kinds[] = {"riding gear", "bike graphics", "wheel graphics", "helmet"};
+
 const char* part_value(const std::string& part) { return intern_name(part.c_str()); }
+
+// The textures name game data; an empty one is the default, as the sender's own default goes
+// over the wire as "".
+const char* texture_value(int slot, int kind, const std::string& part)
+{
+    char what[64];
+    snprintf(what, sizeof what, "Rider %d's %s", slot, texture_kinds[kind]);
+    return outside_data_name(part.c_str(), what);
+}
 
 } // namespace
 
@@ -57,7 +69,8 @@ void parse_rider_info(int slot, const char* text)
         size_t end = i < info_parts - 1 && bar != std::string::npos ? bar : first.size();
         if (i == info_parts - 1 && bar != std::string::npos)
             end = bar; // text after a fifth '|' is ignored
-        *columns[i] = part_value(first.substr(at, end - at));
+        std::string part = first.substr(at, end - at);
+        *columns[i] = i == 0 ? part_value(part) : texture_value(slot, i - 1, part);
         if (bar == std::string::npos)
             break;
         at = bar + 1;

@@ -34,7 +34,7 @@ struct profiles : testing::Test {
     {
         write_test_file(folders.data + "bike.braap", text);
         bare_rider rider(engine_class);
-        load_engine_sound(&sound, rider.rider.get(), (folders.data + "bike.png").c_str());
+        load_engine_sound(&sound, rider.rider.get(), "@bike.png");
         return sound.profile;
     }
 };
@@ -58,7 +58,7 @@ TEST_F(profiles, class_templates_without_any_profile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine_class);
         bare_rider rider(c.engine_class);
-        load_engine_sound(&sound, rider.rider.get(), (folders.data + "none.png").c_str());
+        load_engine_sound(&sound, rider.rider.get(), "@none.png");
         const engine_profile& p = sound.profile;
         EXPECT_EQ(sound.voice, nullptr); // no sound output open
         EXPECT_EQ(p.table, c.table);
@@ -150,7 +150,7 @@ TEST_F(profiles, search_drops_name_parts_then_takes_the_class_default)
     write_test_file(folders.data + "bikes/yz.braap", "minrpm 1234\n");
     write_test_file(folders.data + "default250.braap", "minrpm 2500\n");
     bare_rider rider("250");
-    load_engine_sound(&sound, rider.rider.get(), (folders.data + "bikes/yz-red-2.png").c_str());
+    load_engine_sound(&sound, rider.rider.get(), "@bikes/yz-red-2.png");
     EXPECT_EQ(sound.profile.minimum_rpm, 1234.0f);
 
     struct Case {
@@ -162,7 +162,7 @@ TEST_F(profiles, search_drops_name_parts_then_takes_the_class_default)
         {"bikes/yz-red-2", 2500},     // no extension at all
     };
     for (const Case& c : defaults) {
-        load_engine_sound(&sound, rider.rider.get(), (folders.data + c.name).c_str());
+        load_engine_sound(&sound, rider.rider.get(), (std::string("@") + c.name).c_str());
         EXPECT_EQ(sound.profile.minimum_rpm, c.minimum_rpm) << c.name;
     }
     // Without a name, the rider's own bike graphics; without those, the class default.
@@ -170,7 +170,7 @@ TEST_F(profiles, search_drops_name_parts_then_takes_the_class_default)
     EXPECT_EQ(sound.profile.minimum_rpm, 2500.0f);
     // A class without a default file keeps the template.
     bare_rider other("125");
-    load_engine_sound(&sound, other.rider.get(), (folders.data + "bikes/kx.png").c_str());
+    load_engine_sound(&sound, other.rider.get(), "@bikes/kx.png");
     EXPECT_EQ(sound.profile.minimum_rpm, 1000.0f);
     EXPECT_EQ(sound.profile.tap_gains[0], -0.75f / 16);
 }

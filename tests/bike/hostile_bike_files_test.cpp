@@ -90,7 +90,7 @@ TEST(HostileBikeFiles, ShapesProfilesAndSoundTables)
         hostile_variants(data_file("default450f.braap"), 3, 400, true)) {
         write_test_file(folders.user + "bike.braap", bytes);
         bare_rider rider("450f");
-        load_engine_sound(&sound, rider.rider.get(), (folders.user + "bike.png").c_str());
+        load_engine_sound(&sound, rider.rider.get(), "@bike.png");
         const engine_profile& p = sound.profile;
         ASSERT_NE(p.table, nullptr);
         expect_sane_table(p.table);

@@ -1,5 +1,6 @@
 // The tarnel program given a demo file, on an X server of its own: a race recorded here plays on
-// its own track until Ctrl+C; a damaged file is refused and the game waits on the loading view.
+// its own track until Ctrl+C; a damaged file is refused and the game waits on the loading view;
+// rider graphics that name files outside the game's folders are never opened.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/canary_folder.h"
 #include "support/demo_fixture.h"
 #include "support/file_fixture.h"
 #include "support/program_run.h"
@@ -66,6 +68,44 @@ TEST_F(demo_program_gl_test, a_damaged_demo_is_refused_and_the_loading_view_stay
     // No race: no track was loaded, the frame loop showed the loading view until the end.
     EXPECT_EQ(log.find("Loading '"), std::string::npos) << log;
     EXPECT_EQ(log.find("MB texture memory used"), std::string::npos) << log;
+}
+
+TEST_F(demo_program_gl_test, hostile_rider_graphics_give_the_default_and_open_nothing_outside)
+{
+    canary_folder canary({"else.png", "else.braap", "else-x.braap", "else_norm.png"});
+    ASSERT_GE(canary.watch, 0);
+    // Enough ".." to reach the root from any working folder, then down to the canary.
+    std::string up;
+    for (int i = 0; i < 40; i++)
+        up += "../";
+    std::string relative = up + canary.path.substr(1) + "/else.png";
+    std::string absolute = canary.path + "/else-x.png";
+    parsed_demo file = parse_demo(record_race(400));
+    ASSERT_EQ(file.header_lines.size(), 10u);
+    std::vector<std::string> lines = file.header_lines;
+    lines[2] = "kx125|" + relative + "|" + relative + "|" + relative + "|" + relative;
+    lines[6] = "yz125|" + absolute + "|" + absolute + "|@" + absolute + "|" + up;
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\n";
+    std::string recorded = read_whole_file(default_demo_path());
+    bytes += recorded.substr(size_t(file.header_length));
+    std::string path = home + "/hostile.zrdemo";
+    write_whole_file(path, bytes);
+
+    program_process game = start_program({"--debug", "--nosound", path}, env);
+    ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", time_limit))
+        << read_whole_file(log_path());
+    kill(game.pid, SIGINT);
+    program_result result = finish_program(&game, time_limit);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(canary.opened(), std::vector<std::string>{});
+    std::string log = read_whole_file(log_path());
+    EXPECT_NE(log.find("Loading '@tracks/riverside'"), std::string::npos) << log;
+    EXPECT_NE(log.find("Demo rider 1's bike graphics '../../"), std::string::npos) << log;
+    EXPECT_NE(log.find("Demo rider 2's helmet '../../"), std::string::npos) << log;
+    EXPECT_NE(log.find("Demo rider 2's wheel graphics '@/"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Can't play demo"), std::string::npos) << log;
 }
 
 } // namespace

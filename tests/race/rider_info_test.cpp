@@ -69,8 +69,9 @@ TEST_F(rider_info_test, parts_present_replace_the_row_and_absent_ones_keep_it)
         {"cr125\n45\nBo", "cr125", "r", "b", "w", "h", "45", "Bo"},
         {"yz125|r2\n4567\nCy\nmore", "yz125", "r2", "b", "w", "h", "456", "Cy"},
         {"kx125|1|2|3|4|ignored|and this", "kx125", "1", "2", "3", "4", "456", "Cy"},
-        {"kx125||||\n\n", "kx125", "", "", "", "", "", ""},
-        {"", "", "", "", "", "", "", ""},
+        // Empty textures are the default, as a sender's own default goes over the wire.
+        {"kx125||||\n\n", "kx125", nullptr, nullptr, nullptr, nullptr, "", ""},
+        {"", "", nullptr, nullptr, nullptr, nullptr, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
