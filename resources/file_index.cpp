@@ -247,6 +247,13 @@ int build_file_index()
 
 int find_index_entry(const growable_array* index, const char* name)
 {
+    int i = find_folder_entry(index, name, 0);
+    warn_case_mismatch(index, i, name);
+    return i;
+}
+
+int find_folder_entry(const growable_array* index, const char* name, int first_folder)
+{
     int low = 0;
     int high = index->count;
     while (low < high) {
@@ -256,20 +263,30 @@ int find_index_entry(const growable_array* index, const char* name)
         else
             high = middle;
     }
+    // Equal names run on in folder order.
+    while (low < index->count && entry_at(index, low)->folder_index < first_folder &&
+        compare_index_names(entry_at(index, low)->name, name) == 0)
+        low++;
     if (low >= index->count || compare_index_names(entry_at(index, low)->name, name) != 0)
         return -1;
-    // Case-insensitive equals run on from low in folder order: the lowest folder wins, and
-    // inside it the exact letter case, as the file system itself tells cases apart.
+    // Inside the lowest folder the exact letter case wins, as the file system itself tells
+    // cases apart.
     int folder = entry_at(index, low)->folder_index;
     for (int i = low; i < index->count && entry_at(index, i)->folder_index == folder &&
          compare_index_names(entry_at(index, i)->name, name) == 0;
          i++)
         if (strcmp(entry_at(index, i)->name, name) == 0)
             return i;
+    return low;
+}
+
+void warn_case_mismatch(const growable_array* index, int i, const char* name)
+{
+    if (i < 0 || strcmp(entry_at(index, i)->name, name) == 0)
+        return;
     char warning[1024];
     snprintf(warning, sizeof warning, "Warning: case mismatch on '%.900s'", name);
     console_print(warning);
-    return low;
 }
 
 const char* const* list_data_files()

@@ -22,6 +22,10 @@ int build_file_index();
 // The entry for a name from the lowest folder that has it without regard to case: there, the
 // one with exactly that name, else the first (posting a case mismatch warning); -1 when none.
 int find_index_entry(const growable_array* index, const char* name);
+// The same among the folders numbered first_folder and above, without a warning.
+int find_folder_entry(const growable_array* index, const char* name, int first_folder);
+// Posts the case mismatch warning for a name that entry i holds in another letter case.
+void warn_case_mismatch(const growable_array* index, int i, const char* name);
 // The distinct names of the index, sorted, null-terminated; null when building failed.
 const char* const* list_data_files();
 // Entry i as "name -> path" in the buffer, cut to size - 1; 0 for no such entry.

@@ -3,6 +3,7 @@
 #include "resources/stream.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -101,26 +102,38 @@ static int attach_readers(stream* s, int64_t member_size)
     return 1;
 }
 
-static int open_index_entry(stream* s, const char* name)
+static const file_index_entry* index_entry(int i)
 {
-    std::string variant_name;
+    return (const file_index_entry*)file_index.items + i;
+}
+
+// The index entry of the name in the folders first_folder..last_folder, in any letter case and
+// any of the four variants: the lowest folder wins, then the variant order; -1 when none.
+static int choose_index_entry(const char* name, int first_folder, int last_folder, int* variant)
+{
     int chosen = -1;
-    int chosen_variant = 0;
     for (int v = 0; v < 4; v++) {
-        variant_name = std::string(name) + read_variants[v].suffix;
-        int i = find_index_entry(&file_index, variant_name.c_str());
-        if (i < 0)
+        std::string variant_name = std::string(name) + read_variants[v].suffix;
+        int i = find_folder_entry(&file_index, variant_name.c_str(), first_folder);
+        if (i < 0 || index_entry(i)->folder_index > last_folder)
             continue;
-        const file_index_entry* e = (const file_index_entry*)file_index.items + i;
-        if (chosen < 0 ||
-            e->folder_index < ((const file_index_entry*)file_index.items + chosen)->folder_index) {
+        if (chosen < 0 || index_entry(i)->folder_index < index_entry(chosen)->folder_index) {
             chosen = i;
-            chosen_variant = v;
+            *variant = v;
         }
     }
+    return chosen;
+}
+
+static int open_index_entry(stream* s, const char* name, int first_folder, int last_folder)
+{
+    int chosen_variant = 0;
+    int chosen = choose_index_entry(name, first_folder, last_folder, &chosen_variant);
     if (chosen < 0)
         return 0;
-    const file_index_entry* e = (const file_index_entry*)file_index.items + chosen;
+    const file_index_entry* e = index_entry(chosen);
+    warn_case_mismatch(
+        &file_index, chosen, (std::string(name) + read_variants[chosen_variant].suffix).c_str());
     FILE* file = open_regular_file(e->path, "rb");
     if (!file)
         return 0;
@@ -155,14 +168,32 @@ int open_stream_at(stream* s, const char* path, const char* mode)
     const char* name = path + 1;
     if (has_parent_component(name))
         return 0;
-    for (int i = 0; i < count_data_folders(); i++) {
+    int reading = is_read_mode(mode);
+    // One order for every read: folder by folder, the exact name first, then the index's
+    // names of that folder in another letter case; the archives last.
+    int folders = count_data_folders();
+    for (int i = 0; i < folders; i++) {
         std::string full = search_folder_path(path, i);
         if (full.size() <= (size_t)max_stream_path && open_real_path(s, full.c_str(), mode))
             return 1;
+        if (reading && open_index_entry(s, name, i, i))
+            return 1;
     }
-    if (!is_read_mode(mode))
+    return reading && open_index_entry(s, name, folders, INT32_MAX);
+}
+
+int search_folder_holds(const char* name, int i)
+{
+    std::string full = search_folder_path(name, i);
+    if (full.empty() || name[0] != '@')
         return 0;
-    return open_index_entry(s, name);
+    for (const variant& v : read_variants)
+        if (find_path_kind((full + v.suffix).c_str()) == path_regular_file)
+            return 1;
+    build_file_index();
+    int chosen_variant = 0;
+    int chosen = choose_index_entry(name + 1, i, i, &chosen_variant);
+    return chosen >= 0 && find_path_kind(index_entry(chosen)->path) == path_regular_file;
 }
 
 // Failures are left to the open that follows.

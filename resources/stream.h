@@ -1,6 +1,7 @@
-// The stream: the program's one file handle. Opens real paths and "@" names (search folders,
-// then the file index with its archives), reads plain, gzip, enciphered and enciphered gzip
-// data alike, writes plainly, keeps numbered backups. Formatted input is in stream_scanf.h.
+// The stream: the program's one file handle. Opens real paths and "@" names (folder by folder,
+// the exact name, then the index's other letter cases; archives last), reads plain, gzip,
+// enciphered and enciphered gzip data alike, writes plainly, keeps numbered backups. Formatted
+// input is in stream_scanf.h.
 #pragma once
 
 #include <cstdarg>
@@ -43,6 +44,9 @@ stream* stream_open(const char* path, const char* mode);
 // "@" name that would leave the search folders.
 std::string search_folder_path(const char* name, int i);
 int open_stream_at(stream* s, const char* path, const char* mode);
+// 1 when a read of the "@" name would find a file in search folder i: the name or one of its
+// .gz, .scram and .gz.scram variants, in any letter case the file index knows there.
+int search_folder_holds(const char* name, int i);
 int open_real_path(stream* s, const char* path, const char* mode);
 void stream_close(stream* s);
 

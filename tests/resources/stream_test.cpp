@@ -276,6 +276,42 @@ TEST(stream_test, a_loose_file_found_through_the_index_is_read_to_its_current_en
     end_log_capture();
 }
 
+// One order for every read, whatever the letter case: the per-user folder first, inside a
+// folder the exact name first, the archives last.
+TEST(stream_test, the_user_folder_wins_in_any_letter_case)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> user, data; // name, content
+        const char* read;
+        int user_holds, data_holds; // search_folder_holds of the name
+    } cases[] = {
+        {"the player's file in another case", {{"t/Statues", "user"}}, {{"t/statues", "data"}},
+            "user", 1, 1},
+        {"the player's folder in another case", {{"T/statues", "user"}}, {{"t/statues", "data"}},
+            "user", 1, 1},
+        {"the player's exact name", {{"t/statues", "user"}}, {{"t/Statues", "data"}}, "user", 1, 1},
+        {"the exact name inside one folder", {{"t/statues", "exact"}, {"t/Statues", "other"}}, {},
+            "exact", 1, 0},
+        {"the data folder's exact name", {{"u/x", "user"}},
+            {{"t/statues", "data"}, {"t/Statues", "x"}}, "data", 0, 1},
+        {"the data folder in another case", {}, {{"t/Statues", "data"}}, "data", 0, 1},
+        {"a loose file before an archive member", {{"T/STATUES", "user"}}, {}, "user", 1, 0},
+        {"the archive member last", {}, {}, "member", 0, 0},
+    };
+    for (const Case& c : cases) {
+        test_folders folders = use_test_folders();
+        for (auto& [name, text] : c.user)
+            write_test_file(folders.user + name, text);
+        for (auto& [name, text] : c.data)
+            write_test_file(folders.data + name, text);
+        write_archive(folders.data + "a.saf", {{"t/statues", "member"}});
+        EXPECT_EQ(read_name("@t/statues"), c.read) << c.what;
+        EXPECT_EQ(search_folder_holds("@t/statues", 0), c.user_holds) << c.what;
+        EXPECT_EQ(search_folder_holds("@t/statues", 1), c.data_holds) << c.what;
+    }
+}
+
 TEST(stream_test, rename_replaces_the_target_and_keeps_it_when_the_rename_fails)
 {
     test_folders folders = use_test_folders();
