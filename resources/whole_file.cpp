@@ -19,6 +19,23 @@ const char aside_suffix[] = ".old";
 // Numbered backups "%s.~1~" to "%s.~9999~", as the stream layer keeps them.
 constexpr int max_backups = 9999;
 
+// Opens the temporary of name in search folder i (a real path only for i 0); 0 when there is no
+// such folder. file->out stays null when the folder does not take it.
+int open_temporary(whole_file* file, const char* name, int i)
+{
+    std::string target = search_folder_path(name, i);
+    if (target.empty())
+        return 0;
+    std::string temporary = target + temporary_suffix;
+    file->out = stream_open(temporary.c_str(), "wb");
+    if (file->out) {
+        file->target = target;
+        file->temporary = temporary;
+        file->folder = name[0] == '@' ? i : -1;
+    }
+    return 1;
+}
+
 // Closes the temporary; a failed flush or sync clears ok. Synced, so a crash after the rename
 // cannot leave an empty file in place of the old one.
 void close_temporary(whole_file* file)
@@ -155,6 +172,68 @@ int place_files(
     return 1;
 }
 
+// Copies a written temporary into a new one in search folder i, where the rest of its save
+// lands; 0 (logged) when that folder does not take it.
+int move_temporary(whole_file* file, int i)
+{
+    whole_file moved = *file;
+    moved.out = nullptr;
+    moved.ok = 1;
+    if (!open_temporary(&moved, file->name.c_str(), i) || !moved.out) {
+        log_printf(
+            "Can't open '%.900s' for writing beside the files saved with it\n", file->name.c_str());
+        return 0;
+    }
+    FILE* in = open_regular_file(file->temporary.c_str(), "rb");
+    std::vector<char> block(65536);
+    for (size_t got = 1; in && got > 0 && moved.ok;) {
+        got = fread(block.data(), 1, block.size(), in);
+        whole_file_write(&moved, block.data(), got);
+        moved.ok = moved.ok && !ferror(in);
+    }
+    if (!in)
+        moved.ok = 0;
+    else
+        fclose(in);
+    close_temporary(&moved);
+    if (!moved.ok) {
+        log_printf("Can't write '%.900s'\n", moved.target.c_str());
+        remove(moved.temporary.c_str());
+        return 0;
+    }
+    remove(file->temporary.c_str());
+    *file = moved;
+    return 1;
+}
+
+// The "@" names of one save land in one search folder, the last that any of them needed; none
+// may be left in an earlier folder, where the next read would find it first. 0 (logged, *failed
+// set) when the save must not go on.
+int settle_in_one_folder(whole_file* files, int count, int* failed)
+{
+    int last = -1;
+    for (int k = 0; k < count; k++)
+        last = files[k].folder > last ? files[k].folder : last;
+    for (int k = 0; k < count; k++) {
+        if (files[k].folder < 0)
+            continue;
+        int ok = files[k].folder == last || move_temporary(&files[k], last);
+        for (int j = 0; ok && j < last; j++) {
+            if (!search_folder_holds(files[k].name.c_str(), j))
+                continue;
+            log_printf("Can't save '%.400s' in %.400s: an older copy in %.400s is read first\n",
+                files[k].name.c_str() + 1, get_data_folder(last), get_data_folder(j));
+            ok = 0;
+        }
+        if (!ok) {
+            if (failed)
+                *failed = k;
+            return 0;
+        }
+    }
+    return 1;
+}
+
 } // namespace
 
 int begin_whole_file(whole_file* file, const char* name)
@@ -163,17 +242,12 @@ int begin_whole_file(whole_file* file, const char* name)
     file->target.clear();
     file->temporary.clear();
     file->ok = 0;
+    file->name = name[0] == '@' ? name : "";
+    file->folder = -1;
     for (int i = 0; !file->out; i++) {
-        std::string target = search_folder_path(name, i);
-        if (target.empty()) {
+        if (!open_temporary(file, name, i)) {
             log_printf("Can't open '%.900s' for writing\n", name);
             return 0;
-        }
-        std::string temporary = target + temporary_suffix;
-        file->out = stream_open(temporary.c_str(), "wb");
-        if (file->out) {
-            file->target = target;
-            file->temporary = temporary;
         }
     }
     file->ok = 1;
@@ -203,6 +277,7 @@ int commit_whole_files(whole_file* files, int count)
 {
     std::vector<char> unchanged(count, 0);
     int placed = close_temporaries(files, count, nullptr) &&
+        settle_in_one_folder(files, count, nullptr) &&
         place_files(files, count, unchanged, 0, nullptr);
     remove_temporaries(files, count);
     return placed;
@@ -212,7 +287,7 @@ int commit_whole_file(whole_file* file) { return commit_whole_files(file, 1); }
 
 int commit_edited_files(whole_file* files, int count, int* failed)
 {
-    if (!close_temporaries(files, count, failed)) {
+    if (!close_temporaries(files, count, failed) || !settle_in_one_folder(files, count, failed)) {
         remove_temporaries(files, count);
         return 0;
     }

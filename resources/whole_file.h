@@ -1,7 +1,8 @@
 // Whole-or-nothing saves, for every file the game writes: each file is written beside its
 // target, in the search folder where the write lands, and takes the target's place by a
 // rename there only once all of it is written. Several files saved together are committed as
-// one: a failure leaves every old file, never a mix of old and new, and no temporary behind.
+// one, in one folder: a failure leaves every old file, never a mix of old and new, and no
+// temporary behind.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,8 @@ struct whole_file {
     std::string target;    // real path of the file it replaces
     std::string temporary; // real path of the temporary beside the target
     int ok;                // cleared by any failed write
+    std::string name;      // the "@" name saved; empty for a real path
+    int folder;            // the search folder of an "@" name's target; -1 for a real path
 };
 
 // Step one: opens a temporary beside name. An "@" name lands in the first search folder that
@@ -25,8 +28,11 @@ void whole_file_printf(whole_file* file, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 void whole_file_write(whole_file* file, const void* data, size_t size);
 // Step two: closes the temporaries and, when every one was begun and written, renames each over
-// its target in its own folder, all of them or none. Every temporary is gone afterwards, on
-// success as on failure. 1 on success; a failure logs the file that stopped the save.
+// its target, all of them or none. The "@" names of one commit land in one search folder: the
+// last one that any of them needed, where the others are copied. A commit refuses, with nothing
+// moved, when an earlier search folder holds a file of it, which the next read would take in
+// place of the new one. Every temporary is gone afterwards, on success as on failure. 1 on
+// success; a failure logs the file that stopped the save.
 int commit_whole_files(whole_file* files, int count);
 int commit_whole_file(whole_file* file);
 // The same for a save the player asks for: a file whose new content equals its target is left

@@ -209,4 +209,48 @@ TEST_F(editor_save_test, AFolderInPlaceOfOneFileStopsTheWholeSave)
     EXPECT_EQ(user_files(), before);
 }
 
+// With the game data where the player can write and the per-user track folder refusing one file
+// (a folder named like its temporary), a save lands whole in the game data, or, when the player's
+// older copies would be read first, changes nothing and says so.
+TEST_F(editor_save_test, ASaveThatThePlayersFolderRefusesLandsWholeOrNotAtAll)
+{
+    for (bool older : {false, true}) {
+        SCOPED_TRACE(older ? "older copies in the per-user folder" : "no per-user copies");
+        free_track();
+        folders = use_copied_game_data_folders();
+        load();
+        if (older) {
+            key('s');
+            ASSERT_EQ(editor.status_text, std::string("Saved!"));
+        }
+        std::filesystem::create_directories(folder() + "/terrain.png.new");
+        file_set user_before = user_files();
+        std::string data_folder = folders.data + "tracks/riverside";
+        std::string data_heights = read_test_file(data_folder + "/terrain.png");
+        std::vector<float> heights_before(terrain_record.heights,
+            terrain_record.heights + (size_t)terrain_record.dim * terrain_record.dim);
+        raise_block(60, 60, 2.0f);
+        std::vector<float> heights_edited(terrain_record.heights,
+            terrain_record.heights + (size_t)terrain_record.dim * terrain_record.dim);
+        key('s');
+        if (older) {
+            EXPECT_NE(editor.status_text, std::string("Saved!"));
+            EXPECT_EQ(user_files(), user_before);
+            EXPECT_EQ(read_test_file(data_folder + "/terrain.png"), data_heights);
+        } else {
+            EXPECT_EQ(editor.status_text, std::string("Saved!"));
+            EXPECT_EQ(file_names(user_files()), std::vector<std::string>{"terrain.png.new"});
+            EXPECT_NE(read_test_file(data_folder + "/terrain.png"), data_heights);
+        }
+        reload();
+        std::vector<float> reloaded(terrain_record.heights,
+            terrain_record.heights + (size_t)terrain_record.dim * terrain_record.dim);
+        const std::vector<float>& wanted = older ? heights_before : heights_edited;
+        float worst = 0;
+        for (size_t i = 0; i < reloaded.size(); i++)
+            worst = std::max(worst, std::fabs(reloaded[i] - wanted[i]));
+        EXPECT_LT(worst, 0.01f);
+    }
+}
+
 } // namespace

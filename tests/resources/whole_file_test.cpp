@@ -182,4 +182,74 @@ TEST(whole_file_test, AnEditedSaveStoppedByAnyFileMovesNothing)
     }
 }
 
+// Saves "@t/a", "@t/b" and "@t/c" in one commit, edited or not.
+int save_at_names(bool edited, int* failed)
+{
+    whole_file files[3];
+    const char* names[] = {"@t/a", "@t/b", "@t/c"};
+    for (int k = 0; k < 3; k++) {
+        begin_whole_file(&files[k], names[k]);
+        whole_file_printf(&files[k], "new %c", names[k][3]);
+    }
+    return edited ? commit_edited_files(files, 3, failed) : commit_whole_files(files, 3);
+}
+
+std::vector<std::string> names_or_none(const std::string& folder)
+{
+    return std::filesystem::is_directory(folder) ? names_in(folder) : std::vector<std::string>{};
+}
+
+// The per-user folder refuses one file of a save (a folder stands where its temporary goes):
+// the whole save goes to the data folder, unless the per-user folder holds a file of it that the
+// next read would take first; then nothing moves.
+TEST(whole_file_test, AtNamesSavedTogetherLandInOneFolderOrRefuse)
+{
+    struct Case {
+        const char* what;
+        const char* older;             // a per-user file of the save, or null
+        std::vector<std::string> user; // the per-user track folder afterwards
+        int failed;                    // the file that stopped the save, -1 when it is saved
+    } cases[] = {
+        {"no older copy: all in the data folder", nullptr, {"b.new"}, -1},
+        {"an older copy", "c", {"b.new", "c"}, 2},
+        {"an older copy in another letter case", "A", {"A", "b.new"}, 0},
+        {"an older compressed copy", "c.gz", {"b.new", "c.gz"}, 2},
+        {"an older copy of the blocked file", "b", {"b", "b.new"}, 1},
+    };
+    for (bool edited : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (edited ? ", edited" : ""));
+            test_folders folders = use_test_folders();
+            write_test_file(folders.user + "t/b.new/inside", "");
+            std::filesystem::remove(folders.user + "t/b.new/inside");
+            if (c.older)
+                write_test_file(folders.user + "t/" + c.older, "older");
+            write_test_file(folders.data + "t/a", "old a");
+            int failed = -1;
+            begin_log_capture();
+            int saved = save_at_names(edited, &failed);
+            std::string log = captured_log();
+            end_log_capture();
+            EXPECT_EQ(names_or_none(folders.user + "t"), c.user);
+            if (c.failed < 0) {
+                EXPECT_EQ(saved, 1) << log;
+                std::vector<std::string> data = {"a", "b", "c"};
+                if (edited)
+                    data.insert(data.begin() + 1, "a.~1~");
+                EXPECT_EQ(names_in(folders.data + "t"), data);
+                EXPECT_EQ(read_test_file(folders.data + "t/b"), "new b");
+                continue;
+            }
+            EXPECT_EQ(saved, 0);
+            if (edited) {
+                EXPECT_EQ(failed, c.failed);
+            }
+            EXPECT_NE(log.find("is read first"), std::string::npos) << log;
+            EXPECT_EQ(names_in(folders.data + "t"), std::vector<std::string>{"a"});
+            EXPECT_EQ(read_test_file(folders.data + "t/a"), "old a");
+            EXPECT_EQ(read_test_file(folders.user + "t/" + c.older), "older");
+        }
+    }
+}
+
 } // namespace

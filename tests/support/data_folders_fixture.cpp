@@ -38,6 +38,13 @@ test_folders use_test_folders()
 
 test_folders use_game_data_folders() { return use_folders(TARNEL_DATA_DIR); }
 
+test_folders use_copied_game_data_folders()
+{
+    std::string data = temporary_path("data");
+    std::filesystem::copy(TARNEL_DATA_DIR, data, std::filesystem::copy_options::recursive);
+    return use_folders(data);
+}
+
 void write_test_file(const std::string& path, const std::string& bytes)
 {
     std::filesystem::path p(path);

@@ -12,6 +12,9 @@ struct test_folders {
 test_folders use_test_folders();
 // The same with the generated game data (TARNEL_DATA_DIR) as the data folder.
 test_folders use_game_data_folders();
+// The same with a copy of the game data that the test may change, as in a game unpacked where
+// the player can write.
+test_folders use_copied_game_data_folders();
 // Writes a file, creating its folders.
 void write_test_file(const std::string& path, const std::string& bytes);
 // The whole file, or "" when it does not open.

@@ -82,4 +82,34 @@ TEST_F(track_saves_test, SavesThatNoFolderTakesFailAndLeaveNothing)
     EXPECT_EQ(names_in(folders.data), (std::set<std::string>{"t"}));
 }
 
+// The per-user folder refuses the first file of each save (a folder stands where its temporary
+// goes) while the data folder takes everything: the save lands whole in the data folder, or,
+// when the per-user folder holds older copies that a load would read first, refuses.
+TEST_F(track_saves_test, ASaveLandsWholeInOneFolderOrRefusesWhenAnOlderCopyIsReadFirst)
+{
+    for (const save_case& c : save_cases()) {
+        for (bool older : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (older ? ", older copies" : ""));
+            std::filesystem::remove_all(folders.user + "t");
+            std::filesystem::remove_all(folders.data + "t");
+            std::string blocked = *c.written.begin() + ".new";
+            std::filesystem::create_directories(folders.user + "t/" + blocked);
+            std::set<std::string> user = {blocked};
+            if (older)
+                for (const std::string& name : c.written) {
+                    write_test_file(folders.user + "t/" + name, "older");
+                    user.insert(name);
+                }
+            EXPECT_EQ(c.save(), older ? 0 : 1);
+            EXPECT_EQ(names_in(folders.user + "t"), user);
+            EXPECT_EQ(names_in(folders.data + "t"), older ? std::set<std::string>{} : c.written);
+            for (const std::string& name : c.written) {
+                if (older) {
+                    EXPECT_EQ(read_whole_file(folders.user + "t/" + name), "older") << name;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
