@@ -27,6 +27,7 @@ struct demo_session {
     stream* recording;               // null when not recording
     uint32_t last_written_length;    // payload length of the last block written
     char keep_as[max_demo_line + 1]; // "@demos/" name the recording moves to when closed; "" none
+    int recording_folder;            // the search folder the recording was opened in
     stream* playback;                // null when no demo plays
     int version;                     // 4, 5 or 6
     int rider_count;                 // riders listed in the played file
@@ -61,15 +62,18 @@ int list_demo_riders(int slots[rider_slot_count]);
 // Bytes of a version-4 or -5 state; 0 for other versions.
 int demo_state_size(int version);
 
-// Recording: names, rotates and opens the file and writes its header; nothing when it cannot be
-// opened.
+// Recording: names the file and opens it in the first search folder that takes it, rotating
+// the numbered backups in that folder first, and writes its header; nothing when no folder takes
+// it. A backup that exists but cannot move is logged.
 void open_demo_for_writing();
 // Every 4th tick (or when forced) the local and robot riders' states go into the history; every
 // 16th tick (or when forced) a block takes what is new.
 void record_demo_block(int forced);
 // A text block (a chat line) at race_tick, while recording.
 void write_demo_text_block(const char* text, int length);
-// Closes the recording and moves it to the keep-as name when one is set.
+// Closes the recording and moves it to the keep-as name, in the folder it was recorded in, when
+// one is set; a failed move is logged. The keep-as name ends here with or without a recording:
+// it is only ever set while one is open, and without one the default file is another race's.
 void close_demo_recording();
 
 // Opens the file to play (else the time trial's fastlap file, else the default) and reads its

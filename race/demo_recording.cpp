@@ -3,6 +3,8 @@
 #include "race/demo_files.h"
 
 #include "bike/packed_rider_state.h"
+#include "platform/log.h"
+#include "platform/regular_file.h"
 #include "race/demo_header.h"
 #include "race/net_client.h"
 #include "race/settings.h"
@@ -43,16 +45,47 @@ std::string backup_name(int j)
     return name;
 }
 
-// default01 to default02 ..., then default to default00. A missing file leaves its target.
-void rotate_backups()
+// Renames one file of search folder i; 0, logged, when the file is there but does not move.
+int move_in_folder(const std::string& from, const std::string& to, int i)
+{
+    std::string from_path = search_folder_path(from.c_str(), i);
+    std::string to_path = search_folder_path(to.c_str(), i);
+    if (from_path.empty() || find_path_kind(from_path.c_str()) != path_regular_file)
+        return 1;
+    if (!to_path.empty() && rename_file(from_path.c_str(), to_path.c_str()))
+        return 1;
+    log_printf("Can't move the demo '%.450s' to '%.450s'\n", from_path.c_str(),
+        to_path.empty() ? to.c_str() : to_path.c_str());
+    return 0;
+}
+
+// In search folder i: default01 to default02 ..., then default to default00; a missing file
+// leaves its target. 0 when a file does not move: the rotation stops there, so that no file is
+// replaced before it has moved on.
+int rotate_backups(int i)
 {
     int k = demo_backups < 0              ? 0
         : demo_backups > max_demo_backups ? max_demo_backups
                                           : demo_backups;
     for (int j = k - 2; j >= 0; j--)
-        rename_file(backup_name(j).c_str(), backup_name(j + 1).c_str());
-    if (k >= 1)
-        rename_file(default_demo, backup_name(0).c_str());
+        if (!move_in_folder(backup_name(j), backup_name(j + 1), i))
+            return 0;
+    return k < 1 || move_in_folder(default_demo, backup_name(0), i);
+}
+
+// The default recording in the first search folder that takes it, its backups rotated there;
+// null when none takes it or the old recording there cannot be kept.
+stream* open_default_recording()
+{
+    for (int i = 0;; i++) {
+        std::string path = search_folder_path(default_demo, i);
+        if (path.empty() || !rotate_backups(i))
+            return nullptr;
+        if (stream* s = stream_open(path.c_str(), "wb")) {
+            demo.recording_folder = i;
+            return s;
+        }
+    }
 }
 
 } // namespace
@@ -77,16 +110,17 @@ int list_demo_riders(int slots[rider_slot_count])
 
 void open_demo_for_writing()
 {
-    std::string name;
     if (time_trial_active) {
-        name = std::string("@") + (track_folder ? track_folder : "") + "/" + last_lap_demo;
+        std::string name =
+            std::string("@") + (track_folder ? track_folder : "") + "/" + last_lap_demo;
+        demo.recording = stream_open(name.c_str(), "wb");
     } else {
-        rotate_backups();
-        name = default_demo;
+        demo.recording = open_default_recording();
     }
-    demo.recording = stream_open(name.c_str(), "wb");
-    if (!demo.recording)
+    if (!demo.recording) {
+        log_printf("Can't open a demo file for recording; the race is not recorded\n");
         return;
+    }
     int slots[rider_slot_count];
     write_demo_header(demo.recording, slots, list_demo_riders(slots));
     demo.last_written_length = 0;
@@ -142,12 +176,12 @@ void write_demo_text_block(const char* text, int length)
 
 void close_demo_recording()
 {
-    if (!demo.recording)
-        return;
-    stream_close(demo.recording);
-    demo.recording = nullptr;
-    if (demo.keep_as[0]) {
-        rename_file(default_demo, (std::string("@demos/") + demo.keep_as).c_str());
-        demo.keep_as[0] = 0;
+    if (demo.recording) {
+        stream_close(demo.recording);
+        demo.recording = nullptr;
+        if (demo.keep_as[0])
+            move_in_folder(
+                default_demo, std::string("@demos/") + demo.keep_as, demo.recording_folder);
     }
+    demo.keep_as[0] = 0;
 }

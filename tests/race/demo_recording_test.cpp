@@ -21,6 +21,7 @@
 #include "support/data_folders_fixture.h"
 #include "support/demo_fixture.h"
 #include "support/file_fixture.h"
+#include "support/log_capture.h"
 #include "support/texture_fixture.h"
 
 namespace {
@@ -144,11 +145,74 @@ TEST_F(demo_recording_test, a_kept_name_takes_the_recording_when_it_closes)
     EXPECT_EQ(demo.keep_as[0], 0);
     EXPECT_FALSE(file_exists(default_demo_path()));
     EXPECT_EQ(read_test_file(user_folder + "demos/race1.zrdemo").substr(0, 4), "ZR06");
-    // Only a recording is moved.
+    // Only a recording is moved; the name ends with the close all the same.
     write_test_file(default_demo_path(), "old");
     strcpy(demo.keep_as, "race2.zrdemo");
     close_demo_recording();
     EXPECT_EQ(read_test_file(default_demo_path()), "old");
+    EXPECT_EQ(demo.keep_as[0], 0);
+}
+
+// The per-user folder cannot hold demos: the recording, its backups and its kept name are all
+// in the data folder.
+TEST_F(demo_recording_test, backups_and_the_kept_name_stay_in_the_folder_of_the_recording)
+{
+    restart({{0, lineup_robot}});
+    test_folders folders = use_test_folders();
+    write_test_file(folders.user + "demos", "a file where the folder should be");
+    write_test_file(folders.data + "demos/default.zrdemo", "default");
+    write_test_file(folders.data + "demos/default00.zrdemo", "default00");
+    demo_backups = 3;
+    open_demo_for_writing();
+    ASSERT_NE(demo.recording, nullptr);
+    strcpy(demo.keep_as, "race1.zrdemo");
+    close_demo_recording();
+    std::string demos = folders.data + "demos/";
+    EXPECT_EQ(names_in(demos),
+        (std::set<std::string>{"default00.zrdemo", "default01.zrdemo", "race1.zrdemo"}));
+    EXPECT_EQ(read_test_file(demos + "default00.zrdemo"), "default");
+    EXPECT_EQ(read_test_file(demos + "default01.zrdemo"), "default00");
+    EXPECT_EQ(read_test_file(demos + "race1.zrdemo").substr(0, 4), "ZR06");
+    EXPECT_EQ(read_test_file(folders.user + "demos"), "a file where the folder should be");
+}
+
+// A backup or kept name that cannot move (a folder stands in its place) is logged; a recording
+// whose old file cannot be kept is not made, so the old file stays.
+TEST_F(demo_recording_test, a_demo_that_cannot_move_is_logged_and_never_overwritten)
+{
+    restart({{0, lineup_robot}});
+    std::string demos = user_folder + "demos/";
+    std::filesystem::remove_all(demos);
+    write_test_file(demos + "default.zrdemo", "old");
+    write_test_file(demos + "default01.zrdemo/inside", "");
+    demo_backups = 3;
+    write_test_file(demos + "default00.zrdemo", "older");
+    begin_log_capture();
+    open_demo_for_writing();
+    std::string log = captured_log();
+    EXPECT_EQ(demo.recording, nullptr);
+    EXPECT_NE(log.find("Can't move the demo '" + demos + "default00.zrdemo' to '" + demos +
+                  "default01.zrdemo'"),
+        std::string::npos)
+        << log;
+    EXPECT_NE(log.find("the race is not recorded"), std::string::npos) << log;
+    EXPECT_EQ(read_test_file(demos + "default.zrdemo"), "old");
+    EXPECT_EQ(read_test_file(demos + "default00.zrdemo"), "older");
+
+    std::filesystem::remove_all(demos);
+    write_test_file(demos + "race2.zrdemo/inside", "");
+    open_demo_for_writing();
+    ASSERT_NE(demo.recording, nullptr);
+    strcpy(demo.keep_as, "race2.zrdemo");
+    close_demo_recording();
+    log = captured_log();
+    end_log_capture();
+    EXPECT_EQ(demo.keep_as[0], 0);
+    EXPECT_NE(log.find("Can't move the demo '" + demos + "default.zrdemo' to '" + demos +
+                  "race2.zrdemo'"),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(read_test_file(demos + "default.zrdemo").substr(0, 4), "ZR06");
 }
 
 // A name with a line feed or '|' would make the header unreadable; it is written without them
