@@ -18,8 +18,9 @@ int read_folder_entries(const char* folder, std::vector<folder_entry>* entries)
         if (name == "." || name == "..")
             continue;
         std::string full = base + name;
-        folder_entry entry{name, entry_other, 0, {0, 0}};
         struct stat status;
+        int link = lstat(full.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+        folder_entry entry{name, entry_other, 0, {0, 0}, link};
         if (stat(full.c_str(), &status) == 0) {
             if (S_ISDIR(status.st_mode)) {
                 entry.kind = entry_folder;

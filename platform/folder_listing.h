@@ -7,8 +7,8 @@
 
 enum folder_entry_kind { entry_file, entry_folder, entry_other };
 
-// Which folder a path reaches, whatever the links on the way: walks compare these to stop at
-// a folder they are already inside.
+// Which folder a path reaches, whatever the links on the way: walks compare these to visit
+// each folder once.
 struct folder_identity {
     uint64_t device;
     uint64_t inode;
@@ -19,6 +19,7 @@ struct folder_entry {
     folder_entry_kind kind; // a link counts as what it leads to; a dangling one as other
     int64_t size;
     folder_identity identity; // folders only
+    int link;                 // the entry is a symbolic link
 };
 
 // Appends a folder's entries (no "." or ".."); 0 when the folder cannot be read.

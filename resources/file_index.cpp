@@ -2,6 +2,7 @@
 // "<size><one separator><name>" ending with the line "-"; the members' data follows.
 #include "resources/file_index.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -69,19 +70,40 @@ static void add_entry(
     }
 }
 
-static int same_folder(const folder_identity& a, const folder_identity& b)
+// A folder a link leads to, walked once the search folder's own folders are.
+struct pending_link {
+    std::string path;
+    std::string relative;
+    int depth;
+    folder_identity identity;
+};
+
+// One search folder's walk: every real folder is walked once, by device and inode, however
+// many links lead to it, so links that loop or fan out cannot multiply the walk.
+struct folder_walk {
+    int folder_index;
+    std::vector<folder_identity> seen;
+    std::vector<pending_link> links;
+};
+
+static int first_visit(folder_walk* walk, const folder_identity& f)
 {
-    return a.device == b.device && a.inode == b.inode;
+    for (const folder_identity& s : walk->seen)
+        if (s.device == f.device && s.inode == f.inode)
+            return 0;
+    walk->seen.push_back(f);
+    return 1;
 }
 
-// Walks a folder with the folders it lies in on inside, so that a link leading back up to one
-// of them ends there instead of going round.
-static void walk_folder(const std::string& folder, const std::string& relative, int folder_index,
-    std::vector<folder_identity>* inside)
+static void walk_folder(
+    folder_walk* walk, const std::string& folder, const std::string& relative, int depth)
 {
     std::vector<folder_entry> entries;
     if (!read_folder_entries(folder.c_str(), &entries))
         return;
+    // In name order, so the name a folder is indexed under does not depend on the listing.
+    std::sort(entries.begin(), entries.end(),
+        [](const folder_entry& a, const folder_entry& b) { return a.name < b.name; });
     std::string base = folder;
     while (!base.empty() && base.back() == '/')
         base.pop_back();
@@ -89,17 +111,29 @@ static void walk_folder(const std::string& folder, const std::string& relative, 
         std::string path = base + "/" + e.name;
         std::string name = relative + e.name;
         if (e.kind == entry_folder) {
-            int loop = 0;
-            for (const folder_identity& f : *inside)
-                loop = loop || same_folder(f, e.identity);
-            if (loop || (int)inside->size() > max_walk_depth)
-                continue;
-            inside->push_back(e.identity);
-            walk_folder(path, name + "/", folder_index, inside);
-            inside->pop_back();
+            // The folders themselves first: a link to one of them gives no second name.
+            if (e.link)
+                walk->links.push_back({path, name + "/", depth + 1, e.identity});
+            else if (depth < max_walk_depth && first_visit(walk, e.identity))
+                walk_folder(walk, path, name + "/", depth + 1);
         } else if (e.kind == entry_file) {
-            add_entry(path.c_str(), name.c_str(), 0, e.size, folder_index);
+            add_entry(path.c_str(), name.c_str(), 0, e.size, walk->folder_index);
         }
+    }
+}
+
+static void walk_search_folder(int i)
+{
+    folder_walk walk = {i, {}, {}};
+    folder_identity root;
+    if (!identify_folder(get_data_folder(i), &root))
+        return;
+    walk.seen.push_back(root);
+    walk_folder(&walk, get_data_folder(i), "", 0);
+    for (size_t k = 0; k < walk.links.size(); k++) {
+        pending_link link = walk.links[k];
+        if (link.depth <= max_walk_depth && first_visit(&walk, link.identity))
+            walk_folder(&walk, link.path, link.relative, link.depth);
     }
 }
 
@@ -216,11 +250,8 @@ int build_file_index()
     file_index_built = 1;
     init_growable_array(&file_index, (int)sizeof(file_index_entry));
     int folders = count_data_folders();
-    for (int i = 0; i < folders; i++) {
-        std::vector<folder_identity> inside(1);
-        if (identify_folder(get_data_folder(i), &inside[0]))
-            walk_folder(get_data_folder(i), "", i, &inside);
-    }
+    for (int i = 0; i < folders; i++)
+        walk_search_folder(i);
     sort_index();
 
     int loose_count = file_index.count;

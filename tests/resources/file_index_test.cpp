@@ -96,7 +96,7 @@ TEST(file_index_test, links_are_followed_and_a_link_back_up_is_walked_no_further
         ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
     };
     link(elsewhere + "/mine", folders.data + "tracks/mine"); // a player's track kept elsewhere
-    link(folders.data + "tracks/real", folders.data + "tracks/copy");
+    link(folders.data + "tracks/real", folders.data + "tracks/copy"); // walked under its own name
     link(folders.data + "tracks/real/file", folders.data + "alias");
     link("/nowhere", folders.data + "dangling");
     // Loops: to the search folder itself, to a folder above, to the folder itself.
@@ -104,8 +104,47 @@ TEST(file_index_test, links_are_followed_and_a_link_back_up_is_walked_no_further
     link(folders.data + "tracks", folders.data + "tracks/real/deep/up");
     link(elsewhere + "/mine", elsewhere + "/mine/self");
     EXPECT_EQ(names(),
-        (std::vector<std::string>{"alias", "tracks/copy/deep/file", "tracks/copy/file",
-            "tracks/mine/terrain.hf", "tracks/real/deep/file", "tracks/real/file"}));
+        (std::vector<std::string>{
+            "alias", "tracks/mine/terrain.hf", "tracks/real/deep/file", "tracks/real/file"}));
+}
+
+// Links that fan out and loop between folders: each real folder is walked once, under its own
+// name when it has one in the search folder, else under the first link to it that the walk meets
+// (folders in name order, the folder's own folders before the links).
+TEST(file_index_test, every_real_folder_is_walked_once_however_many_links_lead_to_it)
+{
+    test_folders folders = use_test_folders();
+    auto link = [](const std::string& target, const std::string& at) {
+        ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
+    };
+    // A chain of folders, each with two links to the next and one back to the first: a walk
+    // along every path would list the last file 2^12 times.
+    constexpr int levels = 12;
+    std::vector<std::string> expected;
+    for (int k = 0; k <= levels; k++) {
+        std::string f = "f" + std::to_string(100 + k);
+        write_test_file(folders.data + f + "/file", "x");
+        expected.push_back(f + "/file");
+        if (k < levels) {
+            std::string next = folders.data + "f" + std::to_string(101 + k);
+            link(next, folders.data + f + "/a");
+            link(next, folders.data + f + "/b");
+        }
+        link(folders.data + "f100", folders.data + f + "/back");
+    }
+    // Folders outside, reached only through links, the same way.
+    std::string elsewhere = temporary_path("elsewhere");
+    write_test_file(elsewhere + "/e1/file", "y");
+    write_test_file(elsewhere + "/e2/file", "z");
+    link(elsewhere + "/e2", elsewhere + "/e1/to_e2");
+    link(elsewhere + "/e1", elsewhere + "/e2/to_e1");
+    link(elsewhere + "/e1", folders.data + "f100/z1");
+    link(elsewhere + "/e1", folders.data + "f105/y1");
+    link(elsewhere + "/e2", folders.data + "f103/x2");
+    expected.push_back("f100/z1/file");
+    expected.push_back("f103/x2/file");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
 }
 
 TEST(file_index_test, folders_nested_too_deep_are_left_out)
