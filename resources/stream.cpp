@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/folder.h"
+#include "platform/log.h"
 #include "platform/regular_file.h"
 #include "resources/data_folders.h"
 #include "resources/file_index.h"
@@ -77,8 +78,10 @@ static void start_stream(stream* s, FILE* file, int32_t offset, uint32_t limit, 
     s->scram = nullptr;
 }
 
-// Attaches the enciphered reader and the inflater the flags ask for; on failure closes all.
-static int attach_readers(stream* s, int64_t member_size)
+// Attaches the enciphered reader and the inflater the flags ask for; on failure closes all. A
+// gzip header cut short is logged, as a file cut short: the other refusals are files of another
+// kind.
+static int attach_readers(stream* s, int64_t member_size, const char* file_name)
 {
     if (s->enciphered) {
         s->scram = open_scram_stream(s->file);
@@ -94,7 +97,10 @@ static int attach_readers(stream* s, int64_t member_size)
             return 0;
         }
     }
-    if (s->gzip && !begin_gzip_stream(s)) {
+    int started = s->gzip ? begin_gzip_stream(s) : 1;
+    if (started != 1) {
+        if (started == gzip_cut_short)
+            log_printf("Gzip header cut short in '%.900s'\n", file_name);
         scram_free(s->scram);
         fclose(s->file);
         return 0;
@@ -145,7 +151,8 @@ static int open_index_entry(stream* s, const char* name, int first_folder, int l
         fclose(file);
         return 0;
     }
-    return attach_readers(s, member ? e->size : -1);
+    std::string file_name = member ? std::string(e->path) + ":" + e->name : e->path;
+    return attach_readers(s, member ? e->size : -1, file_name.c_str());
 }
 
 std::string search_folder_path(const char* name, int i)
@@ -265,8 +272,9 @@ int open_real_path(stream* s, const char* path, const char* mode)
     }
     const char* real_mode = mode[0] == '~' ? mode + 1 : mode;
     int chosen = 0;
+    std::string name = path;
     for (int v = 1; v < 4 && !file && reading; v++) {
-        std::string name = std::string(path) + read_variants[v].suffix;
+        name = std::string(path) + read_variants[v].suffix;
         if (name.size() <= (size_t)max_stream_path - 1)
             file = open_regular_file(name.c_str(), real_mode);
         if (file)
@@ -275,7 +283,7 @@ int open_real_path(stream* s, const char* path, const char* mode)
     if (!file)
         return 0;
     start_stream(s, file, 0, unlimited_stream_length, read_variants[chosen]);
-    return attach_readers(s, -1);
+    return attach_readers(s, -1, name.c_str());
 }
 
 void stream_close(stream* s)

@@ -44,15 +44,18 @@ int begin_gzip_stream(stream* s)
     auto next = [&]() { return at < got ? (int)in[at++] : -1; };
     if (next() != 0x1f || next() != 0x8b || next() != 8)
         return 0;
+    // From here on the file is gzip: running out of bytes is a file cut short.
     int flags = next();
-    if (flags < 0 || (flags & gzip_reserved))
+    if (flags < 0 || got - at < 6)
+        return gzip_cut_short;
+    if (flags & gzip_reserved)
         return 0;
-    at = at + 6 < got ? at + 6 : got; // modification time, extra flags, operating system
+    at += 6; // modification time, extra flags, operating system
     if (flags & gzip_extra) {
         int low = next();
         int high = next();
         if (high < 0 || got - at < (uint32_t)(low | high << 8))
-            return 0;
+            return gzip_cut_short;
         at += (uint32_t)(low | high << 8);
     }
     // The name and the comment may run on past the first block, as zcat reads them; the
@@ -64,12 +67,19 @@ int begin_gzip_stream(stream* s)
         }
         return next();
     };
-    if (flags & gzip_name)
-        while (next_through() > 0) {}
-    if (flags & gzip_comment)
-        while (next_through() > 0) {}
+    // Through the zero byte that ends the text; 0 when the file ends first.
+    auto skip_text = [&]() {
+        for (int c; (c = next_through()) != 0;)
+            if (c < 0)
+                return 0;
+        return 1;
+    };
+    if ((flags & gzip_name) && !skip_text())
+        return gzip_cut_short;
+    if ((flags & gzip_comment) && !skip_text())
+        return gzip_cut_short;
     if ((flags & gzip_header_crc) && (next_through() < 0 || next_through() < 0))
-        return 0;
+        return gzip_cut_short;
     s->inflater.next_in = s->input + at;
     s->inflater.avail_in = got - at;
     return inflateInit2(&s->inflater, -15) == Z_OK;

@@ -6,8 +6,10 @@
 
 struct stream;
 
-// Sets up inflating for a stream whose file sits at the gzip header; 0 when the header is
-// refused or inflate does not start.
+// What begin_gzip_stream gives for a file that ends inside its gzip header.
+constexpr int gzip_cut_short = -1;
+// Sets up inflating for a stream whose file sits at the gzip header: 1, or 0 when the header is
+// refused or inflate does not start, or gzip_cut_short.
 int begin_gzip_stream(stream* s);
 // Delivers up to count decompressed bytes; a corrupt or cut-off member ends the data.
 uint32_t inflate_read(stream* s, unsigned char* buffer, uint32_t count);

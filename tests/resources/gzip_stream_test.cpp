@@ -1,11 +1,13 @@
 #include "resources/stream.h"
 
 #include "support/data_folders_fixture.h"
+#include "support/file_fixture.h"
 #include "resources/file_index.h"
 #include "support/log_capture.h"
 #include "tools/saf_writer.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -110,8 +112,10 @@ TEST(gzip_stream_test, truncated_and_corrupt_files_end_with_what_was_delivered)
     for (const Case& c : cases) {
         write_test_file(folders.data + c.name + ".gz", c.file);
         stream* s = stream_open((folders.data + c.name).c_str(), "rb");
-        if (!s)
-            continue; // a header cut short is refused outright
+        if (!s) {
+            EXPECT_STREQ(c.name, "cut_in_header"); // a header cut short is refused outright
+            continue;
+        }
         std::string got = read_in_pieces(s, 4096);
         // Garbled data may decode to garbage (the trailer is not checked); a cut file gives a
         // true prefix. Either way the reads end.
@@ -122,6 +126,65 @@ TEST(gzip_stream_test, truncated_and_corrupt_files_end_with_what_was_delivered)
         char more[16];
         EXPECT_EQ(stream_read(s, more, sizeof more), 0) << c.name;
         EXPECT_EQ(stream_getc(s), -1) << c.name;
+        stream_close(s);
+    }
+}
+
+// A file that ends anywhere inside its header, the stored name and comment included, is refused
+// with one line naming it; one too short to be gzip at all is refused without a word. Loose files
+// and archive members alike.
+TEST(gzip_stream_test, a_header_cut_short_is_refused_with_its_message)
+{
+    const std::string fixed("\x1f\x8b\x08?\0\0\0\0\0\x03", 10);
+    // As gzip -N writes it (a stored name only), and with every field.
+    const std::string headers[] = {
+        std::string(fixed).replace(3, 1, "\x08") + std::string("stored.txt\0", 11),
+        std::string(fixed).replace(3, 1, "\x1e") + std::string("\x02\0xy", 4) +
+            std::string("stored.txt\0", 11) + std::string("a comment\0", 10) + "hc",
+    };
+    // Every candidate the open tries is cut short, and each says so.
+    auto refused = [](const std::string& name, bool logged, std::vector<std::string> named) {
+        begin_log_capture();
+        stream* s = stream_open(name.c_str(), "rb");
+        std::string log = without_log_header(captured_log());
+        end_log_capture();
+        EXPECT_EQ(s, nullptr) << name;
+        stream_close(s);
+        std::string lines;
+        for (const std::string& file : named)
+            lines += logged ? "Gzip header cut short in '" + file + "'\n" : "";
+        EXPECT_EQ(log, lines) << name;
+    };
+    for (const std::string& header : headers) {
+        test_folders folders = use_test_folders();
+        std::string whole = header + raw_deflate("payload");
+        std::vector<std::string> members;
+        for (size_t cut = 0; cut < header.size(); cut++)
+            members.push_back("cut" + std::to_string(cut) + ".gz");
+        std::vector<saf_member> list;
+        for (size_t cut = 0; cut < header.size(); cut++)
+            list.push_back({members[cut].c_str(), whole.data(), cut});
+        ASSERT_EQ(
+            write_saf_archive((folders.data + "cuts.saf").c_str(), list.data(), (int)list.size()),
+            1);
+        reset_file_index();
+        for (size_t cut = 0; cut < header.size(); cut++) {
+            SCOPED_TRACE(
+                std::to_string(header.size()) + " byte header cut at " + std::to_string(cut));
+            std::string stem = "cut" + std::to_string(cut);
+            std::string path = folders.user + stem;
+            bool gzip = cut >= 3; // the magic and the method are there
+            write_test_file(path + ".gz", whole.substr(0, cut));
+            std::string member = folders.data + "cuts.saf:" + members[cut];
+            refused(path, gzip, {path + ".gz"});
+            refused("@" + stem, gzip, {path + ".gz", member});
+            std::filesystem::remove(path + ".gz");
+            refused("@" + stem, gzip, {member});
+        }
+        write_test_file(folders.user + "whole.gz", whole);
+        stream* s = stream_open((folders.user + "whole").c_str(), "rb");
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(read_in_pieces(s, 64), "payload");
         stream_close(s);
     }
 }
@@ -160,7 +223,8 @@ TEST(gzip_stream_test, header_fields_are_skipped_and_bad_headers_refused)
         {"short_extra", base + '\x04' + times + std::string("\xff\0ab", 4), false},
         // Past the first 16 KB block of the file, as zcat reads them.
         {"long_name", base + '\x08' + times + std::string(20000, 'n') + '\0', true},
-        {"long_comment", base + '\x1e' + times + std::string("\x01\0x", 3) + "n" + '\0' +
+        {"long_comment",
+            base + '\x1e' + times + std::string("\x01\0x", 3) + "n" + '\0' +
                 std::string(16384, 'c') + '\0' + "hc",
             true},
     };
