@@ -54,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int shape_files_ok = 1;
 int (*video_modes)[2] = nullptr;
@@ -153,6 +154,19 @@ void set_up_gl()
         glShadeModel(GL_FLAT);
 }
 
+// A failure to start, so its status is 1 (not the 0 of a normal end): launchers and scripts
+// must not read it as a clean run.
+void report_missing_game_data()
+{
+    std::string searched;
+    for (int i = 0; const char* folder = get_data_folder(i); i++)
+        searched += std::string(i ? ", " : "") + folder;
+    message_box("Problem starting Tarnel",
+        "Can't find game data\nLooked in: %.800s\nSet ZR_HOME to the folder that holds the game "
+        "data (zzzz.saf and the rest).\n",
+        searched.empty() ? "no folder" : searched.c_str());
+}
+
 int shut_down()
 {
     leave_server();
@@ -199,8 +213,8 @@ int start_up(int argc, char** argv)
     catch_quit_signals();
     clear_console_ring();
     if (!init_data_folders()) {
-        message_box("Problem starting Tarnel", "Can't find game data\n");
-        return 0;
+        report_missing_game_data();
+        return 1;
     }
     check_shape_digests();
     memset(server_name_history, 0, sizeof server_name_history);

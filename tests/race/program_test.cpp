@@ -60,12 +60,34 @@ TEST_F(program_test, open_home_shows_the_user_folder_and_ends)
     EXPECT_TRUE(std::filesystem::equivalent(read_whole_file(seen), user)) << read_whole_file(seen);
 }
 
-TEST_F(program_test, a_missing_data_folder_is_reported_and_ends_quietly)
+// A failure to start: status 1, and the message says where the game looked and how to point it
+// at its data.
+TEST_F(program_test, a_missing_data_folder_is_reported_with_the_folders_searched_and_fails)
 {
-    env.push_back("ZR_HOME=");
-    program_result result = run_program({}, env, time_limit);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_NE(result.err.find("Can't find game data"), std::string::npos) << result.err;
+    // The game spells folders with runs of '/' collapsed.
+    auto collapsed = [](std::string path) {
+        for (size_t at; (at = path.find("//")) != std::string::npos;)
+            path.erase(at, 1);
+        return path;
+    };
+    std::string empty = make_temporary_folder("empty");
+    for (const char* home : {"", "empty"}) {
+        std::vector<std::string> run_env = env;
+        run_env.push_back(std::string("ZR_HOME=") + (home[0] ? empty : ""));
+        program_result result = run_program({}, run_env, time_limit);
+        EXPECT_EQ(result.status, 1) << home;
+        EXPECT_NE(result.err.find("Problem starting Tarnel: Can't find game data\nLooked in: " +
+                      collapsed(user) + "/, "),
+            std::string::npos)
+            << result.err;
+        std::string data = home[0] ? empty + "/" : std::string(TARNEL_PROGRAM);
+        if (!home[0])
+            data = data.substr(0, data.rfind('/') + 1); // the program's own folder
+        EXPECT_NE(result.err.find(", " + collapsed(data) + "\n"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("Set ZR_HOME to the folder that holds the game data"),
+            std::string::npos)
+            << result.err;
+    }
 }
 
 TEST_F(program_test, game_data_without_tracks_is_refused)
