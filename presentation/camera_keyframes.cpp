@@ -5,6 +5,7 @@
 #include "terrain/track_cameras.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -41,6 +42,12 @@ void add_camera_keyframe(const track_camera* camera, float field_of_view, int ti
     camera_keyframe* k = keys();
     memmove(&k[at + 1], &k[at], sizeof(camera_keyframe) * size_t(camera_keyframes.count - 1 - at));
     k[at] = key;
+}
+
+void free_camera_keyframes()
+{
+    free(camera_keyframes.items);
+    camera_keyframes = {nullptr, 0, 0, sizeof(camera_keyframe)};
 }
 
 int keyframe_view(int tick, float eye[3], float rotation[9], float* field_of_view)

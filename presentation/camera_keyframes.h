@@ -19,6 +19,8 @@ extern int keyframe_camera_on;
 // A key of the camera's position and look at tick, with that field of view, after the keys of
 // the same tick; nothing is added when the list cannot grow.
 void add_camera_keyframe(const track_camera* camera, float field_of_view, int tick);
+// Frees the list at shutdown; keys may be added again afterwards.
+void free_camera_keyframes();
 // The view at tick between the keys around it, or the first or last key outside them; 0 with
 // no keys.
 int keyframe_view(int tick, float eye[3], float rotation[9], float* field_of_view);

@@ -16,6 +16,7 @@
 #include "platform/quit_signals.h"
 #include "platform/sound.h"
 #include "presentation/bitmap_font.h"
+#include "presentation/camera_keyframes.h"
 #include "presentation/gl_caps.h"
 #include "presentation/hud_pictures.h"
 #include "presentation/loading_text.h"
@@ -187,6 +188,7 @@ int shut_down()
     physics_world = nullptr;
     free(camera_list.items);
     camera_list = {};
+    free_camera_keyframes();
     close_loop_input();
     if (game_sound)
         close_sound(game_sound);
@@ -209,6 +211,7 @@ int shut_down()
 // Start-up from the data folders to the frame loop; the exit status when it ends early.
 int start_up(int argc, char** argv)
 {
+    route_failed_new_to_fatal_path();
     reset_launch_options();
     catch_quit_signals();
     clear_console_ring();
@@ -232,6 +235,8 @@ int start_up(int argc, char** argv)
     track_folder = nullptr;
     for (engine_sound& sound : engine_sounds)
         sound.voice = nullptr;
+    for (demo_rider& rider : demo_rider_tables)
+        rider.slot = -1;
     derive_graphics_values();
     int status = parse_command_line(argc - 1, argc > 1 ? argv + 1 : argv);
     if (status >= 0)

@@ -73,11 +73,13 @@ void free_text_list(growable_array* list)
     *list = {};
 }
 
+// The lists are start-up's: running out of memory for them is fatal.
 void append_text(growable_array* list, const char* text)
 {
     if (!list->items)
         init_growable_array(list, sizeof(const char*));
-    array_append(list, &text);
+    if (!array_append(list, &text))
+        fail_out_of_memory();
 }
 
 } // namespace

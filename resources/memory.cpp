@@ -5,6 +5,7 @@
 #include "race/game_state.h"
 
 #include <cstdlib>
+#include <new>
 
 void (*close_sound_hook)(sound_output* output) = nullptr;
 void (*close_display_hook)(zepl_display* display) = nullptr;
@@ -17,6 +18,8 @@ void* xmalloc(size_t size)
         fail_out_of_memory();
     return block;
 }
+
+void route_failed_new_to_fatal_path() { std::set_new_handler(fail_out_of_memory); }
 
 void fail_out_of_memory()
 {

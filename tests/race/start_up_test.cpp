@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "platform/display.h"
+#include "race/demo_files.h"
 #include "race/game_main.h"
+#include "race/point_series.h"
 #include "race/game_state.h"
 #include "race/game_state.h"
 #include "race/settings.h"
@@ -15,9 +21,42 @@
 #include "race/track_discovery.h"
 #include "support/data_folders_fixture.h"
 #include "support/fake_clock.h"
+#include "resources/file_index.h"
+#include "resources/memory.h"
 #include "support/log_capture.h"
 
 namespace {
+
+#if !defined(__SANITIZE_ADDRESS__)
+void* volatile taken; // the compiler must keep every allocation stored here
+
+// Caps the address space at what is mapped now and takes what the heap has left, so the next
+// allocation of any size fails.
+void use_up_memory()
+{
+    long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    ASSERT_NE(statm, nullptr);
+    ASSERT_EQ(fscanf(statm, "%ld", &pages), 1);
+    fclose(statm);
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    // Every size down to the smallest, so no free piece of any size is left to hand out.
+    auto take_all = [](size_t size) {
+        for (;;) {
+            void* block = malloc(size);
+            taken = block;
+            if (!block)
+                return;
+        }
+    };
+    for (size_t size = 1 << 20; size > 65536; size /= 2)
+        take_all(size);
+    for (size_t size = 65536; size >= 8; size -= 8)
+        take_all(size);
+}
+#endif
 
 const char* text_at(const growable_array& list, int i)
 {
@@ -145,6 +184,77 @@ TEST(start_up_test, waiting_for_a_frame_gives_up_after_162_tries_and_says_so)
     EXPECT_NEAR(waited, 161 / 16.0, 0.2);
     EXPECT_NE(log.find("No drawable frame after 162 tries; shutting down\n"), std::string::npos)
         << log;
+}
+
+// Start-up in this process with a command line whose error ends it just after step 12; exits 0
+// when it left no played demo rider in any slot.
+void start_up_to_the_command_line()
+{
+    use_game_data_folders();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    for (int r = 0; r < rider_slot_count; r++)
+        demo_rider_tables[r].slot = r % 7;
+    char program[] = "tarnel", option[] = "--bogus";
+    char* argv[] = {program, option, nullptr};
+    int status = game_main(2, argv);
+    int cleared = 1;
+    for (const demo_rider& rider : demo_rider_tables)
+        cleared = cleared && rider.slot == -1;
+    exit(status == 1 && cleared ? 0 : 3);
+}
+
+// Run in a child process, which start-up may change as it likes.
+TEST(start_up_test, start_up_leaves_no_played_demo_rider_in_a_slot)
+{
+    EXPECT_EXIT(start_up_to_the_command_line(), testing::ExitedWithCode(0), "bad option '--bogus'");
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Start-up as far as the command line (whose error ends it), then the lists start-up makes, of
+// tracks, demo files and series, once no memory is left.
+void list_without_memory(void (*list)())
+{
+    test_folders folders = use_test_folders();
+    std::filesystem::copy_file(TARNEL_DATA_DIR "/zzzz.saf", folders.data + "zzzz.saf");
+    // Names too long to be kept inside a text object: each takes memory of its own.
+    for (int i = 0; i < 200; i++) {
+        std::string n = "a_name_longer_than_a_short_text_" + std::to_string(i);
+        write_test_file(folders.data + "tracks/" + n + "/terrain.hf", "x");
+        write_test_file(folders.data + "demos/" + n + ".zrdemo", "x");
+        write_test_file(folders.data + n + ".series", "Series\n0 0\n0\n");
+    }
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    char program[] = "tarnel", option[] = "--bogus";
+    char* argv[] = {program, option, nullptr};
+    if (game_main(2, argv) != 1 || !list_data_files())
+        exit(4);
+    use_up_memory();
+    list();
+    exit(0);
+}
+#endif
+
+// Running out of memory while start-up lists the tracks, the demo files or the series ends the
+// program the one way the game has for it, not through an uncaught exception. In a child whose
+// address space is full; the sanitizers keep memory of their own and cannot run so.
+TEST(start_up_test, running_out_of_memory_while_listing_takes_the_fatal_path)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address space limits do not apply under the sanitizers";
+#else
+    struct Case {
+        const char* what;
+        void (*list)();
+    } cases[] = {
+        {"tracks", [] { discover_tracks(); }},
+        {"demo files", [] { discover_demo_files(); }},
+        {"series", [] { load_point_series(); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(
+            list_without_memory(c.list), testing::ExitedWithCode(1), "Out of virtual memory")
+            << c.what;
+#endif
 }
 
 } // namespace
