@@ -1,5 +1,6 @@
 // The tests' race server as a program, for black-box runs of the game: it serves one track on a
 // free loopback port, prints "port N" and runs until it is killed or its time (if given) is up.
+// It prints "states from slot N" when a client first sends its rider's state: the client races.
 //   tarnel_test_server [--track FOLDER] [--password TEXT] [--seconds S] [--hostile SEED]
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -50,6 +52,7 @@ int main(int argc, char** argv)
     seed_short_random(&server.hostile_random, uint32_t(hostile_seed));
     printf("port %d\n", server.port);
     fflush(stdout);
+    std::set<uint32_t> reported;
     double start = seconds_now();
     for (double now = start; seconds <= 0 || now - start < seconds; now = seconds_now()) {
         server.server_tick = 100 + uint32_t((now - start) * 128);
@@ -57,6 +60,11 @@ int main(int argc, char** argv)
         if (hostile_seed)
             for (const served_client& client : server.clients)
                 server.send_hostile(client, 10);
+        for (const served_client& client : server.clients)
+            if (client.has_state && reported.insert(client.slot).second) {
+                printf("states from slot %u\n", client.slot);
+                fflush(stdout);
+            }
         sleep_for(0, 1000);
     }
     return 0;

@@ -3,19 +3,19 @@
 // second run loads them, so that saving there again changes nothing.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/deadline.h"
 #include "support/file_fixture.h"
 #include "support/program_run.h"
+#include "support/program_screen.h"
 
 namespace {
 
-constexpr double time_limit = 180; // seconds; sanitizer builds start slowly
+constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 
 struct editor_program_gl_test : testing::Test {
     own_x_server x{320, 240};
@@ -29,9 +29,9 @@ struct editor_program_gl_test : testing::Test {
         env = window_run_env(home, x.display);
     }
     std::string log_path() { return user + "/lastlog.txt"; }
-    // Runs the editor on the sample track, closes the main menu it opens on, types the keys
-    // into its window and waits until the save has put the file in place; the program is then
-    // ended as closing its window does.
+    // Runs the editor on the sample track, closes the main menu it opens on, opens the map
+    // with Tab, types the keys into it and waits until the save has put the file in place; the
+    // program is then ended as closing its window does.
     // Returns the log, which is written out at the end.
     std::string edit_and_save(const std::string& keys, const std::string& saved_file)
     {
@@ -40,15 +40,14 @@ struct editor_program_gl_test : testing::Test {
             start_program({"--track", "tracks/riverside", "--editor", "--nosound"}, env);
         EXPECT_TRUE(wait_for_text(log_path(), "MB texture memory used", time_limit))
             << read_whole_file(log_path());
-        EXPECT_EQ(run_x_command(x.display,
-                      {"sh", "-c",
-                          "xdotool windowfocus --sync $(xdotool search --name Tarnel | head -1) "
-                          "&& xdotool key --delay 100 Escape " +
-                              keys}),
-            0);
-        for (int i = 0; i < time_limit * 20 && !file_exists(saved_file); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_TRUE(file_exists(saved_file)) << saved_file;
+        EXPECT_TRUE(wait_for_main_menu(x.display, time_limit));
+        EXPECT_EQ(type_keys(x.display, "Escape"), 0);
+        EXPECT_TRUE(wait_for_screen(
+            x.display, [](const screen_picture& p) { return !main_menu_shown(p); }, time_limit));
+        // The panel shows its current mode in focus.
+        EXPECT_TRUE(keys_then_change(x.display, "Tab", focus_view, time_limit));
+        EXPECT_EQ(type_keys(x.display, keys), 0);
+        EXPECT_TRUE(wait_until([&] { return file_exists(saved_file); }, time_limit)) << saved_file;
         kill(game.pid, SIGTERM);
         program_result result = finish_program(&game, time_limit);
         EXPECT_EQ(result.status, 0) << result.err;
@@ -69,7 +68,7 @@ int count_of(const std::string& text, const std::string& what)
 TEST_F(editor_program_gl_test, SavedEditsAreWhatTheNextRunLoads)
 {
     // Gradient Placement, flatten the ramp, save.
-    std::string log = edit_and_save("Tab 7 f s", track + "/edinfo");
+    std::string log = edit_and_save("7 f s", track + "/edinfo");
     EXPECT_EQ(log.find("Can't"), std::string::npos) << log;
     EXPECT_EQ(names_in(track),
         (std::set<std::string>{"billboards", "decals", "edinfo", "shading.ppm", "shadingx2.ppm",
@@ -83,7 +82,7 @@ TEST_F(editor_program_gl_test, SavedEditsAreWhatTheNextRunLoads)
     auto stamp = std::filesystem::last_write_time(track + "/edinfo");
     std::string tiles = read_whole_file(track + "/tilemap");
     std::filesystem::remove(track + "/tilemap");
-    log = edit_and_save("Tab s", track + "/tilemap");
+    log = edit_and_save("s", track + "/tilemap");
     EXPECT_EQ(log.find("Can't"), std::string::npos) << log;
     EXPECT_EQ(read_whole_file(track + "/edinfo"), edinfo);
     EXPECT_EQ(std::filesystem::last_write_time(track + "/edinfo"), stamp);

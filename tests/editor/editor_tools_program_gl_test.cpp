@@ -4,22 +4,22 @@
 // gate files are as the game data has them.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/deadline.h"
 #include "support/file_fixture.h"
 #include "support/program_run.h"
+#include "support/program_screen.h"
 #include "terrain/height_field.h"
 #include "terrain/terrain_data.h"
 
 namespace {
 
-constexpr double time_limit = 180; // seconds; sanitizer builds start slowly
+constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 constexpr int screen_width = 320, screen_height = 240;
 
 // The record is megabytes: on the heap.
@@ -42,30 +42,23 @@ TEST(editor_tools_program_gl_test, a_held_raise_saves_a_mound_8_ft_high)
         << read_whole_file(user + "/lastlog.txt");
     // The map opens centred on the terrain: the window's centre is the terrain's centre. A slow
     // frame gives all the input of its time to one tick, so a press and its release could meet
-    // there and no tool would run: each step waits for what the screen shows instead. The
-    // editor is up when the panel's grey covers the top left corner, where the riding view has
-    // sky, and the screen stays still; the press is held until the picture changes. Escape
-    // first closes the main menu the game opens on.
-    const char* script = R"sh(
-        shot() { xwd -root -silent | md5sum; }
-        panel() { xwd -root -silent | xwdtopnm 2>/dev/null |
-            pnmcut -left 10 -top 3 -width 1 -height 1 | pnmtoplainpnm | tail -1 |
-            awk '{ exit !($3 - $1 < 40) }'; }
-        xdotool windowfocus --sync $(xdotool search --name Tarnel | head -1) || exit 1
-        xdotool key Escape && sleep 0.3 && xdotool key Tab && xdotool mousemove 160 120 || exit 1
-        still=""; last=""; n=0
-        while [ $n -lt 900 ]; do
-            now=$(shot); if [ "$now" = "$last" ] && panel; then still=$now; break; fi
-            last=$now; n=$((n + 1)); sleep 0.2
-        done
-        [ -n "$still" ] || exit 2
-        xdotool mousedown 1 || exit 1
-        n=0; while [ "$(shot)" = "$still" ] && [ $n -lt 900 ]; do n=$((n + 1)); sleep 0.2; done
-        sleep 0.5; xdotool mouseup 1 && sleep 0.3 && xdotool key s
-    )sh";
-    EXPECT_EQ(run_x_command(x.display, {"sh", "-c", script}), 0);
-    for (int i = 0; i < time_limit * 20 && !file_exists(track + "/terrain.png"); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // there and no tool would run: each step waits for what the screen shows instead. Esc
+    // first closes the main menu the game opens on; the editor is up when its panel shows the
+    // current mode in focus and the screen stays still; the press is held until the picture
+    // changes.
+    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+    ASSERT_EQ(type_keys(x.display, "Escape"), 0);
+    ASSERT_TRUE(wait_for_screen(
+        x.display, [](const screen_picture& p) { return !main_menu_shown(p); }, time_limit));
+    ASSERT_EQ(run_x_command(x.display, {"xdotool", "mousemove", "160", "120"}), 0);
+    ASSERT_TRUE(keys_then_change(x.display, "Tab", focus_view, time_limit));
+    std::string still;
+    ASSERT_TRUE(wait_for_still_screen(x.display, whole_view, time_limit, &still));
+    ASSERT_EQ(run_x_command(x.display, {"xdotool", "mousedown", "1"}), 0);
+    EXPECT_TRUE(wait_for_change(x.display, whole_view, still, time_limit));
+    ASSERT_EQ(run_x_command(x.display, {"xdotool", "mouseup", "1"}), 0);
+    ASSERT_EQ(type_keys(x.display, "s"), 0);
+    EXPECT_TRUE(wait_until([&] { return file_exists(track + "/terrain.png"); }, time_limit));
     kill(game.pid, SIGTERM);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;

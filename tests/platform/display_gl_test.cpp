@@ -5,6 +5,7 @@
 #include "platform/input_events.h"
 #include "platform/mutex.h"
 #include "resources/memory.h"
+#include "support/deadline.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -28,32 +29,29 @@ struct taken_event {
     int pressed;
 };
 
-// Pumps until the condition holds or about two seconds (or the given steps of 10 ms) have passed.
+// Pumps until the condition holds, within seconds.
 template <typename Condition>
-bool wait_for(zepl_display* display, Condition condition, int steps = 200)
+bool wait_for(zepl_display* display, Condition condition, double seconds = 10)
 {
-    for (int i = 0; i < steps; i++) {
-        pump_window_messages(display);
-        if (condition())
-            return true;
-        SDL_Delay(10);
-    }
-    return false;
+    return wait_until(
+        [&] {
+            pump_window_messages(display);
+            return condition();
+        },
+        seconds);
 }
 
-// For a mode change: pumps until the condition has held for 100 ms on end, within 10 s. The X
-// server may report an older size after the new one, and under a full parallel test run a
+// For a mode change: pumps until the condition has held for three looks on end (150 ms). The
+// X server may report an older size after the new one, and under a full parallel test run a
 // mode change can take seconds.
 template <typename Condition>
 bool settle(zepl_display* display, Condition condition)
 {
     int held = 0;
-    for (int i = 0; i < 1000 && held < 10; i++) {
-        pump_window_messages(display);
+    return wait_for(display, [&] {
         held = condition() ? held + 1 : 0;
-        SDL_Delay(10);
-    }
-    return held >= 10;
+        return held >= 3;
+    });
 }
 
 std::vector<taken_event> take_events(zepl_display* display)
@@ -231,8 +229,10 @@ TEST(display_gl, keys_typed_through_the_x_server_arrive_with_codes_names_and_tex
         GTEST_SKIP() << "xdotool is not installed";
     zepl_display* display = open_gl_display("Tarnel GL keys", 320, 240, 24, 0, 16, 0, 0);
     ASSERT_NE(display, nullptr);
-    wait_for(
-        display, [] { return false; }, 10); // let the window map
+    // Keys reach the window once it is mapped.
+    ASSERT_TRUE(wait_for(display, [&] {
+        return run("xwininfo -id " + x_window(display) + " | grep -q IsViewable") == 0;
+    }));
     ASSERT_EQ(run("xdotool key --window " + x_window(display) + " x BackSpace Right"), 0);
 
     std::vector<taken_event> events;

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include "support/deadline.h"
 
 namespace {
 
@@ -56,15 +56,9 @@ pid_t show_box_in_child(bool switched_off, std::string* title)
 }
 
 // 1 when the child ended by itself within the time, with its status.
-bool ended_within(pid_t child, std::chrono::seconds limit, int* status)
+bool ended_within(pid_t child, double seconds, int* status)
 {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(child, status, WNOHANG) == child)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return wait_until([&] { return waitpid(child, status, WNOHANG) == child; }, seconds);
 }
 
 TEST(message_box_gl, shows_a_box_on_the_display_with_no_window_open)
@@ -76,15 +70,15 @@ TEST(message_box_gl, shows_a_box_on_the_display_with_no_window_open)
     ASSERT_GT(child, 0);
     ASSERT_FALSE(title.empty());
     bool shown = false;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int status = 0;
     bool ended = false;
-    while (!shown && !ended && std::chrono::steady_clock::now() < end) {
-        shown = window_named(title);
-        ended = !shown && waitpid(child, &status, WNOHANG) == child;
-        if (!shown && !ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    wait_until(
+        [&] {
+            shown = window_named(title);
+            ended = !shown && waitpid(child, &status, WNOHANG) == child;
+            return shown || ended;
+        },
+        20);
     if (!ended) {
         kill(-child, SIGKILL); // the box waits for a player who is not there
         waitpid(child, &status, 0);
@@ -98,7 +92,7 @@ TEST(message_box_gl, the_environment_switches_the_box_off)
     pid_t child = show_box_in_child(true, &title);
     ASSERT_GT(child, 0);
     int status = 0;
-    bool ended = ended_within(child, std::chrono::seconds(10), &status);
+    bool ended = ended_within(child, 10, &status);
     if (!ended) {
         kill(-child, SIGKILL);
         waitpid(child, &status, 0);

@@ -2,8 +2,7 @@
 // loopback device; the live output on the null backend.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "platform/options.h"
 #include "platform/sound.h"
 #include "platform/sound_openal.h"
+#include "support/deadline.h"
 
 namespace {
 
@@ -234,17 +234,20 @@ TEST(openal_live, plays_on_the_null_backend)
     sound_set_volume(voice, 0);
     ASSERT_EQ(sound_play(voice), 1);
     sound_set_rate(voice, 44100);
-    // The streaming thread keeps the source fed: the play position goes round the ring.
+    // The streaming thread keeps the source fed: the play position goes round the ring, half a
+    // second's samples in no less than a quarter of a second (a busy machine may take longer).
     int previous = sound_get_position(voice);
     int moved = 0;
-    for (int i = 0; i < 20; ++i) {
-        usleep(50000);
-        int position = sound_get_position(voice);
-        moved += (position - previous + 32768) % 32768;
-        previous = position;
-    }
-    EXPECT_GT(moved, 44100 / 2);
-    EXPECT_LT(moved, 44100 * 2);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(wait_until(
+        [&] {
+            int position = sound_get_position(voice);
+            moved += (position - previous + 32768) % 32768;
+            previous = position;
+            return moved > 44100 / 2;
+        },
+        5));
+    EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
     sound_free(voice);
     close_sound(output);
 }

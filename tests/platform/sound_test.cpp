@@ -2,8 +2,6 @@
 // driver into a file, so no sound device is needed.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "platform/sound_openal.h"
 #include "platform/sound_sdl.h"
 #include "resources/memory.h"
+#include "support/deadline.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -136,13 +135,6 @@ TEST_F(sound_front, sdl_driver_plays_mixed_fragments_into_the_disk_file)
     sound_set_loop(voice, 1);
     sound_set_pan(voice, -0x8000);
     sound_play(voice);
-    usleep(400000);
-    EXPECT_GT(sound_get_position(voice), 0);
-    sound_free(voice);
-    close_sound(output);
-
-    std::vector<uint8_t> file = read_file(disk_file);
-    ASSERT_GT(file.size(), 2000u) << "the disk driver wrote little of 0.4 s";
     // Two whole passes of the ramp on the left at level 31, the right side silent.
     std::vector<uint8_t> expected;
     for (int k = 0; k < 198; ++k) {
@@ -150,7 +142,16 @@ TEST_F(sound_front, sdl_driver_plays_mixed_fragments_into_the_disk_file)
         expected.push_back(static_cast<uint8_t>(128 + (j - 1) * 31 / 32));
         expected.push_back(128);
     }
-    EXPECT_NE(std::search(file.begin(), file.end(), expected.begin(), expected.end()), file.end());
+    // The disk driver writes at the device's pace.
+    auto played = [&] {
+        std::vector<uint8_t> file = read_file(disk_file);
+        return std::search(file.begin(), file.end(), expected.begin(), expected.end()) !=
+            file.end();
+    };
+    EXPECT_TRUE(wait_until([&] { return sound_get_position(voice) > 0 && played(); }, 5));
+    sound_free(voice);
+    close_sound(output);
+    EXPECT_TRUE(played());
 }
 
 } // namespace

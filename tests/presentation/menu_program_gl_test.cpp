@@ -2,21 +2,20 @@
 // player drives them.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
 
+#include "support/deadline.h"
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
+#include "support/program_screen.h"
 #include "support/program_run.h"
 
 namespace {
 
-constexpr double time_limit = 180; // seconds; sanitizer builds start slowly
+constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 
 struct menu_program_gl_test : testing::Test {
     own_x_server x{320, 240};
@@ -28,27 +27,10 @@ struct menu_program_gl_test : testing::Test {
         ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
         env = window_run_env(home, x.display);
     }
-    // Waits for the game's window, then types the keys (xdotool key arguments) into it.
-    int keys(const std::string& keys)
+    // Types keys and waits until the focused row shows what they did.
+    bool keys(const std::string& keys)
     {
-        return run_x_command(x.display,
-            {"sh", "-c",
-                "w=$(xdotool search --sync --name Tarnel | head -1) && xdotool windowfocus "
-                "--sync $w && xdotool key --delay 300 " +
-                    keys});
-    }
-    // Keys typed before the frame loop runs would all fall into its first tick, where a page
-    // change drops the rest: wait until the main menu shows New Race in focus (light grey at
-    // the first row's left end).
-    int wait_for_main_menu()
-    {
-        const char* script = R"sh(
-            focus() { xwd -root -silent | xwdtopnm 2>/dev/null |
-                pnmcut -left 10 -top 30 -width 1 -height 1 | pnmtoplainpnm | tail -1 |
-                awk '{ exit !($1 > 170 && $2 > 170 && $3 > 170) }'; }
-            n=0; until focus; do n=$((n + 1)); [ $n -lt 900 ] || exit 2; sleep 0.2; done
-        )sh";
-        return run_x_command(x.display, {"sh", "-c", script});
+        return keys_then_change(x.display, keys, focus_view, time_limit);
     }
 };
 
@@ -72,21 +54,17 @@ std::vector<std::vector<int>> standings_lines(const std::string& text)
     return lines;
 }
 
-bool still_running(const program_process& p)
-{
-    int status;
-    return waitpid(p.pid, &status, WNOHANG) == 0;
-}
-
 TEST_F(menu_program_gl_test, a_bare_start_opens_on_the_main_menu_and_quit_ends_the_game)
 {
     program_process game = start_program({"--nosound"}, env);
-    ASSERT_EQ(wait_for_main_menu(), 0);
+    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
     // Quit is the last of the nine rows; down past it stays there.
-    ASSERT_EQ(keys("Up Down Down Down Down Down Down Down Down Down Down Return"), 0);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_TRUE(still_running(game)) << "the Enter that opened the quit page also quit";
-    ASSERT_EQ(keys("x"), 0);
+    ASSERT_EQ(
+        type_keys(x.display, "Up Down Down Down Down Down Down Down Down Down Down Return"), 0);
+    // Had the Enter that opened the quit page also quit, the page would never be drawn.
+    ASSERT_TRUE(wait_for_screen(x.display, quit_page_shown, time_limit));
+    EXPECT_TRUE(still_running(game));
+    ASSERT_EQ(type_keys(x.display, "x"), 0);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
 }
@@ -103,19 +81,26 @@ TEST_F(menu_program_gl_test, an_abandoned_series_event_places_the_player_last)
             write_whole_file(standings, before);
         std::filesystem::remove(log);
         program_process game = start_program({"--nosound"}, env);
-        ASSERT_EQ(wait_for_main_menu(), 0);
-        ASSERT_EQ(keys("Down Down Return Down Return Down Return"), 0);
+        ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+        // The third row, the first series below Back to Main Menu, then Enter Next Event below
+        // Back to Points Series List: each page is waited for before its keys.
+        ASSERT_TRUE(keys("Down Down Return"));
+        ASSERT_TRUE(keys("Down Return"));
+        ASSERT_TRUE(keys("Down Return"));
         ASSERT_TRUE(wait_for_text(log, "MB texture memory used", time_limit))
             << read_whole_file(log);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        ASSERT_EQ(keys("Escape Return Down Return"), 0);
+        // Over the race: the main menu, New Race's page, its Start below Back to Main Menu.
+        ASSERT_EQ(type_keys(x.display, "Escape"), 0);
+        ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+        ASSERT_TRUE(keys("Return"));
+        ASSERT_EQ(type_keys(x.display, "Down Return"), 0);
         std::string text;
-        for (int i = 0; i < time_limit * 10; i++) {
-            text = file_exists(standings) ? read_whole_file(standings) : "";
-            if (!text.empty() && text != before)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        wait_until(
+            [&] {
+                text = file_exists(standings) ? read_whole_file(standings) : "";
+                return !text.empty() && text != before;
+            },
+            time_limit);
         kill(game.pid, SIGINT);
         program_result result = finish_program(&game, time_limit);
         EXPECT_EQ(result.status, 0) << result.err;
@@ -138,10 +123,10 @@ TEST_F(menu_program_gl_test, a_robots_only_race_from_new_race_leaves_its_results
     std::filesystem::create_directories(user);
     write_whole_file(user + "/config", "laps=1\nslot19=Empty\n");
     program_process game = start_program({"--nosound"}, env);
-    ASSERT_EQ(wait_for_main_menu(), 0);
-    ASSERT_EQ(keys("Return Down Return"), 0);
-    for (int i = 0; i < 2400 && !file_exists(results); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+    ASSERT_TRUE(keys("Return"));
+    ASSERT_EQ(type_keys(x.display, "Down Return"), 0);
+    wait_until([&] { return file_exists(results); }, 240);
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;

@@ -3,43 +3,34 @@
 // quit page, and what it changed is in the configuration it wrote.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/wait.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "race/bike_setup.h"
 #include "race/setting_values.h"
 
+#include "support/deadline.h"
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
+#include "support/program_screen.h"
 #include "support/program_run.h"
 
 namespace {
 
-constexpr double time_limit = 180; // seconds; sanitizer builds start slowly
-// Keys that change the page go in steps of their own with a pause after them: a key that
-// arrives in the same tick as a page change is dropped, and a slow frame can fold two keys into
-// one tick.
-using steps = std::vector<std::string>;
-// From the game with no menu open: Escape opens the main menu on its first row, Quit is the ninth.
-const steps quit_from_game = {"Escape", "Down Down Down Down Down Down Down Down Return"};
+constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 
-// Asked without reaping the process, which finish_program does.
-bool still_running(const program_process& p)
-{
-    siginfo_t info = {};
-    return waitid(P_PID, id_t(p.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-}
+// Keys typed at once and what shows that the program took them. Keys that change the page end
+// a step: the page change drops any key after it in the same tick.
+struct step {
+    std::string keys;
+    screen_view view = focus_view;
+};
+using steps = std::vector<step>;
 
 struct setup_program_gl_test : testing::Test {
     own_x_server x{800, 600};
@@ -52,39 +43,31 @@ struct setup_program_gl_test : testing::Test {
         env = window_run_env(home, x.display);
     }
     std::string user(const std::string& name) { return home + "/Tarnel/" + name; }
-    int keys(const std::string& keys)
-    {
-        return run_x_command(x.display,
-            {"sh", "-c",
-                "w=$(timeout 20 xdotool search --sync --name Tarnel | head -1) && xdotool windowfocus "
-                "--sync $w && xdotool key --delay 150 " +
-                    keys});
-    }
     void press(const steps& all)
     {
-        for (const std::string& step : all) {
-            EXPECT_EQ(keys(step), 0) << step;
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        }
+        for (const step& s : all)
+            ASSERT_TRUE(keys_then_change(x.display, s.keys, s.view, time_limit)) << s.keys;
     }
-    // Through the quit page: any key there ends the game, so one goes until it does (the game
-    // may end between the look and the key, so the window is waited for only so long).
+    // From the main menu through the quit page, where any key ends the game.
     program_result quit(program_process* game)
     {
-        press(quit_from_game);
-        for (int i = 0; i < 30 && still_running(*game); i++) {
-            keys("x");
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-        }
+        EXPECT_TRUE(wait_for_main_menu(x.display, time_limit));
+        // Quit is the ninth row.
+        EXPECT_EQ(type_keys(x.display, "Down Down Down Down Down Down Down Down Return"), 0);
+        EXPECT_TRUE(wait_for_screen(x.display, quit_page_shown, time_limit));
+        EXPECT_EQ(type_keys(x.display, "x"), 0);
         return finish_program(game, time_limit);
     }
-    // Runs the game from the bare start's main menu through the steps and the quit page; the
-    // configuration it wrote.
+    // Runs the game from the bare start's main menu through the steps, which end on a page of
+    // rows; esc closes it and opens the main menu again for the quit page. The configuration
+    // the game wrote.
     std::string run_steps(const steps& all)
     {
         program_process game = start_program({"--nosound"}, env);
+        EXPECT_TRUE(wait_for_main_menu(x.display, time_limit));
         press(all);
-        press({"Escape"}); // the page the steps end on closes
+        press({{"Escape"}});
+        EXPECT_EQ(type_keys(x.display, "Escape"), 0);
         program_result result = quit(&game);
         EXPECT_EQ(result.status, 0) << result.err;
         return read_whole_file(user("config"));
@@ -111,14 +94,14 @@ TEST_F(setup_program_gl_test, a_key_pressed_for_throttle_is_its_binding_at_the_n
 {
     // Customize Controls is the eighth row; Enter on Throttle, then q. The key keeps the name
     // the keyboard layout gives it, "Q", which reads back as q.
-    std::string config = run_steps({repeat("Down", 7) + "Return", "Down Return", "q"});
+    std::string config = run_steps({{repeat("Down", 7) + "Return"}, {"Down Return"}, {"q"}});
     EXPECT_EQ(value_of(config, "throttle_key"), "(k)Q");
 }
 
 TEST_F(setup_program_gl_test, the_bike_and_the_front_brake_set_on_bike_setup_are_saved)
 {
-    std::string config = run_steps({repeat("Down", 5) + "Return",
-        repeat("Down", 3) + "Right " + repeat("Down", 13) + "Right"});
+    std::string config = run_steps({{repeat("Down", 5) + "Return"},
+        {repeat("Down", 3) + "Right " + repeat("Down", 13) + "Right"}});
     EXPECT_NE(value_of(config, "bike"), "450sxf(2013)");
     EXPECT_NE(value_of(config, "bike"), "(missing)");
     EXPECT_EQ(value_of(config, "front_brake"), "Normal");
@@ -126,7 +109,9 @@ TEST_F(setup_program_gl_test, the_bike_and_the_front_brake_set_on_bike_setup_are
 
 TEST_F(setup_program_gl_test, high_fps_settings_leave_the_twelve_at_their_column)
 {
-    std::string config = run_steps({repeat("Down", 6) + "Return", repeat("Down", 3) + "Return"});
+    // The preset's name on the page changes with its values.
+    std::string config =
+        run_steps({{repeat("Down", 6) + "Return"}, {repeat("Down", 3) + "Return", title_view}});
     struct Expect {
         const char* key;
         const char* value;
@@ -144,7 +129,16 @@ TEST_F(setup_program_gl_test, high_fps_settings_leave_the_twelve_at_their_column
 
 TEST_F(setup_program_gl_test, the_console_writes_a_setup_file)
 {
-    run_steps({"Escape", "t", "slash w r i t e s e t u p space m i n e Return"});
+    program_process game = start_program({"--nosound"}, env);
+    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+    // Esc closes the main menu; t opens the console page over the title.
+    press({{"Escape"}, {"t", title_view}});
+    ASSERT_EQ(type_keys(x.display, "slash w r i t e s e t u p space m i n e Return"), 0);
+    EXPECT_TRUE(wait_until([&] { return file_exists(user("setups/mine")); }, time_limit));
+    press({{"Escape", title_view}});
+    EXPECT_EQ(type_keys(x.display, "Escape"), 0);
+    program_result result = quit(&game);
+    EXPECT_EQ(result.status, 0) << result.err;
     std::string setup = read_whole_file(user("setups/mine"));
     // One line for every setup key, in the table's order.
     size_t at = 0;
@@ -161,30 +155,24 @@ TEST_F(setup_program_gl_test, the_console_writes_a_setup_file)
 
 TEST_F(setup_program_gl_test, connect_on_the_multiplayer_page_reaches_the_server_and_is_kept)
 {
-    program_process server = start_executable(TARNEL_TEST_SERVER,
-        {"--seconds", std::to_string(int(time_limit))}, {"ZR_HOME=" TARNEL_DATA_DIR});
-    std::string out;
-    for (int i = 0; i < 600 && out.find('\n') == std::string::npos; i++) {
-        pollfd waiting = {server.out, POLLIN, 0};
-        if (poll(&waiting, 1, 100) == 1) {
-            char buffer[256];
-            ssize_t got = read(server.out, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            out.append(buffer, size_t(got));
-        }
-    }
-    int port = 0;
-    ASSERT_EQ(sscanf(out.c_str(), "port %d", &port), 1);
+    program_process server;
+    int port = start_race_server(&server, {}, 3 * time_limit);
+    ASSERT_GT(port, 0);
     std::string address = "127.0.0.1:" + std::to_string(port);
     std::filesystem::create_directories(home + "/Tarnel");
     write_whole_file(user("config"), "server_name=" + address + "\n");
 
     program_process game = start_program({"--nosound"}, env);
+    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
     // Multiplayer is the fifth row; Connect its second.
-    press({repeat("Down", 4) + "Return", "Down Return"});
+    press({{repeat("Down", 4) + "Return"}});
+    EXPECT_EQ(type_keys(x.display, "Down Return"), 0);
     EXPECT_TRUE(wait_for_text(user("lastlog.txt"), "Sending client info", time_limit))
         << read_whole_file(user("lastlog.txt"));
+    // The server's race begins with no menu open.
+    EXPECT_TRUE(wait_for_text(user("lastlog.txt"), "MB texture memory used", time_limit))
+        << read_whole_file(user("lastlog.txt"));
+    EXPECT_EQ(type_keys(x.display, "Escape"), 0);
     program_result result = quit(&game);
     kill(server.pid, SIGTERM);
     finish_program(&server, 10);

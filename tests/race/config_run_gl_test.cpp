@@ -2,10 +2,9 @@
 // one opens the window it names and is written back with its values in range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "support/file_fixture.h"
@@ -13,7 +12,7 @@
 
 namespace {
 
-constexpr double time_limit = 180; // seconds; sanitizer builds start slowly
+constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 
 // Replaces the line of key with key=value.
 void set_line(std::string* text, const std::string& key, const std::string& value)
@@ -54,13 +53,13 @@ TEST(config_run_gl_test, settings_survive_a_run_and_an_edited_window_size_is_use
         start_program({"--track", "tracks/riverside", "--lock-fps", "32", "--record-video"}, env);
     const std::string header = "P6\n320 240\n255\n";
     std::string frames;
-    fcntl(second.out, F_SETFL, 0); // blocking reads
-    char buffer[65536];
-    while (frames.size() < header.size() + 320 * 240 * 3 + header.size()) {
-        ssize_t got = read(second.out, buffer, sizeof buffer);
-        ASSERT_GT(got, 0) << "standard output ended early";
-        frames.append(buffer, size_t(got));
-    }
+    ASSERT_TRUE(read_output_until(
+        &second, &frames,
+        [&](const std::string& s) {
+            return s.size() >= header.size() + 320 * 240 * 3 + header.size();
+        },
+        time_limit))
+        << "standard output ended early";
     EXPECT_EQ(frames.compare(0, header.size(), header), 0);
     EXPECT_EQ(frames.compare(header.size() + 320 * 240 * 3, header.size(), header), 0);
     kill(second.pid, SIGINT);
@@ -77,15 +76,14 @@ TEST(config_run_gl_test, settings_survive_a_run_and_an_edited_window_size_is_use
 // Reads standard output up to the end of the first frame's header.
 std::string first_frame_header(program_process* game)
 {
-    fcntl(game->out, F_SETFL, 0); // blocking reads
     std::string text;
-    char c;
-    int lines = 0;
-    while (lines < 3 && read(game->out, &c, 1) == 1) {
-        text += c;
-        lines += c == '\n';
-    }
-    return text;
+    read_output_until(
+        game, &text, [](const std::string& s) { return std::count(s.begin(), s.end(), '\n') >= 3; },
+        time_limit);
+    size_t end = 0;
+    for (int lines = 0; lines < 3 && end < text.size(); end++)
+        lines += text[end] == '\n';
+    return text.substr(0, end);
 }
 
 TEST(config_run_gl_test, default_fullscreen_takes_the_desktop_and_a_window_without_a_size_640_x_480)

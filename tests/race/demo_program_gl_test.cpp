@@ -3,20 +3,19 @@
 // rider graphics that name files outside the game's folders are never opened.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/canary_folder.h"
 #include "support/demo_fixture.h"
 #include "support/file_fixture.h"
 #include "support/program_run.h"
+#include "support/program_screen.h"
 
 namespace {
 
-constexpr double time_limit = 180; // seconds; sanitizer builds start slowly
+constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 
 struct demo_program_gl_test : demo_race_test {
     own_x_server x{320, 240};
@@ -26,8 +25,7 @@ struct demo_program_gl_test : demo_race_test {
     {
         demo_race_test::SetUp();
         ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = {"XDG_DATA_HOME=" + home, "ZR_HOME=" TARNEL_DATA_DIR, "DISPLAY=" + x.display,
-            "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+        env = window_run_env(home, x.display);
     }
     std::string log_path() { return home + "/Tarnel/lastlog.txt"; }
 };
@@ -39,7 +37,8 @@ TEST_F(demo_program_gl_test, a_recorded_race_plays_on_its_track_until_ctrl_c)
     program_process game = start_program({"--debug", "--nosound", path}, env);
     ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", time_limit))
         << read_whole_file(log_path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The frame loop plays it under the main menu the game opens on.
+    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -57,7 +56,8 @@ TEST_F(demo_program_gl_test, a_damaged_demo_is_refused_and_the_loading_view_stay
     program_process game = start_program({"--nosound", "--", path}, env);
     ASSERT_TRUE(wait_for_text(log_path(), "Can't play demo", time_limit))
         << read_whole_file(log_path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Start-up refused it: the frame loop then runs with the main menu open.
+    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;

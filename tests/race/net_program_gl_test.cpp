@@ -5,19 +5,17 @@
 
 #include <chrono>
 #include <csignal>
-#include <poll.h>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include "support/deadline.h"
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
 #include "support/program_run.h"
 
 namespace {
 
-constexpr double time_limit = 180; // seconds; sanitizer builds start slowly
+constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 const char password[] = "hunter2";
 
 struct net_program_gl_test : testing::Test {
@@ -27,30 +25,13 @@ struct net_program_gl_test : testing::Test {
     void SetUp() override
     {
         ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = {"XDG_DATA_HOME=" + home, "ZR_HOME=" TARNEL_DATA_DIR, "DISPLAY=" + x.display,
-            "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+        env = window_run_env(home, x.display);
     }
     std::string log_path() { return home + "/Tarnel/lastlog.txt"; }
     // The server program's port from its first line.
     int start_server(program_process* server)
     {
-        *server = start_executable(TARNEL_TEST_SERVER,
-            {"--password", password, "--seconds", std::to_string(int(time_limit))},
-            {"ZR_HOME=" TARNEL_DATA_DIR});
-        std::string out;
-        for (int i = 0; i < 600 && out.find('\n') == std::string::npos; i++) {
-            pollfd waiting = {server->out, POLLIN, 0};
-            if (poll(&waiting, 1, 100) == 1) {
-                char buffer[256];
-                ssize_t got = read(server->out, buffer, sizeof buffer);
-                if (got <= 0)
-                    break;
-                out.append(buffer, size_t(got));
-            }
-        }
-        int port = 0;
-        sscanf(out.c_str(), "port %d", &port);
-        return port;
+        return start_race_server(server, {"--password", password}, 3 * time_limit);
     }
     size_t count(const std::string& text, const std::string& what)
     {
@@ -71,7 +52,13 @@ TEST_F(net_program_gl_test, connect_proves_the_password_loads_the_servers_track_
         env);
     ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", time_limit))
         << read_whole_file(log_path());
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The client races (and has said so in its log) once the server has its rider's state.
+    std::string said;
+    EXPECT_TRUE(read_output_until(
+        &server, &said,
+        [](const std::string& s) { return s.find("states from slot") != std::string::npos; },
+        time_limit))
+        << said;
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
     kill(server.pid, SIGTERM);
@@ -106,10 +93,7 @@ TEST_F(net_program_gl_test, a_port_nobody_listens_on_is_contacted_once_a_second)
     // Wait for three more contacts rather than a fixed time: a loaded machine runs the game's
     // clock behind the wall clock, but never ahead of it.
     auto first = std::chrono::steady_clock::now();
-    auto give_up = first + std::chrono::seconds(30);
-    while (count(read_whole_file(log_path()), "Contacting server\n") < 4 &&
-           std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    wait_until([&] { return count(read_whole_file(log_path()), "Contacting server\n") >= 4; }, 30);
     auto took = std::chrono::steady_clock::now() - first;
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);

@@ -7,23 +7,23 @@
 #include <cmath>
 #include <cstdio>
 #include <csignal>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "resources/png_image.h"
+#include "support/deadline.h"
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
+#include "support/program_screen.h"
 #include "support/program_run.h"
 
 namespace {
 
-constexpr double time_limit = 180; // seconds; sanitizer builds start slowly
+constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 constexpr int screen_width = 320;
 constexpr int screen_height = 240;
 
@@ -31,6 +31,12 @@ constexpr int screen_height = 240;
 bool sky_coloured(const unsigned char* p) { return p[2] > p[0] + 40 && p[2] > p[1] + 20; }
 // The ground: grass or dirt, never blue above red and green.
 bool ground_coloured(const unsigned char* p) { return p[2] < p[1] || p[2] < p[0]; }
+
+bool close_to(const unsigned char* p, int r, int g, int b, int within)
+{
+    return std::abs(p[0] - r) <= within && std::abs(p[1] - g) <= within &&
+        std::abs(p[2] - b) <= within;
+}
 
 using steady = std::chrono::steady_clock;
 
@@ -45,34 +51,28 @@ struct program_gl_test : testing::Test {
         env = window_run_env(home, x.display);
     }
     std::string log_path() { return user + "/lastlog.txt"; }
-    // Types the keys (an xdotool command) into the game's window and waits for the screenshot
-    // file. The game opens on the main menu: a run's first keys close it with "close_menu".
-    void keys_then_wait(const std::string& keys, const std::string& shot)
-    {
-        EXPECT_EQ(
-            run_x_command(x.display,
-                {"sh", "-c",
-                    "xdotool windowfocus --sync $(xdotool search --name Tarnel | head -1) && " +
-                        keys}),
-            0);
-        for (int i = 0; i < 200 && !file_exists(shot); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    // The same, then ends the game with Ctrl+C.
-    program_result keys_then_end(
-        program_process* game, const std::string& keys, const std::string& shot)
-    {
-        keys_then_wait(keys, shot);
-        kill(game->pid, SIGINT);
-        return finish_program(game, time_limit);
-    }
-    static constexpr const char* close_menu = "xdotool key Escape && sleep 0.3 && ";
-    // The race is set up once the restart has placed the bikes; the log flushes until then.
+    // The race is set up once the restart has placed the bikes (the log flushes until then),
+    // and the frame loop runs once it draws the main menu the game opens on.
     void wait_for_race()
     {
         ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", time_limit))
             << read_whole_file(log_path());
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+    }
+    // Esc closes the main menu; once it has gone, a tick has taken the key and the game's keys
+    // reach the race.
+    void close_menu()
+    {
+        ASSERT_EQ(type_keys(x.display, "Escape"), 0);
+        ASSERT_TRUE(wait_for_screen(
+            x.display, [](const screen_picture& p) { return !main_menu_shown(p); }, time_limit));
+    }
+    // Types the keys, the last of them the Screenshot key, and waits for the picture: the keys
+    // before it act in the ticks before the frame it saves.
+    void keys_then_shot(const std::string& keys, const std::string& shot)
+    {
+        EXPECT_EQ(type_keys(x.display, keys), 0);
+        EXPECT_TRUE(wait_until([&] { return file_exists(shot); }, time_limit)) << shot;
     }
 };
 
@@ -94,7 +94,7 @@ TEST_F(program_gl_test, ctrl_c_ends_a_race_through_the_shutdown)
     double seconds = std::chrono::duration<double>(steady::now() - interrupted).count();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_GE(seconds, 1.0); // the shutdown's closing pause
-    EXPECT_LT(seconds, 30.0);
+    EXPECT_LT(seconds, 30 * time_scale());
     std::string log = read_whole_file(log_path());
     size_t at = find_after(log, "tracks/riverside -> Riverside MX\n", 0);
     ASSERT_NE(at, std::string::npos) << log;
@@ -127,13 +127,10 @@ TEST_F(program_gl_test, frames_stream_to_standard_output_and_audio_to_its_file)
         "P6\n" + std::to_string(screen_width) + " " + std::to_string(screen_height) + "\n255\n";
     const size_t frame_size = header.size() + size_t(screen_width) * screen_height * 3;
     std::string stream;
-    fcntl(game.out, F_SETFL, 0); // blocking reads
-    char buffer[65536];
-    while (stream.size() < 3 * frame_size) {
-        ssize_t got = read(game.out, buffer, sizeof buffer);
-        ASSERT_GT(got, 0) << "standard output ended early";
-        stream.append(buffer, size_t(got));
-    }
+    ASSERT_TRUE(read_output_until(
+        &game, &stream, [&](const std::string& s) { return s.size() >= 3 * frame_size; },
+        time_limit))
+        << "standard output ended early";
     for (int f = 0; f < 3; f++) {
         ASSERT_EQ(stream.compare(f * frame_size, header.size(), header), 0) << f;
         const unsigned char* pixel =
@@ -149,18 +146,22 @@ TEST_F(program_gl_test, frames_stream_to_standard_output_and_audio_to_its_file)
     };
     // Keep reading meanwhile: a game blocked on a full pipe writes no audio either.
     uintmax_t first = size_of();
-    uintmax_t later = first;
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (later <= first && std::chrono::steady_clock::now() < give_up) {
-        ASSERT_GT(read(game.out, buffer, sizeof buffer), 0) << "standard output ended early";
-        later = size_of();
-    }
-    EXPECT_GT(later, first);
-    // The reader goes away: the capture stops, the game goes on and ends normally.
+    EXPECT_TRUE(wait_until(
+        [&] {
+            stream.clear();
+            read_output_until(
+                &game, &stream, [](const std::string& s) { return s.size() >= (1u << 20); }, 1);
+            return size_of() > first;
+        },
+        20));
+    // The reader goes away: the capture stops, the game goes on and ends normally. It still
+    // draws what its keys do: esc closes the main menu it opened on, and opens it again.
     close(game.out);
     game.out = -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_EQ(waitpid(game.pid, nullptr, WNOHANG), 0) << "the game ended with its reader";
+    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+    close_menu();
+    ASSERT_EQ(type_keys(x.display, "Escape"), 0);
+    EXPECT_TRUE(wait_for_main_menu(x.display, time_limit)) << "the game ended with its reader";
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -173,7 +174,10 @@ TEST_F(program_gl_test, the_screenshot_key_saves_the_window)
     program_process game = start_program({"--track", "tracks/riverside", "--nosound"}, env);
     wait_for_race();
     std::string shot = user + "/screenshot001.png";
-    program_result result = keys_then_end(&game, std::string(close_menu) + "xdotool key s", shot);
+    close_menu();
+    keys_then_shot("s", shot);
+    kill(game.pid, SIGINT);
+    program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     unsigned char* pixels = nullptr;
     int width = 0, height = 0, channels = 0;
@@ -215,8 +219,10 @@ TEST_F(program_gl_test, tab_shows_the_robots_bike_in_the_orbit_view)
             start_program({"--track", "tracks/riverside", "--nosound", "--hidden-hud"}, run_env);
         wait_for_race();
         std::string shot = user + c.shot;
-        program_result result = keys_then_end(
-            &game, std::string(close_menu) + "xdotool key Tab && sleep 0.5 && xdotool key s", shot);
+        close_menu();
+        keys_then_shot("Tab s", shot);
+        kill(game.pid, SIGINT);
+        program_result result = finish_program(&game, time_limit);
         EXPECT_EQ(result.status, 0) << c.what << result.err;
         std::string log = read_whole_file(log_path());
         for (const char* line : {"GL_VENDOR: ", "GL_RENDERER: ", "GL_VERSION: ", "GL_EXTENSIONS: ",
@@ -253,14 +259,15 @@ TEST_F(program_gl_test, tab_shows_the_robots_bike_in_the_orbit_view)
 // per-user folder and read from there by the next start.
 struct program_lines_test : program_gl_test {
     std::string lines = user + "/tracks/riverside/lines_novice";
-    // A race with --debug, ended by Ctrl+C a second after the bikes are placed; the log.
+    // A race with --debug, ended by Ctrl+C once a tick has run (one took the key that closed
+    // the menu); the log.
     std::string race(const std::vector<std::string>& extra)
     {
         std::vector<std::string> args = {"--track", "tracks/riverside", "--nosound", "--debug"};
         args.insert(args.end(), extra.begin(), extra.end());
         program_process game = start_program(args, env);
         wait_for_race();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        close_menu();
         kill(game.pid, SIGINT);
         program_result result = finish_program(&game, time_limit);
         EXPECT_EQ(result.status, 0) << result.err;
@@ -293,69 +300,20 @@ TEST_F(program_lines_test, learnt_lines_are_saved_on_exit_and_read_back_from_the
     EXPECT_EQ(read_whole_file(lines), one); // without --learn it is not written again
 }
 
-} // namespace
-
-namespace {
-
-// A P6 picture as xwdtopnm or the video stream gives it.
-struct ppm_picture {
-    int width = 0, height = 0;
-    const unsigned char* pixels = nullptr;
-    const unsigned char* at(int x, int y) const { return pixels + (size_t(y) * width + x) * 3; }
-};
-
-// The picture at the start of text; false when text holds no whole P6 picture there.
-bool parse_ppm(const std::string& text, size_t from, ppm_picture* out, size_t* end = nullptr)
-{
-    int w = 0, h = 0, max = 0, used = 0;
-    if (sscanf(text.c_str() + from, "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255)
-        return false;
-    size_t start = from + size_t(used) + 1;
-    if (text.size() < start + size_t(w) * h * 3)
-        return false;
-    *out = {w, h, reinterpret_cast<const unsigned char*>(text.data() + start)};
-    if (end)
-        *end = start + size_t(w) * h * 3;
-    return true;
-}
-
-bool close_to(const unsigned char* p, int r, int g, int b, int within)
-{
-    return std::abs(p[0] - r) <= within && std::abs(p[1] - g) <= within &&
-        std::abs(p[2] - b) <= within;
-}
-
-} // namespace
-
 TEST_F(program_gl_test, without_a_track_the_title_fills_the_screen)
 {
     program_process game = start_program({"--nosound"}, env);
-    ASSERT_TRUE(wait_for_text(log_path(), "GL_RENDERER: ", time_limit))
-        << read_whole_file(log_path());
-    // The main menu dims the title: close it.
-    ASSERT_EQ(run_x_command(x.display,
-                  {"sh", "-c",
-                      "xdotool windowfocus --sync $(xdotool search --sync --name Tarnel | head -1) "
-                      "&& xdotool key Escape"}),
-        0);
-    // Start-up goes on after the renderer is named: capture until the title's sky shows at the
-    // top-left corner, for as long as the program is given to start.
-    std::string capture = home + "/screen.ppm", screen;
-    ppm_picture shot;
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(time_limit);
-    do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        status =
-            run_x_command(x.display, {"sh", "-c", "xwd -root -silent | xwdtopnm > " + capture});
-        screen = read_whole_file(capture);
-    } while (status == 0 && parse_ppm(screen, 0, &shot) &&
-        !close_to(shot.at(0, 0), 26, 38, 89, 8) && std::chrono::steady_clock::now() < deadline);
+    // The main menu dims the title: close it, and capture until the title's sky shows at the
+    // top-left corner.
+    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+    close_menu();
+    screen_picture shot;
+    EXPECT_TRUE(wait_for_screen(
+        x.display, [](const screen_picture& p) { return close_to(p.at(0, 0), 26, 38, 89, 8); },
+        time_limit, &shot));
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
-    ASSERT_EQ(status, 0);
-    ASSERT_TRUE(parse_ppm(screen, 0, &shot));
     ASSERT_EQ(shot.width, screen_width);
     ASSERT_EQ(shot.height, screen_height);
     // 4:3 cuts the 2:1 title at the sides only: its dusk sky along the top edge, the track's
@@ -379,17 +337,11 @@ TEST_F(program_gl_test, a_race_loads_with_its_texts_and_prints_the_eye_each_ridi
         env);
     wait_for_race();
     // Read until a dozen frames have printed, however slowly they come.
-    fcntl(game.out, F_SETFL, 0); // blocking reads
     std::string printed;
-    char buffer[4096];
-    size_t lines = 0;
-    while (lines < 12) {
-        ssize_t got = read(game.out, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        printed.append(buffer, size_t(got));
-        lines = size_t(std::count(printed.begin(), printed.end(), '\n'));
-    }
+    read_output_until(
+        &game, &printed,
+        [](const std::string& s) { return std::count(s.begin(), s.end(), '\n') >= 12; },
+        time_limit);
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -428,28 +380,18 @@ TEST_F(program_gl_test, the_hud_stands_in_its_corners_unless_hidden)
         if (hidden)
             args.push_back("--hidden-hud");
         program_process game = start_program(args, env);
-        fcntl(game.out, F_SETFL, 0); // blocking reads
         std::string stream;
-        char buffer[65536];
         size_t frame_end = 0;
-        ppm_picture frame;
+        screen_picture frame;
         auto next_frame = [&] {
-            while (!parse_ppm(stream, frame_end, &frame, &frame_end)) {
-                ssize_t got = read(game.out, buffer, sizeof buffer);
-                if (got <= 0)
-                    return false;
-                stream.append(buffer, size_t(got));
-            }
-            return true;
+            return read_output_until(
+                &game, &stream,
+                [&](const std::string& s) { return parse_ppm(s, frame_end, &frame, &frame_end); },
+                time_limit);
         };
-        ASSERT_TRUE(next_frame()) << "no frame";
-        EXPECT_EQ(run_x_command(x.display,
-                      {"sh", "-c",
-                          "xdotool windowfocus --sync $(xdotool search --name Tarnel | head -1) "
-                          "&& xdotool key Escape"}),
-            0);
-        for (int i = 0; i < 10; i++)
-            ASSERT_TRUE(next_frame());
+        // The video leaves out the main menu the game opens on.
+        for (int i = 0; i < 11; i++)
+            ASSERT_TRUE(next_frame()) << "no frame " << i;
         // The pit board's white panel, the dial's dark face below its centre with the yellow
         // gear digit in it, the map's black ground.
         const unsigned char* board = frame.at(63, 203);
@@ -487,13 +429,13 @@ TEST_F(program_gl_test, digits_choose_a_trackside_camera_with_its_ticker)
 {
     program_process game = start_program({"--track", "tracks/riverside", "--nosound"}, env);
     wait_for_race();
-    // Each picture is waited for before the next key, which a slow frame could take in too.
-    keys_then_wait(std::string(close_menu) +
-            "xdotool key Tab && sleep 0.3 && xdotool key Tab && sleep 0.3 && xdotool key s",
-        user + "/screenshot001.png");
-    keys_then_wait("xdotool key 1 && sleep 0.3 && xdotool key s", user + "/screenshot002.png");
-    program_result result = keys_then_end(
-        &game, "xdotool key 0 && sleep 0.3 && xdotool key s", user + "/screenshot003.png");
+    close_menu();
+    // Each picture is waited for before the next keys.
+    keys_then_shot("Tab Tab s", user + "/screenshot001.png");
+    keys_then_shot("1 s", user + "/screenshot002.png");
+    keys_then_shot("0 s", user + "/screenshot003.png");
+    kill(game.pid, SIGINT);
+    program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     const float row = screen_height / 40.0f; // the ticker's rows
     const int band = int(1.75f * row);       // below the names, on the cells' black ground
@@ -521,3 +463,5 @@ TEST_F(program_gl_test, digits_choose_a_trackside_camera_with_its_ticker)
         free(text);
     }
 }
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "resources/file_index.h"
 #include "resources/ripemd160.h"
 #include "support/data_folders_fixture.h"
+#include "support/deadline.h"
 #include "support/log_capture.h"
 #include "tools/marker_archive.h"
 
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -193,8 +193,7 @@ TEST(data_folders_test, the_user_folder_is_created_and_handed_to_xdg_open_as_one
     open_user_folder();
     setenv("PATH", path_before.c_str(), 1);
     EXPECT_TRUE(std::filesystem::is_directory(base + "/Tarnel"));
-    for (int wait = 0; wait < 500 && !std::filesystem::exists(record); wait++)
-        usleep(10000);
+    wait_until([&] { return std::filesystem::exists(record); }, 5);
     std::string folder = get_data_folder(0);
     EXPECT_EQ(read_test_file(record), folder.substr(0, folder.size() - 1) + "|1");
     EXPECT_FALSE(std::filesystem::exists("pwned"));

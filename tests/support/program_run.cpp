@@ -1,18 +1,19 @@
 // Starting, feeding and reaping the program and its X server.
 #include "support/program_run.h"
 
+#include "support/deadline.h"
 #include "support/file_fixture.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -136,10 +137,35 @@ program_process start_executable(const std::string& path, const std::vector<std:
     return process;
 }
 
+int start_race_server(program_process* server, const std::vector<std::string>& args, double seconds)
+{
+    std::vector<std::string> all = args;
+    all.push_back("--seconds");
+    all.push_back(std::to_string(int(seconds * time_scale())));
+    *server = start_executable(TARNEL_TEST_SERVER, all, {"ZR_HOME=" TARNEL_DATA_DIR});
+    // Its first line names the port once it is bound.
+    std::string out;
+    wait_until(
+        [&] {
+            pollfd waiting = {server->out, POLLIN, 0};
+            if (poll(&waiting, 1, 50) == 1) {
+                char buffer[256];
+                ssize_t got = read(server->out, buffer, sizeof buffer);
+                if (got <= 0)
+                    return true;
+                out.append(buffer, size_t(got));
+            }
+            return out.find('\n') != std::string::npos;
+        },
+        60);
+    int port = 0;
+    return sscanf(out.c_str(), "port %d", &port) == 1 ? port : 0;
+}
+
 program_result finish_program(program_process* process, double seconds)
 {
     program_result result;
-    auto deadline = steady::now() + std::chrono::duration<double>(seconds);
+    auto deadline = steady::now() + std::chrono::duration<double>(seconds * time_scale());
     int status = 0;
     bool ended = process->pid < 0;
     while (!ended) {
@@ -169,6 +195,21 @@ program_result finish_program(program_process* process, double seconds)
     process->out = process->err = -1;
     process->pid = -1;
     return result;
+}
+
+bool read_output_until(program_process* process, std::string* out,
+    const std::function<bool(const std::string&)>& enough, double seconds)
+{
+    // Read as fast as it comes: a full pipe holds the program up.
+    auto deadline = steady::now() + std::chrono::duration<double>(seconds * time_scale());
+    bool met = enough(*out);
+    while (!met && process->out >= 0 && steady::now() < deadline) {
+        pollfd waiting = {process->out, POLLIN, 0};
+        if (poll(&waiting, 1, 50) == 1)
+            drain(&process->out, out);
+        met = enough(*out);
+    }
+    return met;
 }
 
 program_result run_program(
@@ -221,7 +262,12 @@ int run_x_command(const std::string& display, const std::vector<std::string>& ar
     if (pid < 0)
         return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
+    bool ended = wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -233,11 +279,60 @@ std::vector<std::string> window_run_env(const std::string& home, const std::stri
 
 int wait_for_text(const std::string& path, const std::string& text, double seconds)
 {
-    auto deadline = steady::now() + std::chrono::duration<double>(seconds);
-    while (steady::now() < deadline) {
-        if (read_whole_file(path).find(text) != std::string::npos)
-            return 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
+    return wait_until(
+        [&] { return read_whole_file(path).find(text) != std::string::npos; }, seconds);
+}
+
+bool still_running(const program_process& process)
+{
+    siginfo_t info = {};
+    return waitid(P_PID, id_t(process.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == 0;
+}
+
+bool parse_ppm(const std::string& text, size_t from, screen_picture* out, size_t* end)
+{
+    int w = 0, h = 0, max = 0, used = 0;
+    if (from >= text.size() ||
+        sscanf(text.c_str() + from, "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255 ||
+        w <= 0 || h <= 0)
+        return false;
+    size_t start = from + size_t(used) + 1;
+    size_t size = size_t(w) * size_t(h) * 3;
+    if (text.size() < start + size)
+        return false;
+    out->width = w;
+    out->height = h;
+    out->rgb.assign(text, start, size);
+    if (end)
+        *end = start + size;
+    return true;
+}
+
+bool capture_screen(const std::string& display, screen_picture* out)
+{
+    program_process shot = start_executable(
+        "sh", {"-c", "xwd -root -silent | xwdtopnm 2>/dev/null"}, {"DISPLAY=" + display});
+    program_result result = finish_program(&shot, 30);
+    return result.status == 0 && parse_ppm(result.out, 0, out);
+}
+
+bool wait_for_screen(const std::string& display,
+    const std::function<bool(const screen_picture&)>& ready, double seconds, screen_picture* last)
+{
+    screen_picture picture;
+    bool met =
+        wait_until([&] { return capture_screen(display, &picture) && ready(picture); }, seconds);
+    if (last)
+        *last = picture;
+    return met;
+}
+
+int type_keys(const std::string& display, const std::string& keys)
+{
+    return run_x_command(display,
+        {"sh", "-c",
+            "w=$(xdotool search --sync --name Tarnel | head -1) && xdotool windowfocus --sync $w "
+            "&& xdotool key " +
+                keys});
 }
