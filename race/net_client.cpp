@@ -4,6 +4,7 @@
 #include "race/net_client.h"
 
 #include "bike/packed_rider_state.h"
+#include "platform/clock.h"
 #include "race/game_main.h"
 #include "race/net_receive.h"
 #include "race/race_order.h"
@@ -27,6 +28,7 @@ constexpr double handshake_interval = 1.0; // s between handshake datagrams
 constexpr double resend_interval = 0.5;    // s before an unacknowledged message goes again
 constexpr double upload_interval = 0.25;   // s between upload parts
 constexpr int state_interval = 4;          // ticks between own state datagrams
+constexpr int64_t silence_limit = 10000;   // ms without a datagram before the server counts as gone
 const char upload_part_prefix[] = "sendpart -";
 
 // Kind, client slot and connection id: the head of every client datagram.
@@ -250,12 +252,25 @@ void net_client_tick()
     net_receive();
     if (net_client.socket < 0)
         return; // the server said bye
+    // Wall time: a silent server slows the game's clock down to half speed.
+    if (net_client.last_heard >= 0 && millisecond_clock() - net_client.last_heard > silence_limit) {
+        console_print("Connection to server lost");
+        disconnect_from_server();
+        return;
+    }
     send_upload_part();
     resend_queue_head();
     if (net_client.client_state == client_racing)
         race_step();
     else
         send_handshake();
+}
+
+void disconnect_from_server()
+{
+    console_print("Disconnected\n");
+    close_socket(net_client.socket);
+    reset_net_client();
 }
 
 void queue_reliable_message(int type, const void* payload, int length)

@@ -65,6 +65,7 @@ struct net_client_state {
     int laps = 0;
     unsigned char server_track_hash[track_hash_size] = {};
     double last_handshake_send = 0; // game_clock time
+    int64_t last_heard = -1;        // millisecond_clock when the server last sent; -1 = never
     uint32_t send_sequence = 0;     // next reliable number to send
     uint32_t expected_sequence = 0; // next reliable number to take from the server
     reliable_message* send_queue = nullptr;
@@ -113,3 +114,5 @@ void reset_net_client();
 void forget_remote_riders();
 // Sends one datagram to the server; posts "sendto error (...)" when that fails. 1 when sent.
 int send_to_server(const unsigned char* datagram, int length);
+// As the server's bye: "Disconnected", the socket closed and the client reset.
+void disconnect_from_server();

@@ -4,6 +4,7 @@
 // refused or clamped before use.
 #include "race/net_receive.h"
 
+#include "platform/clock.h"
 #include "race/net_client.h"
 #include "race/net_reliable.h"
 #include "race/race_restart.h"
@@ -314,13 +315,6 @@ void take_ack(uint32_t sequence)
     free(head);
 }
 
-void disconnect()
-{
-    console_print("Disconnected\n");
-    close_socket(net_client.socket);
-    reset_net_client();
-}
-
 void handle_datagram(const unsigned char* d, int length)
 {
     int kind = d[0];
@@ -369,7 +363,7 @@ void handle_datagram(const unsigned char* d, int length)
         }
         break;
     case net_leave:
-        disconnect();
+        disconnect_from_server();
         break;
     case net_text:
         datagram_text(d, length, 1, text);
@@ -398,6 +392,9 @@ void net_receive()
         if (n == 0 || !from_server(from))
             continue;
         handle_datagram(buffer, n);
+        // Stamped after the handling, so the track load a start datagram brings is not silence.
+        if (net_client.socket >= 0)
+            net_client.last_heard = millisecond_clock();
     }
 }
 

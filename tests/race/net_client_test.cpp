@@ -19,6 +19,7 @@
 #include "resources/little_endian.h"
 #include "resources/stream.h"
 #include "support/data_folders_fixture.h"
+#include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/net_fixture.h"
 
@@ -731,6 +732,70 @@ TEST_F(net_protocol_test, leaving_sends_the_9_byte_leave_and_resets_the_client)
     EXPECT_TRUE(sent_by_client(net_leave).empty());
     EXPECT_TRUE(new_console_lines().empty());
     EXPECT_EQ(net_client.client_state, client_contacting);
+}
+
+} // namespace
+
+namespace {
+
+// The wall clock the silence is measured on; ride moves it on with every tick.
+struct silence_test : net_protocol_test {
+    void SetUp() override
+    {
+        net_protocol_test::SetUp();
+        install_fake_clock(5000);
+    }
+    void TearDown() override
+    {
+        restore_system_clock();
+        net_protocol_test::TearDown();
+    }
+    void ride(int ticks)
+    {
+        for (int i = 0; i < ticks; i++) {
+            fake_time_us += 1000000 / ticks_per_second;
+            race_tick_once();
+        }
+    }
+};
+
+TEST_F(silence_test, a_server_stopped_mid_race_is_lost_after_10_s_and_the_race_goes_on_offline)
+{
+    start_server();
+    ASSERT_TRUE(run_until_state(client_racing));
+    int own = net_client.client_slot;
+    ride(12 * ticks_per_second); // a server that talks is never lost
+    ASSERT_GE(net_client.socket, 0);
+    new_console_lines();
+
+    server.reset();
+    int64_t heard = net_client.last_heard;
+    while (fake_time_us / 1000 + 8 < heard + 10000)
+        ride(1);
+    EXPECT_GE(net_client.socket, 0) << "lost before 10 s of silence";
+    EXPECT_TRUE(new_console_lines().empty());
+    ride(2);
+    EXPECT_EQ(new_console_lines(),
+        (std::vector<std::string>{"Connection to server lost", "Disconnected\n"}));
+    EXPECT_EQ(net_client.socket, -1);
+    EXPECT_EQ(net_client.server_address, nullptr);
+    EXPECT_EQ(net_client.last_server_tick, 0); // no ping line, no server clock to follow
+    int before = race_tick;
+    ride(8);
+    EXPECT_EQ(race_tick, before + 8); // the world steps on without a server
+    EXPECT_NE(rider_slots[own], nullptr);
+}
+
+TEST_F(silence_test, a_server_that_never_answered_is_contacted_on_and_never_lost)
+{
+    test_server_options o;
+    o.answer = false;
+    start_server(o);
+    ride(12 * ticks_per_second);
+    EXPECT_GE(net_client.socket, 0);
+    EXPECT_EQ(net_client.client_state, client_contacting);
+    auto lines = new_console_lines();
+    EXPECT_EQ(lines, std::vector<std::string>(12, "Contacting server\n"));
 }
 
 } // namespace
