@@ -238,6 +238,9 @@ int act_connect(const char*, int, float, const char* text)
     static const char link_prefix[] = "tarnel:";
     if (text && strncmp(text, link_prefix, sizeof link_prefix - 1) == 0)
         text += sizeof link_prefix - 1;
+    // The Multiplayer page shows the address in use.
+    if (text)
+        set_text_field(&server_name_field, text);
     return net_client.server_address = intern_or_null(text), go_on;
 }
 int act_password(const char*, int, float, const char* text)

@@ -9,7 +9,9 @@
 console_ring_state console_ring = {};
 
 namespace {
-constexpr double shown_after_post = 2.0;
+// A line stays at least as long after its post as each later line gets, so a reason followed
+// at once by routine lines (a refusal, then "Disconnected") can still be read.
+constexpr double shown_after_post = 5.0;
 constexpr double shown_per_line = 5.0;
 } // namespace
 

@@ -38,6 +38,7 @@ void reset_parsed_values()
     draw_fps = draw_time = draw_render_stats = 0;
     draw_ping = 1;
     net_client.server_address = net_client.password = nullptr;
+    set_text_field(&server_name_field, "localhost");
     net_client.fake_lag = 0;
     net_client.fake_loss = 0;
 }
@@ -113,7 +114,11 @@ TEST(command_line_test, argument_lists_give_their_settings_status_and_messages)
         {{"--chase-center", "1 ,2,3"}, 1, "Bad arg for --chase-center\n", [] { return true; }},
         {{"--chase-center"}, 1, "Bad arg for --chase-center\n", [] { return true; }},
         {{"--connect", "tarnel:race.example:19800"}, go_on, "",
-            [] { return same(net_client.server_address, "race.example:19800"); }},
+            [] {
+                // The Multiplayer page's Server field shows the address in use.
+                return same(net_client.server_address, "race.example:19800") &&
+                    strcmp(server_name_field.buffer, "race.example:19800") == 0;
+            }},
         {{"--connect=host"}, go_on, "", [] { return same(net_client.server_address, "host"); }},
         {{"--password", "s3cret"}, go_on, "", [] { return same(net_client.password, "s3cret"); }},
         {{"--track", "tracks/a", "--track"}, go_on, "", [] { return !launch.track_name; }},

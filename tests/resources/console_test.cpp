@@ -92,13 +92,13 @@ TEST_F(console_test, visible_count_follows_message_lines)
     EXPECT_EQ(console_ring.visible_count, 5);
 }
 
-TEST_F(console_test, lines_stay_two_seconds_then_leave_one_every_five)
+TEST_F(console_test, lines_stay_five_seconds_then_leave_one_every_five)
 {
     message_lines = 5;
     game_clock = 10.0;
     for (int i = 0; i < 3; i++)
         console_print("x");
-    EXPECT_DOUBLE_EQ(console_ring.show_until, 12.0);
+    EXPECT_DOUBLE_EQ(console_ring.show_until, 15.0);
 
     struct Step {
         double clock;
@@ -106,9 +106,9 @@ TEST_F(console_test, lines_stay_two_seconds_then_leave_one_every_five)
         double show_until;
     };
     const Step steps[] = {
-        {11.0, 3, 12.0}, {12.0, 3, 12.0},                  // not yet past the deadline
-        {12.5, 2, 17.5}, {13.0, 2, 17.5},                  // one line leaves, next in 5 s
-        {17.6, 1, 22.6}, {22.7, 0, 27.7}, {30.0, 0, 27.7}, // nothing left to hide
+        {12.5, 3, 15.0}, {15.0, 3, 15.0},                  // not yet past the deadline
+        {15.5, 2, 20.5}, {16.0, 2, 20.5},                  // one line leaves, next in 5 s
+        {20.6, 1, 25.6}, {25.7, 0, 30.7}, {33.0, 0, 30.7}, // nothing left to hide
     };
     for (const Step& s : steps) {
         game_clock = s.clock;
@@ -116,11 +116,17 @@ TEST_F(console_test, lines_stay_two_seconds_then_leave_one_every_five)
         EXPECT_EQ(console_ring.visible_count, s.visible) << s.clock;
         EXPECT_DOUBLE_EQ(console_ring.show_until, s.show_until) << s.clock;
     }
-    // A new post pushes the deadline back to 2 s.
-    game_clock = 31.0;
-    console_print("again");
+    // A new post pushes the deadline back to 5 s: a reason followed at once by another line is
+    // still on screen 5 s later.
+    game_clock = 40.0;
+    console_print("reason");
+    console_print("routine");
+    game_clock = 44.9;
+    age_console_lines();
+    EXPECT_EQ(console_ring.visible_count, 2);
+    game_clock = 45.1;
+    age_console_lines();
     EXPECT_EQ(console_ring.visible_count, 1);
-    EXPECT_DOUBLE_EQ(console_ring.show_until, 33.0);
 }
 
 TEST_F(console_test, clear_empties_every_line)
