@@ -39,6 +39,7 @@ struct demo_session {
     int first_tick;  // of the first state block read; -1 until then
     int tick_offset; // added to every tick read; the time trial's ghost plays at its own
     const char* file_to_play; // path or "@" name; null: the default file
+    int end_shown;            // "End of demo" was posted since the last data read
 };
 
 // One rider of the played file, in header order.

@@ -4,7 +4,6 @@
 
 #include "bike/engine_sound.h"
 #include "bike/packed_rider_state.h"
-#include "platform/log.h"
 #include "race/demo_header.h"
 #include "race/race_order.h"
 #include "race/state_history.h"
@@ -13,6 +12,7 @@
 #include "resources/little_endian.h"
 #include "resources/stream.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -23,8 +23,19 @@ constexpr int block_read_ahead = 64; // ticks: half a second
 constexpr int frame_read_ahead = 8;
 const char* const default_demo = "@demos/default.zrdemo";
 const char* const fast_lap_demo = "fastlap.zrdemo";
+const char* const end_of_demo = "End of demo";
 
 bool tick_in_range(long long t) { return t >= 0 && t <= demo_tick_limit; }
+
+// Once the riders have run through the data read, the player is told; the ghost of a time trial
+// ends with every lap and says nothing.
+void show_end_of_demo()
+{
+    if (demo.end_shown || time_trial_active)
+        return;
+    demo.end_shown = 1;
+    console_print(end_of_demo);
+}
 
 bool listed_track(const char* name)
 {
@@ -103,8 +114,11 @@ void play_blocks()
             // At the end: the next tick tries again from the same place.
             if (demo.next_block_offset <= 0xffffffffLL)
                 stream_seek(in, uint32_t(demo.next_block_offset));
+            if (race_tick >= demo.read_tick)
+                show_end_of_demo();
             return;
         }
+        demo.end_shown = 0;
         long long length = load_u32_le(head) ^ demo.last_read_length;
         long long tick = load_u32_le(head + 4);
         int type = head[8];
@@ -154,8 +168,10 @@ void play_frames()
             if (stream_read(demo.playback, state.bytes, uint32_t(size)) == size) {
                 add_state_to_history(s, &state, demo.read_tick);
                 engine_sounds[s].volume_factor = 1;
+                demo.end_shown = 0;
             } else {
                 engine_sounds[s].volume_factor = 0;
+                show_end_of_demo();
             }
         }
         unsigned char scrap[packed_state_size];
@@ -194,7 +210,9 @@ int open_demo_for_playback()
         !listed_track(demo.track_name))
         fault = "its track is not installed";
     if (fault) {
-        log_printf("Can't play demo %.900s: %s\n", name.c_str(), fault);
+        char line[1024];
+        snprintf(line, sizeof line, "Can't play demo %.900s: %s\n", name.c_str(), fault);
+        console_print(line);
         demo.track_name = nullptr;
         forget_demo_riders();
         close_demo_playback();
@@ -205,6 +223,7 @@ int open_demo_for_playback()
     demo.read_tick = 1;
     demo.first_tick = -1;
     demo.tick_offset = 0;
+    demo.end_shown = 0;
     race_time_ticks = time_limit;
     race_extra_laps = laps;
     race_start_tick = start_tick;

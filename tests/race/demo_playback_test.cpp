@@ -16,6 +16,7 @@
 #include "race/race_restart.h"
 #include "race/state_history.h"
 #include "race/world_step.h"
+#include "resources/console.h"
 #include "support/demo_fixture.h"
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
@@ -47,6 +48,12 @@ class demo_playback_test : public demo_race_test {
         return entries.empty() ? -1 : entries.begin()->first;
     }
 };
+
+std::string newest_console_line()
+{
+    int newest = (console_ring.next_line + console_line_count - 1) % console_line_count;
+    return console_ring.lines[newest];
+}
 
 std::string rider_lines(const char* bike, const char* number, const char* name)
 {
@@ -102,6 +109,9 @@ TEST_F(demo_playback_test, headers_are_read_as_far_as_they_are_sound)
         if (!plays) {
             EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.name << log;
             EXPECT_NE(log.find("Can't play demo"), std::string::npos) << c.name;
+            // The refusal is a console line, so the overlay shows it too.
+            EXPECT_EQ(newest_console_line().rfind("Can't play demo " + demo_path + ": ", 0), 0u)
+                << c.name;
             EXPECT_EQ(demo.playback, nullptr) << c.name;
             EXPECT_EQ(demo.track_name, nullptr) << c.name;
             continue;
@@ -331,6 +341,57 @@ TEST_F(demo_playback_test, old_files_give_a_state_a_tick_and_fall_silent_at_thei
     }
     close_demo_playback();
     EXPECT_EQ(history_state_version, history_default_version);
+}
+
+// A replay that runs out of data says so once, when its riders have passed their last states:
+// a whole recording, one cut inside a block, and an old file.
+TEST_F(demo_playback_test, the_end_of_the_data_is_posted_once)
+{
+    record_to_file(400);
+    parsed_demo file = parse_demo(recorded);
+    const demo_block& last = file.blocks.back();
+    const demo_block& middle = file.blocks[file.blocks.size() / 2];
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int last_tick; // of the last block begun; -1: an old file
+    };
+    const Case cases[] = {
+        {"whole", recorded, int(last.tick)},
+        {"cut inside a block", recorded.substr(0, size_t(middle.offset) + 9 + 30),
+            int(middle.tick)},
+        {"old", old_demo_file(5, {"kx125"}, 300), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = temporary_path("end.zrdemo");
+        write_whole_file(path, c.bytes);
+        play(path);
+        int mark = console_ring.next_line, posted_at = -1;
+        for (int t = 0; t < 600; t++) {
+            step_world();
+            for (; mark != console_ring.next_line; mark = (mark + 1) % console_line_count) {
+                EXPECT_STREQ(console_ring.lines[mark], "End of demo");
+                EXPECT_EQ(posted_at, -1) << "posted again at " << race_tick;
+                posted_at = race_tick;
+            }
+        }
+        ASSERT_NE(posted_at, -1);
+        if (c.last_tick >= 0) {
+            EXPECT_GE(posted_at, c.last_tick);
+            EXPECT_LE(posted_at, c.last_tick + 1);
+        }
+    }
+    // A time trial's ghost ends with every lap: nothing to tell.
+    std::string path = temporary_path("ghost.zrdemo");
+    write_whole_file(path, recorded);
+    play(path);
+    time_trial_active = 1;
+    int mark = console_ring.next_line;
+    for (int t = 0; t < 600; t++)
+        step_world();
+    time_trial_active = 0;
+    EXPECT_EQ(console_ring.next_line, mark);
 }
 
 // Blocks made by hand around a recorded race's first blocks.
