@@ -283,13 +283,20 @@ void restart_warped_race()
         robot_skill_choice.current);
 }
 
-// A key binding gets its key's code, an axis binding its axis.
+// A key binding gets its key's code, an axis binding its axis. A key name the platform does not
+// know would leave the control dead and be written back: the binding keeps its default key.
 void open_binding(key_binding* binding)
 {
-    if (binding->key_name)
+    if (binding->key_name &&
+        !control_code_by_name(game_display, &binding->key_code, binding->key_name)) {
+        log_printf("Unknown key '%.100s' for %s, keeping '%s'\n", binding->key_name, binding->label,
+            binding->default_key);
+        binding->key_name = binding->default_key;
+        binding->key_code = 0;
         control_code_by_name(game_display, &binding->key_code, binding->key_name);
-    else if (binding->axis_name)
+    } else if (binding->axis_name) {
         binding->axis = open_axis(game_display, binding->axis_name);
+    }
 }
 
 void close_binding_axis(key_binding* binding)

@@ -444,8 +444,13 @@ void dispatch_event(int code, int pressed)
         return;
     }
     if (pressed && code == menu_keys[menu_esc]) {
-        menu_screen = menu_screen < 0 ? 0 : -1;
         menu_focus = 0;
+        // The press that closes a menu goes no further, whatever else is bound to it.
+        if (menu_screen >= 0) {
+            menu_screen = -1;
+            return;
+        }
+        menu_screen = 0;
     }
     if (menu_screen >= 0) {
         if (pressed)

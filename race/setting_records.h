@@ -57,6 +57,7 @@ struct key_binding {
     float axis_offset;
     float axis_scale; // its sign is the direction of the axis that drives the control
     widget_rect rect;
+    const char* default_key; // the key it has without a configuration
 };
 
 // Records as their tables define them: label, default and range.
@@ -76,7 +77,7 @@ constexpr slider_widget make_slider(
 
 constexpr key_binding make_binding(const char* label, const char* name)
 {
-    return {label, name, 0, nullptr, nullptr, 0.0f, 1.0f, {}};
+    return {label, name, 0, nullptr, nullptr, 0.0f, 1.0f, {}, name};
 }
 
 // The first name equal to text (case matters) becomes current: 1, else 0 and no change.

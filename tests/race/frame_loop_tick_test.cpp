@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "bike/rider_accessors.h"
 #include "bike/rider_contacts.h"
@@ -15,6 +16,7 @@
 #include "presentation/menu_state.h"
 #include "race/command_line.h"
 #include "race/demo_files.h"
+#include "race/frame_capture.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/net_client.h"
@@ -23,6 +25,7 @@
 #include "race/settings.h"
 #include "race/start_settings.h"
 #include "race/world_step.h"
+#include "resources/console.h"
 #include "support/fake_clock.h"
 #include "support/sample_race.h"
 #include "terrain/terrain_data.h"
@@ -175,6 +178,45 @@ TEST_F(frame_loop_tick_test, esc_opens_the_main_page_and_closes_it_again)
     EXPECT_EQ(menu_screen, -1);
 }
 
+// Through the event ring: the Esc that closes a menu is not also a game key, whatever command
+// is bound to Esc as well.
+TEST_F(frame_loop_tick_test, the_esc_that_closes_a_menu_goes_no_further)
+{
+    restart({{0, lineup_robot}});
+    int saved_counter = screenshot_counter;
+    take_pending_screenshot(0, 0); // none asked for before
+    struct Case {
+        const char* name;
+        key_binding* binding;
+        std::function<bool()> acted;
+    };
+    const Case cases[] = {
+        {"Pause", &pause_binding, [] { return paused != 0; }},
+        {"Chat", &chat_binding, [] { return menu_screen == 16; }},
+        {"Screenshot", &screenshot_binding,
+            [] {
+                int before = console_ring.next_line;
+                take_pending_screenshot(0, 0); // posts "Saved ..." when one was asked for
+                return console_ring.next_line != before;
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        key_binding saved = *c.binding;
+        c.binding->key_code = menu_keys[menu_esc];
+        menu_screen = 0;
+        push_event(game_display, menu_keys[menu_esc], 1, 0, 0);
+        push_event(game_display, menu_keys[menu_esc], 0, 0, 0);
+        tick();
+        EXPECT_EQ(menu_screen, -1);
+        EXPECT_FALSE(c.acted());
+        *c.binding = saved;
+        paused = 0;
+        menu_screen = -1;
+    }
+    screenshot_counter = saved_counter;
+}
+
 TEST_F(frame_loop_tick_test, chat_opens_the_console_page)
 {
     restart({{0, lineup_robot}});
@@ -305,6 +347,30 @@ TEST_F(frame_loop_tick_test, a_capture_binds_a_named_key_and_esc_cancels_it)
     EXPECT_EQ(throttle_binding.key_code, code);
     EXPECT_EQ(menu_screen, -1); // the esc went nowhere else
     throttle_binding = saved;
+}
+
+// A key name read from the configuration that the platform does not know leaves the control
+// on its default key, which is then what the configuration gets back.
+TEST_F(frame_loop_tick_test, a_binding_to_an_unknown_key_keeps_its_default)
+{
+    key_binding saved = throttle_binding;
+    const struct {
+        const char* configured;
+        const char* kept;
+    } cases[] = {{"nosuchkey", "x"}, {"", "x"}, {"q", "q"}, {"x", "x"}};
+    for (const auto& c : cases) {
+        close_loop_input();
+        throttle_binding.key_name = c.configured;
+        throttle_binding.key_code = 0;
+        open_loop_input();
+        EXPECT_STREQ(throttle_binding.key_name, c.kept) << c.configured;
+        int code = 0;
+        ASSERT_TRUE(control_code_by_name(game_display, &code, c.kept));
+        EXPECT_EQ(throttle_binding.key_code, code) << c.configured;
+    }
+    close_loop_input();
+    throttle_binding = saved;
+    open_loop_input();
 }
 
 TEST_F(frame_loop_tick_test, closing_the_window_asks_to_quit)
