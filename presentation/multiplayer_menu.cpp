@@ -35,6 +35,8 @@ button_widget restart_button = {"Request Restart", {}};
 
 bool connected() { return net_client.socket >= 0; }
 
+bool racing_online() { return connected() && net_client.client_state == client_racing; }
+
 bool is_key(int code, int key) { return code == menu_keys[key]; }
 
 void close_menu()
@@ -100,7 +102,8 @@ void draw_rider_table()
 {
     static multiplayer_rider_line riders[rider_slot_count];
     int count = list_multiplayer_riders(riders);
-    if (!have_gl_context())
+    // Not even the header while no online race runs.
+    if (!racing_online() || !have_gl_context())
         return;
     glPushMatrix();
     glTranslatef(1.333333f, -10, 0);
@@ -139,13 +142,13 @@ void remember_server_name()
         memmove(server_name_history[1], server_name_history[0],
             sizeof server_name_history[0] * (server_history_count - 1));
         snprintf(server_name_history[0], sizeof server_name_history[0], "%s", text);
+        history_index = -1;
     }
-    history_index = -1;
 }
 
 int list_multiplayer_riders(multiplayer_rider_line out[rider_slot_count])
 {
-    if (!connected() || net_client.client_state != client_racing)
+    if (!racing_online())
         return 0;
     int count = 0;
     for (int s = 0; s < rider_slot_count; s++) {

@@ -28,7 +28,7 @@ enum {
 };
 
 enum { hardware_copy = 1, hardware_direct = 2 }; // Terrain Rendering Method entries
-constexpr int longest_history_entry = server_history_size - 2;
+constexpr int longest_history_entry = server_history_size - 1; // as the Server field holds
 
 constexpr setting_key special_key(const char* key, int special)
 {

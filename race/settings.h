@@ -53,7 +53,7 @@ extern std::array<choice_widget, gate_choice_count> gate_choices;
 extern text_field_widget server_name_field; // "Server"
 // Earlier server addresses, newest first; empty entries are "".
 constexpr int server_history_count = 16;
-constexpr int server_history_size = 128; // 126 characters are kept
+constexpr int server_history_size = 128; // 127 characters, the Server field's capacity
 extern char server_name_history[server_history_count][server_history_size];
 
 // Key bindings: the twelve riding controls, then the eight that act on presses only.

@@ -62,6 +62,26 @@ TEST_F(multiplayer_menu_test, the_history_keeps_one_entry_per_address_and_sixtee
     reset_net_client();
 }
 
+// Connect puts the walk back to the newest entry only when it added one.
+TEST_F(multiplayer_menu_test, connect_keeps_the_history_position_when_nothing_is_added)
+{
+    strcpy(server_name_history[0], "b:2");
+    strcpy(server_name_history[1], "a:1");
+    const struct {
+        const char* text;
+        int index_before;
+        int index_after;
+    } cases[] = {{"a:1", 1, -1}, {"b:2", 1, 1}, {"", 1, 1}};
+    for (const auto& c : cases) {
+        history_index = c.index_before;
+        connect_to(c.text);
+        EXPECT_EQ(history_index, c.index_after) << c.text;
+        net_client.server_address = nullptr;
+        strcpy(server_name_history[0], "b:2");
+        strcpy(server_name_history[1], "a:1");
+    }
+}
+
 TEST_F(multiplayer_menu_test, page_up_and_down_walk_the_history)
 {
     const char* entries[3] = {"c:3", "b:2", "a:1"};

@@ -6,10 +6,12 @@
 
 #include <vector>
 
+#include "platform/udp_socket.h"
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
 #include "race/frame_loop.h"
+#include "race/net_client.h"
 #include "race/settings.h"
 #include "support/gl_test_window.h"
 
@@ -99,6 +101,34 @@ TEST_F(setup_pages_gl_test, hovering_moves_the_focus_and_a_click_on_a_track_sets
     pointer_x = (brake_torque_slider.track_x0 + brake_torque_slider.track_x1) / 2;
     menu_key_event(8192);
     EXPECT_NEAR(brake_torque_slider.value, 250, 10); // the middle of 0-500, on the step grid
+}
+
+// The riders' table, header and all, is drawn only while racing online: where the racing page
+// differs from the page of a client still contacting, the page without a connection looks as
+// the contacting one does.
+TEST_F(setup_pages_gl_test, the_rider_table_shows_only_while_racing_online)
+{
+    int socket = open_udp_socket();
+    ASSERT_GE(socket, 0);
+    net_client.socket = socket;
+    net_client.client_state = client_contacting;
+    draw(page_multiplayer, 0);
+    std::vector<unsigned char> contacting = frame;
+    net_client.client_state = client_racing;
+    draw(page_multiplayer, 0);
+    std::vector<unsigned char> racing = frame;
+    close_socket(socket);
+    reset_net_client();
+    draw(page_multiplayer, 0);
+    int table_pixels = 0, differing = 0;
+    for (size_t i = 0; i < frame.size(); i++) {
+        if (racing[i] == contacting[i])
+            continue;
+        table_pixels++;
+        differing += frame[i] != contacting[i];
+    }
+    EXPECT_GT(table_pixels, 100);
+    EXPECT_EQ(differing, 0);
 }
 
 } // namespace

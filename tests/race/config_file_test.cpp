@@ -259,14 +259,14 @@ TEST_F(config_test, gates_history_video_mode_and_track)
 {
     read("slot00=Robot (2 stroke)\nslot39=Human\nslot40=Robot\nslot5=Robot\nslot19=robot\n"
          "server_name_hist00=" +
-        std::string(126, 's') + "\nserver_name_hist01=" + std::string(127, 't') +
+        std::string(127, 's') + "\nserver_name_hist01=" + std::string(128, 't') +
         "\nserver_name_hist16=x\n"
         "video_mode=Windowed\ntrack=tracks/zz\n");
     EXPECT_EQ(gate_choices[0].current, 3);
     EXPECT_EQ(gate_choices[39].current, 1);
     EXPECT_EQ(gate_choices[5].current, 0);
     EXPECT_EQ(gate_choices[19].current, 1); // the default Human stays
-    EXPECT_EQ(strlen(server_name_history[0]), 126u);
+    EXPECT_EQ(strlen(server_name_history[0]), 127u); // the Server field's whole capacity
     EXPECT_STREQ(server_name_history[1], "");
     EXPECT_EQ(video_mode_choice.current, video_mode_windowed);
     EXPECT_STREQ(configured_track_name, "tracks/zz");
@@ -276,6 +276,20 @@ TEST_F(config_test, gates_history_video_mode_and_track)
     EXPECT_NE(text.find("\ntrack=tracks/a\n"), std::string::npos);
     EXPECT_NE(text.find("\nslot17=Robot\nslot18=Robot\nslot19=Human\n"), std::string::npos);
     EXPECT_NE(text.find("\nvideo_mode=Windowed\n"), std::string::npos);
+}
+
+// The Multiplayer page keeps an address as long as its Server field holds; the next start
+// reads it back.
+TEST_F(config_test, a_server_address_of_the_fields_whole_capacity_survives_a_restart)
+{
+    std::string saved = server_name_history[0];
+    std::string address(size_t(server_name_field.capacity), 'a');
+    snprintf(server_name_history[0], server_history_size, "%s", address.c_str());
+    std::string text = written();
+    server_name_history[0][0] = 0;
+    read(text);
+    EXPECT_EQ(server_name_history[0], address);
+    snprintf(server_name_history[0], server_history_size, "%s", saved.c_str());
 }
 
 TEST_F(config_test, hostile_files_leave_the_settings_sound)
@@ -300,7 +314,7 @@ TEST_F(config_test, hostile_files_leave_the_settings_sound)
         }
         ASSERT_TRUE(message_lines >= 0 && message_lines <= 1000);
         for (auto& entry : server_name_history)
-            ASSERT_LT(strlen(entry), 127u);
+            ASSERT_LT(strlen(entry), 128u);
     }
     // A NUL ends the value.
     laps_slider.value = 5;
