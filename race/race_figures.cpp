@@ -31,9 +31,16 @@ int gap_ticks(const race_order_entry& e, const race_order_entry& r)
 {
     long long te = e.last_gate_tick, tr = r.last_gate_tick;
     if (e.progress != r.progress) {
-        int g = (e.progress < r.progress ? e.progress : r.progress) - 1;
+        bool e_ahead = e.progress > r.progress;
+        int g = (e_ahead ? r.progress : e.progress) - 1;
         te = time_at_gate(e, g);
         tr = time_at_gate(r, g);
+        // The one behind was first through that gate and has been passed since: it trails by at
+        // least the time since the other went through its next gate, which it has yet to reach.
+        if (te > 0 && tr > 0 && (e_ahead ? tr < te : tr > te)) {
+            te = e_ahead ? time_at_gate(e, g + 1) : race_tick;
+            tr = e_ahead ? race_tick : time_at_gate(r, g + 1);
+        }
     }
     return te > 0 && tr > 0 ? int(tr - te) : 0;
 }

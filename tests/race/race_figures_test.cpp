@@ -48,6 +48,32 @@ TEST_F(race_figures_test, GapsAgainstTheRiderAheadAndTheLeadersLead)
     EXPECT_EQ(listed_gap_ticks(race_order, race_order_count, 0), 0);
 }
 
+// A rider first through a gate that crashes and is passed before its next gate is behind: its
+// gap is never a lead, nor is the passing rider's lead over it negative.
+TEST_F(race_figures_test, APassedRiderTrailsByTheTimeSinceTheOtherPassedItsNextGate)
+{
+    int saved_tick = race_tick;
+    race_tick = 900;
+    field.ride(0, slot_robot, "1", {100, 200, 300, 400});
+    field.ride(1, slot_robot, "2", {110, 140}); // through gate 1 first, stuck since
+    field.ride(2, slot_robot, "3", {120, 150, 500});
+    field.order({0, 2, 1});
+    struct {
+        int i;
+        int gap;
+    } cases[] = {
+        {0, 200}, // the leader's lead at gate 2, the last both passed, as before
+        {1, -200},
+        {2, -400}, // rider 3 went through gate 2 at 500; rider 2 has not reached it by 900
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(listed_gap_ticks(race_order, race_order_count, c.i), c.gap) << c.i;
+    // The passing rider's lead over the stuck one, and the ticker's gap to the leader.
+    EXPECT_EQ(gap_ticks(race_order[1], race_order[2]), 400);
+    EXPECT_EQ(gap_ticks(race_order[2], race_order[0]), -600);
+    race_tick = saved_tick;
+}
+
 TEST_F(race_figures_test, LeaderLapsNeedAListedRiderAndACourseWithLaps)
 {
     field.ride(0, slot_robot, "1", std::vector<int>(7, 100));
