@@ -1,10 +1,12 @@
 // The tarnel program joining the tests' race server program, as a player runs it with
 // --connect: the handshake and the race in its log, a port nobody listens on contacted once a
-// second, and the password never written anywhere.
+// second, the password never written anywhere; and on screen, a refused track's reason and a
+// server that stops mid-race.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
 #include "support/program_run.h"
+#include "support/screen_text.h"
 
 namespace {
 
@@ -103,6 +106,97 @@ TEST_F(net_program_gl_test, a_port_nobody_listens_on_is_contacted_once_a_second)
     EXPECT_GE(took, std::chrono::milliseconds(2900)) << "contacted more often than once a second";
     EXPECT_EQ(log.find("sendto error"), std::string::npos);
     EXPECT_EQ(log.find("Sending client info"), std::string::npos);
+}
+
+// On a screen of the overlay fixture's size, so its message overlay can be read.
+struct net_screen_gl_test : testing::Test {
+    own_x_server x{1024, 1024};
+    std::string home = make_temporary_folder("home");
+    std::vector<std::string> env;
+    program_process server;
+    program_process game;
+    std::string address;
+    void SetUp() override
+    {
+        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+        env = window_run_env(home, x.display);
+        int port = start_race_server(&server, {}, 3 * time_limit);
+        ASSERT_GT(port, 0);
+        address = "127.0.0.1:" + std::to_string(port);
+    }
+    void TearDown() override
+    {
+        if (server.pid > 0) {
+            kill(server.pid, SIGTERM);
+            finish_program(&server, 10);
+        }
+    }
+    // Screens until one shows all the texts in its overlay, up to seconds; whether one did.
+    bool wait_for_overlay(
+        const std::vector<std::string>& texts, double seconds, screen_picture* shown = nullptr)
+    {
+        return wait_for_screen(
+            x.display,
+            [&](const screen_picture& screen) {
+                for (const std::string& text : texts)
+                    if (!overlay_shows(screen, text))
+                        return false;
+                return true;
+            },
+            seconds, shown);
+    }
+    program_result quit()
+    {
+        kill(game.pid, SIGINT);
+        return finish_program(&game, time_limit);
+    }
+};
+
+// A track that differs from the server's is refused, and the player reads why: the reason is
+// on screen together with the lines that follow it.
+TEST_F(net_screen_gl_test, a_refused_track_shows_its_reason_on_screen)
+{
+    // The per-user folder's statues stand in for the track's own: a blank line more changes the
+    // track's digest and nothing that loads.
+    std::string folder = home + "/Tarnel/tracks/riverside";
+    std::filesystem::create_directories(folder);
+    write_whole_file(folder + "/statues",
+        read_whole_file(TARNEL_DATA_DIR "/tracks/riverside/statues") + "\n");
+    game = start_program({"--connect", address, "--nosound"}, env);
+    const std::string reason =
+        "Client track modified - does not match server's track (tracks/riverside)";
+    bool shown = wait_for_overlay({reason, "Disconnected"}, time_limit);
+    program_result result = quit();
+    EXPECT_TRUE(shown) << "the reason never showed beside Disconnected";
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(read_whole_file(home + "/Tarnel/lastlog.txt").find(reason), std::string::npos);
+}
+
+// Racing on the server when it stops: 10 s later the game says the connection is lost, the
+// ping line goes and the race rides on offline.
+TEST_F(net_screen_gl_test, a_server_stopped_mid_race_is_reported_lost_within_15_s)
+{
+    game = start_program({"--connect", address, "--nosound"}, env);
+    // The race's length is posted once the server's clock has come, and the ping line stands.
+    ASSERT_TRUE(wait_for_overlay({"3 laps", "Ping - "}, time_limit));
+    kill(server.pid, SIGKILL);
+    finish_program(&server, 10);
+    server.pid = -1;
+    auto stopped = std::chrono::steady_clock::now();
+    screen_picture lost;
+    bool shown = wait_for_overlay({"Connection to server lost"}, 60, &lost);
+    auto took = std::chrono::steady_clock::now() - stopped;
+    program_result result = quit();
+    ASSERT_TRUE(shown) << "no loss shown";
+    // The silence is measured on the wall clock, so this holds on a busy machine too.
+    EXPECT_LE(took, std::chrono::seconds(15));
+    EXPECT_GE(took, std::chrono::seconds(9)) << "lost before 10 s of silence";
+    EXPECT_FALSE(overlay_shows(lost, "Ping - "));
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string log = read_whole_file(home + "/Tarnel/lastlog.txt");
+    size_t at = log.find("Connection to server lost\n");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.find("Disconnected\n", at), std::string::npos);
 }
 
 } // namespace

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int window_side = 1024;
 
+} // namespace
+
 zepl_display* overlay_window()
 {
     static zepl_display* display = nullptr;
@@ -25,8 +27,6 @@ zepl_display* overlay_window()
     }
     return display;
 }
-
-} // namespace
 
 std::ostream& operator<<(std::ostream& out, const rgb& c)
 {

@@ -6,6 +6,11 @@
 
 #include <ostream>
 
+struct zepl_display;
+
+// The 1024 x 1024 window, opened on first use; null when no window opens.
+zepl_display* overlay_window();
+
 struct rgb {
     int r, g, b;
     bool operator==(const rgb&) const = default;

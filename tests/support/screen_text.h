@@ -1,0 +1,11 @@
+// Reading what the running game shows in its message overlay: a line of text looked for among
+// the overlay's first lines of a captured screen (capture_screen, program_run.h), by its likeness
+// to the same text drawn by the game's own text code.
+#pragma once
+#include <string>
+
+#include "support/program_run.h"
+
+// 1 when one of the first lines of the statistics overlay on a 1024 x 1024 screen of the game
+// begins with this text (the statistics lines and the console lines share those lines).
+int overlay_shows(const screen_picture& screen, const std::string& text);
