@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +21,23 @@ namespace {
 
 constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 const char password[] = "hunter2";
+
+double seconds_since_boot()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The "[h:mm:ss.cc] " stamp of the log line that holds the text at `at`, in seconds.
+double stamp_of_line_at(const std::string& log, size_t at)
+{
+    size_t start = log.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    int h = 0, m = 0, s = 0, c = 0;
+    if (sscanf(log.c_str() + start, "[%d:%d:%d.%d]", &h, &m, &s, &c) != 4)
+        return -1;
+    return h * 3600.0 + m * 60 + s + c / 100.0;
+}
 
 struct net_program_gl_test : testing::Test {
     own_x_server x{320, 240};
@@ -179,24 +197,25 @@ TEST_F(net_screen_gl_test, a_server_stopped_mid_race_is_reported_lost_within_15_
     game = start_program({"--connect", address, "--nosound"}, env);
     // The race's length is posted once the server's clock has come, and the ping line stands.
     ASSERT_TRUE(wait_for_overlay({"3 laps", "Ping - "}, time_limit));
+    // The log stamps lines with the monotonic clock, the one steady_clock reads here, so the
+    // game's own reaction is measured, not how long the screen takes to be read on a busy machine.
+    double stopped = seconds_since_boot();
     kill(server.pid, SIGKILL);
     finish_program(&server, 10);
     server.pid = -1;
-    auto stopped = std::chrono::steady_clock::now();
     screen_picture lost;
     bool shown = wait_for_overlay({"Connection to server lost"}, 60, &lost);
-    auto took = std::chrono::steady_clock::now() - stopped;
     program_result result = quit();
     ASSERT_TRUE(shown) << "no loss shown";
-    // The silence is measured on the wall clock, so this holds on a busy machine too.
-    EXPECT_LE(took, std::chrono::seconds(15));
-    EXPECT_GE(took, std::chrono::seconds(9)) << "lost before 10 s of silence";
     EXPECT_FALSE(overlay_shows(lost, "Ping - "));
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(home + "/Tarnel/lastlog.txt");
     size_t at = log.find("Connection to server lost\n");
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_NE(log.find("Disconnected\n", at), std::string::npos);
+    double took = stamp_of_line_at(log, at) - stopped;
+    EXPECT_LE(took, 15) << log;
+    EXPECT_GE(took, 9) << "lost before 10 s of silence";
 }
 
 } // namespace
