@@ -238,6 +238,9 @@ void draw_scene(const float eye[3], const float rotation[9], float fov, int firs
     load_camera_rotation(rotation);
     if (shaders_on)
         set_env_matrix(rotation);
+    // Only the billboards are two-sided, and the overlays of the last frame drew without culling.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
     draw_sky();

@@ -2,7 +2,8 @@
 // yaw (or the clear colour with --fugly), the nearer of two overlapping billboards on top in
 // either pool order and whatever the texture grouping, the sun's flare on its spot but not
 // behind a statue or with flares off, a time-trial ghost fading with its distance, and the
-// start view alike with and without the shader programs.
+// start view alike with and without the shader programs, and the riding view the same after a
+// HUD frame as before it.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -13,11 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "bike/rider_accessors.h"
 #include "bike/rider_state.h"
+#include "presentation/cameras.h"
 #include "presentation/gl_caps.h"
 #include "presentation/lens_flares.h"
 #include "presentation/orbit_view.h"
 #include "presentation/projection.h"
+#include "presentation/race_hud.h"
 #include "presentation/scene_drawing.h"
 #include "presentation/view_state.h"
 #include "race/command_line.h"
@@ -333,6 +337,33 @@ TEST_F(scene_gl_test, GhostFadesInWithItsDistance)
     // Without a fade distance the ghost is always whole.
     Drawn whole = draw(0);
     EXPECT_EQ(whole.away, opaque.away);
+}
+
+// The HUD draws with culling off; the next scene's opaque stages cull again, so from the saddle
+// the front plate's back stays hidden.
+TEST_F(scene_gl_test, RidingViewAfterAHudFrameIsAsBefore)
+{
+    glEnable(GL_CULL_FACE); // as start-up leaves it
+    auto riding_view = [&] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        place_first_person_camera(rider_body(rider_slots[0]), 0);
+        image pixels(3 * width * height);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    riding_view();
+    for (int i = 0; i < 1000; i++)
+        update_ground_textures(&terrain_record);
+    image before = riding_view();
+    for (int frame = 0; frame < 3; frame++) {
+        draw_race_hud(0);
+        image after = riding_view();
+        int changed = 0;
+        for (size_t k = 0; k < after.size(); k += 3)
+            changed += !std::equal(&after[k], &after[k] + 3, &before[k]);
+        EXPECT_EQ(changed, 0) << "pixels changed after " << frame + 1 << " HUD frames";
+    }
 }
 
 TEST_F(scene_gl_test, StartViewAlikeWithAndWithoutShaders)
