@@ -162,24 +162,32 @@ void add_torus(tool_piece* piece, const float centre[3], float ring_radius, floa
 void add_plate(tool_piece* piece, const float centre[3], int normal_axis, int facing,
     const float half[2], uv_rect uv, const std::vector<float>& weights)
 {
-    int a = (normal_axis + 1) % 3;
-    int b = (normal_axis + 2) % 3;
-    if (facing < 0) {
-        int swap = a;
-        a = b;
-        b = swap;
-    }
     float normal[3] = {0.0f, 0.0f, 0.0f};
     normal[normal_axis] = facing < 0 ? -1.0f : 1.0f;
-    float half_a = a == (normal_axis + 1) % 3 ? half[0] : half[1];
-    float half_b = a == (normal_axis + 1) % 3 ? half[1] : half[0];
+    // Seen from outside, u runs to the right and v up: up is +y, or the front (-z) on a plate
+    // that faces up or down.
+    float up[3] = {0.0f, 1.0f, 0.0f};
+    if (normal_axis == 1) {
+        up[1] = 0.0f;
+        up[2] = -1.0f;
+    }
+    float right[3];
+    cross(up, normal, right);
+    float extent[3] = {0.0f, 0.0f, 0.0f};
+    extent[(normal_axis + 1) % 3] = half[0];
+    extent[(normal_axis + 2) % 3] = half[1];
+    float half_right = 0.0f;
+    float half_up = 0.0f;
+    for (int k = 0; k < 3; k++) {
+        half_right += std::fabs(right[k]) * extent[k];
+        half_up += std::fabs(up[k]) * extent[k];
+    }
     const float steps[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     float corners[4][3];
-    for (int i = 0; i < 4; i++) {
-        corners[i][normal_axis] = centre[normal_axis];
-        corners[i][a] = centre[a] + steps[i][0] * half_a;
-        corners[i][b] = centre[b] + steps[i][1] * half_b;
-    }
+    for (int i = 0; i < 4; i++)
+        for (int k = 0; k < 3; k++)
+            corners[i][k] = centre[k] + steps[i][0] * half_right * right[k] +
+                steps[i][1] * half_up * up[k];
     add_quad(piece, corners, normal, uv, weights);
 }
 

@@ -38,7 +38,9 @@ void add_tube(tool_piece* piece, const float from[3], const float to[3], float r
 // A torus round the x axis at centre: ring radius, tube radius.
 void add_torus(tool_piece* piece, const float centre[3], float ring_radius, float tube_radius,
     int ring_steps, int tube_steps, uv_rect uv);
-// A flat quad facing +normal_axis (0 x, 1 y, 2 z; negative for the other way) of half sizes.
+// A flat quad facing along normal_axis (0 x, 1 y, 2 z), the other way when facing is negative;
+// half holds its half sizes along the next two axes in turn. Its picture reads upright from
+// outside: u to the right, v upwards (towards -z on a quad facing up or down).
 void add_plate(tool_piece* piece, const float centre[3], int normal_axis, int facing,
     const float half[2], uv_rect uv, const std::vector<float>& weights = {});
 

@@ -1,11 +1,16 @@
 // A bike and rider drawn from the physics bodies: which parts each draw mode shows while riding
 // and after a bail, hands on the grips and feet on the pegs in the skinned mesh, only chrome
-// at opacity 0, and a ride that is the same to the byte whether it is drawn or not.
+// at opacity 0, a ride that is the same to the byte whether it is drawn or not, and number
+// plates that read left to right from outside.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,6 +18,7 @@
 #include "bike/packed_rider_state.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_state.h"
+#include "presentation/bitmap_font.h"
 #include "presentation/body_frame.h"
 #include "presentation/rider_drawing.h"
 #include "presentation/rider_posture.h"
@@ -307,6 +313,171 @@ TEST_F(rider_drawing_gl_test, DrawingNeverChangesTheRide)
         ASSERT_EQ(memcmp(&plain[t].frame, &drawn[t].frame, sizeof(body_frame)), 0) << t;
         ASSERT_EQ(memcmp(&plain[t].body, &drawn[t].body, sizeof(body_frame)), 0) << t;
     }
+}
+
+// The bike's number plates seen square on from outside, 4 ft off, in a window 256 pixels and
+// 1.2 ft across at the plate, culled as the scene draws.
+class plate_gl_test : public physics_test {
+  protected:
+    static constexpr int side = 256;
+    void SetUp() override
+    {
+        ASSERT_NE(ground_test_window(), nullptr);
+        physics_test::SetUp();
+        empty_texture_caches();
+        empty_model_cache();
+        load_number_fonts();
+    }
+    void TearDown() override
+    {
+        free(number_font.pixels);
+        free(condensed_number_font.pixels);
+        number_font = {};
+        condensed_number_font = {};
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_2D);
+        empty_model_cache();
+        empty_texture_caches();
+        physics_test::TearDown();
+    }
+    // Rows from the top.
+    std::vector<unsigned char> picture(rider_state* rider, const float eye[3], const float at[3])
+    {
+        for (int i = 0; i < 3; i++)
+            scene_eye[i] = eye[i];
+        float f[3] = {at[0] - eye[0], at[1] - eye[1], at[2] - eye[2]};
+        float length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        for (float& c : f)
+            c /= length;
+        // Right = forward x up, with up the world's; then the true up.
+        float r[3] = {-f[2], 0, f[0]};
+        float rl = std::sqrt(r[0] * r[0] + r[2] * r[2]);
+        r[0] /= rl;
+        r[2] /= rl;
+        float u[3] = {r[1] * f[2] - r[2] * f[1], r[2] * f[0] - r[0] * f[2], r[0] * f[1] - r[1] * f[0]};
+        const float view[16] = {
+            r[0], u[0], -f[0], 0, r[1], u[1], -f[1], 0, r[2], u[2], -f[2], 0, 0, 0, 0, 1};
+        glViewport(0, 0, side, side);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFrustum(-0.15, 0.15, -0.15, 0.15, 1, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(view);
+        glTranslatef(-eye[0], -eye[1], -eye[2]);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glClearColor(0.2f, 0.6f, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        draw_rider(rider, draw_outside, eye);
+        std::vector<unsigned char> pixels(3 * side * side), rows(pixels.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, side, side, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        for (int y = 0; y < side; y++)
+            memcpy(&rows[3 * side * y], &pixels[3 * side * (side - 1 - y)], 3 * side);
+        return rows;
+    }
+};
+
+// The plate's digits left to right, one character per run of inked columns: '2' when its foot
+// is as wide as its head, '7' when the foot is a narrow stroke under a wide head, else '?'.
+std::string read_plate(const std::vector<bool>& ink, int side)
+{
+    auto inked = [&](int x, int y) { return bool(ink[size_t(y) * side + x]); };
+    std::string text;
+    for (int x = 0; x < side;) {
+        int first = x;
+        auto column_inked = [&](int c) {
+            for (int y = 0; y < side; y++)
+                if (inked(c, y))
+                    return true;
+            return false;
+        };
+        if (!column_inked(x)) {
+            x++;
+            continue;
+        }
+        while (x < side && column_inked(x))
+            x++;
+        int width = x - first, top = side, bottom = -1;
+        for (int y = 0; y < side; y++)
+            for (int c = first; c < x; c++)
+                if (inked(c, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        // The span of ink across the run in a band of rows.
+        auto span = [&](int from, int to) {
+            int left = x, right = first - 1;
+            for (int y = from; y <= to; y++)
+                for (int c = first; c < x; c++)
+                    if (inked(c, y)) {
+                        left = std::min(left, c);
+                        right = std::max(right, c);
+                    }
+            return right - left + 1;
+        };
+        int band = (bottom - top + 1) / 6;
+        int head = span(top, top + band), foot = span(bottom - band, bottom);
+        if (head >= 0.8 * width && foot >= 0.8 * width)
+            text += '2';
+        else if (head >= 0.8 * width && foot < 0.5 * width)
+            text += '7';
+        else
+            text += '?';
+    }
+    return text;
+}
+
+TEST_F(plate_gl_test, EveryNumberPlateReadsLeftToRight)
+{
+    rider_state* rider =
+        create_rider_state("crf450(2013)", 0, "27", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(rider, nullptr);
+    ASSERT_NE(rider->number_plate_texture, 0u);
+    move_rider(rider, 64, 3, 64);
+    // The plates alone, so the ink shows on the clear colour.
+    mesh** hidden[] = {&rider->frame_model, &rider->fork_upper_model, &rider->fork_lower_model,
+        &rider->swingarm_model, &rider->front_wheel_model, &rider->rear_wheel_model,
+        &rider->head_model, &rider->body_model, &rider->rider_plate_model};
+    mesh* kept[std::size(hidden)];
+    for (size_t i = 0; i < std::size(hidden); i++) {
+        kept[i] = *hidden[i];
+        *hidden[i] = nullptr;
+    }
+    struct Case {
+        const char* what;
+        dBodyID body;
+        float centre[3], outward[3]; // in the body's frame
+    } cases[] = {
+        {"front plate", rider->fork_upper, {0, 0.55f, -0.35f}, {0, 0, -1}},
+        {"left plate", rider->frame, {-0.47f, 0.35f, 1.0f}, {-1, 0, 0}},
+        {"right plate", rider->frame, {0.47f, 0.35f, 1.0f}, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        dVector3 centre, outward;
+        dBodyGetRelPointPos(c.body, c.centre[0], c.centre[1], c.centre[2], centre);
+        dBodyVectorToWorld(c.body, c.outward[0], c.outward[1], c.outward[2], outward);
+        float at[3], eye[3];
+        for (int i = 0; i < 3; i++) {
+            at[i] = float(centre[i]);
+            eye[i] = float(centre[i] + 4 * outward[i]);
+        }
+        std::vector<unsigned char> p = picture(rider, eye, at);
+        std::vector<bool> ink(side * side);
+        int inked = 0;
+        for (size_t k = 0; k < ink.size(); k++) {
+            ink[k] = std::max({p[3 * k], p[3 * k + 1], p[3 * k + 2]}) < 64;
+            inked += ink[k];
+        }
+        EXPECT_GT(inked, side * side / 50) << c.what;
+        EXPECT_EQ(read_plate(ink, side), "27") << c.what;
+    }
+    for (size_t i = 0; i < std::size(hidden); i++)
+        *hidden[i] = kept[i];
+    free_rider_state(rider);
 }
 
 } // namespace
