@@ -39,3 +39,5 @@ void interpolate_packed_state(packed_rider_state* result, const packed_rider_sta
     const packed_rider_state* newer, float fraction);
 // Empties every slot: all ticks empty, all states 0, heads and unsaved counts 0.
 void clear_state_history();
+// Empties one slot the same way; a slot outside 0..159 is left alone.
+void clear_slot_history(int slot);

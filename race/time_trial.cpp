@@ -8,6 +8,7 @@
 #include "race/demo_files.h"
 #include "race/race_order.h"
 #include "race/race_restart.h"
+#include "race/state_history.h"
 #include "race/world_step.h"
 #include "resources/stream.h"
 #include "resources/whole_file.h"
@@ -71,10 +72,13 @@ void keep_last_lap_as_fastest()
     stream_close(in);
 }
 
+// A ghost of the last attempt may have had states read ahead: the next one must not meet them.
 void free_other_riders()
 {
-    for (int s = 1; s < rider_slot_count; s++)
+    for (int s = 1; s < rider_slot_count; s++) {
         free_slot_rider(s);
+        clear_slot_history(s);
+    }
 }
 
 // The fast lap's riders (the ghost) in slots from 1, waiting at the first lap's end.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -153,6 +154,36 @@ TEST_F(time_trial_test, a_failed_copy_keeps_the_ghost_and_leaves_nothing_beside_
     EXPECT_EQ(last_lap_ticks, 199);
     EXPECT_EQ(read_whole_file(fast_lap()), fastest);
     EXPECT_EQ(names_in(folder), names);
+}
+
+// The own bike finishing its lap while the ghost is still on its way: the ghost of the new
+// attempt rides from its start without the old one's later states in between.
+TEST_F(time_trial_test, a_ghost_beaten_mid_lap_rides_on_without_jumping)
+{
+    rider_state* own = rider_slots[0];
+    step_crossing(0, {7});
+    step_crossing(0, {0});
+    launch_rider(own, 40);
+    ride_lap(300); // ridden at speed, this lap is the ghost
+    ASSERT_EQ(best_lap_ticks, 299);
+    ride_lap(100); // the ghost had a third of its lap done
+    ASSERT_EQ(best_lap_ticks, 99);
+    ASSERT_NE(rider_slots[1], nullptr);
+    const dReal* p = dBodyGetPosition(rider_slots[1]->frame);
+    double last[3] = {p[0], p[1], p[2]}, longest = 0;
+    for (int t = 0; t < 90; t++) {
+        step_world();
+        p = dBodyGetPosition(rider_slots[1]->frame);
+        double d = std::hypot(p[0] - last[0], p[1] - last[1], p[2] - last[2]);
+        // The new ghost's first state, a tick after the attempt began, puts it on the track
+        // from where it waited.
+        if (t > 1)
+            longest = std::max(longest, d);
+        last[0] = p[0];
+        last[1] = p[1];
+        last[2] = p[2];
+    }
+    EXPECT_LT(longest, 1.0) << "ft in one tick";
 }
 
 TEST_F(time_trial_test, an_attempt_starts_with_the_own_bike_alone)
