@@ -180,35 +180,6 @@ void draw_loop_texts()
         draw_loop_text("Warmup mode - collisions disabled", 28);
 }
 
-// 0 when the frame could not be presented.
-int draw_frame()
-{
-    display_frame* frame = game_display ? begin_gl_frame(game_display) : nullptr;
-    if (!frame)
-        return 1;
-    window_width = frame->width;
-    window_height = frame->height;
-    if (display_windowed) {
-        window_xres = window_width;
-        window_yres = window_height;
-    }
-    set_projection(window_width, window_height, float(fov_slider.value));
-    draw_view();
-    if (launch.show_hud)
-        draw_results_and_stats(watched_slot);
-    draw_loop_texts();
-    if (launch.record_video && !paused && view_mode != view_loading)
-        write_video_frame(window_width, window_height);
-    draw_menu();
-    take_pending_screenshot(window_width, window_height);
-    if (launch.gl_finish)
-        glFinish();
-    if (end_gl_frame(game_display))
-        return 1;
-    log_printf("The frame could not be shown; shutting down\n");
-    return 0;
-}
-
 void feed_engine_sounds()
 {
     if (!game_sound)
@@ -306,6 +277,35 @@ void close_binding_axis(key_binding* binding)
 }
 
 } // namespace
+
+int draw_frame()
+{
+    display_frame* frame = game_display ? begin_gl_frame(game_display) : nullptr;
+    if (!frame)
+        return 1;
+    window_width = frame->width;
+    window_height = frame->height;
+    if (display_windowed) {
+        window_xres = window_width;
+        window_yres = window_height;
+    }
+    set_projection(window_width, window_height, float(fov_slider.value));
+    draw_view();
+    if (launch.show_hud)
+        draw_results_and_stats(watched_slot);
+    // The video takes the view and its overlays, not the loop's own texts or the menu.
+    if (launch.record_video && !paused && view_mode != view_loading)
+        write_video_frame(window_width, window_height);
+    draw_loop_texts();
+    draw_menu();
+    take_pending_screenshot(window_width, window_height);
+    if (launch.gl_finish)
+        glFinish();
+    if (end_gl_frame(game_display))
+        return 1;
+    log_printf("The frame could not be shown; shutting down\n");
+    return 0;
+}
 
 void open_loop_input()
 {

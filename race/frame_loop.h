@@ -116,6 +116,9 @@ void start_frame_loop();
 void run_frame_loop();
 // One pass; 0 when the loop ends.
 int run_frame_pass();
+// Draws the frame of the current view (the video stream reads it back before the loop's texts
+// and the menu go over it) and shows it; 0 when it could not be shown.
+int draw_frame();
 // Sleeps as the pacing rules ask and returns the frame's advance in seconds.
 double pace_frame();
 void run_tick();
