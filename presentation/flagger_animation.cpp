@@ -73,10 +73,11 @@ bool fall_is_current(int slot)
         flagger_state_age_ticks;
 }
 
-// The gate the rider must pass next, -1 when the course has none for it.
+// The gate the rider must pass next, -1 when the course has none for it (past the first lap
+// of a course without further laps).
 int next_gate(int passed)
 {
-    if (passed < 0 || normal_lap_entries <= 0)
+    if (passed < 0 || (passed >= first_lap_entries && normal_lap_entries <= 0))
         return -1;
     int index = passed < first_lap_entries
         ? passed

@@ -1,6 +1,7 @@
 // The flaggers through a race: the start stand's boards and walk, the lap stand by the leader's
-// laps, the gate flaggers waving where a fallen rider must pass next, online only for riders
-// whose states still arrive, and nothing at all on a track without gates.
+// laps, the gate flaggers waving where a fallen rider must pass next (also on a course of one
+// lap), online only for riders whose states still arrive, and nothing at all on a track without
+// gates.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -184,6 +185,28 @@ TEST_F(flagger_animation_test, GateFlaggersWaveWhereAFallenRiderPassesNext)
     animate_flaggers();
     EXPECT_EQ(flagger_texture(1), 301u);
     EXPECT_EQ(gates[3].fallen_rider_mark, 0);
+}
+
+// A course of one lap: the first lap's gates still wave, and nothing once it is done.
+TEST_F(flagger_animation_test, WithoutFurtherLapsTheFirstLapsGatesWave)
+{
+    normal_lap_entries = 0;
+    struct Case {
+        const char* what;
+        int passed;
+        unsigned int first, second;
+    } cases[] = {
+        {"down before gate 2", 2, 302, 301},
+        {"down before gate 3", 3, 301, 302},
+        {"down after the last gate", 4, 301, 301},
+    };
+    for (const Case& c : cases) {
+        down(0, c.passed, true);
+        field.order({0});
+        animate_flaggers();
+        EXPECT_EQ(flagger_texture(0), c.first) << c.what;
+        EXPECT_EQ(flagger_texture(1), c.second) << c.what;
+    }
 }
 
 TEST_F(flagger_animation_test, OnlineOnlyFreshRemoteFallsWave)
