@@ -514,6 +514,14 @@ void refresh_editor_hover()
     editor.hovered_widget = find_widget_under_mouse(editor_panel_list);
 }
 
+void end_editor_press()
+{
+    release_select();
+    editor.drag_state = 0;
+    editor.pan_held = 0;
+    clear_line_anchor();
+}
+
 void gate_handle(const gate* g, float* x, float* z)
 {
     float dx = g->direction[0], dz = g->direction[2];

@@ -11,6 +11,9 @@ int editor_key_event(int code, int pressed);
 void editor_panel_click(int code);
 // The widget under the pointer becomes hovered_widget when the pointer has moved.
 void refresh_editor_hover();
+// The editor stops hearing the keys (a menu opens, the view changes): a held select ends as its
+// release would, and the drag, the pan and the line anchor with it.
+void end_editor_press();
 
 // The end of a gate's direction handle: its position moved by its radius along its horizontal
 // direction, or the position itself when that direction has no length.

@@ -60,6 +60,7 @@ constexpr int bike_setup_page = 7;
 constexpr int list_picker_page = 2;
 
 int menu_at_tick_start = -1;
+bool editor_heard = false; // the editor view was shown with no menu open
 int sticky_sit_dab = 0;
 float previous_sit_dab = 0;
 float previous_tracking_key = 0;
@@ -362,6 +363,16 @@ void watch_neighbour(int direction)
     watched_slot = race_order[p].slot;
 }
 
+// A release that goes to a menu or another view never reaches the editor: its press ends as
+// soon as the editor stops hearing the keys, or its tool would run on with nothing held.
+void end_unheard_editor_press()
+{
+    bool heard = view_mode == view_editor && menu_screen < 0;
+    if (editor_heard && !heard)
+        end_editor_press();
+    editor_heard = heard;
+}
+
 // The menu-closed commands, the first that applies.
 void dispatch_command(int code, int pressed)
 {
@@ -469,16 +480,21 @@ void run_tick()
         v = 0;
     menu_at_tick_start = menu_screen;
     menu_page_changed = 0;
+    end_unheard_editor_press(); // the view may have changed between the frames
     if (game_display) {
         int code, pressed;
         if (tick_wall < loop_clock.last_wall) {
             int s, us;
             split_time(tick_wall, &s, &us);
-            while (get_event_before(game_display, &code, &pressed, s, us))
+            while (get_event_before(game_display, &code, &pressed, s, us)) {
                 dispatch_event(code, pressed);
+                end_unheard_editor_press();
+            }
         } else {
-            while (get_event(game_display, &code, &pressed))
+            while (get_event(game_display, &code, &pressed)) {
                 dispatch_event(code, pressed);
+                end_unheard_editor_press();
+            }
         }
     }
     if (captured_binding)

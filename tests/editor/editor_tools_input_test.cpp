@@ -1,5 +1,6 @@
 // The tools as the player drives them: events through the display's event ring, the frame
-// loop's ticks running update_editor, the pointer over known map points.
+// loop's ticks running update_editor, the pointer over known map points; a press whose release
+// goes to a menu or another view.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,12 +13,16 @@
 #include "editor/editor_panel.h"
 #include "editor/gradient_editing.h"
 #include "editor/gradients.h"
+#include "presentation/menu_state.h"
 #include "race/frame_loop.h"
+#include "race/game_state.h"
+#include "race/start_settings.h"
 #include "resources/intern.h"
 #include "resources/memory.h"
 #include "support/editor_fixture.h"
 #include "support/file_fixture.h"
 #include "terrain/decal_grid.h"
+#include "terrain/terrain_lod.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
@@ -25,6 +30,25 @@
 namespace {
 
 constexpr int backspace = 8;
+
+// The physics world and contact group that the frame loop steps once the map is left, for the
+// test's length.
+struct physics_for_test {
+    physics_for_test()
+    {
+        dInitODE2(0);
+        physics_world = dWorldCreate();
+        contact_joint_group = dJointGroupCreate(0);
+    }
+    ~physics_for_test()
+    {
+        dJointGroupDestroy(contact_joint_group);
+        contact_joint_group = nullptr;
+        dWorldDestroy(physics_world);
+        physics_world = nullptr;
+        dCloseODE();
+    }
+};
 
 class tools_input_test : public editor_input_test {
   protected:
@@ -227,6 +251,51 @@ TEST_F(tools_input_test, p_writes_the_scene_and_says_so)
     write_test_file(folders.data + "t/track.pov.new/x", "");
     key('p');
     EXPECT_EQ(editor.status_text, std::string("Pov failed!"));
+}
+
+// Esc opens the menu, Tab leaves the view: the select or pan key let go meanwhile never reaches
+// the editor, which ends the press when it stops hearing the keys. Back in the map, the ground
+// under the pointer stays as it was and the view stays put.
+TEST_F(tools_input_test, a_press_ends_when_a_menu_opens_or_the_view_changes)
+{
+    editor_enabled = 1; // Tab comes round to the map again
+    // Leaving the map brings the level of detail up to date; the other views step the world.
+    start_terrain_lod(ground());
+    physics_for_test physics;
+    const int esc = menu_keys[menu_esc];
+    struct Case {
+        const char* what;
+        std::vector<int> away, back; // keys after the press, and after its release
+    } cases[] = {
+        {"the menu", {esc}, {esc}},
+        {"the other views", {'\t'}, {'\t', '\t', '\t'}},
+    };
+    for (const Case& c : cases) {
+        for (int key_code : {select_code(), pan_code()}) {
+            float x = editor.view_centre_x, z = editor.view_centre_z;
+            point_at_world(64, 64);
+            send(key_code, 1);
+            for (int code : c.away)
+                key(code);
+            EXPECT_TRUE(menu_screen >= 0 || view_mode != view_editor) << c.what;
+            send(key_code, 0);
+            for (int code : c.back)
+                key(code);
+            ASSERT_EQ(view_mode, view_editor) << c.what;
+            ASSERT_EQ(menu_screen, -1) << c.what;
+            point_at_world(160, 160);
+            ticks(100);
+            EXPECT_EQ(h(80, 80), 0.0f) << c.what; // 16 ft from the point, well inside the brush
+            EXPECT_EQ(editor.press_state, 0) << c.what;
+            EXPECT_EQ(editor.pan_held, 0) << c.what;
+            EXPECT_EQ(editor.view_centre_x, x) << c.what;
+            EXPECT_EQ(editor.view_centre_z, z) << c.what;
+        }
+        EXPECT_EQ(h(32, 32), 8.0f) << c.what; // the press itself raised the ground
+        key(backspace); // and the stroke ended as a release ends it, committed
+        EXPECT_EQ(h(32, 32), 0.0f) << c.what;
+    }
+    editor_enabled = 0;
 }
 
 TEST_F(tools_input_test, under_the_edit_lock_no_tool_changes_the_track)

@@ -1,7 +1,8 @@
 // The Raise brush in the tarnel program on an X server of its own: Tab opens the map, the left
 // button held at the window's centre raises the ground there, 's' saves. The saved
 // terrain is 8 ft higher under the brush's core and unchanged beyond its reach; the object and
-// gate files are as the game data has them.
+// gate files are as the game data has them. A press whose button is let go over the menu or in
+// another view ends there: the ground the pointer goes to afterwards is saved as it was.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -91,6 +92,112 @@ TEST(editor_tools_program_gl_test, a_held_raise_saves_a_mound_8_ft_high)
     EXPECT_GT(checked_outside, 1000);
     for (const char* name : {"statues", "billboards", "timing_gates", "decals"})
         EXPECT_EQ(read_whole_file(track + "/" + name), read_whole_file(data + "/" + name)) << name;
+}
+
+// Two presses held while the map is left, one through Esc's menu, one through Tab round the
+// views, each released there; back in the map the pointer rests over untouched ground.
+TEST(editor_tools_program_gl_test, a_press_released_over_the_menu_or_another_view_ends_there)
+{
+    constexpr int width = 640, height = 480;
+    own_x_server x{width, height};
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    std::string home = make_temporary_folder("home");
+    std::string user = home + "/Tarnel", track = user + "/tracks/riverside";
+    std::string data = std::string(TARNEL_DATA_DIR) + "/tracks/riverside";
+    program_process game = start_program(
+        {"--track", "tracks/riverside", "--editor", "--nosound"}, window_run_env(home, x.display));
+    ASSERT_TRUE(wait_for_text(user + "/lastlog.txt", "MB texture memory used", time_limit))
+        << read_whole_file(user + "/lastlog.txt");
+    // Each key waits for the screen it is meant for: the main menu's first row in focus at
+    // (20, 60), the panel's Raise row in focus at (10, 3), the HUD's black map in the top right
+    // corner in the orbit and riding views but not in the free camera's. A press waits for the
+    // brush's first step, which the status line's text shows (the row at y 284, its bright
+    // pixels only, since the map shows faintly through the panel): the step comes in the tick
+    // of the press, and no earlier frame shows a new status. Where the pointer rests
+    // afterwards, the screen must stay still and the status show no step.
+    const char* script = R"sh(
+        shot() { xwd -root -silent | md5sum; }
+        at() { xwd -root -silent | xwdtopnm 2>/dev/null |
+            pnmcut -left $1 -top $2 -width 1 -height 1 | pnmtoplainpnm | tail -1; }
+        until_at() { n=0; until at $1 $2 | awk "{ exit !($3) }"; do
+            n=$((n + 1)); [ $n -lt 900 ] || exit 2; sleep 0.2; done; }
+        still() { last=$(shot); k=0; n=0; while [ $k -lt $1 ]; do sleep 0.2; now=$(shot)
+            if [ "$now" = "$last" ]; then k=$((k + 1)); else k=0; fi; last=$now
+            n=$((n + 1)); [ $n -lt 900 ] || exit 2; done; }
+        status() { xwd -root -silent | xwdtopnm 2>/dev/null |
+            pnmcut -left 2 -top 284 -width 80 -height 8 | pnmtoplainpnm | tail -n +4 |
+            tr ' ' '\n' | awk 'NF { printf "%d", ($1 > 150) }'; }
+        press() { xdotool mousemove $1 $2 && still 3 && was=$(status) && xdotool mousedown 1 ||
+            exit 1; n=0; while [ "$(status)" = "$was" ]; do n=$((n + 1))
+            [ $n -lt 900 ] || exit 2; sleep 0.2; done; stepped=$(status); }
+        idle() { [ "$(status)" != "$stepped" ] || exit $1; }
+        light='$1 > 170 && $2 > 170 && $3 > 170'
+        sky='$3 > $1 + 40 && $3 > $2 + 20'
+        black='$1 < 20 && $2 < 20 && $3 < 20'
+        until_at 20 60 "$light"
+        xdotool windowfocus --sync $(xdotool search --name Tarnel | head -1) || exit 1
+        xdotool key Escape && until_at 20 60 '$1 < 150'
+        xdotool key Tab && until_at 10 3 "$light"
+        press 250 100
+        xdotool key Escape && until_at 20 60 "$light"
+        xdotool mouseup 1 && xdotool key Escape && until_at 20 60 '$1 < 150'
+        xdotool mousemove 550 100 && still 5 && idle 3
+        press 250 380
+        xdotool key Tab && until_at 10 3 "$sky" && until_at 630 10 "$black"
+        xdotool mouseup 1
+        xdotool key Tab && until_at 630 10 "$sky"
+        xdotool key Tab && until_at 630 10 "$black"
+        xdotool key Tab && until_at 10 3 "$light"
+        xdotool mousemove 550 380 && still 5 && idle 4
+        xdotool key s
+    )sh";
+    EXPECT_EQ(run_x_command(x.display, {"sh", "-c", script}), 0)
+        << "2: a wait ran out; 3, 4: the status shows a brush step after the menu, the views";
+    for (int i = 0; i < time_limit * 20 && !file_exists(track + "/terrain.png"); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(game.pid, SIGTERM);
+    program_result result = finish_program(&game, time_limit);
+    EXPECT_EQ(result.status, 0) << result.err;
+
+    held_heights before, after;
+    ASSERT_TRUE(read_height_field(before.record.get(), data.c_str()));
+    ASSERT_TRUE(read_height_field(after.record.get(), track.c_str()));
+    const terrain_data &a = *before.record, &b = *after.record;
+    ASSERT_EQ(a.dim, b.dim);
+    float step = (a.max_height - a.min_height) / 65535 + (b.max_height - b.min_height) / 65535;
+    // The map opens on the terrain's centre at Zoom 1, half the world in the window's height;
+    // Radius 64 and Focus 0.5.
+    float per_pixel = a.world_size / (2.0f * height), reach = 64 * per_pixel;
+    struct Case {
+        const char* what;
+        int px, py;
+        float raised;
+    } cases[] = {
+        {"pressed before the menu", 250, 100, 8},
+        {"rested on after the menu", 550, 100, 0},
+        {"pressed before the views", 250, 380, 8},
+        {"rested on after the views", 550, 380, 0},
+    };
+    for (const Case& c : cases) {
+        float cx = a.world_size / 2 + (c.px - width / 2) * per_pixel;
+        float cz = a.world_size / 2 + (c.py - height / 2) * per_pixel;
+        int checked = 0, off = 0;
+        double rise = 0;
+        for (int j = 0; j < a.dim; j++) {
+            for (int i = 0; i < a.dim; i++) {
+                float d = std::hypot(i * a.sample_spacing - cx, j * a.sample_spacing - cz);
+                if (d >= 0.45f * reach)
+                    continue;
+                size_t k = (size_t)j * a.dim + i;
+                off += !(std::fabs(b.heights[k] - (a.heights[k] + c.raised)) <= step);
+                rise += b.heights[k] - a.heights[k];
+                checked++;
+            }
+        }
+        EXPECT_GT(checked, 100) << c.what;
+        EXPECT_EQ(off, 0) << "samples not " << c.raised << " ft up, " << c.what << " (on average "
+                          << rise / (checked > 0 ? checked : 1) << ")";
+    }
 }
 
 } // namespace
