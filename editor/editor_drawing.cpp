@@ -13,6 +13,7 @@
 #include "presentation/widget_drawing.h"
 #include "race/frame_loop.h"
 #include "race/start_settings.h"
+#include "resources/texture_cache.h"
 #include "terrain/ground_textures.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_draw.h"
@@ -197,18 +198,32 @@ const char* row_text(int text, panel_drawing* d)
     return out;
 }
 
+// The Software ground back end keeps the tile's picture but no texture of it: the swatch then
+// takes the picture's texture from the texture cache.
+unsigned int tile_swatch_texture(const terrain_data* t, int tile)
+{
+    if (tile >= t->tile_type_count)
+        return 0;
+    if (t->tile_textures[tile])
+        return t->tile_textures[tile];
+    const char* name = t->tile_texture_names[tile];
+    return name && t->tile_pixels[tile] ? load_texture(name) : 0;
+}
+
 void draw_tile_swatch()
 {
-    const terrain_data* t = editor.terrain;
     int tile = (int)tile_slider.value;
     tile = tile < 0 ? 0 : tile > max_tile_types - 1 ? max_tile_types - 1 : tile;
+    unsigned int texture = tile_swatch_texture(editor.terrain, tile);
+    if (!texture)
+        return; // a white square would pass for a picture
     glPushMatrix();
     glScalef(tile_swatch_size, tile_swatch_size, 1);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glBindTexture(GL_TEXTURE_2D, tile < t->tile_type_count ? t->tile_textures[tile] : 0);
+    glBindTexture(GL_TEXTURE_2D, texture);
     glColor4f(1, 1, 1, 1);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);

@@ -1,6 +1,6 @@
 // The editor view drawn into a real frame on the sample track: every mode without a GL error,
-// and pixel probes of the panel's shade, the brush rings and a gate's half disc, with the map
-// moved off the terrain so that only the marks and the clear colour show.
+// and pixel probes of the panel's shade, the brush rings, a gate's half disc and the Tile
+// swatch, with the map moved off the terrain so that only the marks and the clear colour show.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -213,6 +213,49 @@ TEST_F(editor_drawing_gl_test, AGateBulgesAlongItsDirection)
     f = frame();
     EXPECT_TRUE(near(f, px + (int)lroundf(r), py + (int)lroundf(r), white));
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// The default Software ground back end keeps the tiles' pictures but makes no textures of them;
+// the swatch shows each picture all the same, in its mean colour at the swatch's middle.
+TEST_F(editor_drawing_gl_test, TheTileSwatchShowsTheTilesPicture)
+{
+    ASSERT_EQ(terrain_record.back_end, 1);
+    ASSERT_GE(terrain_record.tile_type_count, 2);
+    look_off_the_terrain();
+    editor.mode = mode_tilemap_edit;
+    pointer_x = 300;
+    pointer_y = 200;
+    // The swatch's middle, in window pixels from the top-left corner.
+    float swatch[2] = {0, 0};
+    walk_editor_panel(
+        editor.mode,
+        [](const panel_row& row, void* context) {
+            if (row.text == panel_tile_swatch) {
+                static_cast<float*>(context)[0] = row.x + 2;
+                static_cast<float*>(context)[1] = row.y + 2;
+            }
+        },
+        swatch);
+    float unit = (float)height / panel_units_high;
+    int sx = (int)(swatch[0] * unit), sy = (int)(-swatch[1] * unit);
+    for (int tile = 0; tile < 2; tile++) {
+        ASSERT_EQ(terrain_record.tile_textures[tile], 0u);
+        const unsigned char* p = terrain_record.tile_pixels[tile];
+        ASSERT_NE(p, nullptr);
+        size_t n = (size_t)terrain_record.tile_widths[tile] * terrain_record.tile_heights[tile];
+        double mean[3] = {0, 0, 0};
+        for (size_t k = 0; k < n; k++)
+            for (int c = 0; c < 3; c++)
+                mean[c] += p[4 * k + c] / (double)n;
+        tile_slider.value = tile;
+        draw_editor();
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        rgb shown = at(frame(), sx, sy);
+        EXPECT_NEAR(shown.r, mean[0], 40) << tile;
+        EXPECT_NEAR(shown.g, mean[1], 40) << tile;
+        EXPECT_NEAR(shown.b, mean[2], 40) << tile;
+    }
+    tile_slider.value = 0;
 }
 
 } // namespace
