@@ -115,7 +115,7 @@ void press_billboards(world_point c)
 
 void delete_billboard(world_point c)
 {
-    int near = find_billboard_near(c, pick_radius());
+    int near = editing_locked() ? -1 : find_billboard_near(c, pick_radius());
     if (near < 0)
         return;
     billboard* list = get_billboard(0);
@@ -491,6 +491,11 @@ void set_billboard_height()
     if (!track_billboard(b))
         return;
     billboard* board = get_billboard(b);
+    // Locked, the slider keeps showing where the billboard stays.
+    if (editing_locked()) {
+        billboard_height_slider.value = board->y_offset;
+        return;
+    }
     board->y_offset = (float)billboard_height_slider.value;
     board->y = terrain_height_at(editor.terrain, board->x, board->z) + board->y_offset;
 }

@@ -161,7 +161,8 @@ bool paced(int period, int ticks) { return ticks % period == 0; }
 int copy_selected_billboard(float x, float z)
 {
     int s = editor.selected_billboard;
-    if (s < first_track_billboard || s >= billboard_list.count)
+    if (s < first_track_billboard || s >= billboard_list.count ||
+        (editor.terrain && editor.terrain->edit_lock))
         return -1;
     // By value, as the list may move; the record's own name, as the texture's GL name is 0
     // without a window.

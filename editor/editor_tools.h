@@ -11,5 +11,6 @@ constexpr int snap_period = 16;
 // One tick of the tool at the cursor point (cx, cz); world_per_pixel sizes the brush.
 void run_editor_tool(float cx, float cz, float world_per_pixel);
 // A copy of the selected track billboard at (x, z) with its colour, as a press on empty ground
-// places it; its index, or -1 without a selected track billboard or room for one.
+// places it; its index, or -1 without a selected track billboard or room for one, or while the
+// terrain's edit lock is set.
 int copy_selected_billboard(float x, float z);

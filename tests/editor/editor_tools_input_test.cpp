@@ -301,6 +301,8 @@ TEST_F(tools_input_test, a_press_ends_when_a_menu_opens_or_the_view_changes)
 TEST_F(tools_input_test, under_the_edit_lock_no_tool_changes_the_track)
 {
     add_statue(50, 0, 50, 0, "@rock.qm", nullptr, nullptr);
+    add_billboard(150, 1, 150, 4, 2, "sign.png");
+    const float board_y = get_billboard(0)->y;
     gate gates[1] = {{{100, 0, 100}, {0, 0, 1}, 5, 0}};
     gate_list = gates;
     gate_count = 1;
@@ -326,6 +328,30 @@ TEST_F(tools_input_test, under_the_edit_lock_no_tool_changes_the_track)
     send(select_code(), 0);
     key('d');
     key('x');
+    // Billboards: the pick still selects, but nothing is copied by a press or a trail, deleted
+    // or raised by the Height slider.
+    mode(mode_billboards);
+    point_at_world(150, 150);
+    send(select_code(), 1);
+    send(select_code(), 0);
+    EXPECT_EQ(editor.selected_billboard, 0);
+    point_at_world(180, 180);
+    send(select_code(), 1);
+    point_at_world(200, 200);
+    ticks(3);
+    send(select_code(), 0);
+    point_at_world(150, 150);
+    key('x');
+    lay_out();
+    const widget_rect& height_row = billboard_height_slider.rect;
+    point((height_row.x0 + height_row.x1) / 2, (height_row.y0 + height_row.y1) / 2);
+    key(menu_keys[menu_right]);
+    EXPECT_EQ(billboard_height_slider.value, 1.0); // it keeps showing the billboard's offset
+    ASSERT_EQ(billboard_list.count, 1);
+    EXPECT_EQ(get_billboard(0)->x, 150.0f);
+    EXPECT_EQ(get_billboard(0)->z, 150.0f);
+    EXPECT_EQ(get_billboard(0)->y_offset, 1.0f);
+    EXPECT_EQ(get_billboard(0)->y, board_y);
     EXPECT_EQ(heights(), before);
     EXPECT_EQ(std::vector<unsigned char>(ground()->tile_map, ground()->tile_map + 64 * 64), tiles);
     EXPECT_EQ(gates[0].position[0], 100.0f);
