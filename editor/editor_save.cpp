@@ -46,16 +46,24 @@ void write_all(track_save* save)
     write_edinfo(next_file(save, "edinfo"), track_file_name("edinfo").c_str(), &editor.gradients);
 }
 
+// The panel's status line has room for the first file that stopped the save; the console line
+// names them all.
 void report_failure(const track_save& save, int failed)
 {
     std::string names;
+    const char* first = nullptr;
     for (int k = 0; k < save.count; k++) {
         if (save.files[k].ok && k != failed)
             continue;
+        if (!first)
+            first = save.names[k];
         names += names.empty() ? "" : " ";
         names += save.names[k];
     }
-    snprintf(editor.status_buffer, sizeof(editor.status_buffer), "Not saved: %s", names.c_str());
+    if (first)
+        snprintf(editor.status_buffer, sizeof(editor.status_buffer), "Not saved: %s", first);
+    else
+        snprintf(editor.status_buffer, sizeof(editor.status_buffer), "Not saved");
     editor.status_text = editor.status_buffer;
     std::string line = "Can't save the track, nothing changed: " + names + "\n";
     console_print(line.c_str());

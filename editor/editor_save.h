@@ -3,6 +3,6 @@
 // its next numbered backup, and files that did not change are left alone.
 #pragma once
 
-// 1 and the status "Saved!" when every file is in place. Otherwise no file has changed, and the
-// status and a console line name the files that stopped the save.
+// 1 and the status "Saved!" when every file is in place. Otherwise no file has changed, the
+// status names the first file that stopped the save and a console line all of them.
 int save_edited_track();

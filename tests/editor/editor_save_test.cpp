@@ -1,7 +1,8 @@
 // The editor's Save on the sample track, through the event ring: every track file lands in the
 // per-user folder and a reload gives back the edits within the files' precision; a save that
 // changes nothing touches nothing; later saves keep what they replace as numbered backups; and
-// a save that one file stops changes no file and names it.
+// a save that one file stops changes no file and names it, that several stop names the first on
+// the panel and all of them on the console.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -251,6 +252,33 @@ TEST_F(editor_save_test, ASaveThatThePlayersFolderRefusesLandsWholeOrNotAtAll)
             worst = std::max(worst, std::fabs(reloaded[i] - wanted[i]));
         EXPECT_LT(worst, 0.01f);
     }
+}
+
+// A disk that takes no file over 1000 bytes: most of the track's files fail. The console line
+// names them all, the panel's status line only the first, which fits beside the map.
+TEST_F(editor_save_test, ASaveThatSeveralFilesStopNamesTheFirstOnThePanel)
+{
+    raise_block(60, 60, 2.0f);
+    file_set before = user_files();
+    with_file_size_limit(1000, [&] { key('s'); });
+    std::string line = last_console_line();
+    const std::string lead = "Can't save the track, nothing changed: ";
+    ASSERT_EQ(line.compare(0, lead.size(), lead), 0) << line;
+    std::vector<std::string> failed;
+    std::string name;
+    for (char c : line.substr(lead.size()) + " ") {
+        if (c != ' ' && c != '\n') {
+            name += c;
+        } else if (!name.empty()) {
+            failed.push_back(name);
+            name.clear();
+        }
+    }
+    ASSERT_GE(failed.size(), 4u) << line;
+    for (const std::string& f : failed)
+        EXPECT_EQ(std::count(saved_names.begin(), saved_names.end(), f), 1) << f;
+    EXPECT_EQ(editor.status_text, "Not saved: " + failed[0]);
+    EXPECT_EQ(user_files(), before);
 }
 
 } // namespace
