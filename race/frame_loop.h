@@ -105,6 +105,8 @@ extern input_axis* pointer_axes[2]; // "cursor-x" and "cursor-y"; null when not 
 extern int display_windowed;        // the display was opened in a window
 extern int video_mode_used;         // the Video Mode entry the display opened with
 extern stream* audio_capture;       // --record-audio's file; null when it did not open
+extern int sticky_sit_dab;          // the Sticky Sit/Dab latch
+extern float previous_sit_dab;      // the sit/dab control value of the last tick
 
 // Looks up the bindings' key codes and opens their axes, the pointer axes and the menu keys,
 // on game_display; and closes the axes again.

@@ -39,6 +39,8 @@
 
 // The audio capture file of --record-audio, written a tick at a time.
 stream* audio_capture = nullptr;
+int sticky_sit_dab = 0;
+float previous_sit_dab = 0;
 
 namespace {
 
@@ -61,8 +63,6 @@ constexpr int list_picker_page = 2;
 
 int menu_at_tick_start = -1;
 bool editor_heard = false; // the editor view was shown with no menu open
-int sticky_sit_dab = 0;
-float previous_sit_dab = 0;
 float previous_tracking_key = 0;
 
 bool track_loaded() { return track_folder != nullptr; }

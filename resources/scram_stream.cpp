@@ -15,6 +15,7 @@ static const char default_secret_hex[] =
     "5a3c91e07b2d48f6a1c3e5079b2d4f61837a5c3e1f0b2d49c6e8a0b2d4f61735";
 
 const int max_secret_bytes = 64;
+int scram_key_warned = 0;
 
 // 0 when the text is not 1 to 64 bytes of hexadecimal.
 static int parse_secret(const char* hex, unsigned char* secret, int* length)
@@ -41,11 +42,10 @@ static int load_secret(unsigned char* secret)
     if (setting && parse_secret(setting, secret, &length))
         return length;
     if (setting) {
-        static int warned;
-        if (!warned)
+        if (!scram_key_warned)
             log_printf(
                 "ZR_DATA_KEY is not a hexadecimal key of 1 to 64 bytes; using the built-in key\n");
-        warned = 1;
+        scram_key_warned = 1;
     }
     parse_secret(default_secret_hex, secret, &length);
     return length;

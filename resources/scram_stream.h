@@ -16,6 +16,8 @@ const int scram_header_size = 64;
 const int scram_salt_size = 32;
 const int scram_header_block = 32; // offset of the enciphered header block
 extern const unsigned char scram_marker[6];
+// Set once a malformed ZR_DATA_KEY has been logged: it is logged once a run.
+extern int scram_key_warned;
 
 struct scram_stream {
     FILE* file; // positioned at the next ciphertext block

@@ -12,7 +12,21 @@ namespace {
 
 const char two_spheres[] = "2\n0 0 0\n1 0.5 1000 100\n3 4 0\n0.5 1 2 3\n";
 
-TEST(CollisionShape, ReadsSpheresAndBoundingRadius)
+// The cache keeps a master per name for the run: each test forgets the masters it read, so
+// the next test's file of the same name is read afresh.
+struct CollisionShape : testing::Test {
+    int cached = 0;
+    void SetUp() override { cached = shape_cache.count; }
+    void TearDown() override
+    {
+        collision_shape** masters = static_cast<collision_shape**>(shape_cache.items);
+        for (int i = cached; i < shape_cache.count; i++)
+            free(masters[i]);
+        shape_cache.count = cached;
+    }
+};
+
+TEST_F(CollisionShape, ReadsSpheresAndBoundingRadius)
 {
     test_folders folders = use_test_folders();
     write_test_file(folders.data + "two.shp", two_spheres);
@@ -33,7 +47,7 @@ TEST(CollisionShape, ReadsSpheresAndBoundingRadius)
     EXPECT_FLOAT_EQ(get_shape_radius(shape), 5.5f);
 }
 
-TEST(CollisionShape, FileLayoutsThatRead)
+TEST_F(CollisionShape, FileLayoutsThatRead)
 {
     struct layout_case {
         const char* file;
@@ -58,7 +72,7 @@ TEST(CollisionShape, FileLayoutsThatRead)
     }
 }
 
-TEST(CollisionShape, BadFilesGiveNullAndStayUncached)
+TEST_F(CollisionShape, BadFilesGiveNullAndStayUncached)
 {
     struct bad_case {
         const char* file;
@@ -102,7 +116,7 @@ TEST(CollisionShape, BadFilesGiveNullAndStayUncached)
     EXPECT_EQ(mended->count, 2);
 }
 
-TEST(CollisionShape, CacheReadsEachNameOnceAndHandsOutCopies)
+TEST_F(CollisionShape, CacheReadsEachNameOnceAndHandsOutCopies)
 {
     test_folders folders = use_test_folders();
     write_test_file(folders.data + "cached.shp", two_spheres);
@@ -135,7 +149,7 @@ TEST(CollisionShape, CacheReadsEachNameOnceAndHandsOutCopies)
     free(b);
 }
 
-TEST(CollisionShape, CacheGrowsPastItsFirstRoom)
+TEST_F(CollisionShape, CacheGrowsPastItsFirstRoom)
 {
     test_folders folders = use_test_folders();
     std::vector<collision_shape*> masters;
@@ -154,7 +168,7 @@ TEST(CollisionShape, CacheGrowsPastItsFirstRoom)
 }
 
 // Start-up compares the digest of the generic shapes with the one the game ships with.
-TEST(CollisionShape, GeneratedGenericShapesMatchTheStoredDigest)
+TEST_F(CollisionShape, GeneratedGenericShapesMatchTheStoredDigest)
 {
     use_game_data_folders();
     ripemd160_state state;

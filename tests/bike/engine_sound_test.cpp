@@ -24,9 +24,15 @@ std::string last_console_line(int back = 0)
         .lines[(console_ring.next_line + console_line_count - 1 - back) % console_line_count];
 }
 
+// Sound tables and sample files are cached by name for the run: each test reads its own.
 struct profiles : testing::Test {
     test_folders folders;
-    void SetUp() override { folders = use_test_folders(); }
+    void SetUp() override
+    {
+        folders = use_test_folders();
+        free_sound_tables();
+    }
+    void TearDown() override { free_sound_tables(); }
 
     // Loads the sound of a rider of that class whose bike graphics is folder/bike.png, with
     // bike.braap holding text.

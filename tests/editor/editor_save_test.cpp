@@ -26,6 +26,7 @@
 #include "support/data_folders_fixture.h"
 #include "support/dummy_display.h"
 #include "support/file_fixture.h"
+#include "support/saved_value.h"
 #include "support/texture_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
@@ -97,6 +98,9 @@ class editor_save_test : public testing::Test {
 
     test_folders folders;
     terrain_data* previous_terrain = nullptr;
+    // The pointer that the editor's hover reads, put back after each test.
+    saved_value<int> saved_pointer_x{pointer_x};
+    saved_value<int> saved_pointer_y{pointer_y};
 };
 
 std::vector<std::string> file_names(const file_set& files)

@@ -135,19 +135,23 @@ TEST_F(control_names_test, special_codes_are_named_and_characters_are_not)
 
 TEST_F(control_names_test, the_first_alias_of_a_name_stays)
 {
+    // Aliases last for the run, so each run of this test in the process names its own.
+    static int runs = 0;
+    std::string name = "test-throttle-" + std::to_string(runs++);
+    std::string second = name + "-second";
     begin_log_capture();
-    EXPECT_EQ(add_alias("test-throttle", "x"), 1);
-    EXPECT_EQ(add_alias("test-throttle", "c"), 0);
+    EXPECT_EQ(add_alias(name.c_str(), "x"), 1);
+    EXPECT_EQ(add_alias(name.c_str(), "c"), 0);
     EXPECT_NE(
-        captured_log().find("Second alias for 'test-throttle' ('c') ignored\n"), std::string::npos);
+        captured_log().find("Second alias for '" + name + "' ('c') ignored\n"), std::string::npos);
     end_log_capture();
-    EXPECT_STREQ(lookup_alias("test-throttle"), "x");
-    EXPECT_EQ(code_of("test-throttle"), 4096 + 45);
+    EXPECT_STREQ(lookup_alias(name.c_str()), "x");
+    EXPECT_EQ(code_of(name.c_str()), 4096 + 45);
     const char* plain = "not aliased";
     EXPECT_EQ(lookup_alias(plain), plain);
     // One level only.
-    EXPECT_EQ(add_alias("test-throttle-2", "test-throttle"), 1);
-    EXPECT_EQ(code_of("test-throttle-2"), 0);
+    EXPECT_EQ(add_alias(second.c_str(), name.c_str()), 1);
+    EXPECT_EQ(code_of(second.c_str()), 0);
 }
 
 TEST(control_names, loose_comparison)

@@ -19,6 +19,7 @@
 #include "resources/console.h"
 #include "resources/model_draw.h"
 #include "support/race_field.h"
+#include "support/saved_value.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
@@ -322,7 +323,10 @@ TEST_F(hud_texts_test, RenderMaximaRiseAndReset)
 
 TEST(console_overlay_test, TheNewestLinesOldestFirstAcrossTheRingsEnd)
 {
+    saved_value<console_ring_state> ring(console_ring);
+    saved_value<int> lines(message_lines);
     clear_console_ring();
+    console_ring.visible_count = 0;
     message_lines = 3;
     for (const char* text : {"one", "two", "three", "four", "five"})
         console_print(text);
@@ -339,8 +343,6 @@ TEST(console_overlay_test, TheNewestLinesOldestFirstAcrossTheRingsEnd)
     EXPECT_STREQ(visible_console_line(2), "c");
     console_ring.visible_count = 0;
     EXPECT_EQ(visible_console_count(), 0);
-    message_lines = 5;
-    clear_console_ring();
 }
 
 TEST(time_format_test, TenthsAndThousandths)

@@ -27,11 +27,14 @@
 #include "race/settings.h"
 #include "support/dummy_display.h"
 #include "support/physics_fixture.h"
+#include "support/saved_value.h"
 
 namespace {
 
 class setup_menus_test : public physics_test {
   protected:
+    saved_value<int> saved_pointer_x{pointer_x};
+    saved_value<int> saved_pointer_y{pointer_y};
     void SetUp() override
     {
         physics_test::SetUp();

@@ -24,6 +24,11 @@ class programs_gl_test : public testing::Test {
     {
         ASSERT_NE(test_gl_window(), nullptr);
         ASSERT_TRUE(gl_caps.has_fragment_shader && gl_caps.has_vertex_shader);
+        // Lights are placed through the model-view matrix: every test starts from identity.
+        for (GLenum mode : {GL_PROJECTION, GL_TEXTURE, GL_MODELVIEW}) {
+            glMatrixMode(mode);
+            glLoadIdentity();
+        }
         begin_log_capture();
     }
     void TearDown() override
@@ -49,13 +54,24 @@ void uniform_floats(int slot, const char* name, float* out)
     get(program, gl_ext.get_uniform_location(program, name), out);
 }
 
-// How many shader and program objects the context still holds among the first names.
-int live_objects()
+// The name the context gives its next shader or program object: the objects a test makes
+// take the names after it, however many earlier tests made.
+GLuint next_object_name()
+{
+    auto create = (PFNGLCREATEPROGRAMPROC)get_gl_proc_address("glCreateProgram");
+    auto remove = (PFNGLDELETEPROGRAMPROC)get_gl_proc_address("glDeleteProgram");
+    GLuint name = create();
+    remove(name);
+    return name;
+}
+
+// How many shader and program objects the context still holds among the 200 names from first.
+int live_objects(GLuint first)
 {
     auto is_shader = (PFNGLISSHADERPROC)get_gl_proc_address("glIsShader");
     auto is_program = (PFNGLISPROGRAMPROC)get_gl_proc_address("glIsProgram");
     int live = 0;
-    for (GLuint name = 1; name < 200; name++)
+    for (GLuint name = first; name < first + 200; name++)
         live += is_shader(name) || is_program(name);
     return live;
 }
@@ -64,6 +80,7 @@ int live_objects()
 
 TEST_F(programs_gl_test, AllSevenLinkWithTheirSamplers)
 {
+    GLuint first = next_object_name();
     program_switches = 0;
     ASSERT_EQ(init_shader_programs(), 1) << captured_log();
     EXPECT_EQ(get_shader_program(0), 0u);
@@ -91,10 +108,10 @@ TEST_F(programs_gl_test, AllSevenLinkWithTheirSamplers)
         EXPECT_EQ(uniform_int(s.slot, s.name), s.unit) << s.slot << " " << s.name;
 
     // Deleting frees every object and empties the slots.
-    int live = live_objects();
+    int live = live_objects(first);
     EXPECT_GE(live, 21);
     delete_shader_programs();
-    EXPECT_EQ(live_objects(), 0);
+    EXPECT_EQ(live_objects(first), 0);
     for (int slot = 0; slot < shader_slot_count; slot++)
         EXPECT_EQ(get_shader_program(slot), 0u);
 }
@@ -119,6 +136,7 @@ TEST_F(programs_gl_test, AFailedStageEmptiesEverySlot)
         begin_log_capture();
         shader_source kept = shader_sources[c.slot];
         (c.vertex ? shader_sources[c.slot].vertex : shader_sources[c.slot].fragment) = broken;
+        GLuint first = next_object_name();
         int built = init_shader_programs();
         shader_sources[c.slot] = kept;
         EXPECT_EQ(built, 0);
@@ -127,7 +145,7 @@ TEST_F(programs_gl_test, AFailedStageEmptiesEverySlot)
             EXPECT_EQ(shader_program_slots.vertex_shader[slot], 0u) << slot;
             EXPECT_EQ(shader_program_slots.fragment_shader[slot], 0u) << slot;
         }
-        EXPECT_EQ(live_objects(), 0);
+        EXPECT_EQ(live_objects(first), 0);
         std::string log = captured_log();
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         for (const char* absent : c.not_logged)

@@ -27,6 +27,7 @@
 #include "support/file_fixture.h"
 #include "support/hostile_bytes.h"
 #include "support/physics_fixture.h"
+#include "support/saved_value.h"
 #include "terrain/track_cameras.h"
 
 namespace {
@@ -36,6 +37,17 @@ constexpr int page_up = 4096 + 256 + 73, page_down = 4096 + 256 + 81;
 
 class console_test : public physics_test {
   protected:
+    // The console's own records, the clock and the keys it reads, put back after each test.
+    saved_value<console_history_state> history{console_history};
+    saved_value<int> scroll{console_scroll};
+    saved_value<double> chat_time{last_chat_time};
+    saved_value<double> clock{game_clock};
+    saved_value<double> refusal{setup_refusal_time};
+    saved_value<int> watched{watched_slot};
+    saved_value<int> keyframes_on{keyframe_camera_on};
+    saved_value<decltype(menu_keys)> keys{menu_keys};
+    std::string input = console_input.buffer;
+
     void SetUp() override
     {
         physics_test::SetUp();
@@ -61,6 +73,8 @@ class console_test : public physics_test {
         if (net_client.upload)
             stream_close(net_client.upload);
         net_client.upload = nullptr;
+        free_camera_keyframes();
+        set_text_field(&console_input, input.c_str());
         physics_test::TearDown();
     }
     // A rider of that bike in the slot, driven as kind says.

@@ -28,6 +28,7 @@
 #include "resources/console.h"
 #include "support/fake_clock.h"
 #include "support/sample_race.h"
+#include "support/saved_value.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 
@@ -35,6 +36,8 @@ namespace {
 
 class frame_loop_tick_test : public sample_race_test {
   protected:
+    saved_value<int> sticky{sticky_sit_dab};
+    saved_value<float> previous_sit{previous_sit_dab};
     void SetUp() override
     {
         sample_race_test::SetUp();

@@ -9,6 +9,7 @@
 #include "race/frame_loop.h"
 #include "race/settings.h"
 #include "race/widget_keys.h"
+#include "support/saved_value.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ constexpr int up = 4096 + 72, down = 4096 + 80, left = 4096 + 75, right = 4096 +
 constexpr int enter = 4096 + 28, keypad_enter = 4096 + 256 + 28, click = 8192;
 
 struct widget_keys_test : testing::Test {
+    saved_value<decltype(menu_keys)> keys{menu_keys};
+    saved_value<int> saved_pointer_x{pointer_x};
+    saved_value<int> saved_pointer_y{pointer_y};
     void SetUp() override
     {
         menu_keys[menu_up] = up;

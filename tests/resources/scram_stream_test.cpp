@@ -119,19 +119,27 @@ TEST(scram_stream_test, short_headers_complain_and_wrong_keys_fail_silently)
     EXPECT_EQ(stream_open((folders.data + "other").c_str(), "rb"), nullptr);
 }
 
-TEST(scram_stream_test, a_malformed_key_setting_falls_back_to_the_built_in_key)
+TEST(scram_stream_test, a_malformed_key_setting_falls_back_to_the_built_in_key_with_one_line)
 {
     test_folders folders = use_test_folders();
     scram_path(folders, "d.scram", "default key");
+    int warned_before = scram_key_warned;
+    scram_key_warned = 0;
     begin_log_capture();
     setenv("ZR_DATA_KEY", "not hex at all", 1);
-    stream* s = stream_open((folders.data + "d").c_str(), "rb");
+    for (int open = 0; open < 2; open++) {
+        stream* s = stream_open((folders.data + "d").c_str(), "rb");
+        EXPECT_NE(s, nullptr) << open;
+        if (s)
+            stream_close(s);
+    }
     unsetenv("ZR_DATA_KEY");
-    ASSERT_NE(s, nullptr);
-    stream_close(s);
     std::string log = captured_log();
     end_log_capture();
-    EXPECT_NE(log.find("ZR_DATA_KEY"), std::string::npos);
+    scram_key_warned = warned_before;
+    size_t first = log.find("ZR_DATA_KEY");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("ZR_DATA_KEY", first + 1), std::string::npos) << log;
     EXPECT_EQ(log.find("not hex"), std::string::npos);
 }
 

@@ -7,6 +7,8 @@
 #include <tuple>
 
 #include "editor/gradients.h"
+#include "race/frame_loop.h"
+#include "support/saved_value.h"
 #include "support/track_fixture.h"
 
 class editor_test : public track_records_test {
@@ -16,6 +18,9 @@ class editor_test : public track_records_test {
     // init_editor on the terrain, as the loader does.
     void start_editor();
     terrain_data* ground() { return terrain->get(); }
+    // The pointer that the editor's hover reads, put back after each test.
+    saved_value<int> saved_pointer_x{pointer_x};
+    saved_value<int> saved_pointer_y{pointer_y};
 };
 
 // The editor in the frame loop's editor view on SDL's dummy video driver, in a 640 x 480 window:

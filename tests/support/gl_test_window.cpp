@@ -8,8 +8,18 @@
 #include "race/game_state.h"
 
 #include <GL/gl.h>
+#include <SDL.h>
 
 namespace {
+
+// The windows share the program: each call hands its window out with its context current, so
+// a test draws into the window it asked for whichever test asked for another before.
+zepl_display* made_current(zepl_display* display)
+{
+    if (display)
+        SDL_GL_MakeCurrent(display->window, display->gl->context);
+    return display;
+}
 
 zepl_display* open_probed_window(const char* title, int width, int height)
 {
@@ -26,7 +36,7 @@ zepl_display* test_gl_window()
     static zepl_display* display = nullptr;
     if (!display)
         display = open_probed_window("Tarnel GL test", 64, 64);
-    return display;
+    return made_current(display);
 }
 
 zepl_display* ground_test_window()
@@ -35,7 +45,7 @@ zepl_display* ground_test_window()
     if (!display)
         display = open_probed_window("Tarnel ground test", 256, 256);
     game_display = display;
-    return display;
+    return made_current(display);
 }
 
 zepl_display* scene_test_window()
@@ -44,7 +54,7 @@ zepl_display* scene_test_window()
     if (!display)
         display = open_probed_window("Tarnel scene test", scene_window_width, scene_window_height);
     game_display = display;
-    return display;
+    return made_current(display);
 }
 
 zepl_display* square_menu_window()

@@ -1,4 +1,5 @@
-// One small window with a GL context for a whole GL test program, probed like start-up does.
+// One small window with a GL context for a whole GL test program, probed like start-up does;
+// each function hands its window out with its context current.
 #pragma once
 
 struct zepl_display;

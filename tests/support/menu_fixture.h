@@ -7,7 +7,9 @@
 
 #include <initializer_list>
 
+#include "race/frame_loop.h"
 #include "race/setting_records.h"
+#include "support/saved_value.h"
 
 // Opens the dummy display and the loop's input with no page open; and closes them.
 void open_menu_driver();
@@ -23,6 +25,8 @@ int menu_code(int key);
 
 class menu_test : public testing::Test {
   protected:
+    saved_value<int> saved_pointer_x{pointer_x};
+    saved_value<int> saved_pointer_y{pointer_y};
     void SetUp() override { open_menu_driver(); }
     void TearDown() override { close_menu_driver(); }
     void tick(std::initializer_list<int> codes) { menu_tick(codes); }

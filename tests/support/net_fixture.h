@@ -1,8 +1,11 @@
 // The network client against the tests' race server on the sample race: the client pointed at
 // the server, game_clock from 1 s, and the two stepped in turn, one client tick at a time.
 #pragma once
+#include "race/console_commands.h"
+#include "race/game_main.h"
 #include "support/race_server.h"
 #include "support/sample_race.h"
+#include "support/saved_value.h"
 
 #include <memory>
 #include <string>
@@ -36,4 +39,8 @@ class net_client_test : public sample_race_test {
     std::unique_ptr<test_race_server> server;
     unsigned char hash[20] = {};
     int console_mark = 0;
+    // What the fixture and a session change besides the client, put back after each test.
+    saved_value<double> clock{game_clock};
+    saved_value<double> chat_time{last_chat_time};
+    saved_value<int> shapes_ok{shape_files_ok};
 };

@@ -2,6 +2,7 @@
 #include "support/overlay_fixture.h"
 
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include "platform/display.h"
 #include "presentation/bitmap_font.h"
@@ -25,6 +26,8 @@ zepl_display* overlay_window()
         if (display)
             init_gl_extensions();
     }
+    if (display)
+        SDL_GL_MakeCurrent(display->window, display->gl->context);
     return display;
 }
 
@@ -38,8 +41,9 @@ void overlay_gl_test::SetUp()
     ASSERT_NE(overlay_window(), nullptr);
     game_display = overlay_window();
     use_game_data_folders();
-    if (!main_font.texture)
-        init_fonts();
+    // The fonts' textures of this window's context: a font made for another window's context
+    // names no texture here.
+    init_fonts();
     ASSERT_NE(main_font.texture, 0u);
     reset_track_lighting();
 }
@@ -48,6 +52,8 @@ void overlay_gl_test::TearDown()
 {
     glDeleteTextures(texture_count, textures);
     texture_count = 0;
+    glDeleteTextures(1, &main_font.texture);
+    main_font.texture = 0;
     game_display = nullptr;
 }
 

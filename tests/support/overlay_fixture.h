@@ -8,7 +8,8 @@
 
 struct zepl_display;
 
-// The 1024 x 1024 window, opened on first use; null when no window opens.
+// The 1024 x 1024 window, opened on first use and handed out with its context current; null
+// when no window opens.
 zepl_display* overlay_window();
 
 struct rgb {

@@ -2,10 +2,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/message_box.h"
 #include "support/log_capture.h"
+#include "support/saved_settings.h"
+
+namespace {
+
+// Each test finds the settings as the program started with them and leaves them so.
+struct settings_per_test : testing::EmptyTestEventListener {
+    std::unique_ptr<saved_settings> saved;
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        saved = std::make_unique<saved_settings>();
+    }
+    void OnTestEnd(const testing::TestInfo&) override { saved.reset(); }
+};
+
+} // namespace
 
 // Under AddressSanitizer, a failed allocation must come back as null as it does in the game,
 // so the out-of-memory paths can be tested.
@@ -14,6 +30,7 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new settings_per_test);
     // "@" names resolve into a per-user folder of this run and the generated game data, never
     // into the real user's folder.
     // The folder goes with the process's other temporary files when it ends.

@@ -45,6 +45,7 @@ void track_records_test::SetUp()
     previous_terrain = active_terrain;
     active_terrain = terrain->get();
     reset_track_lists();
+    reset_track_lighting();
     create_object_grid();
     track_folder = "t";
 }

@@ -7,6 +7,7 @@
 #include "race/start_settings.h"
 #include "support/data_folders_fixture.h"
 #include "support/gl_test_window.h"
+#include "support/texture_fixture.h"
 #include "terrain/flaggers.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_lighting.h"
@@ -31,6 +32,11 @@ class track_loader_gl_test : public testing::Test {
         track_folder = nullptr;
         render_texture_method = 0;
         active_terrain = previous_terrain;
+        // The track's pictures and models stay cached by name, where the next test's files
+        // of the same names would not be read.
+        empty_texture_caches();
+        empty_model_cache();
+        reset_track_lighting();
     }
     int load()
     {

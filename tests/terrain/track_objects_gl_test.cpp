@@ -14,6 +14,7 @@
 #include "race/start_settings.h"
 #include "resources/file_index.h"
 #include "support/gl_test_window.h"
+#include "support/texture_fixture.h"
 #include "support/track_fixture.h"
 #include "terrain/track_object_drawing.h"
 #include "terrain/track_objects.h"
@@ -36,6 +37,8 @@ class objects_gl_test : public track_records_test {
     void SetUp() override
     {
         ASSERT_NE(test_gl_window(), nullptr);
+        empty_texture_caches();
+        empty_model_cache();
         track_records_test::SetUp();
         put("square.qm", square_model);
         put("white.ppm", white_picture);
@@ -51,6 +54,10 @@ class objects_gl_test : public track_records_test {
         shaders_on = 0;
         model_detail_level = 50;
         track_records_test::TearDown();
+        // Pictures and models are cached by name: the next test's files of these names must be
+        // read afresh.
+        empty_texture_caches();
+        empty_model_cache();
     }
     // Clears the frame and draws the objects with a view of -1..1 round the origin.
     void draw(const float eye[3])
