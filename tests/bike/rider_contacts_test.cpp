@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "bike/collision_shape.h"
+#include "bike/contact_joints.h"
+#include "bike/rider_placement.h"
+#include "bike/rider_setup.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
 #include "bike/shape_contact.h"
@@ -367,6 +370,63 @@ TEST_F(rider_contacts_test, FrameTouchIsNoMishapButOtherPartsAre)
     r->mishap = 2; // noted already: stays
     EXPECT_TRUE(collide_rider_terrain(r));
     EXPECT_EQ(r->mishap, 2);
+}
+
+namespace {
+
+// The friction of each wheel's ground contact, as the contact step makes them.
+std::vector<float> wheel_grips(rider_state* r)
+{
+    deferred_changes changes;
+    defer_changes_into(&changes);
+    collide_rider_terrain(r);
+    defer_changes_into(nullptr);
+    std::vector<float> grips;
+    for (const deferred_change& c : changes)
+        if (c.kind == deferred_change::contact_joint &&
+            (c.body_1 == r->front_wheel || c.body_1 == r->rear_wheel))
+            grips.push_back(float(c.contact.surface.mu));
+    return grips;
+}
+
+} // namespace
+
+// Arcade physics takes grip from the wheels as the frame tilts: none upright, up to 3/8 of it
+// at a tilt of pi/4 and beyond, either way; without it the tilt takes none.
+TEST_F(rider_contacts_test, ArcadeWheelGripFallsWithTheFramesTilt)
+{
+    const float pi = float(M_PI);
+    struct Case {
+        float tilt;
+        float factor;
+    } cases[] = {
+        {0, 1},
+        {pi / 16, 1 - 0.375f * 0.25f},
+        {pi / 8, 1 - 0.375f * 0.5f},
+        {-pi / 8, 1 - 0.375f * 0.5f},
+        {pi / 4, 0.625f},
+        {pi / 3, 0.625f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tilt);
+        // Leant about the line through both tyres' contact with the ground, pressed into it.
+        rider_state* r = create_rider_state(
+            "crf450(2013)", (int)riders.size(), "1", nullptr, nullptr, nullptr, nullptr);
+        riders.push_back(r);
+        rotate_rider(r, 0, 0, 1, c.tilt);
+        move_rider(r, 128, -0.05f, 128);
+        ASSERT_NEAR(std::fabs(body_tilt_angle(r->frame)), std::fabs(c.tilt), 1e-3f);
+        set_arcade_physics(r, 0);
+        std::vector<float> plain = wheel_grips(r);
+        set_arcade_physics(r, 1);
+        std::vector<float> arcade = wheel_grips(r);
+        ASSERT_EQ(plain.size(), 2u);
+        ASSERT_EQ(arcade.size(), 2u);
+        for (int w = 0; w < 2; w++) {
+            ASSERT_GT(plain[w], 0.0f);
+            EXPECT_NEAR(arcade[w] / plain[w], c.factor, 1e-5f) << w;
+        }
+    }
 }
 
 // Riding into the back of a rider that moves marks the rammer; a head-on meeting marks each

@@ -1,6 +1,6 @@
-// The setup, graphics and multiplayer pages drawn into a real frame: no GL error, every row
-// placed, the focused row in the focus colours inside its rectangle, hovering moving the focus
-// and a click on a slider's track setting its value.
+// The menu pages drawn into a real frame: no GL error on any; on the setup, graphics and
+// multiplayer pages every row placed, the focused row in the focus colours inside its
+// rectangle, hovering moving the focus and a click on a slider's track setting its value.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "race/net_client.h"
 #include "race/settings.h"
 #include "support/gl_test_window.h"
+#include "support/saved_value.h"
 
 namespace {
 
@@ -23,6 +24,10 @@ const int pages[] = {page_bike_setup, page_suspension, page_stability, page_cont
 
 struct setup_pages_gl_test : testing::Test {
     std::vector<unsigned char> frame;
+    saved_value<int> saved_pointer_x{pointer_x};
+    saved_value<int> saved_pointer_y{pointer_y};
+    saved_value<int> saved_screen{menu_screen};
+    saved_value<int> saved_focus{menu_focus};
     void SetUp() override
     {
         ASSERT_NE(square_menu_window(), nullptr);
@@ -72,6 +77,21 @@ TEST_F(setup_pages_gl_test, every_page_draws_its_rows_without_a_gl_error)
             EXPECT_GE(r.x0, 0) << page << " row " << i;
             EXPECT_LE(r.y1, side) << page << " row " << i;
         }
+    }
+}
+
+// The pages of the main menu, the races, the console and the quit page draw without a GL error
+// too, and draw something over the black frame.
+TEST_F(setup_pages_gl_test, the_main_race_console_and_quit_pages_draw_without_a_gl_error)
+{
+    for (int page : {page_main, page_new_race, page_list_picker, page_playback, page_points_series,
+             page_series_standings, page_time_trial, page_console, page_quit}) {
+        draw(page, 0);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << page;
+        bool drawn = false;
+        for (unsigned char c : frame)
+            drawn = drawn || c != 0;
+        EXPECT_TRUE(drawn) << page;
     }
 }
 

@@ -5,9 +5,11 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,72 @@ TEST_F(setup_program_gl_test, the_console_writes_a_setup_file)
     }
     EXPECT_EQ(at, setup.size());
     EXPECT_EQ(lines, 53);
+}
+
+// The focused slider's track: the longest run of the focus colours on the screen, the pixel
+// rows it spans and its middle row.
+struct track_on_screen {
+    int x0 = 0, x1 = -1, y = 0;
+};
+track_on_screen focused_track(const screen_picture& picture)
+{
+    track_on_screen track;
+    int top = -1, bottom = -1;
+    std::istringstream runs(focus_view(picture));
+    for (std::string run; runs >> run;) {
+        int y, x0, x1;
+        char kind;
+        if (sscanf(run.c_str(), "%d%c%d-%d", &y, &kind, &x0, &x1) != 4)
+            continue;
+        if (x1 - x0 > track.x1 - track.x0) {
+            track.x0 = x0;
+            track.x1 = x1;
+            top = bottom = y;
+        } else if (x0 == track.x0 && x1 == track.x1) {
+            bottom = y;
+        }
+    }
+    track.y = (top + bottom) / 2;
+    return track;
+}
+
+// Held down at the left end of Braking Torque's track, the select button sets the least value;
+// the pointer moved with it held drags the value along to three quarters of the track, where
+// the release leaves it.
+TEST_F(setup_program_gl_test, a_slider_follows_the_pointer_dragged_with_the_select_button_held)
+{
+    program_process game = start_program({"--nosound"}, env);
+    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+    // Bike Setup is the sixth row; Braking Torque (Front) its thirteenth.
+    press({{repeat("Down", 5) + "Return"}, {repeat("Down", 12)}});
+    screen_picture picture;
+    ASSERT_TRUE(capture_screen(x.display, &picture));
+    track_on_screen track = focused_track(picture);
+    ASSERT_GT(track.x1 - track.x0, 100);
+    auto pointer = [&](const std::vector<std::string>& command) {
+        std::string before;
+        EXPECT_TRUE(wait_for_still_screen(x.display, title_view, time_limit, &before));
+        std::vector<std::string> args = {"xdotool"};
+        args.insert(args.end(), command.begin(), command.end());
+        EXPECT_EQ(run_x_command(x.display, args), 0);
+        EXPECT_TRUE(wait_for_change(x.display, title_view, before, time_limit));
+    };
+    std::string left = std::to_string(track.x0 + 1), y = std::to_string(track.y);
+    std::string three_quarters = std::to_string(track.x0 + (track.x1 - track.x0) * 3 / 4);
+    // Each step waits for the page to show it: the pointer over the track, the value at the
+    // track's start, the value dragged along.
+    ASSERT_EQ(run_x_command(x.display, {"xdotool", "mousemove", left, y}), 0);
+    pointer({"mousedown", "1"});
+    pointer({"mousemove", three_quarters, y});
+    ASSERT_EQ(run_x_command(x.display, {"xdotool", "mouseup", "1"}), 0);
+    ASSERT_EQ(type_keys(x.display, "Escape"), 0);
+    ASSERT_TRUE(wait_for_screen(x.display, no_focus_shown, time_limit));
+    ASSERT_EQ(type_keys(x.display, "Escape"), 0);
+    program_result result = quit(&game);
+    EXPECT_EQ(result.status, 0) << result.err;
+    // 0 to 500 over the track, on the grid of 10.
+    double torque = atof(value_of(read_whole_file(user("config")), "brake_torque").c_str());
+    EXPECT_NEAR(torque, 375, 15);
 }
 
 TEST_F(setup_program_gl_test, connect_on_the_multiplayer_page_reaches_the_server_and_is_kept)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bike/rider_accessors.h"
+#include "bike/packed_rider_state.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_state.h"
 #include "platform/options.h"
@@ -21,6 +22,7 @@
 #include "support/log_capture.h"
 #include "support/sample_race.h"
 #include "terrain/object_grid.h"
+#include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
 
@@ -289,6 +291,146 @@ TEST_F(off_course_test, a_spectator_sees_only_the_watched_local_rider)
     watched_slot = 1;
     EXPECT_EQ(should_skip_history_rider(0), 1);
     EXPECT_EQ(should_skip_history_rider(1), 0);
+}
+
+// Connected with no racing slot, a spectator sees the race about a second late: history riders
+// at the states of 127 ticks before race_tick, where an offline race and a racer see those of
+// race_tick.
+TEST_F(world_step_test, a_spectator_sees_history_riders_127_ticks_late)
+{
+    restart({{0, lineup_robot}, {1, lineup_robot}});
+    rider_state* remote = rider_slots[1];
+    slot_kind[1] = slot_history_driven;
+    packed_rider_state early, late;
+    pack_rider_state(remote, &early);
+    float early_x = float(dBodyGetPosition(remote->frame)[0]);
+    move_rider(remote, 10, 0, 0);
+    pack_rider_state(remote, &late);
+    float late_x = early_x + 10;
+    struct Case {
+        const char* what;
+        int socket, racing_slot;
+        float x;
+    } cases[] = {
+        {"offline", -1, no_slot, late_x},
+        {"racing", 99, 0, late_x},
+        {"spectating", 99, no_slot, early_x},
+    };
+    for (const Case& c : cases) {
+        clear_state_history();
+        add_state_to_history(1, &early, 300);
+        add_state_to_history(1, &late, 427);
+        net_client.socket = c.socket;
+        net_client.racing_slot = c.racing_slot;
+        race_tick = 427;
+        step_world();
+        EXPECT_NEAR(dBodyGetPosition(remote->frame)[0], c.x, 0.5) << c.what;
+    }
+    clear_state_history();
+}
+
+// The start gates of a spectator drop 127 ticks after the start and swing until 10 s after that.
+TEST_F(world_step_test, a_spectator_sees_the_start_gates_127_ticks_late)
+{
+    const float fallen = 1.0f - 1.0f / 16; // one tick of falling
+    struct Case {
+        bool spectating;
+        int after_start; // race_tick - race_start_tick at the step
+        float lift;
+    } cases[] = {
+        {false, 1, fallen},
+        {true, 1, 1},
+        {true, 127, 1},
+        {true, 128, fallen},
+        {false, 10 * 128 + 1, 1}, // ten seconds after the start nothing moves
+        {true, 10 * 128 + 1, fallen},
+        {true, 10 * 128 + 127, fallen},
+        {true, 10 * 128 + 128, 1},
+    };
+    for (const Case& c : cases) {
+        restart({});
+        ASSERT_GE(start_positions[0].object_index, 0);
+        net_client.socket = c.spectating ? 99 : -1;
+        net_client.racing_slot = no_slot;
+        race_tick = race_start_tick + c.after_start;
+        step_world();
+        EXPECT_EQ(start_gate_lift[0], c.lift) << c.spectating << " " << c.after_start;
+    }
+}
+
+// A remote rider faded out of the simulation, as 96 ticks without states leave it.
+void fade_out(rider_state* rider)
+{
+    set_rider_present(rider);
+    for (int t = 0; t < 96; t++)
+        fade_rider_presence(rider);
+}
+
+// Online, the own rider's touch toggles a remote rider's presence (an absent one appears, a
+// faded one stays out of the simulation), and a present remote rider gets its ground and
+// object contacts, touched or not; a spectator's riders touch nothing. A remote rider sunk into
+// the ground rises in the step only with its ground contacts, and one out of the simulation
+// that nothing touches stays where it is.
+TEST_F(world_step_test,
+    the_own_riders_touch_toggles_presence_and_present_remote_riders_meet_the_ground)
+{
+    enum { absent, present, faded };
+    struct Case {
+        const char* what;
+        int start;
+        float apart; // ft beside the own rider
+        int racing_slot;
+        bool present_after;
+    } cases[] = {
+        {"absent, touched", absent, 1, 0, true},
+        {"absent, apart", absent, 30, 0, false},
+        {"present, touched", present, 1, 0, true},
+        {"present, apart", present, 30, 0, true},
+        {"faded, touched", faded, 1, 0, false},
+        {"absent, touched, spectating", absent, 1, no_slot, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart({{0, lineup_human}, {1, lineup_robot}});
+        rider_state* own = rider_slots[0];
+        rider_state* remote = rider_slots[1];
+        slot_kind[1] = slot_history_driven;
+        net_client.socket = 99;
+        net_client.client_slot = 0;
+        net_client.racing_slot = c.racing_slot;
+        remote_rider_tables[1].newest_state_tick = race_tick;
+        // Beside the own bike, at rest, its front wheel 0.1 ft into the ground.
+        const dReal* o = dBodyGetPosition(own->frame);
+        const dReal* r = dBodyGetPosition(remote->frame);
+        dVector3 side;
+        dBodyVectorToWorld(own->frame, 1, 0, 0, side);
+        move_rider(remote, float(o[0] + c.apart * side[0] - r[0]), 0,
+            float(o[2] + c.apart * side[2] - r[2]));
+        const wheel_contact& wheel = remote->front_contact;
+        const dReal* w = dBodyGetPosition(wheel.body);
+        float bottom = float(w[1]) - wheel.torus_radius - wheel.tube_radius;
+        move_rider(remote, 0,
+            terrain_height_at(active_terrain, float(w[0]), float(w[2])) - 0.1f - bottom, 0);
+        for (dBodyID b : {remote->frame, remote->front_wheel, remote->rear_wheel,
+                 remote->fork_upper, remote->fork_lower, remote->swingarm, remote->rider})
+            dBodySetLinearVel(b, 0, 0, 0);
+        if (c.start == absent)
+            set_rider_absent(remote);
+        else if (c.start == present)
+            set_rider_present(remote);
+        else
+            fade_out(remote);
+        double height = dBodyGetPosition(remote->front_wheel)[1];
+        step_world();
+        EXPECT_EQ(is_rider_present(remote), c.present_after) << remote->presence;
+        double rise = dBodyGetPosition(remote->front_wheel)[1] - height;
+        if (c.present_after) {
+            EXPECT_GT(rise, 0.0);
+        } else if (c.apart > 1) {
+            EXPECT_EQ(rise, 0.0);
+        }
+        reset_net_client();
+    }
 }
 
 TEST(physics_threads_test, the_option_sizes_the_pool_and_is_logged)
