@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -51,7 +52,10 @@ bool set_up_race()
     return ready == 1;
 }
 
-// A race of robots in the first gates, recorded for ticks.
+// The seek's file: a name of its own, which the recording bench leaves alone.
+const char* const seek_demo_name = "seek_bench.zrdemo";
+
+// A race of robots in the first gates, recorded for ticks and kept as seek_demo_name.
 void record_robots(int riders, int ticks)
 {
     int codes[rider_slot_count] = {};
@@ -60,6 +64,7 @@ void record_robots(int riders, int ticks)
     restart_race(codes, 0, 1, 0, 3, 0);
     for (int t = 0; t < ticks; t++)
         step_world();
+    snprintf(demo.keep_as, sizeof demo.keep_as, "%s", seek_demo_name);
     close_demo_recording();
 }
 
@@ -83,7 +88,9 @@ void seek_bench(benchmark::State& state)
         record_robots(40, 128 * 8);
     recorded = true;
     int codes[rider_slot_count] = {};
+    std::string played = std::string("@demos/") + seek_demo_name;
     auto start_at_second_3 = [&] {
+        demo.file_to_play = played.c_str();
         restart_race(codes, 1, 0, 0, 3, 0);
         for (int t = 0; t < 128 * 3; t++)
             step_world();
@@ -103,6 +110,7 @@ void seek_bench(benchmark::State& state)
     }
     report(state, seconds, "seek_us", frame_budget_us);
     close_demo_playback();
+    demo.file_to_play = nullptr;
 }
 
 void recorded_block_bench(benchmark::State& state)

@@ -29,10 +29,13 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The sample track's terrain as read, with the editor set up on it: each case edits ground of
+// its own, whatever cases ran before.
 bool load_sample_track()
 {
-    if (!terrain_record.heights &&
-        !load_terrain(&terrain_record, TARNEL_DATA_DIR "/tracks/riverside", 1))
+    free_editor();
+    free_terrain(&terrain_record);
+    if (!load_terrain(&terrain_record, TARNEL_DATA_DIR "/tracks/riverside", 1))
         return false;
     active_terrain = &terrain_record;
     init_editor(nullptr, &terrain_record);
@@ -101,6 +104,7 @@ void smooth_beside_prefix_sums(benchmark::State& state)
         state.SkipWithError("no sample track");
         return;
     }
+    double strength = strength_slider.value;
     strength_slider.value = (double)state.range(0);
     int reach = (int)exp2f((float)strength_slider.value);
     int dim = terrain_record.dim;
@@ -135,6 +139,7 @@ void smooth_beside_prefix_sums(benchmark::State& state)
     state.counters["smooth_ms"] = smooth / n * 1e3;
     state.counters["prefix_sum_ms"] = reference / n * 1e3;
     state.counters["ratio"] = smooth / reference;
+    strength_slider.value = strength;
 }
 
 void delete_beside_index(benchmark::State& state)

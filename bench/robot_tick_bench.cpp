@@ -125,6 +125,8 @@ void robot_tick_bench(benchmark::State& state)
     physics_world = dWorldCreate();
     dWorldSetGravity(physics_world, 0, -32, 0);
     contact_joint_group = dJointGroupCreate(0);
+    // The seed lines alone: whatever an earlier case's robots recorded goes.
+    clear_line_library();
     load_line_file(0);
     prune_line_library();
     plan_lap_routes();
@@ -180,10 +182,38 @@ void robot_tick_bench(benchmark::State& state)
     physics_world = nullptr;
 }
 
+// The sample track's racing lines and lap, put aside for a library of the bench's own and
+// back when the bench is done, so the robot ticks find them whatever ran before.
+struct track_lines_aside {
+    line_slot* library = line_library;
+    int* routes = route_tables;
+    int segments = line_segment_count;
+    int first_lap = first_lap_segments, normal_lap = normal_lap_segments;
+    int tick = race_tick;
+    track_lines_aside()
+    {
+        line_library = nullptr;
+        route_tables = nullptr;
+        line_segment_count = 0;
+    }
+    ~track_lines_aside()
+    {
+        free_line_library();
+        line_library = library;
+        route_tables = routes;
+        line_segment_count = segments;
+        first_lap_segments = first_lap;
+        normal_lap_segments = normal_lap;
+        race_tick = tick;
+        line_library_generation++;
+    }
+};
+
 // One pick with the chain search done afresh over a library whose every block holds 45 lines
 // that follow one another, in the mode that reads the planned routes.
 void worst_pick_bench(benchmark::State& state)
 {
+    track_lines_aside aside;
     first_lap_segments = 8;
     normal_lap_segments = 7;
     create_line_library(15);
@@ -226,8 +256,6 @@ void worst_pick_bench(benchmark::State& state)
     state.counters["budget_us"] = budget_us;
     state.counters["of_budget"] = pick_us / budget_us;
     free_kinematic_rider(robot);
-    free_line_library();
-    first_lap_segments = normal_lap_segments = 0;
 }
 
 } // namespace

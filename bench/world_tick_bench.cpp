@@ -18,6 +18,8 @@
 #include "bike/rider_state.h"
 #include "platform/worker_pool.h"
 #include "race/game_state.h"
+#include "race/line_files.h"
+#include "race/particles.h"
 #include "race/world_step.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
@@ -81,6 +83,9 @@ void world_tick_bench(benchmark::State& state)
     contact_joint_group = dJointGroupCreate(0);
     race_tick = 0;
     race_start_tick = 0;
+    // The lines and wheel particles an earlier case's riders left go.
+    clear_line_library();
+    reset_particles();
     std::vector<rider_state*> riders = place_riders(count, pile_up);
     // Spread riders ride along; the packed ones sit with a foot down and push on.
     auto set_controls = [&] {
