@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Tarnel on Debian. `./build.sh run` builds the game and its data and starts it;
+# Builds Tarnel on Debian. `./build.sh run` builds only the game and its data and starts it;
 # `./build.sh test` builds and runs every test, then again under ASan and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -43,7 +43,9 @@ run_tests() { # build dir, ASan options for the tests that draw
 case "${1:-}" in
   run)
     install_packages
-    build build
+    # The game and its data folder only; the test command builds the tests and benchmarks.
+    cmake -S . -B build >/dev/null
+    cmake --build build -j "$jobs" --target tarnel game_data
     if [ -x build/tarnel ]; then
       ZR_HOME="$PWD/build/data" exec build/tarnel "${@:2}"
     fi

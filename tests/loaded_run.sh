@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs the whole test suite of a build folder, as `./build.sh test` does but without its second
+# try for the tests that draw, while busy loops keep every core busy twice over: the tests must
+# hold on a loaded machine. Not part of CI's run.
+#   tests/loaded_run.sh [build folder] [runs] [busy loops]
+# The build folder defaults to build, the runs to 3, the loops to twice the cores. A build made
+# with -DTARNEL_SANITIZE=ON runs under the sanitizers with the test command's options. Prints
+# the failed tests of each run and at the end how many runs and failures there were.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+dir=${1:-build}
+runs=${2:-3}
+loops=${3:-$((2 * $(nproc)))}
+jobs=$(nproc)
+[ -f "$dir/CTestTestfile.cmake" ] || { echo "no tests built in $dir" >&2; exit 2; }
+
+busy=()
+stop_busy() {
+  [ ${#busy[@]} -gt 0 ] && kill "${busy[@]}" 2>/dev/null
+  busy=()
+}
+trap stop_busy EXIT
+for _ in $(seq "$loops"); do
+  (while :; do :; done) &
+  busy+=($!)
+done
+
+asan_gl=""
+if grep -q '^TARNEL_SANITIZE:BOOL=ON' "$dir/CMakeCache.txt" 2>/dev/null; then
+  # As the test command: leak checks headless, none in the tests that draw.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  asan_gl=detect_leaks=0:abort_on_error=1
+fi
+
+failed_runs=0
+failures=0
+for run in $(seq "$runs"); do
+  log=$(mktemp)
+  start=$(date +%s)
+  TARNEL_NO_MESSAGE_BOX=1 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
+    ctest --test-dir '$dir' -j $jobs --output-on-failure --no-tests=error -LE gl
+    ASAN_OPTIONS='${asan_gl:-${ASAN_OPTIONS:-}}' ctest --test-dir '$dir' -j $jobs \
+      --output-on-failure --no-tests=error -L gl" >"$log" 2>&1
+  n=$(grep -cE '^ *[0-9]+ - .*\((Failed|Timeout|Subprocess aborted|SEGFAULT|Exception)' "$log")
+  echo "run $run: $(( $(date +%s) - start )) s, $n failed, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  grep -E '^ *[0-9]+ - .*\((Failed|Timeout|Subprocess aborted|SEGFAULT|Exception)' "$log"
+  failures=$((failures + n))
+  [ "$n" -eq 0 ] || { failed_runs=$((failed_runs + 1)); cp "$log" "$dir/loaded_run_$run.log"; }
+  rm -f "$log"
+done
+stop_busy
+echo "$runs runs with $loops busy loops: $failed_runs failed, $failures failed tests"
+[ "$failures" -eq 0 ]
