@@ -1,11 +1,12 @@
-// The window and its GL context under a real X server: sizes, the frame bracket, drawing read
-// back, resizes, keys typed through the X server, and the close button.
+// The window and its GL context under a real X server, one of each test's own: sizes, the frame
+// bracket, drawing read back, resizes, keys typed through the X server, and the close button.
 #include "platform/display.h"
 #include "platform/input_devices.h"
 #include "platform/input_events.h"
 #include "platform/mutex.h"
 #include "resources/memory.h"
 #include "support/deadline.h"
+#include "support/program_run.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -65,6 +66,20 @@ std::vector<taken_event> take_events(zepl_display* display)
 
 int run(const std::string& command) { return system(command.c_str()); }
 
+// Each test's windows on an X server of their own, as DISPLAY for SDL and xdotool: on the shared
+// server of a parallel run another test's window, a fullscreen or desktop-sized one above all,
+// would cover this one's, take its pointer or its keyboard, and this one's would cover theirs.
+struct display_gl : testing::Test {
+    own_x_server x{640, 480};
+    std::string shared_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    void SetUp() override
+    {
+        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+        setenv("DISPLAY", x.display.c_str(), 1);
+    }
+    void TearDown() override { setenv("DISPLAY", shared_display.c_str(), 1); }
+};
+
 // The X window id, so xdotool need not search a tree that other tests' windows come and go in.
 std::string x_window(zepl_display* display)
 {
@@ -75,7 +90,7 @@ std::string x_window(zepl_display* display)
     return std::to_string(info.info.x11.window);
 }
 
-TEST(display_gl, opens_at_the_requested_size_and_draws_what_is_read_back)
+TEST_F(display_gl, opens_at_the_requested_size_and_draws_what_is_read_back)
 {
     zepl_display* display = open_gl_display("Tarnel GL size", 320, 240, 24, 0, 16, 0, 0);
     ASSERT_NE(display, nullptr);
@@ -103,7 +118,7 @@ TEST(display_gl, opens_at_the_requested_size_and_draws_what_is_read_back)
     EXPECT_EQ(close_display_hook, nullptr);
 }
 
-TEST(display_gl, a_zero_size_opens_at_the_desktop_size)
+TEST_F(display_gl, a_zero_size_opens_at_the_desktop_size)
 {
     zepl_display* display = open_gl_display("Tarnel GL desktop", 0, 0, 32, 0, 24, 0, 0);
     ASSERT_NE(display, nullptr);
@@ -119,7 +134,7 @@ TEST(display_gl, a_zero_size_opens_at_the_desktop_size)
     close_gl_display(display);
 }
 
-TEST(display_gl, a_frame_holds_the_window_mutex_until_it_ends)
+TEST_F(display_gl, a_frame_holds_the_window_mutex_until_it_ends)
 {
     zepl_display* display = open_gl_display("Tarnel GL mutex", 200, 150, 24, 0, 16, 0, 0);
     ASSERT_NE(display, nullptr);
@@ -145,7 +160,7 @@ TEST(display_gl, a_frame_holds_the_window_mutex_until_it_ends)
     close_gl_display(display);
 }
 
-TEST(display_gl, a_requested_window_size_is_seen_by_the_next_frame)
+TEST_F(display_gl, a_requested_window_size_is_seen_by_the_next_frame)
 {
     zepl_display* display = open_gl_display("Tarnel GL resize", 320, 240, 24, 0, 16, 0, 0);
     ASSERT_NE(display, nullptr);
@@ -160,7 +175,7 @@ TEST(display_gl, a_requested_window_size_is_seen_by_the_next_frame)
     close_gl_display(display);
 }
 
-TEST(display_gl, fullscreen_and_back_to_a_window)
+TEST_F(display_gl, fullscreen_and_back_to_a_window)
 {
     zepl_display* display = open_gl_display("Tarnel GL fullscreen", 320, 240, 24, 0, 16, 0, 0);
     ASSERT_NE(display, nullptr);
@@ -185,7 +200,7 @@ TEST(display_gl, fullscreen_and_back_to_a_window)
     close_gl_display(display);
 }
 
-TEST(display_gl, a_display_opened_fullscreen_takes_the_desktop_mode)
+TEST_F(display_gl, a_display_opened_fullscreen_takes_the_desktop_mode)
 {
     zepl_display* display =
         open_gl_display("Tarnel GL fullscreen open", 0, 0, 24 | fullscreen_flag, 0, 16, 0, 0);
@@ -203,7 +218,7 @@ TEST(display_gl, a_display_opened_fullscreen_takes_the_desktop_mode)
     close_gl_display(display);
 }
 
-TEST(display_gl, every_key_name_of_the_x_keyboard_map_reads_back)
+TEST_F(display_gl, every_key_name_of_the_x_keyboard_map_reads_back)
 {
     zepl_display* display = open_gl_display("Tarnel GL names", 320, 240, 24, 0, 16, 0, 0);
     ASSERT_NE(display, nullptr);
@@ -223,7 +238,7 @@ TEST(display_gl, every_key_name_of_the_x_keyboard_map_reads_back)
     close_gl_display(display);
 }
 
-TEST(display_gl, keys_typed_through_the_x_server_arrive_with_codes_names_and_text)
+TEST_F(display_gl, keys_typed_through_the_x_server_arrive_with_codes_names_and_text)
 {
     if (run("command -v xdotool >/dev/null") != 0)
         GTEST_SKIP() << "xdotool is not installed";
@@ -267,7 +282,7 @@ TEST(display_gl, keys_typed_through_the_x_server_arrive_with_codes_names_and_tex
     close_gl_display(display);
 }
 
-TEST(display_gl, the_cursor_axes_read_the_pointer_in_window_pixels)
+TEST_F(display_gl, the_cursor_axes_read_the_pointer_in_window_pixels)
 {
     if (run("command -v xdotool >/dev/null") != 0)
         GTEST_SKIP() << "xdotool is not installed";
@@ -290,7 +305,7 @@ TEST(display_gl, the_cursor_axes_read_the_pointer_in_window_pixels)
     close_gl_display(display);
 }
 
-TEST(display_gl, the_close_button_gives_one_close_event)
+TEST_F(display_gl, the_close_button_gives_one_close_event)
 {
     zepl_display* display = open_gl_display("Tarnel GL close", 320, 240, 24, 0, 16, 0, 0);
     ASSERT_NE(display, nullptr);
