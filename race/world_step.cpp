@@ -49,6 +49,9 @@ constexpr int spectator_delay = 127;              // ticks a spectator sees the 
 constexpr int race_order_interval = 512;          // ticks between online race order updates
 constexpr int shown_history_ticks = 128;          // hidden further from its states
 
+// Per start place: the gate has waited its tick for a touch since it was raised.
+bool start_gate_waited[max_start_positions];
+
 double frame_speed(const rider_state* rider)
 {
     const dReal* v = dBodyGetLinearVel(rider->frame);
@@ -253,7 +256,9 @@ track_object* start_gate_object(int place)
     return index >= 0 && index < track_object_list.count ? get_track_object(index) : nullptr;
 }
 
-// It falls in 1/8 s once the race has started.
+// It falls in 1/8 s once the race has started. A touched gate waits a tick, but only once: a
+// raised gate holds the bikes at it, and a bike with the throttle open would touch it every
+// tick and keep it up for good.
 void swing_start_gates()
 {
     int drop = race_start_tick + (spectating() ? spectator_delay : 0);
@@ -264,8 +269,10 @@ void swing_start_gates()
         if (!object || !(start_gate_lift[p] > 0))
             continue;
         if (race_tick > drop) {
-            if (object->last_hit_tick == race_tick)
-                continue; // touched this tick: it waits
+            if (object->last_hit_tick == race_tick && !start_gate_waited[p]) {
+                start_gate_waited[p] = true;
+                continue;
+            }
             float lift = start_gate_lift[p] - float(gate_fall_rate * tick_length);
             start_gate_lift[p] = lift > 0 ? lift : 0;
         }
@@ -400,8 +407,10 @@ void stop_physics_threads()
 
 void raise_start_gates()
 {
-    for (int p = 0; p < max_start_positions; p++)
+    for (int p = 0; p < max_start_positions; p++) {
         start_gate_lift[p] = 1;
+        start_gate_waited[p] = false;
+    }
     for (int p = 0; p < start_position_count; p++) {
         if (track_object* object = start_gate_object(p)) {
             lean_start_gate(object, 1);

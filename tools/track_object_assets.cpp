@@ -47,7 +47,7 @@ int write_model(const char* folder, const char* name, const tool_model& model)
 // The gate across a bike's path, local x across, -z the way riders go: a grate hinged at the
 // origin that lies on the ground toward the riders once dropped, which is how the model stands;
 // the race raises it about the hinge until the drop, and the bikes ride over it after.
-const float start_gate_length = 2.5f; // from the hinge toward the rider
+const float start_gate_length = 3.5f; // from the hinge toward the rider
 tool_model start_gate_model()
 {
     tool_model model = {0, {}};
@@ -158,10 +158,11 @@ int write_statue_textures(const char* folder)
 int write_statue_shapes(const char* folder)
 {
     std::vector<sphere> gate, bale, tree;
-    // Dropped, a hump a tenth of a foot high that wheels roll over; raised, a bank in front of
-    // the front wheel that does not reach it.
+    // The grate's free end. Dropped, 0.15 ft under the ground, so nothing rides on it;
+    // raised, a bar across at the height of the front axle, an eighth of a foot before the
+    // front tyre of a bike at its start place, that pushes a wheel back, never up.
     for (float x : {-0.9f, 0.0f, 0.9f})
-        gate.push_back({x, -0.9f, 1.0f, 1.0f});
+        gate.push_back({x, -0.65f, 3.1f, 0.5f});
     for (float x : {-1.0f, 0.0f, 1.0f})
         bale.push_back({x, 1, 0, 1});
     for (float y : {1.0f, 3.0f, 5.0f})

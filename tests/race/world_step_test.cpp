@@ -76,6 +76,21 @@ TEST_F(world_step_test, a_touched_gate_waits_a_tick)
     EXPECT_EQ(start_gate_lift[0], 1.0f - 1.0f / 16);
 }
 
+TEST_F(world_step_test, a_gate_touched_every_tick_waits_only_once)
+{
+    // A bike held at the raised gate with the throttle open touches it every tick.
+    for (int race = 0; race < 2; race++) {
+        restart({});
+        race_tick = race_start_tick + 1;
+        track_object* gate = get_track_object(start_positions[0].object_index);
+        for (int t = 0; t < 17; t++) {
+            gate->last_hit_tick = race_tick;
+            step_world();
+        }
+        EXPECT_EQ(start_gate_lift[0], 0.0f) << race; // the next race's gates wait again
+    }
+}
+
 TEST_F(world_step_test, nothing_swings_ten_seconds_after_the_drop)
 {
     restart({});
