@@ -132,8 +132,9 @@ int read_setup_key(const char* key, const char* value)
         set_choice_by_name(&bike_choice, current_bike_name(value));
         list_bike_graphics();
     } else if (found->special == special_stability) {
-        if (set_slider_from_string(&stability_slider, value))
-            apply_stability_level(int(stability_slider.value));
+        // A value that is no number keeps the slider, and its level is set again all the same.
+        set_slider_from_string(&stability_slider, value);
+        apply_stability_level(int(stability_slider.value));
     } else {
         read_setting_value(found, value);
     }

@@ -64,6 +64,19 @@ TEST(bike_setup_test, a_stability_line_overwrites_what_it_drives_only_when_it_co
     EXPECT_EQ(read_setup_file("missing"), 0);
 }
 
+TEST(bike_setup_test, an_unreadable_stability_value_still_sets_its_level_again)
+{
+    // The Stability value stays, but what it drives goes back to its level, as after a
+    // readable line.
+    for (const char* value : {"x", "", "nan"}) {
+        ASSERT_EQ(read_setup_key("stability", "0"), 1);
+        ASSERT_EQ(read_setup_key("roll_damping", "90"), 1);
+        ASSERT_EQ(read_setup_key("stability", value), 1);
+        EXPECT_EQ(stability_slider.value, 0) << value;
+        EXPECT_EQ(roll_damping_slider.value, 40) << value;
+    }
+}
+
 TEST(bike_setup_test, every_bike_entry_is_a_stock_model)
 {
     ASSERT_EQ(bike_choice.count, bike_model_count);
