@@ -511,12 +511,31 @@ TEST_F(auto_pilot_test, SweptBoxesAndTheRiderInTheWay)
         {"3 ft ahead, 3 ft aside", 3, 3, 0, 10, true},
         {"10 ft behind", -10, 0, 0, 30, false},
         {"crossing 10 ft ahead", 10, 0, pi / 2, 10, true},
+        // The boxes meet when any edge of one crosses any edge of the other, or one holds a
+        // corner of the other. Edges of the same index alone would miss a slower rider ahead
+        // on the robot's heading: those edges run parallel and never cross.
+        {"slower, 10 ft ahead, a foot aside, same heading", 10, 1, 0, 10, true},
     };
     for (const Case& c : cases) {
         float there[3] = {100 + c.dx, 1, 100 + c.dz};
         pose_kinematic_rider(other, there, c.heading, 0, c.speed, false);
         velocity_frame f = rider_velocity_frame(own);
         EXPECT_EQ(rider_in_the_way(own, f) == other, c.in_the_way) << c.name;
+    }
+    // That last case by edges of the same index: no crossing.
+    auto box = [](rider_state* r, float speed, line_sample out[4]) {
+        const dReal* p = dBodyGetPosition(r->frame);
+        float c[3] = {float(p[0]), 0, float(p[2])}, k[4][3];
+        box_corner_points(k, c, rider_velocity_frame(r), -2, -(4 + speed), 2, 4);
+        for (int i = 0; i < 4; i++)
+            out[i] = {k[i][0], 0, k[i][2], 0, 0};
+    };
+    line_sample a[4], b[4];
+    box(own, 20, a);
+    box(other, 10, b);
+    for (int i = 0; i < 4; i++) {
+        const line_sample &a0 = a[i], &a1 = a[(i + 1) % 4], &b0 = b[i], &b1 = b[(i + 1) % 4];
+        EXPECT_FALSE(segments_cross(a0, a1, b0, b1) && segments_cross(b0, b1, a0, a1)) << i;
     }
 }
 
