@@ -170,8 +170,8 @@ TEST_F(start_gates, a_bike_stopped_on_a_fallen_gate_sets_off_again)
                 open_throttle(rider);
                 step_world();
             }
-            EXPECT_LT(t, 2 * ticks_per_second) << (axle == rear_axle ? "rear" : "front")
-                                                << " tyre " << on_grate << " ft up the grate";
+            EXPECT_LT(t, 2 * ticks_per_second) << (axle == rear_axle ? "rear" : "front") << " tyre "
+                                               << on_grate << " ft up the grate";
         }
     }
 }
