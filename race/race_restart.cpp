@@ -576,8 +576,12 @@ void restart_race(const int* given_lineup, int playing_demo, int record_demo, in
         halfway_lap = int((int64_t(race_extra_laps) + 1) / 2); // a series may ask for INT_MAX
     }
     raise_start_gates();
-    if (time_trial_active)
+    if (time_trial_active) {
+        // The attempt starts minutes after any drop, when the gates no longer swing; raised,
+        // they would stand across the lap.
+        lay_start_gates_down();
         start_time_trial();
+    }
 
     record_demo_block(1);
     play_demo_blocks();

@@ -405,6 +405,15 @@ void stop_physics_threads()
     }
 }
 
+void lay_start_gates_down()
+{
+    for (int p = 0; p < max_start_positions; p++)
+        start_gate_lift[p] = 0;
+    for (int p = 0; p < start_position_count; p++)
+        if (track_object* object = start_gate_object(p))
+            lean_start_gate(object, 0);
+}
+
 void raise_start_gates()
 {
     for (int p = 0; p < max_start_positions; p++) {

@@ -31,6 +31,8 @@ void start_physics_threads();
 void stop_physics_threads();
 // Every start gate up, as a race begins; the touches of the last race are forgotten.
 void raise_start_gates();
+// Every start gate down and flat, for a race that starts long after any drop (a time trial).
+void lay_start_gates_down();
 
 // heap_sort order of rider pointers by frame speed, the fastest first.
 int compare_rider_speed(const void* a, const void* b);

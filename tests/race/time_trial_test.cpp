@@ -18,7 +18,9 @@
 #include "race/world_step.h"
 #include "support/demo_fixture.h"
 #include "support/file_fixture.h"
+#include "terrain/object_grid.h"
 #include "terrain/timing_gates.h"
+#include "terrain/track_objects.h"
 
 namespace {
 
@@ -81,6 +83,23 @@ class time_trial_test : public demo_race_test {
         step_crossing(0, {0});
     }
 };
+
+TEST_F(time_trial_test, the_start_gates_lie_flat_across_the_lap)
+{
+    // The attempt runs far past the gates' swing: raised, they would stay up for good.
+    ASSERT_GT(race_tick, race_start_tick + 10 * 128);
+    ASSERT_GT(start_position_count, 0);
+    for (int p = 0; p < start_position_count; p++) {
+        EXPECT_EQ(start_gate_lift[p], 0.0f) << p;
+        const track_object* gate = get_track_object(start_positions[p].object_index);
+        float o[9];
+        ground_orientation_at(o, gate->x, gate->z, gate->heading);
+        for (int i = 0; i < 9; i++)
+            EXPECT_FLOAT_EQ(gate->orientation[i], o[i]) << p << " " << i;
+    }
+    ride(64);
+    EXPECT_EQ(start_gate_lift[0], 0.0f);
+}
 
 TEST_F(time_trial_test, the_fastest_lap_rides_along_as_the_ghost)
 {
