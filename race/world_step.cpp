@@ -51,6 +51,8 @@ constexpr int shown_history_ticks = 128;          // hidden further from its sta
 
 // Per start place: the gate has waited its tick for a touch since it was raised.
 bool start_gate_waited[max_start_positions];
+// The gates have swung since they were raised: the race clock did not jump past their fall.
+bool start_gates_swung = false;
 
 double frame_speed(const rider_state* rider)
 {
@@ -262,8 +264,15 @@ track_object* start_gate_object(int place)
 void swing_start_gates()
 {
     int drop = race_start_tick + (spectating() ? spectator_delay : 0);
-    if (double(race_tick) * tick_length > double(drop) * tick_length + gate_swing_seconds)
+    if (double(race_tick) * tick_length > double(drop) * tick_length + gate_swing_seconds) {
+        // A clock set past the fall (joining a race under way) finds them down, not raised
+        // across the course for good.
+        if (!start_gates_swung)
+            lay_start_gates_down();
         return;
+    }
+    if (race_tick > drop)
+        start_gates_swung = true;
     for (int p = 0; p < start_position_count; p++) {
         track_object* object = start_gate_object(p);
         if (!object || !(start_gate_lift[p] > 0))
@@ -407,6 +416,7 @@ void stop_physics_threads()
 
 void lay_start_gates_down()
 {
+    start_gates_swung = true;
     for (int p = 0; p < max_start_positions; p++)
         start_gate_lift[p] = 0;
     for (int p = 0; p < start_position_count; p++)
@@ -420,6 +430,7 @@ void raise_start_gates()
         start_gate_lift[p] = 1;
         start_gate_waited[p] = false;
     }
+    start_gates_swung = false;
     for (int p = 0; p < start_position_count; p++) {
         if (track_object* object = start_gate_object(p)) {
             lean_start_gate(object, 1);

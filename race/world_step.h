@@ -32,6 +32,7 @@ void stop_physics_threads();
 // Every start gate up, as a race begins; the touches of the last race are forgotten.
 void raise_start_gates();
 // Every start gate down and flat, for a race that starts long after any drop (a time trial).
+// The world step does the same when the clock has jumped past the gates' fall.
 void lay_start_gates_down();
 
 // heap_sort order of rider pointers by frame speed, the fastest first.

@@ -91,6 +91,16 @@ TEST_F(world_step_test, a_gate_touched_every_tick_waits_only_once)
     }
 }
 
+TEST_F(world_step_test, a_clock_set_past_the_fall_finds_the_gates_down)
+{
+    // As a client's first clock from a server whose race is under way sets it.
+    restart({});
+    race_tick = race_start_tick + 20 * 128;
+    step_world();
+    EXPECT_EQ(start_gate_lift[0], 0.0f);
+    EXPECT_NEAR(lift_angle(0), 0, 1e-3);
+}
+
 TEST_F(world_step_test, nothing_swings_ten_seconds_after_the_drop)
 {
     restart({});
@@ -357,10 +367,11 @@ TEST_F(world_step_test, a_spectator_sees_the_start_gates_127_ticks_late)
         {true, 1, 1},
         {true, 127, 1},
         {true, 128, fallen},
-        {false, 10 * 128 + 1, 1}, // ten seconds after the start nothing moves
+        // Ten seconds after the start they no longer swing: a clock set there finds them down.
+        {false, 10 * 128 + 1, 0},
         {true, 10 * 128 + 1, fallen},
         {true, 10 * 128 + 127, fallen},
-        {true, 10 * 128 + 128, 1},
+        {true, 10 * 128 + 128, 0},
     };
     for (const Case& c : cases) {
         restart({});
