@@ -4,21 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "resources/png_image.h"
+#include "support/deadline.h"
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
 #include "support/program_run.h"
+#include "support/program_screen.h"
 
 namespace {
 
-constexpr double time_limit = 180; // seconds; sanitizer builds start slowly
+constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 constexpr int screen_width = 320, screen_height = 240;
 
 TEST(riding_view_program_gl_test, no_plate_digits_over_the_bars_after_hud_frames)
@@ -33,20 +33,17 @@ TEST(riding_view_program_gl_test, no_plate_digits_over_the_bars_after_hud_frames
         << read_whole_file(user + "/lastlog.txt");
     // The game opens on the main menu over the riding view: Escape closes it once its first row
     // shows in focus, and the Screenshot key goes once sky shows there instead.
-    const char* script = R"sh(
-        at() { xwd -root -silent | xwdtopnm 2>/dev/null |
-            pnmcut -left 10 -top 30 -width 1 -height 1 | pnmtoplainpnm | tail -1; }
-        wait_for() { n=0; until at | awk "{ exit !($1) }"; do
-            n=$((n + 1)); [ $n -lt 900 ] || exit 2; sleep 0.2; done; }
-        wait_for '$1 > 170 && $2 > 170 && $3 > 170'
-        xdotool windowfocus --sync $(xdotool search --name Tarnel | head -1) || exit 1
-        xdotool key Escape || exit 1
-        wait_for '$3 > $1 + 40 && $3 > $2 + 20'
-        xdotool key s
-    )sh";
-    EXPECT_EQ(run_x_command(x.display, {"sh", "-c", script}), 0);
-    for (int i = 0; i < time_limit * 20 && !file_exists(shot); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(wait_for_main_menu(x.display, time_limit));
+    EXPECT_EQ(type_keys(x.display, "Escape"), 0);
+    EXPECT_TRUE(wait_for_screen(
+        x.display,
+        [](const screen_picture& p) {
+            const unsigned char* sky = p.at(10, 30);
+            return sky[2] > sky[0] + 40 && sky[2] > sky[1] + 20;
+        },
+        time_limit));
+    EXPECT_EQ(type_keys(x.display, "s"), 0);
+    EXPECT_TRUE(wait_until([&] { return file_exists(shot); }, time_limit)) << shot;
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -59,18 +56,19 @@ TEST(riding_view_program_gl_test, no_plate_digits_over_the_bars_after_hud_frames
     ASSERT_EQ(width, screen_width);
     ASSERT_EQ(height, screen_height);
     // Between the pit board and the dial, from the bars down: the fork's top, the dirt and the
-    // bars themselves, but none of the plate's black ink.
+    // bars themselves, but none of the plate's black ink. The bars' shaded underside keeps the
+    // scene's ambient light (some channel above 20 however the rider sits); the ink is black.
     int ink = 0, looked = 0;
     for (int y = height * 7 / 10; y < height; y++) {
         for (int x = width * 3 / 10; x < width * 7 / 10; x++) {
             const unsigned char* p = pixels + 3 * (size_t(y) * width + x);
-            ink += std::max({p[0], p[1], p[2]}) < 40;
+            ink += std::max({p[0], p[1], p[2]}) < 12;
             looked++;
         }
     }
     free(pixels);
     EXPECT_GT(looked, 0);
-    EXPECT_EQ(ink, 0) << "dark pixels over the bars";
+    EXPECT_EQ(ink, 0) << "black pixels over the bars";
 }
 
 } // namespace
