@@ -114,22 +114,24 @@ TEST(editor_tools_program_gl_test, a_press_released_over_the_menu_or_another_vie
     // brush's first step, which the status line's text shows (the row at y 284, its bright
     // pixels only, since the map shows faintly through the panel): the step comes in the tick
     // of the press, and no earlier frame shows a new status. Where the pointer rests
-    // afterwards, the screen must stay still and the status show no step.
+    // afterwards, the screen must stay still and the status show no step. Every wait of the
+    // script gives up after its first argument's looks (a fifth of a second and a capture each).
     const char* script = R"sh(
+        limit=$1
         shot() { xwd -root -silent | md5sum; }
         at() { xwd -root -silent | xwdtopnm 2>/dev/null |
             pnmcut -left $1 -top $2 -width 1 -height 1 | pnmtoplainpnm | tail -1; }
         until_at() { n=0; until at $1 $2 | awk "{ exit !($3) }"; do
-            n=$((n + 1)); [ $n -lt 900 ] || exit 2; sleep 0.2; done; }
+            n=$((n + 1)); [ $n -lt $limit ] || exit 2; sleep 0.2; done; }
         still() { last=$(shot); k=0; n=0; while [ $k -lt $1 ]; do sleep 0.2; now=$(shot)
             if [ "$now" = "$last" ]; then k=$((k + 1)); else k=0; fi; last=$now
-            n=$((n + 1)); [ $n -lt 900 ] || exit 2; done; }
+            n=$((n + 1)); [ $n -lt $limit ] || exit 2; done; }
         status() { xwd -root -silent | xwdtopnm 2>/dev/null |
             pnmcut -left 2 -top 284 -width 80 -height 8 | pnmtoplainpnm | tail -n +4 |
             tr ' ' '\n' | awk 'NF { printf "%d", ($1 > 150) }'; }
         press() { xdotool mousemove $1 $2 && still 3 && was=$(status) && xdotool mousedown 1 ||
             exit 1; n=0; while [ "$(status)" = "$was" ]; do n=$((n + 1))
-            [ $n -lt 900 ] || exit 2; sleep 0.2; done; stepped=$(status); }
+            [ $n -lt $limit ] || exit 2; sleep 0.2; done; stepped=$(status); }
         idle() { [ "$(status)" != "$stepped" ] || exit $1; }
         light='$1 > 170 && $2 > 170 && $3 > 170'
         sky='$3 > $1 + 40 && $3 > $2 + 20'
@@ -151,10 +153,10 @@ TEST(editor_tools_program_gl_test, a_press_released_over_the_menu_or_another_vie
         xdotool mousemove 550 380 && still 5 && idle 4
         xdotool key s
     )sh";
-    EXPECT_EQ(run_x_command(x.display, {"sh", "-c", script}), 0)
+    std::string looks = std::to_string(int(15 * time_limit * time_scale()));
+    EXPECT_EQ(run_x_command(x.display, {"sh", "-c", script, "sh", looks}), 0)
         << "2: a wait ran out; 3, 4: the status shows a brush step after the menu, the views";
-    for (int i = 0; i < time_limit * 20 && !file_exists(track + "/terrain.png"); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(wait_until([&] { return file_exists(track + "/terrain.png"); }, time_limit));
     kill(game.pid, SIGTERM);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
