@@ -18,6 +18,7 @@
 
 #include "support/deadline.h"
 #include "support/file_fixture.h"
+#include "support/key_ride.h"
 #include "support/log_capture.h"
 #include "support/program_screen.h"
 #include "support/program_run.h"
@@ -98,6 +99,11 @@ TEST_F(setup_program_gl_test, a_key_pressed_for_throttle_is_its_binding_at_the_n
     // the keyboard layout gives it, "Q", which reads back as q.
     std::string config = run_steps({{repeat("Down", 7) + "Return"}, {"Down Return"}, {"q"}});
     EXPECT_EQ(value_of(config, "throttle_key"), "(k)Q");
+    // The next start rides on it: q held takes the bike out of the start gate.
+    int status = -1;
+    double reached = ride_holding_key(x.display, env, "q", time_limit, &status);
+    EXPECT_GE(reached, 40) << "q moved the bike " << reached << " ft";
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(setup_program_gl_test, the_bike_and_the_front_brake_set_on_bike_setup_are_saved)

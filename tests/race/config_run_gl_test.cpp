@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/file_fixture.h"
+#include "support/key_ride.h"
 #include "support/program_run.h"
 
 namespace {
@@ -119,15 +118,6 @@ TEST(config_run_gl_test, default_fullscreen_takes_the_desktop_and_a_window_witho
     EXPECT_EQ(result.status, 0) << result.err;
 }
 
-// Holds or lets go of the x key in the game's window.
-int x_key(const std::string& display, const char* action)
-{
-    return run_x_command(display,
-        {"sh", "-c",
-            std::string("w=$(xdotool search --sync --name Tarnel | head -1) && xdotool ") +
-                "windowfocus --sync $w && xdotool " + action + " x"});
-}
-
 TEST(config_run_gl_test, a_binding_to_an_unknown_key_keeps_its_default_which_rides_next_start)
 {
     own_x_server x{320, 240};
@@ -148,41 +138,11 @@ TEST(config_run_gl_test, a_binding_to_an_unknown_key_keeps_its_default_which_rid
     EXPECT_EQ(text.find("nosuchkey"), std::string::npos) << text;
     EXPECT_NE(read_whole_file(log).find("Unknown key 'nosuchkey' for Throttle"), std::string::npos);
 
-    // The second start rides the test server's race with the default throttle key held from the
-    // first riding frame (--print-orientation prints the eye of each): once the start gate drops
-    // the bike leaves it.
-    program_process server;
-    int port = start_race_server(&server, {}, 3 * time_limit);
-    ASSERT_GT(port, 0);
-    program_process second = start_program(
-        {"--connect", "127.0.0.1:" + std::to_string(port), "--nosound", "--print-orientation"},
-        env);
-    std::string out;
-    size_t parsed = 0;
-    double first_eye[3] = {}, reached = -1;
-    auto far_enough = [&](const std::string& s) {
-        for (size_t end; (end = s.find('\n', parsed)) != std::string::npos; parsed = end + 1) {
-            double eye[3];
-            if (sscanf(s.c_str() + parsed, "t=%*f p0=%lf p1=%lf p2=%lf", &eye[0], &eye[1],
-                    &eye[2]) != 3)
-                continue;
-            if (reached < 0) {
-                std::copy(eye, eye + 3, first_eye);
-                reached = 0;
-                EXPECT_EQ(x_key(x.display, "keydown"), 0);
-            }
-            reached = std::max(reached, std::hypot(eye[0] - first_eye[0], eye[2] - first_eye[2]));
-        }
-        return reached >= 40;
-    };
-    bool rode = read_output_until(&second, &out, far_enough, 2 * time_limit);
-    x_key(x.display, "keyup");
-    kill(second.pid, SIGINT);
-    result = finish_program(&second, time_limit);
-    kill(server.pid, SIGTERM);
-    finish_program(&server, 10);
-    EXPECT_TRUE(rode) << "the throttle key moved the bike " << reached << " ft";
-    EXPECT_EQ(result.status, 0) << result.err;
+    // The second start rides the test server's race with the default throttle key held: once
+    // the start gate drops the bike leaves it.
+    double reached = ride_holding_key(x.display, env, "x", time_limit, &result.status);
+    EXPECT_GE(reached, 40) << "the throttle key moved the bike " << reached << " ft";
+    EXPECT_EQ(result.status, 0);
     EXPECT_NE(read_whole_file(config).find("\nthrottle_key=(k)x\n"), std::string::npos);
 }
 
