@@ -20,6 +20,7 @@
 #include "support/gl_test_window.h"
 #include "support/log_capture.h"
 #include "support/sample_race.h"
+#include "support/saved_value.h"
 #include "terrain/ground_textures.h"
 #include "terrain/terrain_data.h"
 
@@ -33,10 +34,14 @@ constexpr int width = scene_window_width, height = scene_window_height;
 
 class frame_capture_gl_test : public sample_race_test {
   protected:
+    // The screenshot's number comes from the counter and the files already there.
+    saved_value<int> counter{screenshot_counter};
+    std::string screenshot;
     void SetUp() override
     {
         ASSERT_NE(scene_test_window(), nullptr);
         sample_race_test::SetUp();
+        screenshot = std::string(get_data_folder(0)) + "screenshot001.png";
         init_fonts();
         restart({{0, lineup_human}});
         ASSERT_NE(rider_slots[0], nullptr);
@@ -52,6 +57,8 @@ class frame_capture_gl_test : public sample_race_test {
         net_client.socket = -1;
         net_client.racing_slot = no_slot;
         view_mode = view_riding;
+        if (!screenshot.empty())
+            std::remove(screenshot.c_str());
         sample_race_test::TearDown();
     }
     // The frames draw_frame writes to standard output meanwhile, each its P6 bytes.
@@ -78,7 +85,6 @@ TEST_F(frame_capture_gl_test, the_video_leaves_out_the_warm_up_notice)
     const std::string header =
         "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     const size_t frame_size = header.size() + size_t(width) * height * 3;
-    std::string screenshot = std::string(get_data_folder(0)) + "screenshot001.png";
     std::string video = video_of([&] {
         draw_frame();
         // Online, watching the own rider without a racing slot.
