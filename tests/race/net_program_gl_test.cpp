@@ -111,17 +111,19 @@ TEST_F(net_program_gl_test, a_port_nobody_listens_on_is_contacted_once_a_second)
         start_program({"--connect", "127.0.0.1:" + std::to_string(port), "--nosound"}, env);
     ASSERT_TRUE(wait_for_text(log_path(), "Contacting server", time_limit))
         << read_whole_file(log_path());
-    // Wait for three more contacts rather than a fixed time: a loaded machine runs the game's
-    // clock behind the wall clock, but never ahead of it.
-    auto first = std::chrono::steady_clock::now();
+    // Wait for three more contacts rather than a fixed time, and measure them by the log's own
+    // stamps: on a loaded machine the test may see the first contact late.
     wait_until([&] { return count(read_whole_file(log_path()), "Contacting server\n") >= 4; }, 30);
-    auto took = std::chrono::steady_clock::now() - first;
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(log_path());
-    EXPECT_GE(count(log, "Contacting server\n"), 4u) << log;
-    EXPECT_GE(took, std::chrono::milliseconds(2900)) << "contacted more often than once a second";
+    ASSERT_GE(count(log, "Contacting server\n"), 4u) << log;
+    std::vector<double> stamps;
+    for (size_t at = log.find("Contacting server\n"); at != std::string::npos;
+         at = log.find("Contacting server\n", at + 1))
+        stamps.push_back(stamp_of_line_at(log, at));
+    EXPECT_GE(stamps[3] - stamps[0], 2.9) << "contacted more often than once a second\n" << log;
     EXPECT_EQ(log.find("sendto error"), std::string::npos);
     EXPECT_EQ(log.find("Sending client info"), std::string::npos);
 }
