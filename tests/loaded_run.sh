@@ -44,12 +44,16 @@ for run in $(seq "$runs"); do
     ctest --test-dir '$dir' -j $jobs --output-on-failure --no-tests=error -LE gl
     ASAN_OPTIONS='${asan_gl:-${ASAN_OPTIONS:-}}' ctest --test-dir '$dir' -j $jobs \
       --output-on-failure --no-tests=error -L gl" >"$log" 2>&1
-  n=$(grep -cE '^ *[0-9]+ - .*\((Failed|Timeout|Subprocess aborted|SEGFAULT|Exception)' "$log")
+  # CTest lists each failed test under this header, a tab before its number.
+  awk '/^The following tests FAILED:/ { on = 1; next }
+    on && /^[[:space:]]+[0-9]+ - / { print; next } { on = 0 }' "$log" >"$log.failed"
+  n=$(wc -l <"$log.failed")
   echo "run $run: $(( $(date +%s) - start )) s, $n failed, load $(cut -d' ' -f1-3 /proc/loadavg)"
-  grep -E '^ *[0-9]+ - .*\((Failed|Timeout|Subprocess aborted|SEGFAULT|Exception)' "$log"
+  grep -h 'Total Test time' "$log" | sed 's/^/  /'
+  cat "$log.failed"
   failures=$((failures + n))
   [ "$n" -eq 0 ] || { failed_runs=$((failed_runs + 1)); cp "$log" "$dir/loaded_run_$run.log"; }
-  rm -f "$log"
+  rm -f "$log" "$log.failed"
 done
 stop_busy
 echo "$runs runs with $loops busy loops: $failed_runs failed, $failures failed tests"
