@@ -140,4 +140,40 @@ TEST_F(menu_program_gl_test, a_robots_only_race_from_new_race_leaves_its_results
     EXPECT_FALSE(file_exists(results + ".new"));
 }
 
+// The log's count of race restarts so far.
+int restarts_in(const std::string& log)
+{
+    std::string text = file_exists(log) ? read_whole_file(log) : "";
+    int n = 0;
+    for (size_t at = 0; (at = text.find("Deallocating bikes", at)) != std::string::npos; at++)
+        n++;
+    return n;
+}
+
+// The default lineup with its Human gate empty is five robots from the third row; with --warp
+// and one lap each race ends and the next starts with the lineup a gate on, four times over in
+// two minutes of wall time.
+TEST_F(menu_program_gl_test, a_warped_robots_only_race_ends_and_starts_again_four_times_in_two_minutes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "warped races take the sanitizer build too long";
+#endif
+    std::string user = home + "/Tarnel", log = user + "/lastlog.txt";
+    std::filesystem::create_directories(user);
+    write_whole_file(user + "/config", "laps=1\nslot19=Empty\n");
+    program_process game = start_program({"--nosound", "--warp"}, env);
+    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+    int before = restarts_in(log);
+    ASSERT_TRUE(keys("Return"));
+    ASSERT_EQ(type_keys(x.display, "Down Return"), 0);
+    ASSERT_TRUE(wait_until([&] { return restarts_in(log) > before; }, time_limit));
+    int started = restarts_in(log);
+    bool four_more = wait_until([&] { return restarts_in(log) >= started + 4; }, 120);
+    int seen = restarts_in(log) - started;
+    kill(game.pid, SIGINT);
+    program_result result = finish_program(&game, time_limit);
+    EXPECT_TRUE(four_more) << seen << " restarts";
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
 } // namespace

@@ -1,0 +1,97 @@
+// Robots on the sample track through the real restart and world step, on the seed lines the data
+// program learnt: each skill's lap.
+#include <gtest/gtest.h>
+
+#include "bike/rider_state.h"
+#include "race/game_state.h"
+#include "race/line_files.h"
+#include "race/line_library.h"
+#include "terrain/timing_gates.h"
+
+#include <algorithm>
+#include <vector>
+#include "race/line_library.h"
+#include "terrain/timing_gates.h"
+#include "tools/seed_lines.h"
+
+#include <algorithm>
+#include <vector>
+#include "race/race_order.h"
+#include "race/race_restart.h"
+#include "race/world_step.h"
+#include "support/sample_race.h"
+
+namespace {
+
+constexpr int ticks_per_second = 128;
+
+class lone_robot : public sample_race_test {
+  protected:
+    void TearDown() override
+    {
+        line_skill = -1;
+        sample_race_test::TearDown();
+    }
+    // A lone robot of the skill in start place slot, the restart seeded by seed.
+    rider_state* start(int slot, int skill, int laps, int seed)
+    {
+        lineup_codes.fill(0);
+        lineup_codes[size_t(slot)] = lineup_robot;
+        race_tick = seed;
+        restart_race(lineup_codes.data(), 0, 0, 0, laps, skill);
+        return rider_slots[slot];
+    }
+};
+
+// The seed lap of the library's skill: the mean own time of each normal-lap segment's lines,
+// summed, in seconds.
+double seed_lap()
+{
+    double ticks = 0;
+    for (int s = first_lap_segments; s < first_lap_segments + normal_lap_segments; s++) {
+        double sum = 0;
+        int n = 0;
+        for (int i = 0; i < line_slots_per_segment; i++) {
+            const line_slot& l = line_block(s)[i];
+            if (l.count > 0) {
+                sum += l.own_time;
+                n++;
+            }
+        }
+        ticks += n > 0 ? sum / n : 0;
+    }
+    return ticks / ticks_per_second;
+}
+
+// A lone robot of each skill, over three seeds: the middle of its laps 2 to 4 lies within 10 %
+// of that skill's seed lap, and Expert laps faster than Amateur, Amateur faster than Novice.
+// The sanitizer build's robots ride other laps (as the crowded starts of robot_race_test show);
+// the lap figures belong to the plain build.
+TEST_F(lone_robot, EachSkillLapsNearItsSeedLapAndTheFasterSkillLapsFaster)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the lap figures are the plain build's";
+#endif
+    for (int seed : {11, 4000, 90001}) {
+        double middle[line_skill_count] = {};
+        for (int skill = 0; skill < line_skill_count; skill++) {
+            SCOPED_TRACE(testing::Message() << "skill " << skill << " seed " << seed);
+            rider_state* r = start(0, skill, 4, seed);
+            double seed_seconds = seed_lap();
+            while (!r->finished && race_tick < race_start_tick + 400 * ticks_per_second)
+                step_world();
+            std::vector<double> laps;
+            for (int lap = 2; lap <= 4; lap++)
+                laps.push_back(lap_time(r, lap));
+            std::sort(laps.begin(), laps.end());
+            ASSERT_GT(laps[0], 0);
+            middle[skill] = laps[1];
+            EXPECT_GT(middle[skill], 0.9 * seed_seconds);
+            EXPECT_LT(middle[skill], 1.1 * seed_seconds);
+        }
+        EXPECT_LT(middle[2], middle[1]) << seed;
+        EXPECT_LT(middle[1], middle[0]) << seed;
+    }
+}
+
+} // namespace
