@@ -39,8 +39,12 @@ class robot_field : public sample_race_test, public testing::WithParamInterface<
     }
 };
 
+// The sanitizer build's robots ride other races; the figures are the plain build's.
 TEST_P(robot_field, EndsWithItsResultsAndNoRobotGoesFortySecondsWithoutAGate)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the race figures are the plain build's";
+#endif
     const char* all = std::getenv("TARNEL_ROBOT_FIELDS");
     bool whole_table = all && std::strcmp(all, "all") == 0;
     if (!whole_table && std::find(std::begin(slice), std::end(slice), GetParam()) == std::end(slice))
