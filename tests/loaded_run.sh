@@ -40,7 +40,7 @@ failures=0
 for run in $(seq "$runs"); do
   log=$(mktemp)
   start=$(date +%s)
-  TARNEL_NO_MESSAGE_BOX=1 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
+  TARNEL_NO_MESSAGE_BOX=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh -c "
     ctest --test-dir '$dir' -j $jobs --output-on-failure --no-tests=error -LE gl
     ASAN_OPTIONS='${asan_gl:-${ASAN_OPTIONS:-}}' ctest --test-dir '$dir' -j $jobs \
       --output-on-failure --no-tests=error -L gl" >"$log" 2>&1

@@ -44,7 +44,7 @@ export gl_asan work
 
 start=$(date +%s)
 # The tests that draw need a display; those that start X servers start their own.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   xargs -P "$jobs" -L 1 bash "$work/run_suite" <"$work/suites"
 repeat_seconds=$(( $(date +%s) - start ))
 # A test passed the repeated run when each of its three runs reported it OK or skipped.
@@ -53,7 +53,7 @@ cat "$work"/*.out | sed -n 's/^\[       OK \] \([^ ]*\).*/\1/p; s/^\[  SKIPPED \
 
 # CTest's verdicts, one test a process; a skipped test counts as passed both ways.
 start=$(date +%s)
-xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh -c "
   ctest --test-dir '$dir' -j $jobs --no-tests=error -LE gl
   ASAN_OPTIONS='${gl_asan:-${ASAN_OPTIONS:-}}' ctest --test-dir '$dir' -j $jobs --no-tests=error -L gl
   " >"$work/ctest.log" 2>&1

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -51,13 +52,19 @@ struct program_gl_test : testing::Test {
         env = window_run_env(home, x.display);
     }
     std::string log_path() { return user + "/lastlog.txt"; }
+    // For a wait that failed: the game's log and what its X server said.
+    std::string what_happened()
+    {
+        return "game's log:\n" + read_whole_file(log_path()) + "\nX server " + x.display +
+            ":\n" + x.errors();
+    }
     // The race is set up once the restart has placed the bikes (the log flushes until then),
     // and the frame loop runs once it draws the main menu the game opens on.
     void wait_for_race()
     {
         ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", time_limit))
-            << read_whole_file(log_path());
-        ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+            << what_happened();
+        ASSERT_TRUE(wait_for_main_menu(x.display, time_limit)) << what_happened();
     }
     // Esc closes the main menu; once it has gone, a tick has taken the key and the game's keys
     // reach the race.
@@ -65,14 +72,16 @@ struct program_gl_test : testing::Test {
     {
         ASSERT_EQ(type_keys(x.display, "Escape"), 0);
         ASSERT_TRUE(wait_for_screen(
-            x.display, [](const screen_picture& p) { return !main_menu_shown(p); }, time_limit));
+            x.display, [](const screen_picture& p) { return !main_menu_shown(p); }, time_limit))
+            << what_happened();
     }
     // Types the keys, the last of them the Screenshot key, and waits for the picture: the keys
     // before it act in the ticks before the frame it saves.
     void keys_then_shot(const std::string& keys, const std::string& shot)
     {
         EXPECT_EQ(type_keys(x.display, keys), 0);
-        EXPECT_TRUE(wait_until([&] { return file_exists(shot); }, time_limit)) << shot;
+        EXPECT_TRUE(wait_until([&] { return file_exists(shot); }, time_limit))
+            << shot << "\n" << what_happened();
     }
 };
 
@@ -87,7 +96,7 @@ TEST_F(program_gl_test, ctrl_c_ends_a_race_through_the_shutdown)
     env.push_back("ZEPL_OPTIONS=[physics-threads:3]");
     program_process game = start_program(
         {"--track", "tracks/riverside", "--nosound", "--debug", "--password", "hunter2"}, env);
-    wait_for_race();
+    ASSERT_NO_FATAL_FAILURE(wait_for_race());
     auto interrupted = steady::now();
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
@@ -158,8 +167,8 @@ TEST_F(program_gl_test, frames_stream_to_standard_output_and_audio_to_its_file)
     // draws what its keys do: esc closes the main menu it opened on, and opens it again.
     close(game.out);
     game.out = -1;
-    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
-    close_menu();
+    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit)) << what_happened();
+    ASSERT_NO_FATAL_FAILURE(close_menu());
     ASSERT_EQ(type_keys(x.display, "Escape"), 0);
     EXPECT_TRUE(wait_for_main_menu(x.display, time_limit)) << "the game ended with its reader";
     kill(game.pid, SIGINT);
@@ -172,9 +181,9 @@ TEST_F(program_gl_test, frames_stream_to_standard_output_and_audio_to_its_file)
 TEST_F(program_gl_test, the_screenshot_key_saves_the_window)
 {
     program_process game = start_program({"--track", "tracks/riverside", "--nosound"}, env);
-    wait_for_race();
+    ASSERT_NO_FATAL_FAILURE(wait_for_race());
     std::string shot = user + "/screenshot001.png";
-    close_menu();
+    ASSERT_NO_FATAL_FAILURE(close_menu());
     keys_then_shot("s", shot);
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
@@ -217,9 +226,9 @@ TEST_F(program_gl_test, tab_shows_the_robots_bike_in_the_orbit_view)
         // The HUD covers the corners; the scene alone is checked here.
         program_process game =
             start_program({"--track", "tracks/riverside", "--nosound", "--hidden-hud"}, run_env);
-        wait_for_race();
+        ASSERT_NO_FATAL_FAILURE(wait_for_race()) << c.what;
         std::string shot = user + c.shot;
-        close_menu();
+        ASSERT_NO_FATAL_FAILURE(close_menu()) << c.what;
         keys_then_shot("Tab s", shot);
         kill(game.pid, SIGINT);
         program_result result = finish_program(&game, time_limit);
@@ -305,12 +314,13 @@ TEST_F(program_gl_test, without_a_track_the_title_fills_the_screen)
     program_process game = start_program({"--nosound"}, env);
     // The main menu dims the title: close it, and capture until the title's sky shows at the
     // top-left corner.
-    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
-    close_menu();
+    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit)) << what_happened();
+    ASSERT_NO_FATAL_FAILURE(close_menu());
     screen_picture shot;
     EXPECT_TRUE(wait_for_screen(
         x.display, [](const screen_picture& p) { return close_to(p.at(0, 0), 26, 38, 89, 8); },
-        time_limit, &shot));
+        time_limit, &shot))
+        << what_happened();
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -335,7 +345,7 @@ TEST_F(program_gl_test, a_race_loads_with_its_texts_and_prints_the_eye_each_ridi
     program_process game = start_program(
         {"--track", "tracks/riverside", "--nosound", "--lock-fps", "30", "--print-orientation"},
         env);
-    wait_for_race();
+    ASSERT_NO_FATAL_FAILURE(wait_for_race());
     // Read until a dozen frames have printed, however slowly they come.
     std::string printed;
     read_output_until(
@@ -428,8 +438,8 @@ TEST_F(program_gl_test, the_hud_stands_in_its_corners_unless_hidden)
 TEST_F(program_gl_test, digits_choose_a_trackside_camera_with_its_ticker)
 {
     program_process game = start_program({"--track", "tracks/riverside", "--nosound"}, env);
-    wait_for_race();
-    close_menu();
+    ASSERT_NO_FATAL_FAILURE(wait_for_race());
+    ASSERT_NO_FATAL_FAILURE(close_menu());
     // Each picture is waited for before the next keys.
     keys_then_shot("Tab Tab s", user + "/screenshot001.png");
     keys_then_shot("1 s", user + "/screenshot002.png");
@@ -462,6 +472,24 @@ TEST_F(program_gl_test, digits_choose_a_trackside_camera_with_its_ticker)
         free(pixels);
         free(text);
     }
+}
+
+// The game opens its window while the test's screen captures and key typing come and go: the
+// server must take a client that connects just as the last other one leaves.
+TEST(program_x_server_gl_test, a_client_connecting_as_the_last_other_one_leaves_is_taken)
+{
+    own_x_server x{64, 64};
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    constexpr int tries = 300;
+    int refused[2] = {0, 0};
+    auto connect_often = [&](int* count) {
+        for (int i = 0; i < tries; i++)
+            *count += run_x_command(x.display, {"xdpyinfo"}) != 0;
+    };
+    std::thread other(connect_often, &refused[1]);
+    connect_often(&refused[0]);
+    other.join();
+    EXPECT_EQ(refused[0] + refused[1], 0) << "of " << 2 * tries << "\n" << x.errors();
 }
 
 } // namespace

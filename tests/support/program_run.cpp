@@ -227,10 +227,12 @@ own_x_server::own_x_server(int width, int height)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, ready[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    errors_path = make_temporary_folder("xvfb") + "/errors.txt";
+    posix_spawn_file_actions_addopen(
+        &actions, 2, errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     pid = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
-                    "-nolisten", "tcp"},
+                    "-nolisten", "tcp", "-noreset"},
         {}, &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(ready[1]);
@@ -243,6 +245,8 @@ own_x_server::own_x_server(int width, int height)
     if (!number.empty())
         display = ":" + number;
 }
+
+std::string own_x_server::errors() const { return read_whole_file(errors_path); }
 
 own_x_server::~own_x_server()
 {

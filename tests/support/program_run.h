@@ -43,14 +43,19 @@ bool read_output_until(program_process* process, std::string* out,
 program_result run_program(
     const std::vector<std::string>& args, const std::vector<std::string>& env, double seconds);
 
-// An Xvfb server with one small screen, stopped with the record.
+// An Xvfb server with one small screen, stopped with the record. It never resets: a server
+// that resets when its last client leaves (a screen capture, say) refuses a client that is
+// connecting just then, such as the game opening its window.
 struct own_x_server {
     own_x_server(int width, int height);
     ~own_x_server();
     own_x_server(const own_x_server&) = delete;
     own_x_server& operator=(const own_x_server&) = delete;
+    // What the server wrote to its standard error so far, for a failed test to show.
+    std::string errors() const;
     std::string display; // ":N", empty when it did not start
     pid_t pid = -1;
+    std::string errors_path;
 };
 
 // The environment of a window run: the per-user folder in home, the generated game data, the
