@@ -11,6 +11,8 @@
 
 #include <ode/ode.h>
 
+#include "bike/physics_world.h"
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "race/demo_files.h"
 #include "race/game_state.h"
@@ -21,6 +23,7 @@
 #include "resources/data_folders.h"
 #include "resources/file_index.h"
 #include "terrain/terrain_data.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

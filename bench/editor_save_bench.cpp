@@ -3,7 +3,6 @@
 // its default level; "ratio" is the save's time over the deflate's.
 #include "editor/editor.h"
 #include "editor/editor_save.h"
-#include "race/game_state.h"
 #include "race/start_settings.h"
 #include "resources/data_folders.h"
 #include "resources/file_index.h"

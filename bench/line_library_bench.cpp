@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/memory.h"
 #include "race/line_files.h"
 #include "race/line_library.h"
 #include "race/line_sample.h"
 #include "race/route_planning.h"
-#include "resources/memory.h"
 #include "terrain/timing_gates.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
 #include "race/frame_loop.h"
-#include "race/game_state.h"
 #include "race/setup_settings.h"
 #include "race/settings.h"
 #include "resources/console.h"

@@ -13,13 +13,16 @@
 #include <ode/ode.h>
 
 #include "bench/sample_track_bench.h"
+#include "bike/physics_world.h"
 #include "bike/rider_state.h"
 #include "race/game_main.h"
 #include "race/net_client.h"
 #include "race/state_history.h"
+#include "resources/game_clock.h"
 #include "resources/intern.h"
 #include "resources/little_endian.h"
 #include "support/race_server.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

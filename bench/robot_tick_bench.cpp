@@ -15,6 +15,7 @@
 
 #include "bench/sample_track_bench.h"
 #include "bike/personality.h"
+#include "bike/physics_world.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_state.h"
@@ -35,6 +36,7 @@
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 #include "tools/kinematic_rider.h"
 #include "tools/sample_track_ground.h"
 

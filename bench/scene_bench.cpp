@@ -14,7 +14,9 @@
 #include <GL/gl.h>
 #include <ode/ode.h>
 
+#include "bike/physics_world.h"
 #include "bike/rider_placement.h"
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "platform/display.h"
 #include "presentation/billboard_drawing.h"

@@ -7,7 +7,7 @@
 #include <time.h>
 
 #include "race/frame_loop.h"
-#include "race/game_state.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

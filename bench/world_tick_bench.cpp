@@ -13,8 +13,10 @@
 #include <ode/ode.h>
 
 #include "bench/sample_track_bench.h"
+#include "bike/physics_world.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_placement.h"
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "platform/worker_pool.h"
 #include "race/game_state.h"
@@ -23,6 +25,7 @@
 #include "race/world_step.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 #include "tools/sample_track_ground.h"
 
 namespace {

@@ -2,15 +2,16 @@
 // the righting force. Lean b is body_tilt_angle of the frame, positive to the left.
 #include "bike/attitude_control.h"
 
+#include "bike/physics_world.h"
 #include "bike/rider_state.h"
 #include "bike/steering.h"
 #include "bike/step_math.h"
 #include "bike/terrain_contact.h"
 #include "race/line_target.h"
 #include "race/race_order.h"
-#include "race/game_state.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 #include "bike/collision_shape.h"
 
 #include "platform/log.h"
-#include "resources/memory.h"
+#include "platform/memory.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
 

@@ -4,7 +4,8 @@
 #include <math.h>
 
 #include "bike/collision_shape.h"
-#include "race/game_state.h"
+#include "bike/physics_world.h"
+#include "terrain/world_clock.h"
 
 body_pose get_body_pose(dBodyID body)
 {

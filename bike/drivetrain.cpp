@@ -5,7 +5,7 @@
 #include "bike/engine.h"
 #include "bike/rider_state.h"
 #include "bike/step_math.h"
-#include "race/game_state.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 

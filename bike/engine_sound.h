@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "bike/rider_slots.h"
 #include "bike/sound_table.h"
-#include "race/game_state.h"
 
 struct rider_state;
 struct sound_voice;

@@ -6,14 +6,14 @@
 #include "bike/collision_shape.h"
 #include "bike/rider_state.h"
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "presentation/gl_caps.h"
 #include "resources/gl_texture.h"
-#include "resources/tinted_texture.h"
-#include "resources/memory.h"
 #include "resources/model_cache.h"
 #include "resources/stream.h"
 #include "resources/texture_cache.h"
 #include "resources/texture_variants.h"
+#include "resources/tinted_texture.h"
 #include "terrain/terrain_files.h"
 
 #include <GL/gl.h>

@@ -6,9 +6,9 @@
 #include "bike/rider_pose.h"
 #include "bike/rider_state.h"
 #include "presentation/limb_posing.h"
-#include "race/game_state.h"
 #include "terrain/terrain_data.h"
 #include "terrain/vector3.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 

@@ -3,11 +3,12 @@
 #include "bike/rider_state.h"
 
 #include "bike/part_assets.h"
+#include "bike/physics_world.h"
 #include "bike/rider_pose.h"
 #include "platform/log.h"
-#include "race/game_state.h"
+#include "platform/memory.h"
 #include "race/line_sample.h"
-#include "resources/memory.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstdlib>

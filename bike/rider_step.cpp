@@ -6,14 +6,15 @@
 #include "bike/attitude_control.h"
 #include "bike/contact_joints.h"
 #include "bike/drivetrain.h"
+#include "bike/physics_world.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
 #include "bike/shape_contact.h"
 #include "bike/steering.h"
 #include "bike/step_math.h"
 #include "bike/tethers.h"
-#include "race/game_state.h"
 #include "terrain/terrain_data.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstring>

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/growable_array.h"
+#include "platform/memory.h"
 #include "resources/console.h"
 #include "resources/intern.h"
-#include "resources/memory.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
 

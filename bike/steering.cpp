@@ -2,10 +2,11 @@
 // to the left; a positive torque about the steering axis turns the bars to the left.
 #include "bike/steering.h"
 
+#include "bike/physics_world.h"
 #include "bike/rider_state.h"
 #include "bike/step_math.h"
-#include "race/game_state.h"
 #include "terrain/terrain_data.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 

@@ -4,12 +4,12 @@
 
 #include "bike/rider_state.h"
 #include "bike/terrain_contact.h"
-#include "race/game_state.h"
 #include "race/particles.h"
 #include "race/start_settings.h"
 #include "resources/random.h"
 #include "terrain/terrain_data.h"
 #include "terrain/vector3.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "editor/edinfo.h"
 #include "editor/editor_panel.h"
 #include "editor/gradients.h"
-#include "resources/memory.h"
+#include "platform/memory.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_objects.h"
 

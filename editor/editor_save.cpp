@@ -4,7 +4,6 @@
 #include "editor/edinfo.h"
 #include "editor/editor.h"
 #include "platform/log.h"
-#include "race/game_state.h"
 #include "resources/console.h"
 #include "resources/whole_file.h"
 #include "terrain/terrain_files.h"

@@ -3,7 +3,6 @@
 
 #include "editor/pov_keywords.h"
 #include "platform/log.h"
-#include "race/game_state.h"
 #include "resources/console.h"
 #include "resources/mesh.h"
 #include "resources/mesh_pov.h"

@@ -4,7 +4,7 @@
 
 #include "editor/editor.h"
 #include "editor/object_seating.h"
-#include "resources/memory.h"
+#include "platform/memory.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_shading.h"
 

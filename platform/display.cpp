@@ -4,13 +4,15 @@
 #include "platform/error.h"
 #include "platform/input_devices.h"
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "platform/mutex.h"
 #include "platform/options.h"
-#include "resources/memory.h"
 
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
+
+zepl_display* game_display = nullptr;
 
 namespace {
 

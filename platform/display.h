@@ -62,6 +62,9 @@ struct display_mode {
     int bits;
 };
 
+// The game's open display, set by start-up; null while none is open.
+extern zepl_display* game_display;
+
 // A width or height of 0 means the desktop size. Null after logging why.
 zepl_display* open_gl_display(const char* title, int width, int height, int flags, int alpha_bits,
     int depth_bits, int stencil_bits, int accumulation_bits);

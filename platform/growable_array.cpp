@@ -1,7 +1,7 @@
 // Growable array append with doubling storage.
 #include "platform/growable_array.h"
 
-#include "resources/memory.h"
+#include "platform/memory.h"
 
 #include <cstdint>
 #include <cstdlib>

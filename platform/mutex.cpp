@@ -1,7 +1,7 @@
 // Recursive POSIX mutexes behind the platform layer's mutex handles.
 #include "platform/mutex.h"
 
-#include "resources/memory.h"
+#include "platform/memory.h"
 
 #include <cstdlib>
 #include <pthread.h>

@@ -1,13 +1,14 @@
 // The sound front end: chooses a driver when the output opens and forwards every call to it.
 #include "platform/sound.h"
 
+#include "platform/memory.h"
 #include "platform/options.h"
 #include "platform/sound_openal.h"
 #include "platform/sound_readback.h"
 #include "platform/sound_sdl.h"
-#include "resources/memory.h"
 
 const sound_driver* active_sound_driver = nullptr;
+sound_output* game_sound = nullptr;
 
 static sound_output* activate(const sound_driver* driver, sound_output* output)
 {

@@ -32,6 +32,8 @@ struct sound_driver {
 
 // The driver that is open; null while none is.
 extern const sound_driver* active_sound_driver;
+// The game's open sound output, set by start-up; null while none is open.
+extern sound_output* game_sound;
 
 // Tries OpenAL (option dsnd), then SDL audio (option waveout); 0 when neither opens or one is open.
 sound_output* open_sound(zepl_display* display);

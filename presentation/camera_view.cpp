@@ -12,7 +12,9 @@
 #include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/race_figures.h"
+#include "resources/game_clock.h"
 #include "terrain/track_cameras.h"
+#include "terrain/world_clock.h"
 
 #include <GL/gl.h>
 #include <cmath>

@@ -5,10 +5,10 @@
 #include "presentation/view_state.h"
 #include "race/command_line.h"
 #include "race/frame_loop.h"
-#include "race/game_state.h"
 #include "race/settings.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_cameras.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,6 +2,7 @@
 #include "presentation/flagger_animation.h"
 
 #include "bike/rider_accessors.h"
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
 #include "race/net_client.h"
@@ -12,6 +13,7 @@
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

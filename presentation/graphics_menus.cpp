@@ -12,7 +12,6 @@
 #include "presentation/widget_drawing.h"
 #include "race/frame_loop.h"
 #include "race/game_main.h"
-#include "race/game_state.h"
 #include "race/settings.h"
 #include "race/start_settings.h"
 #include "race/widget_keys.h"

@@ -16,6 +16,7 @@
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,7 +8,6 @@
 #include "presentation/menu_projection.h"
 #include "presentation/projection.h"
 #include "presentation/text_drawing.h"
-#include "race/game_state.h"
 #include "race/settings.h"
 
 #include <GL/gl.h>

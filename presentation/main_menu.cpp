@@ -11,8 +11,8 @@
 #include "presentation/text_drawing.h"
 #include "presentation/widget_drawing.h"
 #include "race/frame_loop.h"
-#include "race/game_state.h"
 #include "race/widget_keys.h"
+#include "resources/game_clock.h"
 
 #include <GL/gl.h>
 

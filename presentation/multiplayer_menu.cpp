@@ -16,6 +16,7 @@
 #include "race/widget_keys.h"
 #include "resources/console.h"
 #include "resources/intern.h"
+#include "terrain/world_clock.h"
 
 #include <GL/gl.h>
 

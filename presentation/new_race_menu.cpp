@@ -10,6 +10,7 @@
 #include "race/race_restart.h"
 #include "race/settings.h"
 #include "race/widget_keys.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

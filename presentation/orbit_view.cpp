@@ -2,6 +2,7 @@
 #include "presentation/orbit_view.h"
 
 #include "bike/rider_accessors.h"
+#include "bike/rider_slots.h"
 #include "presentation/cameras.h"
 #include "presentation/scene_drawing.h"
 #include "presentation/view_state.h"

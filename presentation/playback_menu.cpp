@@ -1,4 +1,5 @@
 // The Playback Race page: the demos found at start-up, played alone or raced against.
+#include "platform/memory.h"
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/race_menus.h"
@@ -11,7 +12,6 @@
 #include "race/track_discovery.h"
 #include "race/widget_keys.h"
 #include "resources/console.h"
-#include "resources/memory.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -13,6 +13,7 @@
 #include "race/settings.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 #include <GL/gl.h>
 #include <cmath>

@@ -4,6 +4,7 @@
 #include "presentation/hud_texts.h"
 #include "presentation/menu_projection.h"
 #include "presentation/text_drawing.h"
+#include "terrain/world_clock.h"
 
 #include <GL/gl.h>
 #include <cstdio>

@@ -2,6 +2,7 @@
 #include "presentation/scene_drawing.h"
 
 #include "bike/rider_accessors.h"
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "presentation/billboard_drawing.h"
 #include "presentation/flagger_animation.h"
@@ -27,6 +28,7 @@
 #include "terrain/terrain_draw.h"
 #include "terrain/track_lighting.h"
 #include "terrain/track_object_drawing.h"
+#include "terrain/world_clock.h"
 
 #include <GL/gl.h>
 #include <cmath>

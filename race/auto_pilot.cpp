@@ -7,10 +7,10 @@
 #include "bike/steering.h"
 #include "bike/tethers.h"
 #include "race/auto_pilot_steering.h"
-#include "race/game_state.h"
 #include "race/line_pick.h"
 #include "race/line_sample.h"
 #include "resources/random.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 

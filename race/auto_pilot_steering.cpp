@@ -4,6 +4,7 @@
 #include "race/auto_pilot_steering.h"
 
 #include "bike/rider_setup.h"
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "bike/steering.h"
 #include "race/auto_pilot.h"
@@ -11,6 +12,7 @@
 #include "race/line_library.h"
 #include "race/line_sample.h"
 #include "terrain/terrain_data.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 

@@ -3,12 +3,12 @@
 
 #include "bike/rider_accessors.h"
 #include "bike/rider_setup.h"
-#include "race/game_state.h"
 #include "race/net_client.h"
 #include "race/race_restart.h"
 #include "race/setting_values.h"
 #include "race/setup_settings.h"
 #include "resources/console.h"
+#include "resources/game_clock.h"
 #include "resources/stream.h"
 #include "resources/whole_file.h"
 

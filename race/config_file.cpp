@@ -2,13 +2,14 @@
 #include "race/config_file.h"
 
 #include "race/bike_setup.h"
-#include "race/game_state.h"
 #include "race/setting_values.h"
 #include "race/settings.h"
+#include "resources/console.h"
 #include "resources/intern.h"
 #include "resources/number_text.h"
 #include "resources/stream.h"
 #include "resources/whole_file.h"
+#include "terrain/track_loader.h"
 
 #include <cstdio>
 #include <cstring>

@@ -18,12 +18,14 @@
 #include "race/world_step.h"
 #include "resources/console.h"
 #include "resources/file_index.h"
+#include "resources/game_clock.h"
 #include "resources/number_text.h"
 #include "resources/stream.h"
 #include "resources/whole_file.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_cameras.h"
 #include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 #include <cctype>
 #include <cmath>

@@ -9,6 +9,8 @@
 #include "resources/data_name.h"
 #include "resources/intern.h"
 #include "resources/stream.h"
+#include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 #include <cctype>
 #include <cstdio>

@@ -11,6 +11,8 @@
 #include "resources/console.h"
 #include "resources/little_endian.h"
 #include "resources/stream.h"
+#include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 #include <cstdio>
 #include <cstring>

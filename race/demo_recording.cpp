@@ -12,6 +12,8 @@
 #include "race/world_step.h"
 #include "resources/little_endian.h"
 #include "resources/stream.h"
+#include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 #include <cstdio>
 #include <cstring>

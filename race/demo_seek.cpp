@@ -10,6 +10,7 @@
 #include "race/world_step.h"
 #include "resources/little_endian.h"
 #include "resources/stream.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 

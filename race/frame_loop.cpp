@@ -5,6 +5,7 @@
 #include "bike/engine_sound.h"
 #include "bike/rider_accessors.h"
 #include "bike/engine_synthesis.h"
+#include "bike/rider_slots.h"
 #include "editor/editor_drawing.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -34,8 +35,11 @@
 #include "race/widget_keys.h"
 #include "race/world_step.h"
 #include "resources/console.h"
+#include "resources/game_clock.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_upkeep.h"
+#include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 #include <GL/gl.h>
 #include <cmath>

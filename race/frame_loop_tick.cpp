@@ -2,9 +2,11 @@
 // camera, and the world step; and the dispatch of one input event.
 #include "race/frame_loop.h"
 
+#include "bike/physics_world.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_controls.h"
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "editor/editor_input.h"
 #include "editor/editor_tick.h"
@@ -12,6 +14,7 @@
 #include "platform/input_devices.h"
 #include "platform/input_events.h"
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "platform/sound.h"
 #include "presentation/cameras.h"
 #include "presentation/menu_pages.h"
@@ -27,12 +30,13 @@
 #include "race/time_trial.h"
 #include "race/world_step.h"
 #include "resources/intern.h"
-#include "resources/memory.h"
 #include "resources/stream.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_upkeep.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_cameras.h"
+#include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -4,14 +4,14 @@
 
 #include "bike/rider_state.h"
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "race/auto_pilot.h"
-#include "race/game_state.h"
 #include "race/line_library.h"
 #include "race/line_sample.h"
 #include "race/race_order.h"
 #include "race/start_settings.h"
-#include "resources/memory.h"
 #include "terrain/timing_gates.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstdlib>

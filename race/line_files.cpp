@@ -4,11 +4,10 @@
 #include "race/line_files.h"
 
 #include "platform/log.h"
-#include "race/game_state.h"
+#include "platform/memory.h"
 #include "race/line_library.h"
 #include "race/line_sample.h"
 #include "race/start_settings.h"
-#include "resources/memory.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
 #include "resources/whole_file.h"

@@ -4,6 +4,7 @@
 #include "race/line_pick.h"
 
 #include "bike/personality.h"
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "platform/log.h"
 #include "race/game_state.h"
@@ -12,6 +13,7 @@
 #include "race/race_order.h"
 #include "race/route_planning.h"
 #include "race/start_settings.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstring>

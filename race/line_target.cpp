@@ -2,6 +2,7 @@
 // of its segment, else for the next gate of its course, else straight on.
 #include "race/line_target.h"
 
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
 #include "race/line_library.h"

@@ -5,15 +5,17 @@
 
 #include "bike/packed_rider_state.h"
 #include "platform/clock.h"
+#include "platform/memory.h"
 #include "race/game_main.h"
 #include "race/net_receive.h"
 #include "race/race_order.h"
 #include "race/rider_info.h"
 #include "race/state_history.h"
 #include "resources/console.h"
+#include "resources/game_clock.h"
 #include "resources/little_endian.h"
-#include "resources/memory.h"
 #include "resources/stream.h"
+#include "terrain/world_clock.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -12,8 +12,10 @@
 #include "race/settings.h"
 #include "race/state_history.h"
 #include "resources/console.h"
+#include "resources/game_clock.h"
 #include "resources/little_endian.h"
 #include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstdio>

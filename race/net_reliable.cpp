@@ -2,6 +2,7 @@
 // of held datagrams, and the in-order messages by type.
 #include "race/net_reliable.h"
 
+#include "bike/physics_world.h"
 #include "bike/rider_setup.h"
 #include "race/demo_files.h"
 #include "race/net_client.h"

@@ -4,10 +4,10 @@
 
 #include <math.h>
 
-#include "race/game_state.h"
 #include "terrain/roost_type.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_objects.h"
+#include "terrain/world_clock.h"
 
 particle particle_pool[particle_pool_size];
 particle* live_particles = nullptr;

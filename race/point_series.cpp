@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "race/series_standings.h"
 #include "race/series_tokens.h"
 #include "race/start_settings.h"
 #include "resources/file_index.h"
 #include "resources/intern.h"
-#include "resources/memory.h"
 #include "resources/stream.h"
+#include "terrain/track_loader.h"
 
 series* series_list = nullptr;
 int series_count = 0;

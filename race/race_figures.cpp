@@ -1,6 +1,8 @@
 // The race figures shown on screen and written to the results file.
 #include "race/race_figures.h"
 
+#include "terrain/world_clock.h"
+
 #include <cmath>
 
 race_clock split_race_time(double seconds)

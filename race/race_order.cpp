@@ -8,6 +8,7 @@
 #include "race/race_results.h"
 #include "resources/heap_sort.h"
 #include "terrain/timing_gates.h"
+#include "terrain/world_clock.h"
 
 #include <algorithm>
 #include <climits>

@@ -3,6 +3,7 @@
 
 #include "bike/engine_sound.h"
 #include "bike/personality.h"
+#include "bike/physics_world.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_placement.h"
@@ -37,6 +38,7 @@
 #include "terrain/timing_gates.h"
 #include "terrain/track_cameras.h"
 #include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstdint>

@@ -13,6 +13,8 @@
 #include "race/race_order.h"
 #include "race/series_standings.h"
 #include "resources/whole_file.h"
+#include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include "race/route_planning.h"
 
 #include "platform/log.h"
-#include "race/game_state.h"
+#include "platform/memory.h"
 #include "race/line_library.h"
 #include "race/line_sample.h"
 #include "race/start_settings.h"
-#include "resources/memory.h"
 #include "terrain/timing_gates.h"
+#include "terrain/world_clock.h"
 
 #include <bit>
 #include <cmath>

@@ -4,6 +4,7 @@
 #include "race/time_trial.h"
 
 #include "bike/engine_sound.h"
+#include "bike/physics_world.h"
 #include "bike/rider_state.h"
 #include "race/demo_files.h"
 #include "race/race_order.h"
@@ -13,6 +14,7 @@
 #include "resources/stream.h"
 #include "resources/whole_file.h"
 #include "terrain/timing_gates.h"
+#include "terrain/track_loader.h"
 
 #include <cmath>
 #include <string>

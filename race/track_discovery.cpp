@@ -2,13 +2,13 @@
 #include "race/track_discovery.h"
 
 #include "platform/log.h"
-#include "race/game_state.h"
+#include "platform/memory.h"
 #include "race/settings.h"
 #include "race/start_settings.h"
 #include "resources/file_index.h"
 #include "resources/intern.h"
-#include "resources/memory.h"
 #include "resources/stream.h"
+#include "terrain/track_loader.h"
 
 #include <cctype>
 #include <cstdlib>

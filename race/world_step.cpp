@@ -2,8 +2,10 @@
 #include "race/world_step.h"
 
 #include "bike/contact_joints.h"
+#include "bike/physics_world.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_controls.h"
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "bike/rider_step.h"
 #include "bike/wheel_effects.h"
@@ -25,6 +27,7 @@
 #include "resources/heap_sort.h"
 #include "terrain/object_grid.h"
 #include "terrain/track_objects.h"
+#include "terrain/world_clock.h"
 
 #include <chrono>
 #include <cmath>

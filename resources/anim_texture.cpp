@@ -1,16 +1,16 @@
 // ANIM1 animations: reading the ".seq" file and stepping the shown frame with the race clock.
 #include "resources/anim_texture.h"
 
+#include "platform/memory.h"
 #include "presentation/gl_caps.h"
 #include "resources/console.h"
 #include "resources/gl_texture.h"
 #include "resources/image.h"
-#include "resources/memory.h"
 #include "resources/png_image.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
-#include "resources/trim_blanks.h"
 #include "resources/texture_cache.h"
+#include "resources/trim_blanks.h"
 
 #include <GL/gl.h>
 

@@ -2,11 +2,12 @@
 #include "resources/console.h"
 
 #include "platform/log.h"
-#include "race/game_state.h"
+#include "resources/game_clock.h"
 
 #include <cstring>
 
 console_ring_state console_ring = {};
+int message_lines = 5;
 
 namespace {
 // A line stays at least as long after its post as each later line gets, so a reason followed
@@ -48,4 +49,9 @@ void clear_console_ring()
 {
     for (auto& line : console_ring.lines)
         line[0] = 0;
+}
+
+void set_message_lines(int lines)
+{
+    message_lines = lines < 0 ? 0 : lines > console_line_count ? console_line_count : lines;
 }

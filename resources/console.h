@@ -13,6 +13,7 @@ struct console_ring_state {
 };
 
 extern console_ring_state console_ring;
+extern int message_lines; // the most console lines the message overlay shows
 
 // Logs the text and stores its first 127 characters as the newest ring line.
 void console_print(const char* text);
@@ -20,3 +21,5 @@ void console_print(const char* text);
 void age_console_lines();
 // Empties all lines (start-up).
 void clear_console_ring();
+// Sets message_lines, kept within 0..1000: the overlay walks that many ring lines.
+void set_message_lines(int lines);

@@ -2,8 +2,8 @@
 #include "resources/gl_texture.h"
 
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "presentation/gl_caps.h"
-#include "resources/memory.h"
 #include "resources/mip_chain.h"
 
 #include <GL/gl.h>

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "resources/memory.h"
+#include "platform/memory.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
 

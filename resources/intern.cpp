@@ -2,7 +2,7 @@
 #include "resources/intern.h"
 
 #include "platform/growable_array.h"
-#include "resources/memory.h"
+#include "platform/memory.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,9 +2,9 @@
 #include "resources/mesh.h"
 
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "presentation/gl_caps.h"
 #include "resources/console.h"
-#include "resources/memory.h"
 #include "resources/model_draw.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/memory.h"
 #include "resources/console.h"
 #include "resources/image.h"
-#include "resources/memory.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
 #include "resources/whole_file.h"

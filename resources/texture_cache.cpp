@@ -1,6 +1,7 @@
 // load_texture, LINK files and the purge of the texture, image and animation caches.
 #include "resources/texture_cache.h"
 
+#include "platform/memory.h"
 #include "presentation/gl_caps.h"
 #include "race/start_settings.h"
 #include "resources/anim_texture.h"
@@ -10,7 +11,6 @@
 #include "resources/image.h"
 #include "resources/image_cache.h"
 #include "resources/intern.h"
-#include "resources/memory.h"
 #include "resources/png_image.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"

@@ -2,9 +2,9 @@
 #include "resources/texture_variants.h"
 
 #include "platform/growable_array.h"
+#include "platform/memory.h"
 #include "resources/file_index.h"
 #include "resources/intern.h"
-#include "resources/memory.h"
 
 #include <cstring>
 #include <string>

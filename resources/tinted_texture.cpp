@@ -1,10 +1,10 @@
 // Tinted number-plate textures.
 #include "resources/tinted_texture.h"
 
+#include "platform/memory.h"
 #include "presentation/bitmap_font.h"
 #include "presentation/gl_caps.h"
 #include "resources/gl_texture.h"
-#include "resources/memory.h"
 #include "resources/mip_chain.h"
 
 #include <cstdlib>

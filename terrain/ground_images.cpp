@@ -7,8 +7,8 @@
 
 #include <initializer_list>
 
+#include "platform/memory.h"
 #include "resources/image_cache.h"
-#include "resources/memory.h"
 #include "resources/texture_cache.h"
 #include "terrain/terrain_files.h"
 

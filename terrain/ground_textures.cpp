@@ -10,12 +10,11 @@
 
 #include "platform/display.h"
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "presentation/gl_caps.h"
-#include "race/game_state.h"
 #include "race/start_settings.h"
 #include "resources/console.h"
 #include "resources/gl_texture.h"
-#include "resources/memory.h"
 #include "resources/mip_chain.h"
 #include "terrain/ground_compose.h"
 #include "terrain/ground_passes.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "race/start_settings.h"
 #include "resources/console.h"
-#include "resources/memory.h"
 #include "resources/png_image.h"
 #include "resources/ripemd160.h"
 #include "resources/stream.h"

@@ -6,10 +6,10 @@
 #include "bike/contact_joints.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
-#include "race/game_state.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_objects.h"
 #include "terrain/vector3.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "presentation/gl_caps.h"
-#include "race/game_state.h"
 #include "race/start_settings.h"
 #include "resources/console.h"
 #include "resources/gl_texture.h"
 #include "resources/image.h"
 #include "resources/intern.h"
-#include "resources/memory.h"
 #include "resources/png_image.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
@@ -30,6 +29,7 @@
 #include "terrain/terrain_lod.h"
 #include "terrain/terrain_shading.h"
 #include "terrain/tile_types.h"
+#include "terrain/track_loader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "resources/memory.h"
+#include "platform/memory.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "race/game_state.h"
 #include "resources/console.h"
 #include "resources/intern.h"
 #include "resources/stream.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

@@ -3,16 +3,15 @@
 #include "terrain/timing_gates.h"
 
 #include "platform/log.h"
-#include "race/game_state.h"
+#include "platform/memory.h"
 #include "race/line_library.h"
 #include "race/start_settings.h"
 #include "resources/console.h"
-#include "resources/memory.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
 #include "resources/whole_file.h"
-#include "terrain/track_loader.h"
 #include "terrain/track_file_text.h"
+#include "terrain/track_loader.h"
 #include "terrain/track_objects.h"
 
 #include <cctype>

@@ -4,9 +4,9 @@
 
 #include "bike/collision_shape.h"
 #include "editor/editor.h"
+#include "platform/display.h"
 #include "platform/log.h"
 #include "presentation/loading_text.h"
-#include "race/game_state.h"
 #include "race/particles.h"
 #include "race/start_settings.h"
 #include "resources/ripemd160.h"
@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+track_list_state track_list = {nullptr, nullptr, 0};
+const char* track_folder = nullptr;
 const char* track_display_name = nullptr;
 unsigned char track_hash[track_hash_size];
 unsigned int map_texture = 0;

@@ -9,6 +9,15 @@ struct ripemd160_state;
 
 constexpr int track_hash_size = 20;
 
+// The track folders found at start-up (race control's track discovery fills it).
+struct track_list_state {
+    const char** folders;
+    const char** display_names; // the first line of each folder's desc file
+    int count;
+};
+
+extern track_list_state track_list;
+extern const char* track_folder; // null when no track is loaded
 extern const char* track_display_name; // null when no track is loaded
 extern unsigned char track_hash[track_hash_size];
 extern unsigned int map_texture; // the track's map.png; 0 when missing

@@ -4,18 +4,18 @@
 
 #include "bike/collision_shape.h"
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "presentation/gl_caps.h"
 #include "resources/console.h"
 #include "resources/intern.h"
-#include "resources/memory.h"
 #include "resources/model_cache.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
 #include "resources/texture_cache.h"
+#include "resources/whole_file.h"
 #include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_file_text.h"
-#include "resources/whole_file.h"
 #include "terrain/track_loader.h"
 
 #include <cctype>

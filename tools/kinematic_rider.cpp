@@ -3,8 +3,8 @@
 
 #include "bike/rider_state.h"
 #include "platform/growable_array.h"
+#include "platform/memory.h"
 #include "race/line_sample.h"
-#include "resources/memory.h"
 
 #include <cmath>
 #include <cstdlib>

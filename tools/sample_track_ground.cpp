@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/growable_array.h"
+#include "platform/memory.h"
 #include "resources/intern.h"
-#include "resources/memory.h"
 
 const float sample_sun_vector[3] = {-0.42426407f, 0.8f, 0.42426407f};
 const float sample_sun_colour[3] = {0.78f, 0.74f, 0.66f};

@@ -12,6 +12,7 @@
 #include "race/race_order.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
+#include "terrain/world_clock.h"
 #include "tools/kinematic_rider.h"
 #include "tools/sample_track.h"
 #include "tools/sample_track_ground.h"

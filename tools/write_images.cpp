@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/memory.h"
 #include "resources/image.h"
-#include "resources/memory.h"
 #include "resources/png_image.h"
 #include "resources/stream.h"
 

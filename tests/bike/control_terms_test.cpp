@@ -5,16 +5,17 @@
 // points and the wheelie cut.
 #include "bike/attitude_control.h"
 #include "bike/engine.h"
+#include "bike/physics_world.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
 #include "bike/rider_step.h"
 #include "bike/steering.h"
-#include "race/game_state.h"
 #include "support/data_folders_fixture.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -17,7 +17,6 @@
 #include "bike/rider_pose.h"
 #include "bike/rider_state.h"
 #include "bike/sound_table.h"
-#include "race/game_state.h"
 #include "support/bare_rider.h"
 #include "support/data_folders_fixture.h"
 #include "support/hostile_bytes.h"

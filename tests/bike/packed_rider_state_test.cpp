@@ -1,13 +1,14 @@
 #include "bike/packed_rider_state.h"
+#include "bike/physics_world.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_state.h"
 #include "bike/rider_step.h"
 #include "presentation/limb_posing.h"
-#include "race/game_state.h"
 #include "support/packed_state_fixture.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,17 +1,18 @@
 #include "bike/packed_rider_state.h"
+#include "bike/physics_world.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_state.h"
 #include "bike/rider_step.h"
 #include "bike/wheel_effects.h"
-#include "race/game_state.h"
 #include "race/particles.h"
 #include "resources/random.h"
 #include "support/packed_state_fixture.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
 #include "support/world_step.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstring>

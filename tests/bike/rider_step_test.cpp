@@ -3,6 +3,7 @@
 // helpers, bails and the re-mount, presence and the walking assist.
 #include "bike/drivetrain.h"
 #include "bike/engine.h"
+#include "bike/physics_world.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_setup.h"
@@ -10,10 +11,10 @@
 #include "bike/rider_step.h"
 #include "bike/steering.h"
 #include "bike/tethers.h"
-#include "race/game_state.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
 #include "terrain/terrain_data.h"
+#include "terrain/world_clock.h"
 
 #include <climits>
 #include <cmath>

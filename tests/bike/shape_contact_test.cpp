@@ -3,11 +3,12 @@
 
 #include <math.h>
 
+#include "bike/physics_world.h"
 #include "bike/rider_state.h"
 #include "bike/shape_contact.h"
-#include "race/game_state.h"
 #include "support/physics_fixture.h"
 #include "support/shape_fixture.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "bike/physics_world.h"
 #include "bike/rider_state.h"
 #include "bike/terrain_contact.h"
-#include "race/game_state.h"
 #include "support/physics_fixture.h"
 #include "support/shape_fixture.h"
 #include "support/terrain_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_files.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "bike/rider_state.h"
 #include "bike/wheel_effects.h"
-#include "race/game_state.h"
 #include "race/particles.h"
 #include "race/start_settings.h"
 #include "resources/random.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "editor/editor.h"
 #include "editor/editor_panel.h"
 #include "editor/gradient_editing.h"
-#include "resources/memory.h"
+#include "platform/memory.h"
 #include "support/editor_fixture.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"

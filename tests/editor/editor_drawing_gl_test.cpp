@@ -17,7 +17,6 @@
 #include "presentation/gl_caps.h"
 #include "presentation/projection.h"
 #include "race/frame_loop.h"
-#include "race/game_state.h"
 #include "race/start_settings.h"
 #include "support/data_folders_fixture.h"
 #include "support/texture_fixture.h"

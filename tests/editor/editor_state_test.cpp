@@ -9,7 +9,6 @@
 #include "editor/editor_panel.h"
 #include "editor/gradient_editing.h"
 #include "editor/gradients.h"
-#include "race/game_state.h"
 #include "race/start_settings.h"
 #include "support/data_folders_fixture.h"
 #include "support/editor_fixture.h"

@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "bike/physics_world.h"
 #include "editor/editor.h"
 #include "editor/editor_panel.h"
 #include "editor/gradient_editing.h"
 #include "editor/gradients.h"
+#include "platform/memory.h"
 #include "presentation/menu_state.h"
 #include "race/frame_loop.h"
-#include "race/game_state.h"
 #include "race/start_settings.h"
 #include "resources/intern.h"
-#include "resources/memory.h"
 #include "support/editor_fixture.h"
 #include "support/file_fixture.h"
 #include "terrain/decal_grid.h"
-#include "terrain/terrain_lod.h"
 #include "terrain/terrain_data.h"
+#include "terrain/terrain_lod.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
 

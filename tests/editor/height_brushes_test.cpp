@@ -6,7 +6,7 @@
 #include "editor/editor_tools.h"
 #include "editor/gradient_editing.h"
 #include "editor/undo_ring.h"
-#include "resources/memory.h"
+#include "platform/memory.h"
 #include "support/editor_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_shading.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "resources/memory.h"
+#include "platform/memory.h"
 #include "support/editor_fixture.h"
 #include "terrain/terrain_data.h"
 

@@ -3,8 +3,8 @@
 #include "platform/display.h"
 #include "platform/input_devices.h"
 #include "platform/input_events.h"
+#include "platform/memory.h"
 #include "platform/mutex.h"
-#include "resources/memory.h"
 #include "support/deadline.h"
 #include "support/program_run.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
 #include "platform/options.h"
 #include "platform/sound.h"
 #include "platform/sound_openal.h"
 #include "platform/sound_sdl.h"
-#include "resources/memory.h"
 #include "support/deadline.h"
 #include "support/log_capture.h"
 

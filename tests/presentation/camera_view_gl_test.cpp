@@ -9,6 +9,7 @@
 #include "presentation/camera_view.h"
 #include "race/game_state.h"
 #include "race/race_order.h"
+#include "resources/game_clock.h"
 #include "support/overlay_fixture.h"
 #include "support/race_field.h"
 #include "terrain/timing_gates.h"

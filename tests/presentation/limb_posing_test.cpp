@@ -10,7 +10,6 @@
 #include "bike/rider_state.h"
 #include "presentation/body_frame.h"
 #include "presentation/limb_posing.h"
-#include "race/game_state.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
 #include "terrain/terrain_data.h"

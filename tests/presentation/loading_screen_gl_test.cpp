@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "presentation/hud_pictures.h"
 #include "presentation/loading_screen.h"
 #include "presentation/loading_text.h"
-#include "race/game_state.h"
 #include "support/log_capture.h"
 #include "support/overlay_fixture.h"
 #include "terrain/terrain_data.h"

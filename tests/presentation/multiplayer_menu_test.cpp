@@ -12,6 +12,7 @@
 #include "race/net_client.h"
 #include "race/net_wire.h"
 #include "race/settings.h"
+#include "resources/game_clock.h"
 #include "support/net_fixture.h"
 
 namespace {

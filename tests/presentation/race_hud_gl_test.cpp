@@ -22,6 +22,7 @@
 #include "support/terrain_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

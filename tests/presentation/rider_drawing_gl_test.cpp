@@ -23,7 +23,6 @@
 #include "presentation/rider_drawing.h"
 #include "presentation/rider_posture.h"
 #include "presentation/view_state.h"
-#include "race/game_state.h"
 #include "race/start_settings.h"
 #include "resources/mesh.h"
 #include "resources/model_draw.h"
@@ -32,6 +31,7 @@
 #include "support/terrain_fixture.h"
 #include "support/texture_fixture.h"
 #include "support/world_step.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "bike/bike_info.h"
 #include "bike/rider_setup.h"
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "platform/display.h"
 #include "platform/input_devices.h"
@@ -25,6 +26,7 @@
 #include "race/game_state.h"
 #include "race/net_client.h"
 #include "race/settings.h"
+#include "resources/game_clock.h"
 #include "support/dummy_display.h"
 #include "support/physics_fixture.h"
 #include "support/saved_value.h"

@@ -4,7 +4,6 @@
 
 #include "bike/rider_state.h"
 #include "presentation/gl_caps.h"
-#include "race/game_state.h"
 #include "support/gl_test_window.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"

@@ -10,6 +10,7 @@
 
 #include "bike/personality.h"
 #include "bike/rider_placement.h"
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "race/auto_pilot.h"
 #include "race/auto_pilot_steering.h"
@@ -23,6 +24,7 @@
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
 #include "terrain/timing_gates.h"
+#include "terrain/world_clock.h"
 #include "tools/kinematic_rider.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -13,13 +14,14 @@
 #include "race/bike_setup.h"
 #include "race/config_file.h"
 #include "race/game_main.h"
-#include "race/game_state.h"
 #include "race/setting_values.h"
 #include "race/settings.h"
+#include "resources/console.h"
 #include "support/data_folders_fixture.h"
 #include "support/file_fixture.h"
 #include "support/hostile_bytes.h"
 #include "support/log_capture.h"
+#include "terrain/track_loader.h"
 
 namespace {
 

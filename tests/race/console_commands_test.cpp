@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bike/engine_sound.h"
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "presentation/camera_keyframes.h"
 #include "presentation/hud_texts.h"
@@ -22,6 +23,7 @@
 #include "race/world_step.h"
 #include "resources/console.h"
 #include "resources/file_index.h"
+#include "resources/game_clock.h"
 #include "resources/stream.h"
 #include "support/data_folders_fixture.h"
 #include "support/file_fixture.h"
@@ -29,6 +31,7 @@
 #include "support/physics_fixture.h"
 #include "support/saved_value.h"
 #include "terrain/track_cameras.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "support/demo_fixture.h"
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

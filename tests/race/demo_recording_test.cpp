@@ -23,6 +23,7 @@
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
 #include "support/texture_fixture.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <functional>
 
+#include "bike/physics_world.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_contacts.h"
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "platform/display.h"
 #include "platform/input_devices.h"
@@ -31,6 +33,7 @@
 #include "support/saved_value.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

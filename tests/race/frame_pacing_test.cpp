@@ -10,10 +10,11 @@
 #include "platform/input_events.h"
 #include "race/command_line.h"
 #include "race/frame_loop.h"
-#include "race/game_state.h"
 #include "race/net_client.h"
 #include "race/settings.h"
+#include "resources/game_clock.h"
 #include "support/fake_clock.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

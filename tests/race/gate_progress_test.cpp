@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "race/auto_pilot.h"
 #include "race/game_state.h"
@@ -16,6 +17,7 @@
 #include "support/line_fixture.h"
 #include "support/log_capture.h"
 #include "terrain/timing_gates.h"
+#include "terrain/world_clock.h"
 #include "tools/kinematic_rider.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "support/file_fixture.h"
 #include "support/hostile_bytes.h"
 #include "support/log_capture.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

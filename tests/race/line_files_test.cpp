@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "race/game_state.h"
 #include "race/line_files.h"
 #include "race/line_library.h"
 #include "race/start_settings.h"
@@ -18,6 +17,7 @@
 #include "support/hostile_bytes.h"
 #include "support/line_fixture.h"
 #include "support/log_capture.h"
+#include "terrain/track_loader.h"
 
 namespace {
 

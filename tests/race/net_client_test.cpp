@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "bike/physics_world.h"
 #include "bike/rider_state.h"
 #include "race/game_main.h"
 #include "race/net_client.h"
@@ -15,6 +16,7 @@
 #include "race/net_reliable.h"
 #include "race/race_order.h"
 #include "race/state_history.h"
+#include "resources/game_clock.h"
 #include "resources/intern.h"
 #include "resources/little_endian.h"
 #include "resources/stream.h"
@@ -22,6 +24,8 @@
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/net_fixture.h"
+#include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

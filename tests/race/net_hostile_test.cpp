@@ -15,6 +15,7 @@
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
 #include "support/net_fixture.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

@@ -15,12 +15,15 @@
 #include "race/net_client.h"
 #include "race/settings.h"
 #include "race/race_order.h"
+#include "resources/game_clock.h"
 #include "resources/little_endian.h"
 #include "resources/data_folders.h"
 #include "support/demo_fixture.h"
 #include "support/file_fixture.h"
 #include "support/net_fixture.h"
 #include "terrain/terrain_data.h"
+#include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

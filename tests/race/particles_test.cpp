@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "race/game_state.h"
 #include "race/particles.h"
 #include "support/terrain_fixture.h"
 #include "terrain/roost_type.h"

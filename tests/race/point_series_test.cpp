@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "race/game_state.h"
 #include "race/point_series.h"
 #include "race/series_tokens.h"
 #include "race/start_settings.h"
 #include "support/log_capture.h"
 #include "support/series_fixture.h"
+#include "terrain/track_loader.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "race/race_figures.h"
 #include "support/race_field.h"
 #include "terrain/timing_gates.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

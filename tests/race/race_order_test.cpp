@@ -4,12 +4,14 @@
 
 #include <vector>
 
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
 #include "race/net_client.h"
 #include "race/race_order.h"
 #include "support/race_field.h"
 #include "terrain/timing_gates.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

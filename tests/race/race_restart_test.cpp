@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bike/personality.h"
+#include "bike/physics_world.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
@@ -29,6 +30,7 @@
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bike/rider_slots.h"
 #include "platform/clock.h"
 #include "race/game_state.h"
 #include "race/net_client.h"
@@ -13,6 +14,8 @@
 #include "support/file_fixture.h"
 #include "support/race_field.h"
 #include "terrain/timing_gates.h"
+#include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "support/sample_race.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
+#include "terrain/world_clock.h"
 #include "tools/seed_lines.h"
 
 namespace {

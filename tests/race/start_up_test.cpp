@@ -10,20 +10,20 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bike/rider_slots.h"
 #include "platform/display.h"
+#include "platform/memory.h"
 #include "race/demo_files.h"
 #include "race/game_main.h"
 #include "race/point_series.h"
-#include "race/game_state.h"
-#include "race/game_state.h"
 #include "race/settings.h"
 #include "race/start_settings.h"
 #include "race/track_discovery.h"
+#include "resources/file_index.h"
 #include "support/data_folders_fixture.h"
 #include "support/fake_clock.h"
-#include "resources/file_index.h"
-#include "resources/memory.h"
 #include "support/log_capture.h"
+#include "terrain/track_loader.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "bike/packed_rider_state.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_pose.h"
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
 #include "race/state_history.h"

@@ -21,6 +21,7 @@
 #include "terrain/object_grid.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "bike/rider_accessors.h"
 #include "bike/packed_rider_state.h"
 #include "bike/rider_controls.h"
+#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "platform/options.h"
 #include "platform/worker_pool.h"
@@ -25,6 +26,7 @@
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

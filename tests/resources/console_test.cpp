@@ -1,6 +1,6 @@
 #include "resources/console.h"
+#include "resources/game_clock.h"
 
-#include "race/game_state.h"
 #include "support/log_capture.h"
 
 #include <cstring>

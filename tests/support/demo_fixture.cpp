@@ -12,6 +12,7 @@
 #include "resources/data_folders.h"
 #include "resources/little_endian.h"
 #include "support/file_fixture.h"
+#include "terrain/world_clock.h"
 
 #include <cstring>
 

@@ -4,7 +4,6 @@
 #include "platform/display.h"
 #include "platform/input_events.h"
 #include "race/frame_loop.h"
-#include "race/game_state.h"
 
 #include <cstdlib>
 

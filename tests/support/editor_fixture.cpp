@@ -7,12 +7,12 @@
 
 #include "editor/editor.h"
 #include "editor/editor_panel.h"
+#include "platform/display.h"
 #include "platform/input_events.h"
+#include "platform/memory.h"
 #include "presentation/menu_state.h"
 #include "race/frame_loop.h"
-#include "race/game_state.h"
 #include "support/dummy_display.h"
-#include "resources/memory.h"
 #include "terrain/terrain_data.h"
 
 void reset_editor_settings()

@@ -5,7 +5,6 @@
 #include "presentation/gl_caps.h"
 #include "presentation/projection.h"
 #include "race/frame_loop.h"
-#include "race/game_state.h"
 
 #include <GL/gl.h>
 #include <SDL.h>

@@ -1,11 +1,11 @@
 // The line library fixture.
 #include "support/line_fixture.h"
 
-#include "race/game_state.h"
+#include "platform/memory.h"
 #include "race/line_files.h"
 #include "race/line_library.h"
-#include "resources/memory.h"
 #include "terrain/timing_gates.h"
+#include "terrain/track_loader.h"
 
 #include <cmath>
 #include <cstring>

@@ -8,7 +8,6 @@
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
 #include "race/frame_loop.h"
-#include "race/game_state.h"
 
 void open_menu_driver()
 {

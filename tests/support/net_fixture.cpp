@@ -6,8 +6,10 @@
 #include "race/net_receive.h"
 #include "race/world_step.h"
 #include "resources/console.h"
+#include "resources/game_clock.h"
 #include "resources/intern.h"
 #include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 #include <cstring>
 

@@ -3,6 +3,7 @@
 #pragma once
 #include "race/console_commands.h"
 #include "race/game_main.h"
+#include "resources/game_clock.h"
 #include "support/race_server.h"
 #include "support/sample_race.h"
 #include "support/saved_value.h"

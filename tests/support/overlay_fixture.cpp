@@ -8,7 +8,6 @@
 #include "presentation/bitmap_font.h"
 #include "presentation/gl_caps.h"
 #include "presentation/projection.h"
-#include "race/game_state.h"
 #include "support/data_folders_fixture.h"
 #include "terrain/track_lighting.h"
 

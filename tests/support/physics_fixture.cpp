@@ -1,6 +1,6 @@
+#include "bike/physics_world.h"
 #include "physics_fixture.h"
 
-#include "race/game_state.h"
 #include "support/data_folders_fixture.h"
 
 #include <ode/ode.h>

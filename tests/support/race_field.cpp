@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "bike/rider_slots.h"
 #include "race/game_state.h"
 #include "race/race_order.h"
 #include "terrain/timing_gates.h"

@@ -1,7 +1,6 @@
 // The tests' race server: one loopback socket, every client kind answered in turn.
 #include "support/race_server.h"
 
-#include "race/game_state.h"
 #include "resources/little_endian.h"
 #include "resources/ripemd160.h"
 #include "terrain/terrain_data.h"

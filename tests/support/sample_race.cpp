@@ -1,6 +1,7 @@
 // The sample race fixture.
 #include "support/sample_race.h"
 
+#include "bike/physics_world.h"
 #include "bike/rider_state.h"
 #include "race/particles.h"
 #include "race/race_order.h"
@@ -10,6 +11,7 @@
 #include "support/data_folders_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 #include <ode/ode.h>
 

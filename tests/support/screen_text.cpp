@@ -10,11 +10,11 @@
 #include <map>
 #include <utility>
 
+#include "platform/display.h"
 #include "presentation/bitmap_font.h"
 #include "presentation/menu_projection.h"
 #include "presentation/projection.h"
 #include "presentation/text_drawing.h"
-#include "race/game_state.h"
 #include "race/settings.h"
 #include "race/start_settings.h"
 #include "support/data_folders_fixture.h"

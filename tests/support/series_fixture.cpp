@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "race/game_state.h"
 #include "race/point_series.h"
 #include "resources/file_index.h"
+#include "terrain/track_loader.h"
 
 namespace {
 

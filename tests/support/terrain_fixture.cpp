@@ -4,7 +4,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "resources/memory.h"
+#include "platform/memory.h"
 
 test_terrain::test_terrain(int levels, float spacing) : record(std::make_unique<terrain_data>())
 {

@@ -1,11 +1,11 @@
 // The track records fixture.
 #include "support/track_fixture.h"
 
-#include "race/game_state.h"
 #include "terrain/flaggers.h"
 #include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
+#include "terrain/track_loader.h"
 #include "terrain/track_objects.h"
 #include "terrain/track_lighting.h"
 

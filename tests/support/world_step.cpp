@@ -1,6 +1,7 @@
 // Seating test riders in the rider slots around one world step.
 #include "support/world_step.h"
 
+#include "bike/rider_slots.h"
 #include "race/game_state.h"
 #include "race/world_step.h"
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "resources/memory.h"
+#include "platform/memory.h"
 #include "resources/mip_chain.h"
 #include "support/terrain_fixture.h"
 #include "terrain/decal_grid.h"

@@ -14,7 +14,6 @@
 
 #include "platform/display.h"
 #include "presentation/gl_caps.h"
-#include "race/game_state.h"
 #include "race/start_settings.h"
 #include "support/ground_fixture.h"
 #include "support/terrain_fixture.h"

@@ -5,8 +5,8 @@
 
 #include <string.h>
 
+#include "platform/memory.h"
 #include "race/start_settings.h"
-#include "resources/memory.h"
 #include "support/terrain_fixture.h"
 #include "terrain/ground_rings.h"
 #include "terrain/ground_textures.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bike/collision_shape.h"
-#include "resources/memory.h"
+#include "platform/memory.h"
 #include "support/track_fixture.h"
 #include "terrain/object_grid.h"
 #include "terrain/track_objects.h"

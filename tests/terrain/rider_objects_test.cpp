@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "bike/physics_world.h"
 #include "bike/rider_state.h"
 #include "bike/rider_step.h"
-#include "race/game_state.h"
 #include "resources/data_folders.h"
 #include "resources/file_index.h"
 #include "support/data_folders_fixture.h"
@@ -17,6 +17,7 @@
 #include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_objects.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

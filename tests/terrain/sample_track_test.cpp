@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "race/game_state.h"
 #include "support/data_folders_fixture.h"
 #include "support/file_fixture.h"
 #include "support/terrain_fixture.h"
 #include "terrain/terrain_deform.h"
 #include "terrain/terrain_files.h"
+#include "terrain/track_loader.h"
 
 namespace {
 

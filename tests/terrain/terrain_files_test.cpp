@@ -18,6 +18,7 @@
 #include "support/log_capture.h"
 #include "support/terrain_fixture.h"
 #include "terrain/terrain_files.h"
+#include "terrain/track_loader.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "platform/memory.h"
 #include "race/start_settings.h"
-#include "resources/memory.h"
 #include "support/terrain_fixture.h"
 #include "terrain/ground_rings.h"
 #include "terrain/terrain_deform.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "race/line_library.h"
-#include "race/game_state.h"
 #include "resources/mesh.h"
 #include "support/track_fixture.h"
 #include "terrain/timing_gates.h"
+#include "terrain/track_loader.h"
 #include "terrain/track_objects.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "presentation/gl_caps.h"
-#include "race/game_state.h"
 #include "race/start_settings.h"
 #include "support/data_folders_fixture.h"
 #include "support/gl_test_window.h"

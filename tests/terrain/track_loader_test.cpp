@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "bike/collision_shape.h"
-#include "race/game_state.h"
 #include "race/line_library.h"
 #include "race/particles.h"
 #include "resources/file_index.h"

@@ -1,6 +1,7 @@
-#include "resources/memory.h"
+#include "platform/display.h"
+#include "platform/memory.h"
+#include "platform/sound.h"
 
-#include "race/game_state.h"
 
 #include <cstdio>
 #include <cstdlib>

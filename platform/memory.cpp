@@ -1,8 +1,9 @@
 // xmalloc and the out-of-memory sequence.
-#include "resources/memory.h"
+#include "platform/memory.h"
 
+#include "platform/display.h"
 #include "platform/message_box.h"
-#include "race/game_state.h"
+#include "platform/sound.h"
 
 #include <cstdlib>
 #include <new>
