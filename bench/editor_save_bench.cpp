@@ -3,10 +3,10 @@
 // its default level; "ratio" is the save's time over the deflate's.
 #include "editor/editor.h"
 #include "editor/editor_save.h"
-#include "race/start_settings.h"
 #include "resources/data_folders.h"
 #include "resources/file_index.h"
 #include "terrain/terrain_data.h"
+#include "terrain/terrain_settings.h"
 #include "terrain/track_loader.h"
 
 #include <benchmark/benchmark.h>

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <memory>
 
-#include "race/start_settings.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/terrain_mesh.h"
+#include "terrain/terrain_settings.h"
 #include "tools/sample_track_ground.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "bike/rider_state.h"
 #include "bike/terrain_contact.h"
+#include "bike/wheel_settings.h"
 #include "race/particles.h"
-#include "race/start_settings.h"
 #include "resources/random.h"
 #include "terrain/terrain_data.h"
 #include "terrain/vector3.h"

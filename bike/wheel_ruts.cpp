@@ -2,7 +2,7 @@
 #include "bike/wheel_ruts.h"
 
 #include "bike/rider_state.h"
-#include "race/start_settings.h"
+#include "bike/wheel_settings.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_deform.h"
 

@@ -4,7 +4,7 @@
 #include "platform/display.h"
 #include "platform/log.h"
 #include "presentation/shader_programs.h"
-#include "race/start_settings.h"
+#include "terrain/terrain_settings.h"
 
 #include <cstring>
 

@@ -57,7 +57,7 @@ extern gl_extension_functions gl_ext;
 extern int shader_capable;
 // 1 when the shader programs are built and in use: models then skin on the GPU, every piece is
 // a display list, and companion maps are loaded. The terrain's switch, terrain_shaders, is in
-// race/start_settings.h.
+// terrain/terrain_settings.h.
 extern int shaders_on;
 
 // Fills gl_caps and gl_ext from the current context; logs the texture unit count.

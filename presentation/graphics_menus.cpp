@@ -3,6 +3,7 @@
 // Density and Enable Reflections reach their working copies at once.
 #include "presentation/graphics_menus.h"
 
+#include "bike/wheel_settings.h"
 #include "platform/display.h"
 #include "presentation/gl_caps.h"
 #include "presentation/menu_pages.h"
@@ -13,8 +14,8 @@
 #include "race/frame_loop.h"
 #include "race/game_main.h"
 #include "race/settings.h"
-#include "race/start_settings.h"
 #include "race/widget_keys.h"
+#include "resources/start_settings.h"
 
 #include <GL/gl.h>
 

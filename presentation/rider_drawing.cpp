@@ -9,8 +9,8 @@
 #include "presentation/shader_programs.h"
 #include "presentation/view_state.h"
 #include "race/line_sample.h"
-#include "race/start_settings.h"
 #include "resources/model_draw.h"
+#include "resources/start_settings.h"
 #include "terrain/track_lighting.h"
 
 #include <GL/gl.h>

@@ -1,15 +1,17 @@
 // Matching the long options in their fixed order and acting on each; see command_line.h.
 #include "race/command_line.h"
 
+#include "bike/wheel_settings.h"
 #include "platform/log.h"
 #include "race/line_files.h"
 #include "race/net_client.h"
 #include "race/settings.h"
-#include "race/start_settings.h"
 #include "resources/data_folders.h"
 #include "resources/intern.h"
 #include "resources/number_text.h"
+#include "resources/start_settings.h"
 #include "terrain/ground_spans.h"
+#include "terrain/terrain_settings.h"
 
 #include <cerrno>
 #include <climits>

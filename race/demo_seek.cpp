@@ -3,9 +3,9 @@
 // reads the history again from there.
 #include "race/demo_files.h"
 
+#include "bike/wheel_settings.h"
 #include "race/command_line.h"
 #include "race/race_order.h"
-#include "race/start_settings.h"
 #include "race/state_history.h"
 #include "race/world_step.h"
 #include "resources/little_endian.h"

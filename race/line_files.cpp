@@ -7,7 +7,7 @@
 #include "platform/memory.h"
 #include "race/line_library.h"
 #include "race/line_sample.h"
-#include "race/start_settings.h"
+#include "resources/start_settings.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
 #include "resources/whole_file.h"

@@ -12,7 +12,7 @@
 #include "race/line_sample.h"
 #include "race/race_order.h"
 #include "race/route_planning.h"
-#include "race/start_settings.h"
+#include "resources/start_settings.h"
 #include "terrain/world_clock.h"
 
 #include <cmath>

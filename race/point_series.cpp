@@ -13,9 +13,9 @@
 #include "platform/memory.h"
 #include "race/series_standings.h"
 #include "race/series_tokens.h"
-#include "race/start_settings.h"
 #include "resources/file_index.h"
 #include "resources/intern.h"
+#include "resources/start_settings.h"
 #include "resources/stream.h"
 #include "terrain/track_loader.h"
 

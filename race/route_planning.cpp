@@ -6,7 +6,7 @@
 #include "platform/memory.h"
 #include "race/line_library.h"
 #include "race/line_sample.h"
-#include "race/start_settings.h"
+#include "resources/start_settings.h"
 #include "terrain/timing_gates.h"
 #include "terrain/world_clock.h"
 

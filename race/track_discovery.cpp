@@ -4,9 +4,9 @@
 #include "platform/log.h"
 #include "platform/memory.h"
 #include "race/settings.h"
-#include "race/start_settings.h"
 #include "resources/file_index.h"
 #include "resources/intern.h"
+#include "resources/start_settings.h"
 #include "resources/stream.h"
 #include "terrain/track_loader.h"
 

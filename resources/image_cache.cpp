@@ -2,12 +2,12 @@
 #include "resources/image_cache.h"
 
 #include "platform/memory.h"
-#include "race/start_settings.h"
 #include "resources/cache_lookup.h"
 #include "resources/console.h"
 #include "resources/gl_texture.h"
 #include "resources/image.h"
 #include "resources/png_image.h"
+#include "resources/start_settings.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
 #include "resources/texture_cache.h"

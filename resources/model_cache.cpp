@@ -1,11 +1,11 @@
 // load_model with its "_lod" variants, and the model purge.
 #include "resources/model_cache.h"
 
-#include "race/start_settings.h"
 #include "resources/cache_lookup.h"
 #include "resources/console.h"
 #include "resources/file_index.h"
 #include "resources/mesh.h"
+#include "resources/start_settings.h"
 
 #include <cmath>
 #include <cstdio>

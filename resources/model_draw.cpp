@@ -4,8 +4,8 @@
 #include "presentation/gl_caps.h"
 #include "presentation/shader_programs.h"
 #include "presentation/view_state.h"
-#include "race/start_settings.h"
 #include "resources/mesh.h"
+#include "resources/start_settings.h"
 #include "terrain/track_lighting.h"
 
 #include <GL/gl.h>

@@ -3,7 +3,6 @@
 
 #include "platform/memory.h"
 #include "presentation/gl_caps.h"
-#include "race/start_settings.h"
 #include "resources/anim_texture.h"
 #include "resources/cache_lookup.h"
 #include "resources/console.h"
@@ -12,6 +11,7 @@
 #include "resources/image_cache.h"
 #include "resources/intern.h"
 #include "resources/png_image.h"
+#include "resources/start_settings.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
 #include "resources/trim_blanks.h"

@@ -7,9 +7,9 @@
 #include <math.h>
 #include <string.h>
 
-#include "race/start_settings.h"
 #include "terrain/decal_grid.h"
 #include "terrain/ground_spans.h"
+#include "terrain/terrain_settings.h"
 
 namespace {
 

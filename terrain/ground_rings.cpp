@@ -1,9 +1,10 @@
 // Ring placement around the eye and the stale marks of ground textures.
 #include "terrain/ground_rings.h"
 
+#include "terrain/terrain_settings.h"
+
 #include <math.h>
 
-#include "race/start_settings.h"
 
 int ring_origin(int eye, int ring_level, int levels)
 {

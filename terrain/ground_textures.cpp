@@ -12,13 +12,13 @@
 #include "platform/log.h"
 #include "platform/memory.h"
 #include "presentation/gl_caps.h"
-#include "race/start_settings.h"
 #include "resources/console.h"
 #include "resources/gl_texture.h"
 #include "resources/mip_chain.h"
 #include "terrain/ground_compose.h"
 #include "terrain/ground_passes.h"
 #include "terrain/ground_rings.h"
+#include "terrain/terrain_settings.h"
 #include "terrain/track_lighting.h"
 
 namespace {

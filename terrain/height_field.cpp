@@ -10,14 +10,15 @@
 
 #include "platform/log.h"
 #include "platform/memory.h"
-#include "race/start_settings.h"
 #include "resources/console.h"
 #include "resources/png_image.h"
 #include "resources/ripemd160.h"
+#include "resources/start_settings.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
 #include "resources/whole_file.h"
 #include "terrain/terrain_files.h"
+#include "terrain/terrain_settings.h"
 
 namespace {
 

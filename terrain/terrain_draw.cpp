@@ -11,7 +11,7 @@
 
 #include "presentation/gl_caps.h"
 #include "presentation/shader_programs.h"
-#include "race/start_settings.h"
+#include "resources/start_settings.h"
 #include "terrain/ground_rings.h"
 #include "terrain/terrain_mesh.h"
 

@@ -5,9 +5,9 @@
 
 #include <string.h>
 
-#include "race/start_settings.h"
 #include "terrain/ground_rings.h"
 #include "terrain/terrain_lod.h"
+#include "terrain/terrain_settings.h"
 
 namespace {
 

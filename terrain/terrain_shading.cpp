@@ -7,9 +7,9 @@
 
 #include "platform/log.h"
 #include "platform/memory.h"
-#include "race/start_settings.h"
 #include "resources/console.h"
 #include "resources/gl_texture.h"
+#include "resources/start_settings.h"
 #include "terrain/ground_rings.h"
 #include "terrain/track_lighting.h"
 

@@ -3,7 +3,7 @@
 #include "terrain/track_cameras.h"
 
 #include "platform/log.h"
-#include "race/start_settings.h"
+#include "resources/start_settings.h"
 #include "resources/stream.h"
 #include "terrain/terrain_data.h"
 

@@ -4,8 +4,9 @@
 #include "presentation/gl_caps.h"
 #include "presentation/shader_programs.h"
 #include "presentation/view_state.h"
-#include "race/start_settings.h"
 #include "resources/model_draw.h"
+#include "resources/start_settings.h"
+#include "terrain/terrain_settings.h"
 #include "terrain/track_lighting.h"
 #include "terrain/track_objects.h"
 

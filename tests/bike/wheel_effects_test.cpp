@@ -1,7 +1,7 @@
 #include "bike/rider_state.h"
 #include "bike/wheel_effects.h"
+#include "bike/wheel_settings.h"
 #include "race/particles.h"
-#include "race/start_settings.h"
 #include "resources/random.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"

@@ -1,6 +1,6 @@
 #include "bike/rider_state.h"
 #include "bike/wheel_ruts.h"
-#include "race/start_settings.h"
+#include "bike/wheel_settings.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
 

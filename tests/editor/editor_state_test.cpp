@@ -9,10 +9,10 @@
 #include "editor/editor_panel.h"
 #include "editor/gradient_editing.h"
 #include "editor/gradients.h"
-#include "race/start_settings.h"
 #include "support/data_folders_fixture.h"
 #include "support/editor_fixture.h"
 #include "terrain/terrain_data.h"
+#include "terrain/terrain_settings.h"
 #include "terrain/track_loader.h"
 #include "terrain/track_objects.h"
 

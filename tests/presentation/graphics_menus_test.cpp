@@ -2,13 +2,14 @@
 // only the Advanced page changes, and the availability marks.
 #include <gtest/gtest.h>
 
+#include "bike/wheel_settings.h"
 #include "presentation/gl_caps.h"
 #include "presentation/graphics_menus.h"
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "race/frame_loop.h"
 #include "race/settings.h"
-#include "race/start_settings.h"
+#include "resources/start_settings.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "platform/display.h"
 #include "presentation/gl_caps.h"
 #include "presentation/shader_programs.h"
-#include "race/start_settings.h"
 #include "support/gl_test_window.h"
+#include "terrain/terrain_settings.h"
 
 namespace {
 

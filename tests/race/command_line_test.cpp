@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "bike/wheel_settings.h"
 #include "race/command_line.h"
 #include "race/line_files.h"
 #include "race/net_client.h"
 #include "race/settings.h"
-#include "race/start_settings.h"
+#include "resources/start_settings.h"
 #include "terrain/ground_spans.h"
+#include "terrain/terrain_settings.h"
 
 namespace {
 

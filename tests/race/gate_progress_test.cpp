@@ -13,7 +13,7 @@
 #include "race/line_library.h"
 #include "race/line_sample.h"
 #include "race/race_order.h"
-#include "race/start_settings.h"
+#include "resources/start_settings.h"
 #include "support/line_fixture.h"
 #include "support/log_capture.h"
 #include "terrain/timing_gates.h"

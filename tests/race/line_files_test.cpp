@@ -12,7 +12,7 @@
 #include "platform/log.h"
 #include "race/line_files.h"
 #include "race/line_library.h"
-#include "race/start_settings.h"
+#include "resources/start_settings.h"
 #include "support/file_fixture.h"
 #include "support/hostile_bytes.h"
 #include "support/line_fixture.h"

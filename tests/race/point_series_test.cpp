@@ -8,7 +8,7 @@
 
 #include "race/point_series.h"
 #include "race/series_tokens.h"
-#include "race/start_settings.h"
+#include "resources/start_settings.h"
 #include "support/log_capture.h"
 #include "support/series_fixture.h"
 #include "terrain/track_loader.h"

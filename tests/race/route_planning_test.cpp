@@ -8,7 +8,7 @@
 
 #include "race/line_library.h"
 #include "race/route_planning.h"
-#include "race/start_settings.h"
+#include "resources/start_settings.h"
 #include "support/line_fixture.h"
 #include "support/log_capture.h"
 

@@ -2,8 +2,8 @@
 // generation like textures.
 #include "resources/image_cache.h"
 
-#include "race/start_settings.h"
 #include "resources/mip_chain.h"
+#include "resources/start_settings.h"
 #include "resources/texture_cache.h"
 #include "support/data_folders_fixture.h"
 #include "support/texture_fixture.h"

@@ -2,8 +2,8 @@
 // the file index beside a model.
 #include "resources/model_cache.h"
 
-#include "race/start_settings.h"
 #include "resources/mesh.h"
+#include "resources/start_settings.h"
 #include "support/data_folders_fixture.h"
 #include "support/texture_fixture.h"
 

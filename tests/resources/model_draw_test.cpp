@@ -3,8 +3,8 @@
 #include "resources/model_draw.h"
 
 #include "presentation/view_state.h"
-#include "race/start_settings.h"
 #include "resources/mesh.h"
+#include "resources/start_settings.h"
 
 #include <gtest/gtest.h>
 

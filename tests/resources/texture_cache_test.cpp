@@ -3,9 +3,9 @@
 #include "resources/texture_cache.h"
 
 #include "resources/console.h"
-#include "race/start_settings.h"
 #include "resources/gl_texture.h"
 #include "resources/png_image.h"
+#include "resources/start_settings.h"
 #include "support/data_folders_fixture.h"
 #include "support/texture_fixture.h"
 

@@ -3,10 +3,10 @@
 #include "resources/gl_texture.h"
 
 #include "presentation/gl_caps.h"
-#include "race/start_settings.h"
 #include "resources/anim_texture.h"
 #include "resources/mip_chain.h"
 #include "resources/png_image.h"
+#include "resources/start_settings.h"
 #include "resources/texture_cache.h"
 #include "resources/tinted_texture.h"
 #include "support/data_folders_fixture.h"

@@ -1,12 +1,12 @@
 // The ground GL fixture.
 #include "support/ground_fixture.h"
 
-#include "race/start_settings.h"
 #include "support/data_folders_fixture.h"
 #include "support/gl_test_window.h"
 #include "support/texture_fixture.h"
 #include "terrain/ground_passes.h"
 #include "terrain/terrain_files.h"
+#include "terrain/terrain_settings.h"
 
 const std::string sample_track_path = std::string(TARNEL_DATA_DIR) + "/tracks/riverside";
 

@@ -16,7 +16,7 @@
 #include "presentation/projection.h"
 #include "presentation/text_drawing.h"
 #include "race/settings.h"
-#include "race/start_settings.h"
+#include "resources/start_settings.h"
 #include "support/data_folders_fixture.h"
 #include "support/overlay_fixture.h"
 

@@ -12,12 +12,12 @@
 
 #include "presentation/gl_caps.h"
 #include "presentation/shader_programs.h"
-#include "race/start_settings.h"
 #include "support/ground_fixture.h"
 #include "terrain/ground_rings.h"
 #include "terrain/ground_textures.h"
 #include "terrain/terrain_draw.h"
 #include "terrain/terrain_files.h"
+#include "terrain/terrain_settings.h"
 #include "terrain/track_lighting.h"
 
 namespace {

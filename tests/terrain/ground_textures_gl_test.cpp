@@ -14,7 +14,7 @@
 
 #include "platform/display.h"
 #include "presentation/gl_caps.h"
-#include "race/start_settings.h"
+#include "resources/start_settings.h"
 #include "support/ground_fixture.h"
 #include "support/terrain_fixture.h"
 #include "support/texture_fixture.h"
@@ -25,6 +25,7 @@
 #include "terrain/terrain_deform.h"
 #include "terrain/terrain_draw.h"
 #include "terrain/terrain_files.h"
+#include "terrain/terrain_settings.h"
 #include "terrain/terrain_upkeep.h"
 
 namespace {

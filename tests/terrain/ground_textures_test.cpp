@@ -6,10 +6,10 @@
 #include <string.h>
 
 #include "platform/memory.h"
-#include "race/start_settings.h"
 #include "support/terrain_fixture.h"
 #include "terrain/ground_rings.h"
 #include "terrain/ground_textures.h"
+#include "terrain/terrain_settings.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <set>
 #include <vector>
 
-#include "race/start_settings.h"
 #include "support/terrain_fixture.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/terrain_mesh.h"
+#include "terrain/terrain_settings.h"
 
 namespace {
 
