@@ -1,7 +1,7 @@
 // The console page over the console ring.
 #include "presentation/console_page.h"
 
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "presentation/menu_colours.h"
 #include "presentation/menu_projection.h"
 #include "presentation/menu_state.h"

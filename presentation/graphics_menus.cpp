@@ -5,10 +5,11 @@
 
 #include "bike/wheel_settings.h"
 #include "platform/display.h"
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/page_layout.h"
+#include "presentation/shader_switches.h"
 #include "presentation/text_drawing.h"
 #include "presentation/widget_drawing.h"
 #include "race/frame_loop.h"

@@ -3,7 +3,6 @@
 
 #include "bike/rider_accessors.h"
 #include "presentation/billboard_drawing.h"
-#include "presentation/shader_programs.h"
 #include "presentation/view_state.h"
 #include "race/frame_loop.h"
 #include "race/net_client.h"
@@ -13,6 +12,7 @@
 #include "race/world_step.h"
 #include "resources/console.h"
 #include "resources/model_draw.h"
+#include "resources/shader_programs.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"

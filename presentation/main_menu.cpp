@@ -1,7 +1,7 @@
 // The main menu with its fading disclaimer, the quit page and the menu backdrop.
 #include "presentation/main_menu.h"
 
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "presentation/loading_screen.h"
 #include "presentation/menu_colours.h"
 #include "presentation/menu_pages.h"

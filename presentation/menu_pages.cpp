@@ -1,8 +1,8 @@
 // The page table, the dispatchers and the navigation shared by every page.
 #include "presentation/menu_pages.h"
 
+#include "platform/gl_caps.h"
 #include "presentation/console_page.h"
-#include "presentation/gl_caps.h"
 #include "presentation/graphics_menus.h"
 #include "presentation/main_menu.h"
 #include "presentation/menu_state.h"

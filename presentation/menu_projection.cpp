@@ -1,7 +1,7 @@
 // Menu and row projections.
 #include "presentation/menu_projection.h"
 
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "presentation/projection.h"
 #include "race/frame_loop.h"
 

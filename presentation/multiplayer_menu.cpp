@@ -3,8 +3,8 @@
 // Restart asks a racing server for a new race; page up and page down walk the address history.
 #include "presentation/multiplayer_menu.h"
 
+#include "platform/gl_caps.h"
 #include "platform/udp_socket.h"
-#include "presentation/gl_caps.h"
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/page_layout.h"

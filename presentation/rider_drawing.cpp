@@ -2,14 +2,14 @@
 #include "presentation/rider_drawing.h"
 
 #include "bike/rider_state.h"
+#include "platform/gl_caps.h"
 #include "presentation/body_frame.h"
-#include "presentation/gl_caps.h"
 #include "presentation/limb_posing.h"
 #include "presentation/rider_posture.h"
-#include "presentation/shader_programs.h"
 #include "presentation/view_state.h"
 #include "race/line_sample.h"
 #include "resources/model_draw.h"
+#include "resources/shader_programs.h"
 #include "resources/start_settings.h"
 #include "terrain/track_lighting.h"
 

@@ -1,5 +1,5 @@
 // The Points Series list and a series' standings page, which starts its next event.
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "presentation/menu_colours.h"
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"

@@ -4,7 +4,7 @@
 
 #include "bike/bike_info.h"
 #include "bike/rider_setup.h"
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/page_layout.h"

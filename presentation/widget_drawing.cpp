@@ -1,7 +1,7 @@
 // Rows of the widget kit in immediate mode: translucent framed boxes and their texts.
 #include "presentation/widget_drawing.h"
 
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "presentation/text_drawing.h"
 #include "presentation/text_layout.h"
 

@@ -1,8 +1,8 @@
 // ANIM1 animations: reading the ".seq" file and stepping the shown frame with the race clock.
 #include "resources/anim_texture.h"
 
+#include "platform/gl_caps.h"
 #include "platform/memory.h"
-#include "presentation/gl_caps.h"
 #include "resources/console.h"
 #include "resources/gl_texture.h"
 #include "resources/image.h"

@@ -1,9 +1,9 @@
 // GL texture creation from mip chains, and the size rules every texture passes through.
 #include "resources/gl_texture.h"
 
+#include "platform/gl_caps.h"
 #include "platform/log.h"
 #include "platform/memory.h"
-#include "presentation/gl_caps.h"
 #include "resources/mip_chain.h"
 
 #include <GL/gl.h>

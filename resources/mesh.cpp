@@ -1,11 +1,12 @@
 // Reading ".qm" model files (versions 1 and 2 and the legacy form) and piece tangents.
 #include "resources/mesh.h"
 
+#include "platform/gl_caps.h"
 #include "platform/log.h"
 #include "platform/memory.h"
-#include "presentation/gl_caps.h"
 #include "resources/console.h"
 #include "resources/model_draw.h"
+#include "resources/shader_programs.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
 

@@ -1,10 +1,10 @@
 // Model drawing passes, CPU skinning and environment coordinates.
 #include "resources/model_draw.h"
 
-#include "presentation/gl_caps.h"
-#include "presentation/shader_programs.h"
+#include "platform/gl_caps.h"
 #include "presentation/view_state.h"
 #include "resources/mesh.h"
+#include "resources/shader_programs.h"
 #include "resources/start_settings.h"
 #include "terrain/track_lighting.h"
 

@@ -1,8 +1,8 @@
 // load_texture, LINK files and the purge of the texture, image and animation caches.
 #include "resources/texture_cache.h"
 
+#include "platform/gl_caps.h"
 #include "platform/memory.h"
-#include "presentation/gl_caps.h"
 #include "resources/anim_texture.h"
 #include "resources/cache_lookup.h"
 #include "resources/console.h"

@@ -1,9 +1,9 @@
 // Tinted number-plate textures.
 #include "resources/tinted_texture.h"
 
+#include "platform/gl_caps.h"
 #include "platform/memory.h"
 #include "presentation/bitmap_font.h"
-#include "presentation/gl_caps.h"
 #include "resources/gl_texture.h"
 #include "resources/mip_chain.h"
 

@@ -5,9 +5,9 @@
 
 #include <stdio.h>
 
-#include "presentation/gl_caps.h"
-#include "presentation/shader_programs.h"
+#include "platform/gl_caps.h"
 #include "resources/console.h"
+#include "resources/shader_programs.h"
 #include "terrain/decal_grid.h"
 #include "terrain/terrain_shading.h"
 

@@ -9,9 +9,9 @@
 #include <string.h>
 
 #include "platform/display.h"
+#include "platform/gl_caps.h"
 #include "platform/log.h"
 #include "platform/memory.h"
-#include "presentation/gl_caps.h"
 #include "resources/console.h"
 #include "resources/gl_texture.h"
 #include "resources/mip_chain.h"

@@ -9,8 +9,8 @@
 
 #include <initializer_list>
 
-#include "presentation/gl_caps.h"
-#include "presentation/shader_programs.h"
+#include "platform/gl_caps.h"
+#include "resources/shader_programs.h"
 #include "resources/start_settings.h"
 #include "terrain/ground_rings.h"
 #include "terrain/terrain_mesh.h"

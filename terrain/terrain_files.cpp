@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gl_caps.h"
 #include "platform/log.h"
 #include "platform/memory.h"
-#include "presentation/gl_caps.h"
 #include "resources/console.h"
 #include "resources/gl_texture.h"
 #include "resources/image.h"

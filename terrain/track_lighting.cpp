@@ -1,7 +1,7 @@
 // Reading the lighting file, one "identifier value" line at a time.
 #include "terrain/track_lighting.h"
 
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "resources/console.h"
 #include "resources/stream.h"
 #include "resources/texture_cache.h"

@@ -1,10 +1,10 @@
 // Binding only what changes from one object to the next: textures, companion maps, programs.
 #include "terrain/track_object_drawing.h"
 
-#include "presentation/gl_caps.h"
-#include "presentation/shader_programs.h"
+#include "platform/gl_caps.h"
 #include "presentation/view_state.h"
 #include "resources/model_draw.h"
+#include "resources/shader_programs.h"
 #include "resources/start_settings.h"
 #include "terrain/terrain_settings.h"
 #include "terrain/track_lighting.h"

@@ -10,11 +10,12 @@
 
 #include "bike/rider_accessors.h"
 #include "bike/rider_state.h"
+#include "platform/gl_caps.h"
 #include "presentation/bitmap_font.h"
-#include "presentation/gl_caps.h"
 #include "resources/data_folders.h"
 #include "resources/file_index.h"
 #include "resources/gl_texture.h"
+#include "resources/shader_programs.h"
 #include "support/data_folders_fixture.h"
 #include "support/gl_test_window.h"
 #include "support/physics_fixture.h"

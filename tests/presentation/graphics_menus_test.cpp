@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "bike/wheel_settings.h"
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "presentation/graphics_menus.h"
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
+#include "presentation/shader_switches.h"
 #include "race/frame_loop.h"
 #include "race/settings.h"
 #include "resources/start_settings.h"

@@ -9,7 +9,6 @@
 
 #include "presentation/billboard_drawing.h"
 #include "presentation/hud_texts.h"
-#include "presentation/shader_programs.h"
 #include "presentation/view_state.h"
 #include "race/frame_loop.h"
 #include "race/net_client.h"
@@ -18,6 +17,7 @@
 #include "race/world_step.h"
 #include "resources/console.h"
 #include "resources/model_draw.h"
+#include "resources/shader_programs.h"
 #include "support/race_field.h"
 #include "support/saved_value.h"
 #include "terrain/terrain_data.h"

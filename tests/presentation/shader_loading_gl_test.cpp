@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bike/rider_state.h"
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
+#include "resources/shader_programs.h"
 #include "support/gl_test_window.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "presentation/gl_caps.h"
-#include "presentation/shader_programs.h"
+#include "platform/gl_caps.h"
 #include "presentation/view_state.h"
 #include "resources/mesh.h"
 #include "resources/model_draw.h"
+#include "resources/shader_programs.h"
 #include "support/file_fixture.h"
 #include "support/gl_test_window.h"
 #include "support/log_capture.h"

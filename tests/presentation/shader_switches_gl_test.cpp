@@ -6,8 +6,9 @@
 #include <cstdlib>
 
 #include "platform/display.h"
-#include "presentation/gl_caps.h"
-#include "presentation/shader_programs.h"
+#include "platform/gl_caps.h"
+#include "presentation/shader_switches.h"
+#include "resources/shader_programs.h"
 #include "support/gl_test_window.h"
 #include "terrain/terrain_settings.h"
 

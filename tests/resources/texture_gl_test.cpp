@@ -2,7 +2,7 @@
 // chain, wrap and filters, border colours, compression, sizes, generations and animations.
 #include "resources/gl_texture.h"
 
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "resources/anim_texture.h"
 #include "resources/mip_chain.h"
 #include "resources/png_image.h"

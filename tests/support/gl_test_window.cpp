@@ -2,7 +2,7 @@
 #include "gl_test_window.h"
 
 #include "platform/display.h"
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "presentation/projection.h"
 #include "race/frame_loop.h"
 

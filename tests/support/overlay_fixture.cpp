@@ -5,8 +5,8 @@
 #include <SDL.h>
 
 #include "platform/display.h"
+#include "platform/gl_caps.h"
 #include "presentation/bitmap_font.h"
-#include "presentation/gl_caps.h"
 #include "presentation/projection.h"
 #include "support/data_folders_fixture.h"
 #include "terrain/track_lighting.h"

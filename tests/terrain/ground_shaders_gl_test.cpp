@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "presentation/gl_caps.h"
-#include "presentation/shader_programs.h"
+#include "platform/gl_caps.h"
+#include "presentation/shader_switches.h"
+#include "resources/shader_programs.h"
 #include "support/ground_fixture.h"
 #include "terrain/ground_rings.h"
 #include "terrain/ground_textures.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "resources/start_settings.h"
 #include "support/ground_fixture.h"
 #include "support/terrain_fixture.h"

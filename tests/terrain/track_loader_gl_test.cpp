@@ -2,7 +2,7 @@
 // ground texture back end each Terrain Rendering Method asks for.
 #include <gtest/gtest.h>
 
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "support/data_folders_fixture.h"
 #include "support/gl_test_window.h"
 #include "support/texture_fixture.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "presentation/gl_caps.h"
-#include "presentation/shader_programs.h"
+#include "platform/gl_caps.h"
 #include "presentation/view_state.h"
 #include "resources/file_index.h"
+#include "resources/shader_programs.h"
 #include "support/gl_test_window.h"
 #include "support/texture_fixture.h"
 #include "support/track_fixture.h"

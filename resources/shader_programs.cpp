@@ -1,10 +1,10 @@
 // Building the program slots, binding them, and the environment and bone uniforms. The build is
 // all or nothing: one failed stage leaves every slot empty, and every bind then selects fixed
 // function.
-#include "presentation/shader_programs.h"
+#include "resources/shader_programs.h"
 
+#include "platform/gl_caps.h"
 #include "platform/log.h"
-#include "presentation/gl_caps.h"
 
 #include <stdlib.h>
 
@@ -72,6 +72,7 @@ int cached_location(int* location, int slot, const char* name)
 
 } // namespace
 
+int shaders_on = 0;
 shader_program_state shader_program_slots = initial_slots();
 int program_switches = 0;
 

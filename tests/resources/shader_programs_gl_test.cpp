@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "presentation/gl_caps.h"
-#include "presentation/shader_programs.h"
+#include "platform/gl_caps.h"
+#include "resources/shader_programs.h"
 #include "support/gl_test_window.h"
 #include "support/log_capture.h"
 

@@ -1,5 +1,6 @@
 // The whole-word extension test of the GL probe.
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
+#include "resources/shader_programs.h"
 
 #include <gtest/gtest.h>
 

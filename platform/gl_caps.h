@@ -52,23 +52,11 @@ struct gl_extension_functions {
 
 extern gl_capabilities gl_caps;
 extern gl_extension_functions gl_ext;
-// The shader switches, set once by start-up after the probe. shader_capable: fragment shaders
-// and at least 4 texture units (the setup page shows the shader options as available).
-extern int shader_capable;
-// 1 when the shader programs are built and in use: models then skin on the GPU, every piece is
-// a display list, and companion maps are loaded. The terrain's switch, terrain_shaders, is in
-// terrain/terrain_settings.h.
-extern int shaders_on;
 
 // Fills gl_caps and gl_ext from the current context; logs the texture unit count.
 void init_gl_extensions();
 // Whole-word test against gl_caps.extensions.
 int gl_extension_listed(const char* name);
-// Derives the three switches from gl_caps and the settings: use_shader is 1 for "Yes" of Use
-// Shader Programs, render_texture the Terrain Rendering Method choice (3 and 4 are the Shaders
-// methods). Builds the shader programs when the switches allow them. Start-up calls it once,
-// right after init_gl_extensions.
-void set_shader_switches(int use_shader, int render_texture);
 // 1 once the probe has found a GL context. Without one (headless runs) textures and display
 // lists are not made and their names stay 0.
 int have_gl_context();

@@ -1,17 +1,13 @@
 // The GL capability probe.
-#include "presentation/gl_caps.h"
+#include "platform/gl_caps.h"
 
 #include "platform/display.h"
 #include "platform/log.h"
-#include "presentation/shader_programs.h"
-#include "terrain/terrain_settings.h"
 
 #include <cstring>
 
 gl_capabilities gl_caps = {nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 1};
 gl_extension_functions gl_ext = {};
-int shader_capable = 0;
-int shaders_on = 0;
 
 namespace {
 
@@ -110,16 +106,6 @@ void init_gl_extensions()
     fetch(&gl_ext.get_object_parameter_iv, "glGetObjectParameterivARB");
     fetch(&gl_ext.link_program, "glLinkProgramARB");
     fetch(&gl_ext.shader_source, "glShaderSourceARB");
-}
-
-void set_shader_switches(int use_shader, int render_texture)
-{
-    // Model drawing passes tangents and bones on units 1 to 3.
-    shader_capable = gl_caps.has_fragment_shader && gl_caps.texture_units > 3;
-    shaders_on = shader_capable && use_shader;
-    if (shaders_on)
-        shaders_on = init_shader_programs();
-    terrain_shaders = shaders_on && (render_texture == 3 || render_texture == 4);
 }
 
 int have_gl_context() { return gl_caps.version_major > 0; }

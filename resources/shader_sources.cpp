@@ -1,7 +1,7 @@
 // The GLSL 1.10 texts of the seven programs. Each begins with the MAX_BONE define (so it carries
 // no #version line); the model programs share one vertex and two fragment texts, told apart by
 // the defines after it, and the helper functions come before the texts that call them. 1.4426950408889634 is 1/ln 2 and 0.15915494309189535 is 1/(2 pi).
-#include "presentation/shader_programs.h"
+#include "resources/shader_programs.h"
 
 #include <initializer_list>
 #include <string>

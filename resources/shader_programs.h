@@ -38,6 +38,10 @@ struct shader_source {
     const char* fragment;
 };
 
+// 1 when the shader programs are built and in use: models then skin on the GPU, every piece is
+// a display list, and companion maps are loaded. The terrain's switch, terrain_shaders, is in
+// terrain/terrain_settings.h. Set once by start-up (set_shader_switches).
+extern int shaders_on;
 extern shader_program_state shader_program_slots;
 // Program changes since the scene began (the scene drawing sets it to 0).
 extern int program_switches;
