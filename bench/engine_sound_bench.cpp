@@ -11,8 +11,8 @@
 #include "bike/engine_sound.h"
 #include "bike/engine_synthesis.h"
 #include "bike/rider_state.h"
+#include "bike/sound_listener.h"
 #include "platform/sound.h"
-#include "presentation/view_state.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "bike/engine.h"
 #include "bike/engine_sound.h"
 #include "bike/rider_accessors.h"
+#include "bike/sound_listener.h"
 #include "platform/sound.h"
-#include "presentation/view_state.h"
 
 constexpr int sound_lead = engine_sound_rate / 10; // samples written ahead of the play position
 constexpr int max_samples_per_call = engine_sound_rate / 5;

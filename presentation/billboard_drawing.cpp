@@ -1,9 +1,9 @@
 // Billboard keys, the byte-wise radix sort, texture grouping and the batched quads.
 #include "presentation/billboard_drawing.h"
 
-#include "presentation/view_state.h"
 #include "race/particles.h"
 #include "race/settings.h"
+#include "terrain/track_object_drawing.h"
 #include "terrain/track_objects.h"
 
 #include <GL/gl.h>

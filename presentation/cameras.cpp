@@ -1,8 +1,8 @@
 // Eye placement and aiming of the views, and the disc-averaged terrain height.
 #include "presentation/cameras.h"
 
+#include "bike/sound_listener.h"
 #include "presentation/scene_drawing.h"
-#include "presentation/view_state.h"
 #include "race/command_line.h"
 #include "race/frame_loop.h"
 #include "race/settings.h"

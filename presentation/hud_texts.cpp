@@ -3,7 +3,6 @@
 
 #include "bike/rider_accessors.h"
 #include "presentation/billboard_drawing.h"
-#include "presentation/view_state.h"
 #include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/point_series.h"
@@ -16,6 +15,7 @@
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
+#include "terrain/track_object_drawing.h"
 #include "terrain/world_clock.h"
 
 #include <cstdio>

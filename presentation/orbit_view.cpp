@@ -3,9 +3,9 @@
 
 #include "bike/rider_accessors.h"
 #include "bike/rider_slots.h"
+#include "bike/sound_listener.h"
 #include "presentation/cameras.h"
 #include "presentation/scene_drawing.h"
-#include "presentation/view_state.h"
 #include "race/command_line.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"

@@ -4,6 +4,7 @@
 #include "bike/rider_accessors.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
+#include "bike/sound_listener.h"
 #include "platform/gl_caps.h"
 #include "presentation/billboard_drawing.h"
 #include "presentation/flagger_animation.h"

@@ -1,15 +1,7 @@
-// The view being drawn, published by the scene drawing for model level of detail and for the
-// engine sound's listener.
+// The view being drawn, as the rider drawing reads it. The eye, the camera and the bind count it
+// publishes are read lower down: scene_eye (resources/model_draw.h), the camera
+// (bike/sound_listener.h) and texture_switches (terrain/track_object_drawing.h).
 #pragma once
 
-// The eye point of the view being drawn, world feet.
-extern float scene_eye[3];
-// The camera of the last drawn view: position in feet, rotation as three rows of three (the
-// first column is the left-right axis), and the velocity of what it follows (0 when still).
-extern float camera_position[3];
-extern float camera_rotation[9];
-extern float camera_velocity[3];
-// Texture binds of the drawing since the statistics were last reset.
-extern int texture_switches;
 // Opacity of the rider being drawn: 1 but in the scene's pass of faded riders.
 extern float rider_draw_alpha;

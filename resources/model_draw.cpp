@@ -2,7 +2,6 @@
 #include "resources/model_draw.h"
 
 #include "platform/gl_caps.h"
-#include "presentation/view_state.h"
 #include "resources/mesh.h"
 #include "resources/shader_programs.h"
 #include "resources/start_settings.h"
@@ -13,6 +12,7 @@
 
 #include <cmath>
 
+float scene_eye[3] = {0.0f, 0.0f, 0.0f};
 int model_vertices_drawn = 0;
 int model_triangles_drawn = 0;
 

@@ -5,6 +5,8 @@
 
 struct mesh;
 
+// The eye point of the view being drawn, world feet; the scene drawing publishes it.
+extern float scene_eye[3];
 // Pieces and triangles drawn since the scene drawing last set them to 0.
 extern int model_vertices_drawn;
 extern int model_triangles_drawn;

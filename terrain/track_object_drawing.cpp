@@ -2,7 +2,6 @@
 #include "terrain/track_object_drawing.h"
 
 #include "platform/gl_caps.h"
-#include "presentation/view_state.h"
 #include "resources/model_draw.h"
 #include "resources/shader_programs.h"
 #include "resources/start_settings.h"
@@ -13,6 +12,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <cmath>
+
+int texture_switches = 0;
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "bike/engine_sound.h"
 #include "bike/engine_synthesis.h"
+#include "bike/sound_listener.h"
 #include "platform/mixer.h"
 #include "platform/options.h"
 #include "platform/sound.h"
-#include "presentation/view_state.h"
 #include "support/bare_rider.h"
 #include "support/data_folders_fixture.h"
 

@@ -9,7 +9,6 @@
 
 #include "presentation/billboard_drawing.h"
 #include "presentation/hud_texts.h"
-#include "presentation/view_state.h"
 #include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/point_series.h"
@@ -23,6 +22,7 @@
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
+#include "terrain/track_object_drawing.h"
 #include "terrain/world_clock.h"
 
 namespace {

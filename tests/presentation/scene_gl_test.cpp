@@ -24,7 +24,6 @@
 #include "presentation/race_hud.h"
 #include "presentation/scene_drawing.h"
 #include "presentation/shader_switches.h"
-#include "presentation/view_state.h"
 #include "race/command_line.h"
 #include "race/frame_loop.h"
 #include "race/race_restart.h"
@@ -37,6 +36,7 @@
 #include "terrain/terrain_data.h"
 #include "terrain/track_lighting.h"
 #include "terrain/track_loader.h"
+#include "terrain/track_object_drawing.h"
 #include "terrain/track_objects.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/gl_caps.h"
-#include "presentation/view_state.h"
 #include "resources/mesh.h"
 #include "resources/model_draw.h"
 #include "resources/shader_programs.h"

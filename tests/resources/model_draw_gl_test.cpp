@@ -2,7 +2,6 @@
 // a known pose read back in pixels, the two passes, level of detail and materials.
 #include "resources/model_draw.h"
 
-#include "presentation/view_state.h"
 #include "resources/mesh.h"
 #include "resources/start_settings.h"
 #include "support/data_folders_fixture.h"

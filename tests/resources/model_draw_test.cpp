@@ -2,7 +2,6 @@
 // environment-map coordinates.
 #include "resources/model_draw.h"
 
-#include "presentation/view_state.h"
 #include "resources/mesh.h"
 #include "resources/start_settings.h"
 

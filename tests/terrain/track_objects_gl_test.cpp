@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/gl_caps.h"
-#include "presentation/view_state.h"
 #include "resources/file_index.h"
 #include "resources/shader_programs.h"
 #include "support/gl_test_window.h"
