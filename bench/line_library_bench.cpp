@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string>
 
+#include "bike/line_sample.h"
 #include "platform/memory.h"
 #include "race/line_files.h"
 #include "race/line_library.h"
-#include "race/line_sample.h"
 #include "race/route_planning.h"
 #include "terrain/timing_gates.h"
 

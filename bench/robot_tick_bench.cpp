@@ -14,6 +14,8 @@
 #include <ode/ode.h>
 
 #include "bench/sample_track_bench.h"
+#include "bike/line_sample.h"
+#include "bike/object_contacts.h"
 #include "bike/personality.h"
 #include "bike/physics_world.h"
 #include "bike/rider_contacts.h"
@@ -27,7 +29,6 @@
 #include "race/line_files.h"
 #include "race/line_library.h"
 #include "race/line_pick.h"
-#include "race/line_sample.h"
 #include "race/race_order.h"
 #include "race/route_planning.h"
 #include "race/world_step.h"

@@ -3,8 +3,8 @@
 
 #include <math.h>
 
-#include "bike/collision_shape.h"
 #include "bike/physics_world.h"
+#include "terrain/collision_shape.h"
 #include "terrain/world_clock.h"
 
 body_pose get_body_pose(dBodyID body)

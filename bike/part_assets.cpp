@@ -3,7 +3,6 @@
 #include "bike/part_assets.h"
 
 #include "bike/bike_info.h"
-#include "bike/collision_shape.h"
 #include "bike/rider_state.h"
 #include "platform/gl_caps.h"
 #include "platform/log.h"
@@ -15,6 +14,7 @@
 #include "resources/texture_cache.h"
 #include "resources/texture_variants.h"
 #include "resources/tinted_texture.h"
+#include "terrain/collision_shape.h"
 #include "terrain/terrain_files.h"
 
 #include <GL/gl.h>

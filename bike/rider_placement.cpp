@@ -2,10 +2,10 @@
 // their start heading.
 #include "bike/rider_placement.h"
 
+#include "bike/limb_posing.h"
 #include "bike/packed_rider_state.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_state.h"
-#include "presentation/limb_posing.h"
 #include "terrain/terrain_data.h"
 #include "terrain/vector3.h"
 #include "terrain/world_clock.h"

@@ -2,12 +2,12 @@
 // rest pose, moving it, switching it in and out of the simulation, and freeing it.
 #include "bike/rider_state.h"
 
+#include "bike/line_sample.h"
 #include "bike/part_assets.h"
 #include "bike/physics_world.h"
 #include "bike/rider_pose.h"
 #include "platform/log.h"
 #include "platform/memory.h"
-#include "race/line_sample.h"
 #include "terrain/world_clock.h"
 
 #include <cmath>

@@ -5,10 +5,10 @@
 #include <math.h>
 #include <string.h>
 
-#include "bike/collision_shape.h"
 #include "bike/contact_geometry.h"
 #include "bike/contact_joints.h"
 #include "bike/rider_state.h"
+#include "terrain/collision_shape.h"
 #include "terrain/terrain_data.h"
 #include "terrain/vector3.h"
 

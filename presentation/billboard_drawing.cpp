@@ -1,8 +1,8 @@
 // Billboard keys, the byte-wise radix sort, texture grouping and the batched quads.
 #include "presentation/billboard_drawing.h"
 
-#include "race/particles.h"
 #include "race/settings.h"
+#include "terrain/particles.h"
 #include "terrain/track_object_drawing.h"
 #include "terrain/track_objects.h"
 

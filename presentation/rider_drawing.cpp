@@ -1,13 +1,13 @@
 // The two passes of a rider's drawing over the model drawing, and the robot's path markers.
 #include "presentation/rider_drawing.h"
 
+#include "bike/body_frame.h"
+#include "bike/limb_posing.h"
+#include "bike/line_sample.h"
 #include "bike/rider_state.h"
 #include "platform/gl_caps.h"
-#include "presentation/body_frame.h"
-#include "presentation/limb_posing.h"
 #include "presentation/rider_posture.h"
 #include "presentation/view_state.h"
-#include "race/line_sample.h"
 #include "resources/model_draw.h"
 #include "resources/shader_programs.h"
 #include "resources/start_settings.h"

@@ -1,8 +1,8 @@
 // Reach tilt, torso bone and head aim, on copies of the bodies' frames.
 #include "presentation/rider_posture.h"
 
+#include "bike/pose_vectors.h"
 #include "bike/rider_state.h"
-#include "presentation/pose_vectors.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // bars, the torso bone from the hips to the chest, and the head turned toward where the rider is
 // going. The physics bodies are only read.
 #pragma once
-#include "presentation/body_frame.h"
+#include "bike/body_frame.h"
 
 struct rider_state;
 

@@ -1,6 +1,7 @@
 // The scene's stages in their order, the sky box and the rider passes.
 #include "presentation/scene_drawing.h"
 
+#include "bike/line_sample.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
@@ -16,7 +17,6 @@
 #include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/line_library.h"
-#include "race/line_sample.h"
 #include "race/net_client.h"
 #include "race/settings.h"
 #include "race/world_step.h"

@@ -2,13 +2,13 @@
 // and reaction time, then riding, or recovery and towing when the robot stopped getting along.
 #include "race/auto_pilot.h"
 
+#include "bike/line_sample.h"
 #include "bike/personality.h"
 #include "bike/rider_state.h"
 #include "bike/steering.h"
 #include "bike/tethers.h"
 #include "race/auto_pilot_steering.h"
 #include "race/line_pick.h"
-#include "race/line_sample.h"
 #include "resources/random.h"
 #include "terrain/world_clock.h"
 

@@ -3,6 +3,7 @@
 // value turns the bars left, which by counter-steering rolls the bike to the right.
 #include "race/auto_pilot_steering.h"
 
+#include "bike/line_sample.h"
 #include "bike/rider_setup.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
@@ -10,7 +11,6 @@
 #include "race/auto_pilot.h"
 #include "race/game_state.h"
 #include "race/line_library.h"
-#include "race/line_sample.h"
 #include "terrain/terrain_data.h"
 #include "terrain/world_clock.h"
 

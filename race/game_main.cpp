@@ -3,7 +3,6 @@
 
 #include "presentation/graphics_menus.h"
 
-#include "bike/collision_shape.h"
 #include "bike/engine_sound.h"
 #include "bike/physics_world.h"
 #include "bike/rider_slots.h"
@@ -47,6 +46,7 @@
 #include "resources/ripemd160.h"
 #include "resources/start_settings.h"
 #include "resources/stream.h"
+#include "terrain/collision_shape.h"
 #include "terrain/ground_spans.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_settings.h"

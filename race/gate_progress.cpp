@@ -2,12 +2,12 @@
 // learning at scored gates for riders that are not robots, and the robots' line statistics.
 #include "race/gate_progress.h"
 
+#include "bike/line_sample.h"
 #include "bike/rider_state.h"
 #include "platform/log.h"
 #include "platform/memory.h"
 #include "race/auto_pilot.h"
 #include "race/line_library.h"
-#include "race/line_sample.h"
 #include "race/race_order.h"
 #include "resources/start_settings.h"
 #include "terrain/timing_gates.h"

@@ -3,10 +3,10 @@
 // written whole into the per-user folder.
 #include "race/line_files.h"
 
+#include "bike/line_sample.h"
 #include "platform/log.h"
 #include "platform/memory.h"
 #include "race/line_library.h"
-#include "race/line_sample.h"
 #include "resources/start_settings.h"
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"

@@ -2,8 +2,8 @@
 // and the thinning of crowded first-lap blocks.
 #include "race/line_library.h"
 
+#include "bike/line_sample.h"
 #include "platform/memory.h"
-#include "race/line_sample.h"
 #include "terrain/timing_gates.h"
 
 #include <climits>

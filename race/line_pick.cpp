@@ -3,13 +3,13 @@
 // the trim, the append and the cubic Hermite join.
 #include "race/line_pick.h"
 
+#include "bike/line_sample.h"
 #include "bike/personality.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "platform/log.h"
 #include "race/game_state.h"
 #include "race/line_library.h"
-#include "race/line_sample.h"
 #include "race/race_order.h"
 #include "race/route_planning.h"
 #include "resources/start_settings.h"

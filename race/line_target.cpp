@@ -2,11 +2,11 @@
 // of its segment, else for the next gate of its course, else straight on.
 #include "race/line_target.h"
 
+#include "bike/line_sample.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
 #include "race/line_library.h"
-#include "race/line_sample.h"
 #include "race/race_order.h"
 #include "terrain/timing_gates.h"
 

@@ -2,10 +2,10 @@
 // whole-race routes per mode.
 #include "race/route_planning.h"
 
+#include "bike/line_sample.h"
 #include "platform/log.h"
 #include "platform/memory.h"
 #include "race/line_library.h"
-#include "race/line_sample.h"
 #include "resources/start_settings.h"
 #include "terrain/timing_gates.h"
 #include "terrain/world_clock.h"

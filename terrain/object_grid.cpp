@@ -1,15 +1,10 @@
-// The track object grid, the rider-versus-object pass of every tick, and the orientation of
-// objects standing on the ground.
+// The track object grid and the orientation of objects standing on the ground.
 #include "terrain/object_grid.h"
 
-#include "bike/collision_shape.h"
-#include "bike/contact_joints.h"
-#include "bike/rider_contacts.h"
-#include "bike/rider_state.h"
+#include "terrain/collision_shape.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_objects.h"
 #include "terrain/vector3.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -18,8 +13,6 @@ growable_array track_object_grid[object_grid_cells];
 
 namespace {
 
-// Riders meet the objects listed within this many feet of their frame.
-constexpr float rider_object_reach = 6;
 constexpr float facing_heading = 3.25f;
 constexpr float upright_heading = float(-2 * M_PI);
 
@@ -58,15 +51,6 @@ void normalise(float v[3])
         return;
     for (int i = 0; i < 3; i++)
         v[i] /= length;
-}
-
-// A shape is placed before each use, so a copy of it gives the same contacts as the shape.
-collision_shape* own_shape_copy(object_pass_scratch* scratch, const collision_shape* shape)
-{
-    scratch->spheres.assign(shape->spheres, shape->spheres + shape->count);
-    scratch->shape = *shape;
-    scratch->shape.spheres = scratch->spheres.data();
-    return &scratch->shape;
 }
 
 } // namespace
@@ -143,36 +127,6 @@ const growable_array* find_objects_near(float x, float z, float reach, growable_
         }
     }
     return &lists[current];
-}
-
-void collide_rider_objects(rider_state* rider, object_pass_scratch* scratch)
-{
-    collide_rider_terrain(rider);
-    const dReal* p = dBodyGetPosition(rider->frame);
-    const growable_array* near = find_objects_near(
-        float(p[0]), float(p[2]), rider_object_reach, scratch ? scratch->merge_lists : nullptr);
-    static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const int* indices = cell_items(*near);
-    for (int i = 0; i < near->count; i++) {
-        track_object* object = get_track_object(indices[i]);
-        if (!object->shape)
-            continue;
-        const float position[3] = {object->x, object->y, object->z};
-        const float* rotation = object->facing_distance != 0 ? identity : object->orientation;
-        if (check_object_bail(rider,
-                scratch ? own_shape_copy(scratch, object->shape) : object->shape, nullptr, position,
-                rotation))
-            store_hit_tick(&object->last_hit_tick, race_tick);
-    }
-}
-
-void free_object_pass_scratch(object_pass_scratch* scratch)
-{
-    for (growable_array& list : scratch->merge_lists) {
-        free(list.items);
-        list = {};
-    }
-    scratch->spheres = {};
 }
 
 void ground_orientation_at(float m[9], float x, float z, float heading)

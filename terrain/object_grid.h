@@ -1,21 +1,7 @@
 // The coarse 8 x 8 grid over the terrain that lists the track objects with collision shapes
-// near each cell, the per-tick contacts of a rider with the terrain and the objects near it,
-// and the orientation of an object standing on the ground.
+// near each cell, and the orientation of an object standing on the ground.
 #pragma once
-#include "bike/collision_shape.h"
 #include "platform/growable_array.h"
-
-#include <vector>
-
-struct rider_state;
-
-// What a worker thread's object pass uses in place of the shared scratch: its own merge lists,
-// and its own copy of each object's shape to place.
-struct object_pass_scratch {
-    growable_array merge_lists[2];
-    collision_shape shape;
-    std::vector<shape_sphere> spheres;
-};
 
 constexpr int object_grid_side = 8;
 constexpr int object_grid_cells = object_grid_side * object_grid_side;
@@ -39,11 +25,5 @@ void rebuild_object_grid();
 // list lives until the next call with the same merge lists (null: the module's own).
 const growable_array* find_objects_near(
     float x, float z, float reach, growable_array* merge_lists = nullptr);
-// The rider against the terrain, then against every object near its frame. With a scratch it
-// writes no shared record, so riders can run on several threads at once; the results are the
-// same.
-void collide_rider_objects(rider_state* rider, object_pass_scratch* scratch = nullptr);
-// Frees what a scratch has grown to; it can be used again.
-void free_object_pass_scratch(object_pass_scratch* scratch);
 // Rows first; the columns are the object's side, up and forward axes in the world.
 void ground_orientation_at(float orientation[9], float x, float z, float heading);

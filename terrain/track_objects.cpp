@@ -2,7 +2,6 @@
 // billboards and statues files.
 #include "terrain/track_objects.h"
 
-#include "bike/collision_shape.h"
 #include "platform/gl_caps.h"
 #include "platform/log.h"
 #include "platform/memory.h"
@@ -14,6 +13,7 @@
 #include "resources/stream_scanf.h"
 #include "resources/texture_cache.h"
 #include "resources/whole_file.h"
+#include "terrain/collision_shape.h"
 #include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_file_text.h"

@@ -3,7 +3,7 @@
 #include "tools/collision_shapes.h"
 
 #include "bike/bike_info.h"
-#include "bike/collision_shape.h"
+#include "terrain/collision_shape.h"
 #include "tools/tool_files.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 // The posed rider record: only what the gate detector and the line recorder read of a rider.
 #include "tools/kinematic_rider.h"
 
+#include "bike/line_sample.h"
 #include "bike/rider_state.h"
 #include "platform/growable_array.h"
 #include "platform/memory.h"
-#include "race/line_sample.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "bike/collision_shape.h"
 #include "resources/whole_file.h"
+#include "terrain/collision_shape.h"
 
 std::string path_in(const char* folder, const char* name)
 {

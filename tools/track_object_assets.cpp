@@ -2,7 +2,7 @@
 // pictures are drawn here pixel by pixel.
 #include "tools/track_object_assets.h"
 
-#include "bike/collision_shape.h"
+#include "terrain/collision_shape.h"
 #include "tools/model_builder.h"
 #include "tools/sample_track_ground.h"
 #include "tools/tool_files.h"

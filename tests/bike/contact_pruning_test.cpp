@@ -12,30 +12,30 @@
 
 #include <ode/ode.h>
 
-#include "bike/collision_shape.h"
 #include "bike/contact_geometry.h"
+#include "bike/packed_rider_state.h"
 #include "bike/physics_world.h"
 #include "bike/rider_contacts.h"
-#include "bike/rider_placement.h"
 #include "bike/rider_controls.h"
+#include "bike/rider_placement.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "bike/rider_step.h"
 #include "bike/terrain_contact.h"
 #include "bike/wheel_settings.h"
-#include "race/game_state.h"
-#include "resources/heap_sort.h"
-#include "bike/packed_rider_state.h"
 #include "platform/worker_pool.h"
+#include "race/game_state.h"
 #include "race/race_restart.h"
+#include "race/world_step.h"
+#include "resources/heap_sort.h"
 #include "support/physics_fixture.h"
 #include "support/sample_race.h"
+#include "support/terrain_fixture.h"
+#include "terrain/collision_shape.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_objects.h"
 #include "terrain/world_clock.h"
 #include "tools/sample_track_ground.h"
-#include "support/terrain_fixture.h"
-#include "race/world_step.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include <ode/ode.h>
 
-#include "bike/collision_shape.h"
 #include "bike/engine_sound.h"
 #include "bike/packed_rider_state.h"
 #include "bike/rider_placement.h"
@@ -22,6 +21,7 @@
 #include "support/hostile_bytes.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
+#include "terrain/collision_shape.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include "bike/rider_state.h"
 #include "bike/rider_step.h"
 #include "bike/wheel_effects.h"
-#include "race/particles.h"
 #include "resources/random.h"
 #include "support/packed_state_fixture.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
 #include "support/world_step.h"
+#include "terrain/particles.h"
 #include "terrain/world_clock.h"
 
 #include <cmath>

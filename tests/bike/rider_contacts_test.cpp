@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "bike/collision_shape.h"
 #include "bike/contact_joints.h"
+#include "bike/limb_posing.h"
 #include "bike/physics_world.h"
+#include "bike/rider_contacts.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_setup.h"
-#include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
 #include "bike/shape_contact.h"
 #include "bike/terrain_contact.h"
-#include "presentation/limb_posing.h"
 #include "support/physics_fixture.h"
 #include "support/shape_fixture.h"
 #include "support/terrain_fixture.h"
 #include "support/world_step.h"
+#include "terrain/collision_shape.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_files.h"
 #include "terrain/world_clock.h"

@@ -1,8 +1,8 @@
-#include "bike/collision_shape.h"
 #include "bike/physics_world.h"
 #include "bike/rider_state.h"
 #include "support/log_capture.h"
 #include "support/physics_fixture.h"
+#include "terrain/collision_shape.h"
 #include "terrain/world_clock.h"
 
 #include <cmath>

@@ -4,6 +4,7 @@
 // number and for bodies sunk into the ground.
 #include "bike/drivetrain.h"
 #include "bike/engine.h"
+#include "bike/limb_posing.h"
 #include "bike/packed_rider_state.h"
 #include "bike/physics_world.h"
 #include "bike/rider_contacts.h"
@@ -11,7 +12,6 @@
 #include "bike/rider_placement.h"
 #include "bike/rider_setup.h"
 #include "bike/rider_state.h"
-#include "presentation/limb_posing.h"
 #include "resources/random.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"

@@ -1,10 +1,10 @@
 #include "bike/rider_state.h"
 #include "bike/wheel_effects.h"
 #include "bike/wheel_settings.h"
-#include "race/particles.h"
 #include "resources/random.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
+#include "terrain/particles.h"
 #include "terrain/world_clock.h"
 
 #include <cmath>

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "presentation/billboard_drawing.h"
-#include "race/particles.h"
 #include "support/track_fixture.h"
+#include "terrain/particles.h"
 #include "terrain/track_objects.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include <memory>
 #include <vector>
 
+#include "bike/body_frame.h"
 #include "bike/packed_rider_state.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_state.h"
 #include "presentation/bitmap_font.h"
-#include "presentation/body_frame.h"
 #include "presentation/rider_drawing.h"
 #include "presentation/rider_posture.h"
 #include "presentation/view_state.h"

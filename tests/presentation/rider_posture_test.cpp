@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "bike/body_frame.h"
 #include "bike/rider_state.h"
-#include "presentation/body_frame.h"
 #include "presentation/rider_posture.h"
 #include "support/physics_fixture.h"
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bike/line_sample.h"
 #include "bike/personality.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_slots.h"
@@ -16,7 +17,6 @@
 #include "race/auto_pilot_steering.h"
 #include "race/game_state.h"
 #include "race/line_library.h"
-#include "race/line_sample.h"
 #include "race/race_order.h"
 #include "race/route_planning.h"
 #include "resources/random.h"

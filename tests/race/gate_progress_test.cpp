@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "bike/line_sample.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "race/auto_pilot.h"
 #include "race/game_state.h"
 #include "race/gate_progress.h"
 #include "race/line_library.h"
-#include "race/line_sample.h"
 #include "race/race_order.h"
 #include "resources/start_settings.h"
 #include "support/line_fixture.h"

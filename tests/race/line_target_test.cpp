@@ -1,9 +1,9 @@
 // The point the realign assist turns towards: a robot's path sample or the next gate.
 #include <gtest/gtest.h>
 
+#include "bike/line_sample.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
-#include "race/line_sample.h"
 #include "race/line_library.h"
 #include "race/line_target.h"
 #include "support/line_fixture.h"

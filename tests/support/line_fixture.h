@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "race/line_sample.h"
+#include "bike/line_sample.h"
 #include "support/data_folders_fixture.h"
 
 struct line_slot;

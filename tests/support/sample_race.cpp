@@ -3,12 +3,12 @@
 
 #include "bike/physics_world.h"
 #include "bike/rider_state.h"
-#include "race/particles.h"
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
 #include "race/track_discovery.h"
 #include "support/data_folders_fixture.h"
+#include "terrain/particles.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
 #include "terrain/world_clock.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <vector>
 
-#include "bike/collision_shape.h"
+#include "terrain/collision_shape.h"
 
 class test_shape {
   public:

@@ -9,9 +9,9 @@
 #include <set>
 #include <vector>
 
-#include "bike/collision_shape.h"
 #include "platform/memory.h"
 #include "support/track_fixture.h"
+#include "terrain/collision_shape.h"
 #include "terrain/object_grid.h"
 #include "terrain/track_objects.h"
 

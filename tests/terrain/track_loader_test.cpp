@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "bike/collision_shape.h"
 #include "race/line_library.h"
-#include "race/particles.h"
 #include "resources/file_index.h"
 #include "resources/ripemd160.h"
 #include "support/data_folders_fixture.h"
+#include "terrain/collision_shape.h"
 #include "terrain/flaggers.h"
 #include "terrain/object_grid.h"
+#include "terrain/particles.h"
 #include "terrain/terrain_data.h"
+#include "terrain/terrain_deform.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_cameras.h"
-#include "terrain/terrain_deform.h"
 #include "terrain/track_lighting.h"
 #include "terrain/track_loader.h"
 #include "terrain/track_objects.h"

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "bike/collision_shape.h"
 #include "resources/mesh.h"
 #include "support/log_capture.h"
 #include "support/track_fixture.h"
+#include "terrain/collision_shape.h"
 #include "terrain/flaggers.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <random>
 
+#include "bike/body_frame.h"
+#include "bike/limb_posing.h"
 #include "bike/rider_state.h"
-#include "presentation/body_frame.h"
-#include "presentation/limb_posing.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
 #include "terrain/terrain_data.h"

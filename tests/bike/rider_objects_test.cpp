@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bike/object_contacts.h"
 #include "bike/physics_world.h"
 #include "bike/rider_state.h"
 #include "bike/rider_step.h"

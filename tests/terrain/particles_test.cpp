@@ -6,8 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "race/particles.h"
 #include "support/terrain_fixture.h"
+#include "terrain/particles.h"
 #include "terrain/roost_type.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_objects.h"

@@ -1,4 +1,4 @@
-#include "bike/collision_shape.h"
+#include "terrain/collision_shape.h"
 
 #include "resources/ripemd160.h"
 #include "support/data_folders_fixture.h"

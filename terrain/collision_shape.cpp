@@ -1,5 +1,5 @@
 // Reading ".shp" files into cached masters and handing out private copies.
-#include "bike/collision_shape.h"
+#include "terrain/collision_shape.h"
 
 #include "platform/log.h"
 #include "platform/memory.h"

@@ -2,7 +2,7 @@
 // order of operations for the limbs and the rider's posture alike.
 #pragma once
 
-#include "presentation/body_frame.h"
+#include "bike/body_frame.h"
 
 namespace pose_vectors {
 

@@ -1,11 +1,11 @@
 // Two-bone limb solutions and the foot targets, in closed form on single-precision vectors.
-#include "presentation/limb_posing.h"
+#include "bike/limb_posing.h"
 
 #include <math.h>
 
+#include "bike/body_frame.h"
+#include "bike/pose_vectors.h"
 #include "bike/rider_state.h"
-#include "presentation/body_frame.h"
-#include "presentation/pose_vectors.h"
 #include "terrain/terrain_data.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Body frames copied from ODE, with ODE's own order of operations.
-#include "presentation/body_frame.h"
+#include "bike/body_frame.h"
 
 body_frame frame_of_body(dBodyID body)
 {

@@ -1,6 +1,6 @@
 // Ballistic particles with drag, kept on two lists through one fixed pool; each carries its
 // position, size and colour into its own billboard for the scene drawing.
-#include "race/particles.h"
+#include "terrain/particles.h"
 
 #include <math.h>
 
