@@ -3,13 +3,13 @@
 // a page's own time as a share of a 1/60 s frame. Needs an X display (run it under xvfb-run).
 #include "platform/display.h"
 #include "platform/gl_caps.h"
-#include "presentation/bitmap_font.h"
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
 #include "race/frame_loop.h"
 #include "race/settings.h"
 #include "race/setup_settings.h"
+#include "resources/bitmap_font.h"
 #include "resources/console.h"
 #include "resources/data_folders.h"
 

@@ -1,8 +1,8 @@
 // Laying out and batching a console page of about 4,000 glyphs in the game's font, beside
 // clearing the same batch arrays as often (the memory the batches must at least write) in the
 // same run; "frame_share" is the page's layout time as a share of a 1/60 s frame.
-#include "presentation/bitmap_font.h"
-#include "presentation/text_layout.h"
+#include "resources/bitmap_font.h"
+#include "resources/text_layout.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -7,8 +7,6 @@
 #include "bike/steering.h"
 #include "bike/step_math.h"
 #include "bike/terrain_contact.h"
-#include "race/line_target.h"
-#include "race/race_order.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/world_clock.h"
@@ -27,7 +25,20 @@ constexpr float righting_force = 400;
 constexpr float righting_height = 4;   // up the frame's y axis
 constexpr float steep_lean_y = 0.707f; // frame y axis height below which it lies over 45 degrees
 
+constexpr float straight_ahead = 10; // feet in front of the frame
+
 bool touches(const wheel_contact& wheel) { return wheel.depth > 0; }
+
+void target_straight_ahead(const rider_state* rider, float out[3], int)
+{
+    dVector3 ahead;
+    dBodyGetRelPointPos(rider->frame, 0, 0, -straight_ahead, ahead);
+    out[0] = (float)ahead[0];
+    out[1] = (float)ahead[1];
+    out[2] = (float)ahead[2];
+}
+
+int never_finished(rider_state*) { return 0; }
 
 void raise_dab_level(rider_state* rider)
 {
@@ -59,7 +70,7 @@ bool realign(rider_state* rider)
 {
     float turn_rate = rider->contact_counter < 0 ? pi : pi / 2;
     // A rider who has just finished is only righted.
-    if (gate_count > 0 && rider->gates_passed > 0 && !rider->finished && rider_finished(rider))
+    if (gate_count > 0 && rider->gates_passed > 0 && !rider->finished && rider_finished_hook(rider))
         return true;
     if (!(rider->options & option_auto_align) || rider->back_up > 0.125f)
         return true;
@@ -73,7 +84,7 @@ bool realign(rider_state* rider)
     kx /= k_length;
     kz /= k_length;
     float target[3];
-    follow_line_target(rider, target, 0);
+    line_target_hook(rider, target, 0);
     dReal dx = target[0] - p[0], dz = target[2] - p[2];
     dReal along = kx * dx + kz * dz;  // negative when the target lies ahead
     dReal across = kz * dx - kx * dz; // sideways offset
@@ -132,6 +143,9 @@ void right_bike(rider_state* rider, float lean, float speed_squared)
 }
 
 } // namespace
+
+void (*line_target_hook)(const rider_state* rider, float out[3], int depth) = target_straight_ahead;
+int (*rider_finished_hook)(rider_state* rider) = never_finished;
 
 float dab_speed_limit(const rider_state* rider)
 {

@@ -5,6 +5,13 @@
 
 struct rider_state;
 
+// What the realign assist asks race control: the point to turn a fallen bike toward (depth
+// counts lap segments looked ahead; the assist passes 0) and whether the rider has just
+// finished. Race control's line target and race order set them when the program starts; without
+// them the bike is righted toward straight ahead and no rider has finished.
+extern void (*line_target_hook)(const rider_state* rider, float out[3], int depth);
+extern int (*rider_finished_hook)(rider_state* rider);
+
 // Takes the net force and torque the joints put into the bike and rider last step (zero for
 // perfect joints) out of the frame again.
 void balance_joint_forces(rider_state* rider);

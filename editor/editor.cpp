@@ -6,6 +6,7 @@
 #include "editor/gradients.h"
 #include "platform/memory.h"
 #include "terrain/terrain_data.h"
+#include "terrain/track_loader.h"
 #include "terrain/track_objects.h"
 
 #include <cmath>
@@ -106,3 +107,11 @@ float marker_unit()
 }
 
 float pick_radius() { return marker_unit() * 0.5f; }
+
+namespace {
+
+// With --editor, the track loader sets the editor up on each track it loads.
+[[maybe_unused]] const bool track_hooked =
+    (set_up_track_editor = init_editor, free_track_editor = free_editor, true);
+
+} // namespace

@@ -9,6 +9,7 @@
 #include "presentation/projection.h"
 #include "presentation/text_drawing.h"
 #include "race/settings.h"
+#include "terrain/track_loader.h"
 
 #include <GL/gl.h>
 
@@ -82,3 +83,10 @@ void show_loading_text(const char* text)
     draw_loading_screen(text);
     end_gl_frame(game_display);
 }
+
+namespace {
+
+// The track loader shows its step through the loading text.
+[[maybe_unused]] const bool load_step_hooked = (show_track_load_step = show_loading_text, true);
+
+} // namespace

@@ -1,8 +1,8 @@
 // Text drawing: the GL side of the layout walk, its shadowed and aligned forms.
 #include "presentation/text_drawing.h"
 
-#include "presentation/bitmap_font.h"
-#include "presentation/text_layout.h"
+#include "resources/bitmap_font.h"
+#include "resources/text_layout.h"
 
 #include <GL/gl.h>
 

@@ -3,7 +3,7 @@
 
 #include "platform/gl_caps.h"
 #include "presentation/text_drawing.h"
-#include "presentation/text_layout.h"
+#include "resources/text_layout.h"
 
 #include <GL/gl.h>
 #include <cstdio>

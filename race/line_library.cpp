@@ -211,3 +211,17 @@ void prune_line_library()
         }
     }
 }
+
+namespace {
+
+// A course read from the timing gates gets empty blocks for its segments, and ids start again.
+void make_course_lines(int segments)
+{
+    create_line_library(segments);
+    line_id_counter = 0;
+}
+
+[[maybe_unused]] const bool course_hooked =
+    (course_lines_hook = make_course_lines, free_course_lines_hook = free_line_library, true);
+
+} // namespace

@@ -1,6 +1,7 @@
 // The world step in its fixed order, and the online tests of which remote riders take part.
 #include "race/world_step.h"
 
+#include "bike/attitude_control.h"
 #include "bike/contact_joints.h"
 #include "bike/object_contacts.h"
 #include "bike/physics_world.h"
@@ -19,6 +20,7 @@
 #include "race/demo_files.h"
 #include "race/game_state.h"
 #include "race/gate_progress.h"
+#include "race/line_target.h"
 #include "race/net_client.h"
 #include "race/race_order.h"
 #include "race/state_history.h"
@@ -442,3 +444,12 @@ void raise_start_gates()
         }
     }
 }
+
+namespace {
+
+// The riders this step moves turn toward race control's line target when they fall, and a rider
+// who has just finished is only righted.
+[[maybe_unused]] const bool realign_hooked =
+    (line_target_hook = follow_line_target, rider_finished_hook = rider_finished, true);
+
+} // namespace

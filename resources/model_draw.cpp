@@ -5,7 +5,7 @@
 #include "resources/mesh.h"
 #include "resources/shader_programs.h"
 #include "resources/start_settings.h"
-#include "terrain/track_lighting.h"
+#include "resources/track_light.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

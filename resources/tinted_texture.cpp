@@ -3,7 +3,7 @@
 
 #include "platform/gl_caps.h"
 #include "platform/memory.h"
-#include "presentation/bitmap_font.h"
+#include "resources/bitmap_font.h"
 #include "resources/gl_texture.h"
 #include "resources/mip_chain.h"
 

@@ -14,16 +14,6 @@
 
 namespace {
 
-const track_lighting_state default_lighting = {
-    {0.57735026f, 0.57735026f, 0.57735026f},
-    {1.0f, 1.0f, 1.0f},
-    {0.5f, 0.5f, 0.5f},
-    {0.2f, 0.2f, 0.2f},
-    0.25f,
-    5000.0f,
-    0,
-};
-
 constexpr float min_near_plane = 0.0009765625f;
 constexpr float max_near_plane = 0.875f;
 constexpr float max_far_plane = 1048576.0f;
@@ -178,7 +168,7 @@ void limit_lighting()
     double length = std::sqrt(x * x + y * y + z * z);
     // A sun without a direction keeps the default one.
     if (!(length > 0) || !std::isfinite(length)) {
-        memcpy(l.sun_vector, default_lighting.sun_vector, sizeof(l.sun_vector));
+        memcpy(l.sun_vector, default_track_lighting.sun_vector, sizeof(l.sun_vector));
         return;
     }
     for (float& c : l.sun_vector)
@@ -187,7 +177,6 @@ void limit_lighting()
 
 } // namespace
 
-track_lighting_state track_lighting = default_lighting;
 unsigned int sky_textures[sky_face_count];
 unsigned int sky_env;
 float fog_colour[4] = {1, 1, 1, 1};
@@ -203,7 +192,7 @@ void free_flares()
 
 void reset_track_lighting()
 {
-    track_lighting = default_lighting;
+    track_lighting = default_track_lighting;
     memset(sky_textures, 0, sizeof(sky_textures));
     sky_env = 0;
     fog_density = 0;

@@ -3,16 +3,7 @@
 // reads dynamic_lighting; the scene, model and terrain drawing read it in place.
 #pragma once
 #include "platform/growable_array.h"
-
-struct track_lighting_state {
-    float sun_vector[3]; // unit length
-    float sun_color[3];
-    float ambient[3];
-    float global_ambient[3];
-    float near_plane;
-    float far_plane;
-    int dynamic_lighting;
-};
+#include "resources/track_light.h"
 
 constexpr int max_flare_elements = 8;
 
@@ -35,7 +26,6 @@ struct flare {
 enum { flare_point_source = 0, flare_direction = 1 };
 enum { sky_north, sky_east, sky_south, sky_west, sky_up, sky_face_count };
 
-extern track_lighting_state track_lighting;
 extern unsigned int sky_textures[sky_face_count];
 extern unsigned int sky_env;
 extern float fog_colour[4];

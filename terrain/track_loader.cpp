@@ -2,10 +2,8 @@
 // of the track.
 #include "terrain/track_loader.h"
 
-#include "editor/editor.h"
 #include "platform/display.h"
 #include "platform/log.h"
-#include "presentation/loading_text.h"
 #include "resources/gl_texture.h"
 #include "resources/ripemd160.h"
 #include "resources/start_settings.h"
@@ -33,6 +31,9 @@ const char* track_folder = nullptr;
 const char* track_display_name = nullptr;
 unsigned char track_hash[track_hash_size];
 unsigned int map_texture = 0;
+void (*show_track_load_step)(const char* text) = nullptr;
+void (*set_up_track_editor)(zepl_display* display, terrain_data* terrain) = nullptr;
+void (*free_track_editor)() = nullptr;
 
 namespace {
 
@@ -141,7 +142,8 @@ int load_track()
     start_list(&track_object_list, sizeof(track_object));
     start_list(&flagger_list, sizeof(flagger));
     create_object_grid();
-    show_loading_text("Loading track...");
+    if (show_track_load_step)
+        show_track_load_step("Loading track...");
 
     static const char* const terrain_files[] = {
         "terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo"};
@@ -176,8 +178,8 @@ int load_track()
     log_texture_memory("statue");
     map_texture = load_texture(track_file_name("map.png").c_str());
     rebuild_object_grid();
-    if (editor_enabled)
-        init_editor(game_display, active_terrain);
+    if (editor_enabled && set_up_track_editor)
+        set_up_track_editor(game_display, active_terrain);
     hash_statue_shapes(&digest);
     ripemd160_final(&digest);
     read_cameras(track_file_name("cameras").c_str());
@@ -195,8 +197,8 @@ std::string track_file_name(const char* file_name)
 void free_track()
 {
     log_printf("Deallocating track\n");
-    if (editor_enabled)
-        free_editor();
+    if (editor_enabled && free_track_editor)
+        free_track_editor();
     release_track_lists();
     free_terrain(active_terrain);
     log_printf("Finished deallocating track\n");

@@ -6,6 +6,8 @@
 #include <string>
 
 struct ripemd160_state;
+struct terrain_data;
+struct zepl_display;
 
 constexpr int track_hash_size = 20;
 
@@ -21,6 +23,13 @@ extern const char* track_folder; // null when no track is loaded
 extern const char* track_display_name; // null when no track is loaded
 extern unsigned char track_hash[track_hash_size];
 extern unsigned int map_texture; // the track's map.png; 0 when missing
+
+// What a load calls up: the loading text shows its step on the game's display, and with --editor
+// the editor sets itself up on the loaded terrain and is released with the track. The loading
+// screen and the editor set them when the program starts; null: nothing is shown, no editor.
+extern void (*show_track_load_step)(const char* text);
+extern void (*set_up_track_editor)(zepl_display* display, terrain_data* terrain);
+extern void (*free_track_editor)();
 
 // Loads the folder named by track_folder. 0 when the terrain does not load: then no track is
 // loaded and track_folder and track_display_name are null.

@@ -11,7 +11,7 @@
 #include "bike/rider_accessors.h"
 #include "bike/rider_state.h"
 #include "platform/gl_caps.h"
-#include "presentation/bitmap_font.h"
+#include "resources/bitmap_font.h"
 #include "resources/data_folders.h"
 #include "resources/file_index.h"
 #include "resources/gl_texture.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "presentation/bitmap_font.h"
 #include "presentation/text_drawing.h"
-#include "presentation/text_layout.h"
+#include "resources/bitmap_font.h"
+#include "resources/text_layout.h"
 #include "support/data_folders_fixture.h"
 #include "support/gl_test_window.h"
 #include "tools/write_images.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "presentation/bitmap_font.h"
 #include "race/command_line.h"
 #include "race/frame_capture.h"
 #include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/race_restart.h"
+#include "resources/bitmap_font.h"
 #include "resources/data_folders.h"
 #include "resources/png_image.h"
 #include "support/file_fixture.h"

@@ -1,7 +1,7 @@
 // Number plates: the number font's glyphs blended into a plate and tinted between two colours.
 #include "resources/tinted_texture.h"
 
-#include "presentation/bitmap_font.h"
+#include "resources/bitmap_font.h"
 #include "resources/mip_chain.h"
 
 #include <gtest/gtest.h>

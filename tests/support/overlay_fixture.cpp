@@ -6,8 +6,8 @@
 
 #include "platform/display.h"
 #include "platform/gl_caps.h"
-#include "presentation/bitmap_font.h"
 #include "presentation/projection.h"
+#include "resources/bitmap_font.h"
 #include "support/data_folders_fixture.h"
 #include "terrain/track_lighting.h"
 

@@ -11,11 +11,11 @@
 #include <utility>
 
 #include "platform/display.h"
-#include "presentation/bitmap_font.h"
 #include "presentation/menu_projection.h"
 #include "presentation/projection.h"
 #include "presentation/text_drawing.h"
 #include "race/settings.h"
+#include "resources/bitmap_font.h"
 #include "resources/start_settings.h"
 #include "support/data_folders_fixture.h"
 #include "support/overlay_fixture.h"

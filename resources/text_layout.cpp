@@ -1,8 +1,8 @@
 // The text layout walk, colour codes and glyph batches. Chat lines and rider names come from the
 // network, so every number in a sequence saturates instead of overflowing.
-#include "presentation/text_layout.h"
+#include "resources/text_layout.h"
 
-#include "presentation/bitmap_font.h"
+#include "resources/bitmap_font.h"
 
 #include <climits>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Loading bitmap fonts: the marker colour of the top-left pixel starts bands of cells down the
 // first column and cells along each band's first row.
-#include "presentation/bitmap_font.h"
+#include "resources/bitmap_font.h"
 
 #include "resources/console.h"
 #include "resources/gl_texture.h"

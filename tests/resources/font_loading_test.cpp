@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "presentation/bitmap_font.h"
+#include "resources/bitmap_font.h"
 #include "support/data_folders_fixture.h"
 #include "support/log_capture.h"
 #include "tools/write_images.h"

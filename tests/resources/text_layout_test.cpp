@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "presentation/bitmap_font.h"
-#include "presentation/text_layout.h"
+#include "resources/bitmap_font.h"
+#include "resources/text_layout.h"
 #include "support/hostile_bytes.h"
 
 namespace {

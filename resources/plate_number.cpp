@@ -1,6 +1,6 @@
 // Drawing numbers into plate images with the number fonts.
-#include "presentation/bitmap_font.h"
-#include "presentation/text_layout.h"
+#include "resources/bitmap_font.h"
+#include "resources/text_layout.h"
 
 #include <cstddef>
 
