@@ -16,6 +16,7 @@
 #include "race/race_restart.h"
 #include "race/world_step.h"
 #include "support/sample_race.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "race/line_files.h"
 #include "race/line_library.h"
 #include "terrain/timing_gates.h"
+#include "terrain/world_clock.h"
 
 #include <algorithm>
 #include <vector>

@@ -21,6 +21,7 @@
 #include "support/file_fixture.h"
 #include "support/program_run.h"
 #include "support/program_screen.h"
+#include "terrain/world_clock.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "support/sample_race.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
+#include "terrain/world_clock.h"
 
 namespace {
 
