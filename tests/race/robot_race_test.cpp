@@ -98,24 +98,6 @@ class robot_race : public sample_race_test {
         while (race_tick < end)
             tick();
     }
-    // The seed lap, from the drop: the mean own time of each segment's lines, summed.
-    static double seed_lap(int first_block, int blocks, int from_tick)
-    {
-        double ticks = -from_tick;
-        for (int s = first_block; s < first_block + blocks; s++) {
-            double sum = 0;
-            int n = 0;
-            for (int i = 0; i < line_slots_per_segment; i++) {
-                const line_slot& l = line_block(s)[i];
-                if (l.count > 0) {
-                    sum += l.own_time;
-                    n++;
-                }
-            }
-            ticks += n > 0 ? sum / n : 0;
-        }
-        return ticks / ticks_per_second;
-    }
     std::vector<watched_robot> robots;
 };
 
@@ -211,8 +193,8 @@ TEST_P(eight_robots, RideThreeCleanLapsNearTheSeedLapTimeAndTheirRunsAreLearnt)
     start(8, GetParam());
     for (int i = 0; i < line_segment_count * line_slots_per_segment; i++)
         ASSERT_EQ(line_library[i].tests, 0);
-    double first_seed = seed_lap(0, first_lap_segments, seed_drop_tick);
-    double lap_seed = seed_lap(first_lap_segments, normal_lap_segments, 0);
+    double first_seed = seed_lap_seconds(0, first_lap_segments, seed_drop_tick);
+    double lap_seed = seed_lap_seconds(first_lap_segments, normal_lap_segments, 0);
     race_until_finished(3 * 1.6 * lap_seed + 60);
     EXPECT_EQ(results_written, 1);
     expect_clean_race(robots);
@@ -250,7 +232,7 @@ TEST_P(twenty_four_robots, FinishTheFirstLapInOrderMostOnPace)
         EXPECT_GT(w.moved_off, race_start_tick);
     }
 #else
-    double first_seed = seed_lap(0, first_lap_segments, seed_drop_tick);
+    double first_seed = seed_lap_seconds(0, first_lap_segments, seed_drop_tick);
     race_until_finished(1.6 * first_seed + 30);
     std::vector<watched_robot> finished;
     for (const watched_robot& w : robots)

@@ -20,6 +20,7 @@
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "race/world_step.h"
+#include "support/line_fixture.h"
 #include "support/sample_race.h"
 
 namespace {
@@ -44,26 +45,6 @@ class lone_robot : public sample_race_test {
     }
 };
 
-// The seed lap of the library's skill: the mean own time of each normal-lap segment's lines,
-// summed, in seconds.
-double seed_lap()
-{
-    double ticks = 0;
-    for (int s = first_lap_segments; s < first_lap_segments + normal_lap_segments; s++) {
-        double sum = 0;
-        int n = 0;
-        for (int i = 0; i < line_slots_per_segment; i++) {
-            const line_slot& l = line_block(s)[i];
-            if (l.count > 0) {
-                sum += l.own_time;
-                n++;
-            }
-        }
-        ticks += n > 0 ? sum / n : 0;
-    }
-    return ticks / ticks_per_second;
-}
-
 // A lone robot of each skill, over three seeds: the middle of its laps 2 to 4 lies within 10 %
 // of that skill's seed lap, and Expert laps faster than Amateur, Amateur faster than Novice.
 // The sanitizer build's robots ride other laps (as the crowded starts of robot_race_test show);
@@ -78,7 +59,7 @@ TEST_F(lone_robot, EachSkillLapsNearItsSeedLapAndTheFasterSkillLapsFaster)
         for (int skill = 0; skill < line_skill_count; skill++) {
             SCOPED_TRACE(testing::Message() << "skill " << skill << " seed " << seed);
             rider_state* r = start(0, skill, 4, seed);
-            double seed_seconds = seed_lap();
+            double seed_seconds = seed_lap_seconds(first_lap_segments, normal_lap_segments, 0);
             while (!r->finished && race_tick < race_start_tick + 400 * ticks_per_second)
                 step_world();
             std::vector<double> laps;

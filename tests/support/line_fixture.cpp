@@ -6,6 +6,7 @@
 #include "race/line_library.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstring>
@@ -72,4 +73,22 @@ void put_line(line_slot* slot, const std::vector<line_sample>& samples, int two_
     slot->two_segment_sum = two_segment_sum;
     slot->fails = fails;
     slot->id = ++line_id_counter;
+}
+
+double seed_lap_seconds(int first_block, int blocks, int from_tick)
+{
+    double ticks = -from_tick;
+    for (int s = first_block; s < first_block + blocks; s++) {
+        double sum = 0;
+        int n = 0;
+        for (int i = 0; i < line_slots_per_segment; i++) {
+            const line_slot& l = line_block(s)[i];
+            if (l.count > 0) {
+                sum += l.own_time;
+                n++;
+            }
+        }
+        ticks += n > 0 ? sum / n : 0;
+    }
+    return ticks * tick_length;
 }
