@@ -273,7 +273,8 @@ void join_line(rider_state* rider, int n)
     }
 }
 
-void append_line(rider_state* rider, const line_slot& line)
+// The path index of the line's first sample.
+int append_line(rider_state* rider, const line_slot& line)
 {
     if (rider->path.count == 0)
         for (int i = 0; i < start_copies; i++)
@@ -282,16 +283,70 @@ void append_line(rider_state* rider, const line_slot& line)
     for (int i = 0; i < line.count; i++)
         array_append(&rider->path, &line.samples[i]);
     join_line(rider, n);
+    return n;
 }
 
-// The start gate's line begins with the wait there: head for where the riding starts.
-void skip_start_wait(rider_state* rider)
+float horizontal_distance(const line_sample& a, const line_sample& b)
 {
-    const line_sample* path = path_samples(rider);
-    int count = rider->path.count, i = 1;
-    while (i < count && distance_squared(path[i], path[0]) <= start_skip_squared)
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// The line's speed at arc length x past its start (path sample n) while it speeds up from the
+// wait, to sample last; beyond it the launch goes on at the line's mean acceleration so far.
+float launch_speed_at(const line_sample* path, const float* arc, int n, int last, float x)
+{
+    for (int k = n; k < last; k++)
+        if (arc[k + 1 - n] >= x) {
+            float span = arc[k + 1 - n] - arc[k - n];
+            float u = span > 0 ? clamp01((x - arc[k - n]) / span) : 1;
+            return path[k].speed + (path[k + 1].speed - path[k].speed) * u;
+        }
+    float v = path[last].speed, length = arc[last - n];
+    if (length <= 0)
+        return v;
+    return std::sqrt(v * v * (1 + (x - length) / length));
+}
+
+// The start gate's line begins with the wait there, at the place of the rider who rode it, and
+// the path leads in to it from the robot's own place (sample 0 is where the robot stands). The
+// wait is cut out of the path, up to the first sample more than 10 ft out, which becomes the
+// target: left in, the target ran over it while the robot waited, the pick that followed trimmed
+// the lead-in away, and a robot standing behind the line's start had no path under it. Up to where
+// the line first stops speeding up, each sample is as fast as the line's launch is that much
+// further from the robot's own place: a robot behind the line's start launches as if it had begun
+// there, instead of braking to the wait's speed of 0.
+void skip_start_wait(rider_state* rider, int n)
+{
+    line_sample* path = static_cast<line_sample*>(rider->path.items);
+    int count = rider->path.count, i = n + 1;
+    while (i < count && distance_squared(path[i], path[n]) <= start_skip_squared)
         i++;
-    rider->path_index = i < count ? i : count;
+    const dReal* f = dBodyGetPosition(rider->frame);
+    path[0].x = (float)f[0];
+    path[0].y = (float)f[1];
+    path[0].z = (float)f[2];
+
+    int peak = n;
+    while (peak + 1 < count && path[peak + 1].speed >= path[peak].speed)
+        peak++;
+    std::vector<float> arc((size_t)(peak - n + 1), 0.0f);
+    for (int k = n + 1; k <= peak; k++)
+        arc[(size_t)(k - n)] = arc[(size_t)(k - n - 1)] + horizontal_distance(path[k - 1], path[k]);
+    float behind = horizontal_distance(path[0], path[n]);
+    for (int j = 0; j < peak; j++) {
+        float x = j < n ? behind - horizontal_distance(path[j], path[n])
+                        : behind + arc[(size_t)(j - n)];
+        float lifted = launch_speed_at(path, arc.data(), n, peak, x);
+        if (path[j].speed >= 0 && lifted > path[j].speed)
+            path[j].speed = lifted;
+    }
+
+    int cut = i - (n + 1);
+    if (cut > 0) {
+        memmove(path + n + 1, path + i, (size_t)(count - i) * sizeof(line_sample));
+        rider->path.count -= cut;
+    }
+    rider->path_index = n + 1 < rider->path.count ? n + 1 : rider->path.count;
     rider->path_progress_tick = start_wait_tick;
 }
 
@@ -324,7 +379,7 @@ void extend_robot_path(rider_state* rider)
     rider->lines_picked++;
 
     trim_path(rider);
-    append_line(rider, line);
+    int n = append_line(rider, line);
     if (g == 0)
-        skip_start_wait(rider);
+        skip_start_wait(rider, n);
 }

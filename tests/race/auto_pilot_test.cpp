@@ -218,14 +218,41 @@ TEST_F(auto_pilot_test, TheStartLineIsFollowedFromTenFeetOut)
     ASSERT_EQ(robot->plan_segment, 1);
     ASSERT_EQ(robot->recent_lines[0], line_block(0)[0].id);
     EXPECT_EQ(robot->lines_picked, 1);
-    // Five copies of the first sample, the twenty where the robot stands, then 400 ft in 50.
-    ASSERT_EQ(robot->path.count, 5 + 20 + 50);
-    int first_out = 5 + 20 + 2; // 16.3 ft out; the sample before it lies 8.2 ft out
-    EXPECT_EQ(robot->path_index, first_out);
-    EXPECT_GT(path(first_out).x - path(0).x, 10);
-    EXPECT_LE(path(first_out - 1).x - path(0).x, 10);
+    // The lead-in of five from where the robot stands, the line's first sample, then the line
+    // from its first sample more than 10 ft out: the twenty of the wait and the first two of the
+    // ride (0 and 8.2 ft out) are cut.
+    ASSERT_EQ(robot->path.count, 5 + 1 + 48);
+    EXPECT_EQ(robot->path_index, 6);
+    EXPECT_GT(path(6).x - path(0).x, 10);
+    EXPECT_LT(path(6).x - path(0).x, 17);
+    EXPECT_EQ(path(5).x, path(0).x);
     EXPECT_EQ(robot->path_progress_tick, 3840);
     EXPECT_EQ(line_block(0)[0].last_picked, 0);
+}
+
+// A robot standing 30 ft behind the start line's wait: the path leads in from its place, and the
+// line's launch is counted from there, so the path is not at a standstill where the line waited.
+TEST_F(auto_pilot_test, BehindTheStartLineTheLaunchCountsFromTheRobotsPlace)
+{
+    std::vector<line_sample> s(20, line_sample{frame_x() + 30, frame_y(), 100, 0, 0});
+    for (int i = 0; i < 50; i++) // from rest to 30 ft/s over the first 90 ft, then steady
+        s.push_back({frame_x() + 30 + 10.0f * i, frame_y(), 100, std::fmin(1.0f + 3 * i, 30.0f), 0});
+    put_line(&line_block(0)[0], s, 2000);
+    run_auto_pilot(robot);
+    ASSERT_EQ(robot->path.count, 5 + 1 + 48);
+    EXPECT_FLOAT_EQ(path(0).x, frame_x());
+    EXPECT_EQ(robot->path_index, 6);
+    EXPECT_FLOAT_EQ(path(6).x, frame_x() + 50);
+    // Where the line waited the robot has come 30 ft: as fast as the line 30 ft out, and so on
+    // until the line stops speeding up.
+    EXPECT_NEAR(path(5).speed, 10, 1e-3);
+    EXPECT_NEAR(path(6).speed, 16, 1e-3);
+    EXPECT_NEAR(path(10).speed, 28, 1e-3);
+    EXPECT_NEAR(path(20).speed, 30, 1e-3);
+    for (int j = 1; j < 5; j++) {
+        EXPECT_GT(path(j).speed, 0) << j;
+        EXPECT_LE(path(j).speed, path(j + 1).speed) << j;
+    }
 }
 
 TEST_F(auto_pilot_test, TheJoinIsASmoothCurveOntoTheNextLine)

@@ -1,27 +1,22 @@
 // Robots on the sample track through the real restart and world step, on the seed lines the data
-// program learnt: each skill's lap.
+// program learnt: a lone robot from the back of the start gates, and each skill's lap.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "bike/rider_state.h"
 #include "race/game_state.h"
 #include "race/line_files.h"
 #include "race/line_library.h"
-#include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
-
-#include <algorithm>
-#include <vector>
-#include "race/line_library.h"
-#include "terrain/timing_gates.h"
-#include "tools/seed_lines.h"
-
-#include <algorithm>
-#include <vector>
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "race/world_step.h"
 #include "support/line_fixture.h"
 #include "support/sample_race.h"
+#include "terrain/timing_gates.h"
+#include "terrain/world_clock.h"
+#include "tools/seed_lines.h"
 
 namespace {
 
@@ -43,7 +38,37 @@ class lone_robot : public sample_race_test {
         restart_race(lineup_codes.data(), 0, 0, 0, laps, skill);
         return rider_slots[slot];
     }
+    // Seconds from the drop to the first gate; -1 when it is not there 20 s after the drop.
+    double first_gate_seconds(int slot, int skill, int seed)
+    {
+        rider_state* r = start(slot, skill, 1, seed);
+        while (r->gates_passed < 1 && race_tick < race_start_tick + 20 * ticks_per_second)
+            step_world();
+        return r->gates_passed < 1 ? -1 : (gate_time(r, 0) - race_start_tick) * tick_length;
+    }
 };
+
+// The start line's wait stands at the place of the rider who rode it, in the first row: a robot
+// further back rides up to it and on, as a first-row robot of its column does.
+TEST_F(lone_robot, FromTheThirdAndTheBackRowReachesTheFirstGateWithinTwoSecondsOfTheFirstRow)
+{
+    struct start_case {
+        int slot, first_row_slot;
+    };
+    // Gate 19 of the page is the third row, 40 ft back; gate 37 the fifth, 30 ft back.
+    const start_case cases[] = {{18, 2}, {36, 4}};
+    for (int skill = 0; skill < line_skill_count; skill++)
+        for (const start_case& c : cases)
+            for (int seed : {11, 4000}) {
+                SCOPED_TRACE(testing::Message() << "skill " << skill << " slot " << c.slot
+                                                << " seed " << seed);
+                double front = first_gate_seconds(c.first_row_slot, skill, seed);
+                double back = first_gate_seconds(c.slot, skill, seed);
+                ASSERT_GT(front, 0);
+                ASSERT_GT(back, 0);
+                EXPECT_LT(back, front + 2);
+            }
+}
 
 // A lone robot of each skill, over three seeds: the middle of its laps 2 to 4 lies within 10 %
 // of that skill's seed lap, and Expert laps faster than Amateur, Amateur faster than Novice.
