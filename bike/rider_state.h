@@ -116,6 +116,8 @@ struct rider_state {
     int lines_picked;
     int path_index;
     int path_progress_tick;
+    int put_back_tick; // when the auto pilot last put the robot back on its line for want of gates
+    int moving_tick;   // when the robot's bike last went faster than walking pace
     int recovery_count;
     int personality_index; // 0 = none
     float target_speed;

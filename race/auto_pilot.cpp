@@ -8,11 +8,16 @@
 #include "bike/steering.h"
 #include "bike/tethers.h"
 #include "race/auto_pilot_steering.h"
+#include "race/gate_progress.h"
 #include "race/line_pick.h"
+#include "race/race_order.h"
+#include "race/race_restart.h"
 #include "resources/random.h"
+#include "terrain/timing_gates.h"
 #include "terrain/world_clock.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -31,6 +36,18 @@ const float tow_pull = 2000;
 const float tow_speed = 5;       // ft/s toward the target
 const float recovery_speed = 15; // ft/s
 const float recovery_crawl = 5;  // ft/s while still leaning over at walking pace
+// A clean ride from gate to gate takes at most 15.1 s at Novice on the sample track.
+const double put_back_seconds = 20;
+// Put back once and still short of its gate: set down near the gate, within 40 s of the last.
+const double carry_seconds = 10;
+// A bike at walking pace this long after its launch lies fallen or stands behind fallen ones.
+const double stall_seconds = 5;
+const float stall_speed = 3;         // ft/s
+const float put_back_clearance = 16; // ft from another bike's frame
+const float gate_run_up = 10;        // ft before a gate the path has left behind
+const float oncoming_reach = 100;    // ft behind the place, along the line
+const float oncoming_speed = 5;      // ft/s: slower bikes behind are not coming through
+const float oncoming_seconds = 3;    // nor are bikes further off than this much riding
 
 float clamp(float x, float low, float high) { return x < low ? low : (x > high ? high : x); }
 
@@ -209,6 +226,69 @@ void ride_back_to_path(rider_state* rider, const line_sample& target, int k, int
     drive_auto_pilot_speed(rider, speed, target_speed);
 }
 
+// The last gate or the drop, whichever came last.
+int last_gate_tick(const rider_state* rider)
+{
+    int tick = race_start_tick;
+    if (rider->gates_passed > 0) {
+        int last = gate_time(rider, rider->gates_passed - 1);
+        tick = last > tick ? last : tick;
+    }
+    return tick;
+}
+
+// Whether the robot has been put back since its last gate.
+bool put_back_since_gate(const rider_state* rider)
+{
+    return rider->put_back_tick > last_gate_tick(rider);
+}
+
+bool stalled(const rider_state* rider)
+{
+    return (race_tick - rider->moving_tick) * tick_length > stall_seconds;
+}
+
+// Two bikes locked together creep their targets forward, which keeps the advance fresh while
+// neither gets anywhere, so the put-back runs from the gates: 20 s after the last gate, and
+// again 10 s after a put-back that brought no gate. A bike at walking pace for 5 s is put back
+// sooner: fallen, or stopped behind fallen ones, it would wait there the whole 20 s.
+bool due_for_put_back(const rider_state* rider)
+{
+    if (rider->finished)
+        return false;
+    if (stalled(rider))
+        return true;
+    bool again = put_back_since_gate(rider);
+    int since = race_tick - (again ? rider->put_back_tick : last_gate_tick(rider));
+    return since * tick_length > (again ? carry_seconds : put_back_seconds);
+}
+
+// The path sample nearest (x, z) among samples from to to.
+int nearest_sample(const rider_state* rider, float x, float z, int from, int to)
+{
+    const line_sample* path = path_samples(rider);
+    int nearest = from;
+    float best = 0;
+    for (int i = from; i <= to; i++) {
+        float dx = path[i].x - x, dz = path[i].z - z;
+        float d2 = dx * dx + dz * dz;
+        if (i == from || d2 < best) {
+            best = d2;
+            nearest = i;
+        }
+    }
+    return nearest;
+}
+
+// Two samples on from the path sample nearest the bike: a target it can reach from where it is.
+int retarget_index(const rider_state* rider)
+{
+    const dReal* p = dBodyGetPosition(rider->frame);
+    int count = rider->path.count;
+    int nearest = nearest_sample(rider, (float)p[0], (float)p[2], 0, count - 1);
+    return nearest + 2 < count ? nearest + 2 : count - 1;
+}
+
 void recover(rider_state* rider)
 {
     int count = rider->path.count;
@@ -224,6 +304,136 @@ void recover(rider_state* rider)
         ride_back_to_path(rider, target, k, jump);
     else
         tow_to_path(rider, target);
+}
+
+// Whether another rider's bike stands within reach of (x, z).
+bool place_taken(const rider_state* rider, float x, float z)
+{
+    for (const rider_state* other : rider_slots) {
+        if (!other || other == rider)
+            continue;
+        const dReal* p = dBodyGetPosition(other->frame);
+        float dx = x - (float)p[0], dz = z - (float)p[2];
+        if (dx * dx + dz * dz < put_back_clearance * put_back_clearance)
+            return true;
+    }
+    return false;
+}
+
+// The first path sample from from to to (by step) with no bike within reach; -1 when none.
+int free_sample(const rider_state* rider, int from, int to, int step)
+{
+    const line_sample* path = path_samples(rider);
+    for (int i = from; i >= 0 && (to - i) * step >= 0; i += step)
+        if (!place_taken(rider, path[i].x, path[i].z))
+            return i;
+    return -1;
+}
+
+// Whether a bike behind (x, z) along the heading (hx, hz) rides toward it: a bike set down at
+// rest there would stand in its way.
+bool traffic_coming(const rider_state* rider, float x, float z, float hx, float hz)
+{
+    for (const rider_state* other : rider_slots) {
+        if (!other || other == rider)
+            continue;
+        const dReal* p = dBodyGetPosition(other->frame);
+        const dReal* v = dBodyGetLinearVel(other->frame);
+        float dx = x - (float)p[0], dz = z - (float)p[2];
+        float along = dx * hx + dz * hz, distance = std::sqrt(dx * dx + dz * dz);
+        float toward = distance > 0 ? ((float)v[0] * dx + (float)v[2] * dz) / distance : 0;
+        if (along > 0 && distance < oncoming_reach && toward > oncoming_speed &&
+            distance < toward * oncoming_seconds)
+            return true;
+    }
+    return false;
+}
+
+// The restart's placement puts every record of the rider to its start; what the race knows of
+// it is kept, and it rides on toward the path sample nearest (x, z).
+void place_robot(rider_state* rider, float x, float z, float heading)
+{
+    rider_state kept = *rider;
+    place_on_ground(rider, x, z, heading);
+    rider->gates_passed = kept.gates_passed;
+    rider->gate_times.count = kept.gate_times.count;
+    rider->segment_samples[0].count = kept.segment_samples[0].count;
+    rider->segment_samples[1].count = kept.segment_samples[1].count;
+    rider->path.count = kept.path.count;
+    rider->lines_picked = kept.lines_picked;
+    memcpy(rider->recent_lines, kept.recent_lines, sizeof(kept.recent_lines));
+    rider->plan_segment = kept.plan_segment;
+    rider->personality_index = kept.personality_index;
+    rider->start_reaction = kept.start_reaction;
+    rider->segment_flags = kept.segment_flags;
+    rider->mishap = kept.mishap;
+    rider->bail_count = kept.bail_count;
+    rider->presence = kept.presence;
+    rider->engine_speed = kept.engine_speed;
+    rider->gear = launch_gear(rider);
+    rider->path_index = retarget_index(rider);
+    rider->path_progress_tick = rider->put_back_tick = rider->moving_tick = race_tick;
+}
+
+// Back on its line: the rider on the bike, upright and at rest at the path sample nearest it (or
+// the next one no other bike stands at), facing along the line. Put back once already and still
+// short of its gate, it is set down two samples before the sample nearest that gate. It is never
+// set down past that sample, so it skips no gate; when the path has already left the gate behind
+// (a bike knocked past it outside its reach), it is set down just before the gate, facing through
+// it. Nor is it set down while a bike comes up the line behind the place: then it waits.
+void put_back_on_line(rider_state* rider)
+{
+    const line_sample* path = path_samples(rider);
+    int count = rider->path.count;
+    if (count < 2)
+        return;
+    bool scored;
+    const gate* g = gate_of_pass(rider->gates_passed, &scored);
+    int at_gate = g ? nearest_sample(rider, g->position[0], g->position[2], 0, count - 1) : count;
+    const dReal* f = dBodyGetPosition(rider->frame);
+    bool again = !stalled(rider) && put_back_since_gate(rider);
+    float x, z, hx, hz;
+    // The path's first sample already past the gate's plane: the path has left it behind.
+    bool gate_behind = false;
+    if (g && at_gate == 0) {
+        float ax = path[0].x - g->position[0], az = path[0].z - g->position[2];
+        gate_behind = ax * g->direction[0] + az * g->direction[2] >= 0;
+    }
+    if (gate_behind) {
+        float dx = g->direction[0], dz = g->direction[2], length = std::sqrt(dx * dx + dz * dz);
+        if (!(length > 0))
+            return;
+        hx = dx / length;
+        hz = dz / length;
+        x = g->position[0] - gate_run_up * hx;
+        z = g->position[2] - gate_run_up * hz;
+        if (place_taken(rider, x, z))
+            return;
+    } else {
+        int last = at_gate - 1 > 0 ? at_gate - 1 : 0;
+        int near = nearest_sample(rider, (float)f[0], (float)f[2], 0, last);
+        // Near the gate, else the first free sample on from the nearest, else behind a heap
+        // of bikes that reaches to the gate.
+        int i = again ? free_sample(rider, last - 1 > near ? last - 1 : near, last, 1) : -1;
+        if (i < 0)
+            i = free_sample(rider, near, last, 1);
+        if (i < 0 && !again)
+            i = free_sample(rider, near - 1, 0, -1);
+        if (i < 0)
+            return;
+        int from = i + 1 < count ? i : i - 1, to = from + 1;
+        hx = path[to].x - path[from].x;
+        hz = path[to].z - path[from].z;
+        float length = std::sqrt(hx * hx + hz * hz);
+        if (!(length > 0))
+            return;
+        hx /= length;
+        hz /= length;
+        x = path[i].x;
+        z = path[i].z;
+    }
+    if (!traffic_coming(rider, x, z, hx, hz))
+        place_robot(rider, x, z, std::atan2(-hx, -hz));
 }
 
 // The controls reach the bike unchecked, so a value gone bad stops here.
@@ -318,9 +528,17 @@ void run_auto_pilot(rider_state* rider)
     rider->options |= robot_options;
     advance_path_target(rider);
     extend_robot_path(rider);
-    if (rider->path_index >= rider->path.count)
+    const dReal* v = dBodyGetLinearVel(rider->frame);
+    if (v[0] * v[0] + v[2] * v[2] >= stall_speed * stall_speed)
+        rider->moving_tick = race_tick;
+    if (rider->path_index >= rider->path.count) {
         stand_still(rider);
-    else if (!start_race(rider)) {
+        rider->moving_tick = race_tick;
+    } else if (start_race(rider))
+        rider->moving_tick = race_tick;
+    else {
+        if (due_for_put_back(rider))
+            put_back_on_line(rider);
         if (rider->recovery_count == 0)
             steer_auto_pilot(rider);
         else

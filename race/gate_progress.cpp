@@ -17,6 +17,17 @@
 #include <cstdlib>
 #include <cstring>
 
+const gate* gate_of_pass(long long n, bool* scored)
+{
+    int index = course_sequence_index(n);
+    if (index < 0 || !gate_list)
+        return nullptr;
+    int entry = gate_sequence[index];
+    *scored = entry < gate_no_segment;
+    int g = *scored ? entry : entry - gate_no_segment;
+    return g >= 0 && g < gate_count ? &gate_list[g] : nullptr;
+}
+
 namespace {
 
 // Offsets from the rider's gates passed that the search tries, in order; -1 would re-pass the
@@ -37,18 +48,6 @@ const line_sample* samples_of(const growable_array& a)
 }
 
 bool is_robot(const rider_state* rider) { return rider->personality_index != 0; }
-
-// The gate of course position n and whether it ends a line segment; null without a course.
-const gate* gate_of_pass(long long n, bool* scored)
-{
-    int index = course_sequence_index(n);
-    if (index < 0 || !gate_list)
-        return nullptr;
-    int entry = gate_sequence[index];
-    *scored = entry < gate_no_segment;
-    int g = *scored ? entry : entry - gate_no_segment;
-    return g >= 0 && g < gate_count ? &gate_list[g] : nullptr;
-}
 
 bool is_scored_pass(long long n)
 {

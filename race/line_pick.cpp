@@ -334,8 +334,8 @@ void skip_start_wait(rider_state* rider, int n)
         arc[(size_t)(k - n)] = arc[(size_t)(k - n - 1)] + horizontal_distance(path[k - 1], path[k]);
     float behind = horizontal_distance(path[0], path[n]);
     for (int j = 0; j < peak; j++) {
-        float x = j < n ? behind - horizontal_distance(path[j], path[n])
-                        : behind + arc[(size_t)(j - n)];
+        float x =
+            j < n ? behind - horizontal_distance(path[j], path[n]) : behind + arc[(size_t)(j - n)];
         float lifted = launch_speed_at(path, arc.data(), n, peak, x);
         if (path[j].speed >= 0 && lifted > path[j].speed)
             path[j].speed = lifted;

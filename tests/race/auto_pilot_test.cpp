@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,10 @@ class auto_pilot_test : public physics_test {
         }
         free_line_library();
         first_lap_segments = normal_lap_segments = 0;
+        gate_list = nullptr;
+        gate_count = 0;
+        gate_sequence = nullptr;
+        first_lap_entries = normal_lap_entries = 0;
         active_terrain = previous_terrain;
         race_tick = race_start_tick = 0;
         race_order_count = 0;
@@ -116,6 +121,7 @@ class auto_pilot_test : public physics_test {
         line_sample s = {x, frame_y(), z, speed, 0};
         array_append(&robot->path, &s);
     }
+    int put_back_after(bool crawling, const std::function<void(int)>& before);
     std::unique_ptr<test_terrain> terrain;
     terrain_data* previous_terrain = nullptr;
     rider_state* robot = nullptr;
@@ -236,7 +242,8 @@ TEST_F(auto_pilot_test, BehindTheStartLineTheLaunchCountsFromTheRobotsPlace)
 {
     std::vector<line_sample> s(20, line_sample{frame_x() + 30, frame_y(), 100, 0, 0});
     for (int i = 0; i < 50; i++) // from rest to 30 ft/s over the first 90 ft, then steady
-        s.push_back({frame_x() + 30 + 10.0f * i, frame_y(), 100, std::fmin(1.0f + 3 * i, 30.0f), 0});
+        s.push_back(
+            {frame_x() + 30 + 10.0f * i, frame_y(), 100, std::fmin(1.0f + 3 * i, 30.0f), 0});
     put_line(&line_block(0)[0], s, 2000);
     run_auto_pilot(robot);
     ASSERT_EQ(robot->path.count, 5 + 1 + 48);
@@ -323,8 +330,13 @@ TEST_F(auto_pilot_test, AStalledRobotRecoversIsTowedAndAtLastReTargeted)
     race_start_tick = 0;
     int begin = race_tick = 1000;
     robot->path_progress_tick = begin;
+    record_gate_time(robot, 0, begin); // its last gate
+    robot->gates_passed = 1;
     int last_state = -1;
     for (; race_tick < begin + 41 * 128; race_tick++) {
+        // Gates and speed, so no put-back: only the target stands still.
+        record_gate_time(robot, 0, race_tick);
+        robot->moving_tick = race_tick;
         dBodySetForce(robot->frame, 0, 0, 0);
         robot->front_contact.depth = robot->rear_contact.depth = 0.1f; // standing on its wheels
         run_auto_pilot(robot);
@@ -351,6 +363,130 @@ TEST_F(auto_pilot_test, AStalledRobotRecoversIsTowedAndAtLastReTargeted)
         }
     }
     EXPECT_LT(race_tick, begin + 41 * 128);
+}
+
+// A robot on a path along +z from (100, 100), samples 8 ft apart, that passed its first gate at
+// tick 1000 and lies beside sample 5 with its rider off; crawling, it moves at 4 ft/s, though
+// it stays where it is. Ticks the auto pilot alone until it puts the robot back or 21 s pass;
+// each tick before it, before() may move the other bikes. The tick of the put-back, or -1.
+int auto_pilot_test::put_back_after(bool crawling, const std::function<void(int)>& before)
+{
+    for (int i = 0; i < 30; i++)
+        append_path(100, 100 + 8.0f * i);
+    rotate_rider(robot, 0, 0, 1, pi / 2);
+    const dReal* p = dBodyGetPosition(robot->frame);
+    move_rider(robot, 103 - (float)p[0], 0, 140 - (float)p[2]);
+    race_start_tick = 0;
+    int begin = race_tick = 1000;
+    record_gate_time(robot, 0, begin);
+    robot->gates_passed = 1;
+    robot->lines_picked = 7;
+    robot->moving_tick = begin;
+    for (; race_tick < begin + 21 * 128; race_tick++) {
+        if (race_tick % 256 == 0)
+            robot->path_progress_tick = race_tick; // a creep every 2 s
+        robot->recovery_count = 3;
+        robot->bail_timer = 2;
+        dBodySetLinearVel(robot->frame, crawling ? 4 : 0, 0, 0);
+        before(race_tick - begin);
+        run_auto_pilot(robot);
+        if (robot->put_back_tick == race_tick)
+            return race_tick - begin;
+    }
+    return -1;
+}
+
+// Where the put-back set the robot down: at (x, z), upright, facing (hx, hz), at rest.
+void expect_set_down_at(const rider_state* r, float x, float z, float hx, float hz)
+{
+    const dReal* p = dBodyGetPosition(r->frame);
+    EXPECT_NEAR(p[0], x, 0.5);
+    EXPECT_NEAR(p[2], z, 4);
+    const dReal* m = dBodyGetRotation(r->frame);
+    EXPECT_GT(m[5], 0.99); // upright
+    EXPECT_GT(-(m[2] * hx + m[10] * hz), 0.99);
+    const dReal* v = dBodyGetLinearVel(r->frame);
+    EXPECT_NEAR(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 0, 1e-6);
+}
+
+// Crawling without a gate (two bikes locked together creep their targets, so the advance stays
+// fresh) it is put back after 20 s; lying still, after 5 s. It stands at the next sample no other
+// bike is within 16 ft of, upright and at rest, its race record kept.
+TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackOnItsLine)
+{
+    struct put_case {
+        bool crawling;
+        double seconds;
+    } cases[] = {{true, 20}, {false, 5}};
+    for (const put_case& c : cases) {
+        SCOPED_TRACE(c.crawling);
+        rider_state* other = add_robot(1, "birch"); // 9 ft from sample 5
+        const dReal* p = dBodyGetPosition(other->frame);
+        move_rider(other, 100 - (float)p[0], 0, 131 - (float)p[2]);
+        int personality = robot->personality_index;
+        int ticks = put_back_after(c.crawling, [](int) {});
+        ASSERT_GT(ticks, 0);
+        EXPECT_NEAR(ticks * tick_length, c.seconds, 0.02);
+        expect_set_down_at(robot, 100, 148, 0, 1); // sample 6
+        EXPECT_EQ(robot->bail_timer, 0);
+        EXPECT_EQ(robot->recovery_count, 0);
+        EXPECT_EQ(robot->path_index, 8);
+        EXPECT_EQ(robot->path.count, 30);
+        EXPECT_EQ(robot->gates_passed, 1);
+        EXPECT_EQ(gate_time(robot, 0), 1000);
+        EXPECT_EQ(robot->lines_picked, 7);
+        EXPECT_EQ(robot->personality_index, personality);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The put-back waits while a bike rides up the line toward the place, skips no gate: with bikes
+// on every sample up to the gate's it stands behind them, and when the path has left the gate
+// behind it stands 10 ft before the gate, facing through it.
+TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
+{
+    gate gates[2] = {{{0, 0, 0}, {1, 0, 0}, 20, 0}, {{100, 0, 180}, {0, 0, 1}, 20, 0}};
+    int sequence[2] = {0, 1};
+    gate_list = gates;
+    gate_count = 2;
+    gate_sequence = sequence;
+    first_lap_entries = normal_lap_entries = 2;
+
+    // A bike 40 ft behind sample 5 at 30 ft/s, until 7 s.
+    rider_state* coming = add_robot(1, "birch");
+    const dReal* p = dBodyGetPosition(coming->frame);
+    move_rider(coming, 100 - (float)p[0], 0, 100 - (float)p[2]);
+    int ticks = put_back_after(
+        false, [&](int t) { dBodySetLinearVel(coming->frame, 0, 0, t < 7 * 128 ? 30 : 0); });
+    EXPECT_NEAR(ticks * tick_length, 7, 0.02);
+    expect_set_down_at(robot, 100, 140, 0, 1);
+    TearDown();
+    SetUp();
+    gate_list = gates;
+    gate_count = 2;
+    gate_sequence = sequence;
+    first_lap_entries = normal_lap_entries = 2;
+
+    // Bikes between the samples from 5 to the gate's, 10: behind them, at sample 3.
+    for (int s = 1; s <= 5; s++) {
+        rider_state* r = add_robot(s, "birch");
+        p = dBodyGetPosition(r->frame);
+        move_rider(r, 100 - (float)p[0], 0, 136 + 8.0f * s - (float)p[2]);
+    }
+    ASSERT_GT(put_back_after(false, [](int) {}), 0);
+    expect_set_down_at(robot, 100, 124, 0, 1);
+    TearDown();
+    SetUp();
+
+    // The gate 8 ft behind the path's first sample, crossed along +z.
+    gates[1].position[2] = 92;
+    gate_list = gates;
+    gate_count = 2;
+    gate_sequence = sequence;
+    first_lap_entries = normal_lap_entries = 2;
+    ASSERT_GT(put_back_after(false, [](int) {}), 0);
+    expect_set_down_at(robot, 100, 82, 0, 1);
 }
 
 TEST_F(auto_pilot_test, WithoutALineToRideTheRobotStandsOnBothBrakes)

@@ -22,8 +22,10 @@ namespace {
 
 constexpr int ticks_per_second = 128;
 constexpr int field_count = 63;
-// The cases that run without the switch: a field of five, all in the first row, of each skill.
-const int slice[] = {0, 20, 40};
+// The cases that run without the switch: a field of five of each skill, and fields of each skill
+// that went over a minute without a gate or never ended before robots that get nowhere were put
+// back on their lines.
+const int slice[] = {0, 20, 40, 6, 15, 23, 58};
 
 struct field {
     int robots, skill, seed;

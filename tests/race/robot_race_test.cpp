@@ -198,8 +198,8 @@ TEST_P(eight_robots, RideThreeCleanLapsNearTheSeedLapTimeAndTheirRunsAreLearnt)
     race_until_finished(3 * 1.6 * lap_seed + 60);
     EXPECT_EQ(results_written, 1);
     expect_clean_race(robots);
-    // A hard crash can cost a robot its tow and the re-target at 40 s, and a gate on the way
-    // back: every robot finishes in order, three quarters of them on pace.
+    // A hard crash costs a robot the wait until it is put back on its line: every robot finishes
+    // in order, three quarters of them on pace.
     EXPECT_GE(robots_on_pace(robots, first_seed, lap_seed), 6);
     for (const watched_robot& w : robots)
         EXPECT_EQ(lap_and_gate(w.rider), 3);
@@ -216,10 +216,10 @@ TEST_P(eight_robots, RideThreeCleanLapsNearTheSeedLapTimeAndTheirRunsAreLearnt)
 
 INSTANTIATE_TEST_SUITE_P(skills, eight_robots, testing::Values(0, 1, 2));
 
-// Eight abreast three rows deep, the start is a crush: robots knock each other over, wait behind
-// fallen ones and miss a gate being towed back, so the pace is asked of two thirds of them. Two
-// fallen robots can lock together and crawl for minutes, so two may not finish. The crush is the
-// first lap; the sanitizers watch it through the first turns.
+// Eight abreast three rows deep, the start is a crush: robots knock each other over and queue
+// behind fallen ones at the first turns until they are put back on their lines, so the pace is
+// asked of two thirds of them, and two put back late may not finish in the time. The crush is
+// the first lap; the sanitizers watch it through the first turns.
 class twenty_four_robots : public robot_race, public testing::WithParamInterface<int> {};
 
 TEST_P(twenty_four_robots, FinishTheFirstLapInOrderMostOnPace)

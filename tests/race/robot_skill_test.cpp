@@ -60,8 +60,8 @@ TEST_F(lone_robot, FromTheThirdAndTheBackRowReachesTheFirstGateWithinTwoSecondsO
     for (int skill = 0; skill < line_skill_count; skill++)
         for (const start_case& c : cases)
             for (int seed : {11, 4000}) {
-                SCOPED_TRACE(testing::Message() << "skill " << skill << " slot " << c.slot
-                                                << " seed " << seed);
+                SCOPED_TRACE(testing::Message()
+                    << "skill " << skill << " slot " << c.slot << " seed " << seed);
                 double front = first_gate_seconds(c.first_row_slot, skill, seed);
                 double back = first_gate_seconds(c.slot, skill, seed);
                 ASSERT_GT(front, 0);
