@@ -55,7 +55,8 @@ TEST_F(lone_robot, FromTheThirdAndTheBackRowReachesTheFirstGateWithinTwoSecondsO
     struct start_case {
         int slot, first_row_slot;
     };
-    // Gate 19 of the page is the third row, 40 ft back; gate 37 the fifth, 30 ft back.
+    // Gate 19 of the page is in the third row, the sample track's last, 40 ft back; gate 37, past
+    // the track's 24 places, stands 10 ft behind gate 13, 30 ft back.
     const start_case cases[] = {{18, 2}, {36, 4}};
     for (int skill = 0; skill < line_skill_count; skill++)
         for (const start_case& c : cases)
