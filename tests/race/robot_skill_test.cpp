@@ -71,6 +71,36 @@ TEST_F(lone_robot, FromTheThirdAndTheBackRowReachesTheFirstGateWithinTwoSecondsO
             }
 }
 
+// New Race's default lineup with its Human gate empty: five robots in the third row. Over six
+// seeds they leave the gate together: of the thirty, at least twenty-eight pass the first gate
+// within 2 s of the first of their race (one held up in the crowd may lose more), and none
+// misses it.
+TEST_F(lone_robot, TheDefaultLineupFromTheThirdRowReachesTheFirstGateTogether)
+{
+    const int slots[] = {18, 20, 21, 22, 23};
+    int together = 0;
+    for (int seed : {11, 4000, 90001, 7, 123, 555}) {
+        SCOPED_TRACE(seed);
+        lineup_codes.fill(0);
+        for (int s : slots)
+            lineup_codes[size_t(s)] = lineup_robot;
+        race_tick = seed;
+        restart_race(lineup_codes.data(), 0, 0, 0, 1, 0);
+        while (race_tick < race_start_tick + 20 * ticks_per_second)
+            step_world();
+        std::vector<int> at;
+        for (int s : slots) {
+            ASSERT_GE(rider_slots[s]->gates_passed, 1) << s;
+            at.push_back(gate_time(rider_slots[s], 0));
+            EXPECT_GT(at.back(), race_start_tick) << s;
+        }
+        int first = *std::min_element(at.begin(), at.end());
+        for (int t : at)
+            together += (t - first) * tick_length < 2;
+    }
+    EXPECT_GE(together, 28);
+}
+
 // A lone robot of each skill, over three seeds: the middle of its laps 2 to 4 lies within 10 %
 // of that skill's seed lap, and Expert laps faster than Amateur, Amateur faster than Novice.
 // The sanitizer build's robots ride other laps (as the crowded starts of robot_race_test show);
