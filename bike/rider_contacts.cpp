@@ -81,6 +81,111 @@ void note_rider_contact(rider_state* rider)
         rider->first_contact_tick = race_tick;
 }
 
+// A rider's parts as the pair tests take them, in the order front wheel, rear wheel, frame,
+// fork upper, fork lower, swingarm, rider, each shape placed once at its body's pose (shape null
+// when the rider has no such part). As the first rider of a pair it offers all seven shapes; as
+// the second its wheels take part as rings and the other five as shapes.
+struct rider_parts {
+    placed_shape shapes[7];
+};
+
+const int part_bits[7] = {part_front_wheel, part_rear_wheel, part_frame, part_fork_upper,
+    part_fork_lower, part_swingarm, part_rider};
+
+void place_rider_parts(rider_state* rider, rider_parts* out)
+{
+    struct {
+        collision_shape* shape;
+        dBodyID body;
+    } parts[7] = {
+        {rider->front_wheel_shape, rider->front_wheel},
+        {rider->rear_wheel_shape, rider->rear_wheel},
+        {rider->frame_shape, rider->frame},
+        {rider->fork_upper_shape, rider->fork_upper},
+        {rider->fork_lower_shape, rider->fork_lower},
+        {rider->swingarm_shape, rider->swingarm},
+        {rider->rider_shape, rider->rider},
+    };
+    for (int k = 0; k < 7; k++) {
+        placed_shape& placed = out->shapes[k];
+        if (!parts[k].shape) {
+            placed.shape = nullptr;
+            continue;
+        }
+        body_pose pose = get_body_pose(parts[k].body);
+        placed = place_for_contacts(parts[k].shape, parts[k].body, pose.position, pose.rotation);
+    }
+}
+
+// contact_rider_pair_parts for a rider whose parts are placed, against a placed shape.
+int placed_pair_parts(rider_state* rider, const rider_parts& parts, const placed_shape& other,
+    int mode, int front_test_only)
+{
+    int front_mode = front_test_only ? contact_test_only : mode;
+    int mask = 0;
+    if (rider->front_contact.body &&
+        collide_placed_shape_wheel(other, &rider->front_contact, front_mode))
+        mask |= part_front_wheel;
+    if (rider->rear_contact.body && collide_placed_shape_wheel(other, &rider->rear_contact, mode))
+        mask |= part_rear_wheel;
+    const int modes[7] = {0, 0, mode, front_mode, front_mode, mode, mode};
+    for (int k = 2; k < 7; k++)
+        if (parts.shapes[k].shape && collide_placed_shapes(parts.shapes[k], other, modes[k]))
+            mask |= part_bits[k];
+    return mask;
+}
+
+// Which parts of each rider of a pair touched the other.
+struct pair_masks {
+    int a, b;
+};
+
+// Every part of a against b's parts, in collide_riders' order. Online, b's front only tests
+// against a's rear parts and body.
+pair_masks touch_placed_riders(
+    const rider_parts& parts_a, rider_state* b, const rider_parts& parts_b, int online, int mode)
+{
+    const int front_test_only[7] = {0, online, online, 0, 0, online, online};
+    pair_masks masks = {0, 0};
+    for (int k = 0; k < 7; k++) {
+        if (!parts_a.shapes[k].shape)
+            continue;
+        int r = placed_pair_parts(b, parts_b, parts_a.shapes[k], mode, front_test_only[k]);
+        masks.b |= r;
+        if (r)
+            masks.a |= part_bits[k];
+    }
+    return masks;
+}
+
+// A rider that already touched another rider in this tick is pushed by forces, not joints.
+int pair_mode(const rider_state* a, const rider_state* b)
+{
+    return (race_tick == a->last_contact_tick || race_tick == b->last_contact_tick)
+        ? contact_force_mode
+        : contact_joint_mode;
+}
+
+// The ramming marks and contact ticks of a pair that touched; b's mask.
+int mark_touching_pair(rider_state* a, rider_state* b, pair_masks masks)
+{
+    if (!masks.b)
+        return 0;
+    if (masks.a & masks.b & part_bike_front) {
+        rider_state* both[2] = {a, b};
+        for (rider_state* r : both)
+            if (frame_speed(r) >= ramming_speed && r->contact_counter < head_on_counter)
+                r->contact_counter = head_on_counter;
+    } else if (masks.a & part_bike_front) {
+        mark_ramming(a, b);
+    } else if (masks.b & part_bike_front) {
+        mark_ramming(b, a);
+    }
+    note_rider_contact(a);
+    note_rider_contact(b);
+    return masks.b;
+}
+
 // A sphere about a rider holding every bounding sphere that the pair tests' own reach tests
 // use: each part shape about its body, each wheel's torus about the wheel body. Radii are taken
 // as magnitudes, so the sphere covers whatever reach the tests compute from them.
@@ -220,9 +325,10 @@ bool parts_may_touch(const rider_reach* a, const rider_reach* b)
     return false;
 }
 
-// The pair pass's records, kept from tick to tick: each rider's reach and, per rider of the
-// list, the later riders that it may touch.
+// The pair pass's records, kept from tick to tick: each rider's reach and placed parts and, per
+// rider of the list, the later riders that it may touch.
 std::vector<rider_reach> pair_reach;
+std::vector<rider_parts> pair_parts;
 std::vector<std::vector<int>> near_riders;
 
 } // namespace
@@ -340,50 +446,11 @@ int check_object_bail(rider_state* rider, collision_shape* object, dBodyID objec
 
 int collide_riders(rider_state* a, rider_state* b, int online)
 {
-    // A rider that already touched another rider in this tick is pushed by forces, not joints.
-    int mode = (race_tick == a->last_contact_tick || race_tick == b->last_contact_tick)
-        ? contact_force_mode
-        : contact_joint_mode;
-    struct {
-        collision_shape* shape;
-        dBodyID body;
-        int front_test_only;
-        int bit;
-    } parts[] = {
-        {a->front_wheel_shape, a->front_wheel, 0, part_front_wheel},
-        {a->rear_wheel_shape, a->rear_wheel, online, part_rear_wheel},
-        {a->frame_shape, a->frame, online, part_frame},
-        {a->fork_upper_shape, a->fork_upper, 0, part_fork_upper},
-        {a->fork_lower_shape, a->fork_lower, 0, part_fork_lower},
-        {a->swingarm_shape, a->swingarm, online, part_swingarm},
-        {a->rider_shape, a->rider, online, part_rider},
-    };
-    int a_mask = 0, b_mask = 0;
-    for (auto& part : parts) {
-        if (!part.shape)
-            continue;
-        body_pose pose = get_body_pose(part.body);
-        int r = contact_rider_pair_parts(
-            b, part.shape, part.body, pose.position, pose.rotation, mode, part.front_test_only);
-        b_mask |= r;
-        if (r)
-            a_mask |= part.bit;
-    }
-    if (!b_mask)
-        return 0;
-    if (a_mask & b_mask & part_bike_front) {
-        rider_state* both[2] = {a, b};
-        for (rider_state* r : both)
-            if (frame_speed(r) >= ramming_speed && r->contact_counter < head_on_counter)
-                r->contact_counter = head_on_counter;
-    } else if (a_mask & part_bike_front) {
-        mark_ramming(a, b);
-    } else if (b_mask & part_bike_front) {
-        mark_ramming(b, a);
-    }
-    note_rider_contact(a);
-    note_rider_contact(b);
-    return b_mask;
+    int mode = pair_mode(a, b);
+    rider_parts parts_a, parts_b;
+    place_rider_parts(a, &parts_a);
+    place_rider_parts(b, &parts_b);
+    return mark_touching_pair(a, b, touch_placed_riders(parts_a, b, parts_b, online, mode));
 }
 
 void collide_rider_pairs(rider_state* const* riders, int count)
@@ -396,10 +463,13 @@ void collide_rider_pairs(rider_state* const* riders, int count)
     // forces.
     if (pair_reach.size() < (size_t)count) {
         pair_reach.resize((size_t)count);
+        pair_parts.resize((size_t)count);
         near_riders.resize((size_t)count);
     }
-    for (int i = 0; i < count; i++)
+    for (int i = 0; i < count; i++) {
         get_rider_reach(riders[i], &pair_reach[(size_t)i]);
+        place_rider_parts(riders[i], &pair_parts[(size_t)i]);
+    }
     for (int i = 0; i < count - 1; i++) {
         std::vector<int>& near = near_riders[(size_t)i];
         near.clear();
@@ -408,8 +478,12 @@ void collide_rider_pairs(rider_state* const* riders, int count)
                 near.push_back(j);
     }
     for (int i = 0; i < count - 1; i++)
-        for (int j : near_riders[(size_t)i])
-            collide_riders(riders[i], riders[j], 0);
+        for (int j : near_riders[(size_t)i]) {
+            rider_state *a = riders[i], *b = riders[j];
+            int mode = pair_mode(a, b);
+            mark_touching_pair(a, b,
+                touch_placed_riders(pair_parts[(size_t)i], b, pair_parts[(size_t)j], 0, mode));
+        }
 }
 
 void tether_body_points(
