@@ -14,6 +14,7 @@
 #include "bike/rider_state.h"
 #include "bike/shape_contact.h"
 #include "bike/terrain_contact.h"
+#include "platform/worker_pool.h"
 #include "terrain/collision_shape.h"
 #include "terrain/terrain_data.h"
 #include "terrain/world_clock.h"
@@ -117,21 +118,30 @@ void place_rider_parts(rider_state* rider, rider_parts* out)
     }
 }
 
-// contact_rider_pair_parts for a rider whose parts are placed, against a placed shape.
+// contact_rider_pair_parts for a rider whose parts are placed, against a placed shape. With
+// touch_only it only finds the mask, changing nothing, so that any thread may ask.
 int placed_pair_parts(rider_state* rider, const rider_parts& parts, const placed_shape& other,
-    int mode, int front_test_only)
+    int mode, int front_test_only, bool touch_only)
 {
     int front_mode = front_test_only ? contact_test_only : mode;
+    const int modes[7] = {front_mode, mode, mode, front_mode, front_mode, mode, mode};
+    wheel_contact* wheels[2] = {&rider->front_contact, &rider->rear_contact};
     int mask = 0;
-    if (rider->front_contact.body &&
-        collide_placed_shape_wheel(other, &rider->front_contact, front_mode))
-        mask |= part_front_wheel;
-    if (rider->rear_contact.body && collide_placed_shape_wheel(other, &rider->rear_contact, mode))
-        mask |= part_rear_wheel;
-    const int modes[7] = {0, 0, mode, front_mode, front_mode, mode, mode};
-    for (int k = 2; k < 7; k++)
-        if (parts.shapes[k].shape && collide_placed_shapes(parts.shapes[k], other, modes[k]))
+    for (int k = 0; k < 2; k++) {
+        if (!wheels[k]->body)
+            continue;
+        if (touch_only ? placed_shape_touches_wheel(other, wheels[k])
+                       : collide_placed_shape_wheel(other, wheels[k], modes[k]))
             mask |= part_bits[k];
+    }
+    for (int k = 2; k < 7; k++) {
+        const placed_shape& part = parts.shapes[k];
+        if (!part.shape)
+            continue;
+        if (touch_only ? placed_shapes_touch(part, other)
+                       : collide_placed_shapes(part, other, modes[k]))
+            mask |= part_bits[k];
+    }
     return mask;
 }
 
@@ -142,15 +152,16 @@ struct pair_masks {
 
 // Every part of a against b's parts, in collide_riders' order. Online, b's front only tests
 // against a's rear parts and body.
-pair_masks touch_placed_riders(
-    const rider_parts& parts_a, rider_state* b, const rider_parts& parts_b, int online, int mode)
+pair_masks touch_placed_riders(const rider_parts& parts_a, rider_state* b,
+    const rider_parts& parts_b, int online, int mode, bool touch_only = false)
 {
     const int front_test_only[7] = {0, online, online, 0, 0, online, online};
     pair_masks masks = {0, 0};
     for (int k = 0; k < 7; k++) {
         if (!parts_a.shapes[k].shape)
             continue;
-        int r = placed_pair_parts(b, parts_b, parts_a.shapes[k], mode, front_test_only[k]);
+        int r =
+            placed_pair_parts(b, parts_b, parts_a.shapes[k], mode, front_test_only[k], touch_only);
         masks.b |= r;
         if (r)
             masks.a |= part_bits[k];
@@ -325,11 +336,101 @@ bool parts_may_touch(const rider_reach* a, const rider_reach* b)
     return false;
 }
 
-// The pair pass's records, kept from tick to tick: each rider's reach and placed parts and, per
-// rider of the list, the later riders that it may touch.
+// A later rider of the list that a rider may touch; on the pool, what touched and the mode.
+struct pair_candidate {
+    int j;
+    pair_masks masks;
+    int mode;
+};
+
+// The pair pass's records, kept from tick to tick: each rider's reach and placed parts, per
+// rider of the list the later riders that it may touch and, on the pool, the changes that its
+// touching pairs make.
 std::vector<rider_reach> pair_reach;
 std::vector<rider_parts> pair_parts;
-std::vector<std::vector<int>> near_riders;
+std::vector<std::vector<pair_candidate>> near_riders;
+std::vector<deferred_changes> pair_changes;
+
+// Below this many riders the pool's hand-offs cost more than finding the pairs shares, and
+// below this many touching pairs more than their contacts share.
+const int min_pool_riders = 64;
+const int min_pool_pairs = 32;
+
+rider_state* list_rider(void* context, int i) { return static_cast<rider_state**>(context)[i]; }
+
+void prepare_pair_rider(int i, void* context)
+{
+    get_rider_reach(list_rider(context, i), &pair_reach[(size_t)i]);
+    place_rider_parts(list_rider(context, i), &pair_parts[(size_t)i]);
+}
+
+// The later riders of the list that rider i may touch; count is the list's length.
+void find_pair_candidates(int i, int count)
+{
+    std::vector<pair_candidate>& near = near_riders[(size_t)i];
+    near.clear();
+    for (int j = i + 1; j < count; j++)
+        if (parts_may_touch(&pair_reach[(size_t)i], &pair_reach[(size_t)j]))
+            near.push_back({j, {0, 0}, 0});
+}
+
+struct pair_list {
+    rider_state* const* riders;
+    int count;
+};
+
+void find_pair_touches(int i, void* context)
+{
+    const pair_list* list = static_cast<const pair_list*>(context);
+    find_pair_candidates(i, list->count);
+    for (pair_candidate& c : near_riders[(size_t)i])
+        c.masks = touch_placed_riders(
+            pair_parts[(size_t)i], list->riders[c.j], pair_parts[(size_t)c.j], 0, 0, true);
+}
+
+// Rider i's touching pairs make their contacts, in order.
+void make_pair_contacts(int i, void* context)
+{
+    const pair_list* list = static_cast<const pair_list*>(context);
+    for (const pair_candidate& c : near_riders[(size_t)i])
+        if (c.masks.b)
+            touch_placed_riders(
+                pair_parts[(size_t)i], list->riders[c.j], pair_parts[(size_t)c.j], 0, c.mode);
+}
+
+void make_pair_contacts_deferred(int i, void* context)
+{
+    defer_changes_into(&pair_changes[(size_t)i]);
+    make_pair_contacts(i, context);
+    defer_changes_into(nullptr);
+}
+
+// The pairs on the worker pool, as on one thread: the riders are made ready and their touches
+// found on every thread, the touching pairs' modes and marks taken here in list order, their
+// contacts found on every thread into each first rider's list, and the lists made here in list
+// order.
+void collide_pairs_on_pool(rider_state* const* riders, int count)
+{
+    pair_list list = {riders, count};
+    run_in_parallel(count, prepare_pair_rider, const_cast<rider_state**>(riders));
+    run_in_parallel(count - 1, find_pair_touches, &list);
+    int touching = 0;
+    for (int i = 0; i < count - 1; i++)
+        for (pair_candidate& c : near_riders[(size_t)i])
+            if (c.masks.b) {
+                c.mode = pair_mode(riders[i], riders[c.j]);
+                mark_touching_pair(riders[i], riders[c.j], c.masks);
+                touching++;
+            }
+    if (touching < min_pool_pairs) {
+        for (int i = 0; i < count - 1; i++)
+            make_pair_contacts(i, &list);
+        return;
+    }
+    run_in_parallel(count - 1, make_pair_contacts_deferred, &list);
+    for (int i = 0; i < count - 1; i++)
+        make_deferred_changes(&pair_changes[(size_t)i]);
+}
 
 } // namespace
 
@@ -457,32 +558,30 @@ void collide_rider_pairs(rider_state* const* riders, int count)
 {
     if (count < 2)
         return;
-    // The pairs change forces, joints and counters but move no body, so the reaches measured
-    // first serve the whole pass. Which pairs may touch is cheap to find beside the pairs'
-    // own tests, which stay in list order: an earlier touch turns a later one's joints into
-    // forces.
+    // The pairs change forces, joints and counters but move no body, so the reaches and shapes
+    // measured and placed first serve the whole pass. Which pairs may touch is cheap to find
+    // beside the pairs' own tests, which stay in list order: an earlier touch turns a later
+    // one's joints into forces.
     if (pair_reach.size() < (size_t)count) {
         pair_reach.resize((size_t)count);
         pair_parts.resize((size_t)count);
         near_riders.resize((size_t)count);
+        pair_changes.resize((size_t)count);
     }
-    for (int i = 0; i < count; i++) {
-        get_rider_reach(riders[i], &pair_reach[(size_t)i]);
-        place_rider_parts(riders[i], &pair_parts[(size_t)i]);
+    if (pool_threads() > 1 && count >= min_pool_riders) {
+        collide_pairs_on_pool(riders, count);
+        return;
     }
-    for (int i = 0; i < count - 1; i++) {
-        std::vector<int>& near = near_riders[(size_t)i];
-        near.clear();
-        for (int j = i + 1; j < count; j++)
-            if (parts_may_touch(&pair_reach[(size_t)i], &pair_reach[(size_t)j]))
-                near.push_back(j);
-    }
+    for (int i = 0; i < count; i++)
+        prepare_pair_rider(i, const_cast<rider_state**>(riders));
     for (int i = 0; i < count - 1; i++)
-        for (int j : near_riders[(size_t)i]) {
-            rider_state *a = riders[i], *b = riders[j];
+        find_pair_candidates(i, count);
+    for (int i = 0; i < count - 1; i++)
+        for (const pair_candidate& c : near_riders[(size_t)i]) {
+            rider_state *a = riders[i], *b = riders[c.j];
             int mode = pair_mode(a, b);
             mark_touching_pair(a, b,
-                touch_placed_riders(pair_parts[(size_t)i], b, pair_parts[(size_t)j], 0, mode));
+                touch_placed_riders(pair_parts[(size_t)i], b, pair_parts[(size_t)c.j], 0, mode));
         }
 }
 

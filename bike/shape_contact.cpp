@@ -62,6 +62,22 @@ void copy_contact_fields(const wheel_contact* from, wheel_contact* to)
     to->depth = from->depth;
 }
 
+// The distance between the centres, e from a to b, when the spheres overlap; 0 when they do not,
+// or share their centre (no direction to push along). Touching spheres do not overlap; NaN
+// neither.
+float overlap_distance(const shape_sphere* a, const shape_sphere* b, float e[3])
+{
+    e[0] = b->x - a->x;
+    e[1] = b->y - a->y;
+    e[2] = b->z - a->z;
+    float rs = a->radius + b->radius;
+    float ee = dot3(e, e);
+    if (!(ee < rs * rs))
+        return 0.0f;
+    float d = sqrtf(ee);
+    return d > 0.0f ? d : 0.0f;
+}
+
 // Whether two shapes' bounding spheres about their positions overlap; apart, no sphere pair is
 // tested and nothing is placed.
 bool bounds_overlap(const collision_shape* shape_a, const float position_a[3],
@@ -90,8 +106,9 @@ const int listed_spheres = 64;
 
 // Every sphere pair of two placed shapes, a's spheres outside, in order. A sphere of one shape
 // beyond the other's reach meets none of its spheres, and a pair that does not overlap changes
-// nothing, so leaving those out gives the same contacts in the same order.
-int collide_sphere_sets(const placed_shape& a, const placed_shape& b, int mode)
+// nothing, so leaving those out gives the same contacts in the same order. touch_only only
+// finds whether any pair overlaps.
+int collide_sphere_sets(const placed_shape& a, const placed_shape& b, int mode, bool touch_only)
 {
     int near_b[listed_spheres];
     int near_count = 0;
@@ -111,7 +128,13 @@ int collide_sphere_sets(const placed_shape& a, const placed_shape& b, int mode)
         int count = listed ? near_count : b.shape->count;
         for (int k = 0; k < count; k++) {
             const shape_sphere* sphere_b = &b.shape->spheres[listed ? near_b[k] : k];
-            result |= collide_spheres(sphere_a, a.body, sphere_b, b.body, mode, nullptr);
+            if (!touch_only) {
+                result |= collide_spheres(sphere_a, a.body, sphere_b, b.body, mode, nullptr);
+                continue;
+            }
+            float e[3];
+            if (overlap_distance(sphere_a, sphere_b, e) > 0.0f)
+                return 1;
         }
     }
     return result;
@@ -126,12 +149,14 @@ bool wheel_in_reach(
     return dot3(e, e) < reach * reach;
 }
 
-// Each sphere of a placed shape against the wheel's ring sphere nearest it; a wheel off the
-// ground this tick takes the deepest contact. A sphere further from the ring's circle than the
-// tube and its own radius, by its distance from the wheel's centre or from the wheel's plane,
-// cannot overlap the ring sphere and is left out. The margin also covers the ring point's
-// rounding to single precision, which grows with the distance from the origin.
-int collide_with_ring(const placed_shape& placed, wheel_contact* wheel, int mode)
+// Each sphere of a placed shape against the wheel's ring sphere nearest it, keeping the deepest
+// contact in kept; with kept null it only finds whether any sphere overlaps, changing nothing. A
+// sphere further from the ring's circle than the tube and its own radius, by its distance from
+// the wheel's centre or from the wheel's plane, cannot overlap the ring sphere and is left out.
+// The margin also covers the ring point's rounding to single precision, which grows with the
+// distance from the origin.
+int ring_contacts(
+    const placed_shape& placed, const wheel_contact* wheel, int mode, wheel_contact* kept)
 {
     const collision_shape* shape = placed.shape;
     const dReal* p = dBodyGetPosition(wheel->body);
@@ -147,8 +172,6 @@ int collide_with_ring(const placed_shape& placed, wheel_contact* wheel, int mode
 
     shape_sphere ring_sphere = {0, 0, 0, wheel->tube_radius, ring_sphere_friction,
         ring_sphere_stiffness, ring_sphere_damping};
-    wheel_contact kept;
-    kept.depth = 0.0f;
     int result = 0;
     for (int k = 0; k < shape->count; k++) {
         const shape_sphere& sphere = shape->spheres[k];
@@ -167,14 +190,29 @@ int collide_with_ring(const placed_shape& placed, wheel_contact* wheel, int mode
         ring_sphere.x = on_ring[0];
         ring_sphere.y = on_ring[1];
         ring_sphere.z = on_ring[2];
+        if (!kept) {
+            float e[3];
+            if (overlap_distance(&ring_sphere, &sphere, e) > 0.0f)
+                return 1;
+            continue;
+        }
         wheel_contact record;
         record.depth = 0.0f;
         if (!collide_spheres(&ring_sphere, wheel->body, &sphere, placed.body, mode, &record))
             continue;
         result = 1;
-        if (record.depth > kept.depth)
-            copy_contact_fields(&record, &kept);
+        if (record.depth > kept->depth)
+            copy_contact_fields(&record, kept);
     }
+    return result;
+}
+
+// A wheel off the ground this tick takes the deepest contact with the shape.
+int collide_with_ring(const placed_shape& placed, wheel_contact* wheel, int mode)
+{
+    wheel_contact kept;
+    kept.depth = 0.0f;
+    int result = ring_contacts(placed, wheel, mode, &kept);
     if (kept.depth > 0.0f)
         offer_wheel_contact(wheel, kept);
     return result;
@@ -185,17 +223,13 @@ int collide_with_ring(const placed_shape& placed, wheel_contact* wheel, int mode
 int collide_spheres(const shape_sphere* a, dBodyID body_a, const shape_sphere* b, dBodyID body_b,
     int mode, wheel_contact* record)
 {
-    float e[3] = {b->x - a->x, b->y - a->y, b->z - a->z};
-    float rs = a->radius + b->radius;
-    float ee = dot3(e, e);
-    if (!(ee < rs * rs))
-        return 0; // touching spheres do not collide; NaN neither
-    float d = sqrtf(ee);
+    float e[3];
+    float d = overlap_distance(a, b, e);
     if (!(d > 0.0f))
-        return 0; // one centre gives no direction to push along
+        return 0;
     if (!body_a && !body_b)
         return 1;
-    float depth = rs - d;
+    float depth = (a->radius + b->radius) - d;
     float ca[3] = {a->x, a->y, a->z};
     float n[3], point[3];
     float inverse = 1.0f / d;
@@ -241,14 +275,20 @@ int collide_shapes(collision_shape* shape_a, dBodyID body_a, const float positio
         return 0;
     placed_shape a = place_for_contacts(shape_a, body_a, position_a, rotation_a);
     placed_shape b = place_for_contacts(shape_b, body_b, position_b, rotation_b);
-    return collide_sphere_sets(a, b, mode);
+    return collide_sphere_sets(a, b, mode, false);
 }
 
 int collide_placed_shapes(const placed_shape& a, const placed_shape& b, int mode)
 {
     if (!bounds_overlap(a.shape, a.position, b.shape, b.position))
         return 0;
-    return collide_sphere_sets(a, b, mode);
+    return collide_sphere_sets(a, b, mode, false);
+}
+
+bool placed_shapes_touch(const placed_shape& a, const placed_shape& b)
+{
+    return bounds_overlap(a.shape, a.position, b.shape, b.position) &&
+        collide_sphere_sets(a, b, contact_test_only, true);
 }
 
 int collide_shape_wheel(collision_shape* shape, dBodyID body, const float position[3],
@@ -264,6 +304,12 @@ int collide_placed_shape_wheel(const placed_shape& shape, wheel_contact* wheel, 
     if (!wheel_in_reach(shape.shape, shape.position, wheel))
         return 0;
     return collide_with_ring(shape, wheel, mode);
+}
+
+bool placed_shape_touches_wheel(const placed_shape& shape, const wheel_contact* wheel)
+{
+    return wheel_in_reach(shape.shape, shape.position, wheel) &&
+        ring_contacts(shape, wheel, contact_test_only, nullptr);
 }
 
 placed_shape place_for_contacts(

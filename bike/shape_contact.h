@@ -49,3 +49,7 @@ placed_shape place_for_contacts(
 // results, nothing placed again.
 int collide_placed_shapes(const placed_shape& a, const placed_shape& b, int mode);
 int collide_placed_shape_wheel(const placed_shape& shape, wheel_contact* wheel, int mode);
+// Whether those two would report a contact, found without computing or changing anything, so
+// that any thread may ask.
+bool placed_shapes_touch(const placed_shape& a, const placed_shape& b);
+bool placed_shape_touches_wheel(const placed_shape& shape, const wheel_contact* wheel);
