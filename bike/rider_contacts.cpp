@@ -83,17 +83,21 @@ void note_rider_contact(rider_state* rider)
 }
 
 // A rider's parts as the pair tests take them, in the order front wheel, rear wheel, frame,
-// fork upper, fork lower, swingarm, rider, each shape placed once at its body's pose (shape null
-// when the rider has no such part). As the first rider of a pair it offers all seven shapes; as
-// the second its wheels take part as rings and the other five as shapes.
+// fork upper, fork lower, swingarm, rider (shape null when the rider has no such part). Each
+// shape is placed once a tick at its body's pose, into a copy of the pass's own: the rider's
+// shapes stay as the terrain and object contacts placed them. As the first rider of a pair it
+// offers all seven shapes; as the second its wheels take part as rings and the other five as
+// shapes.
 struct rider_parts {
     placed_shape shapes[7];
+    collision_shape copies[7];
+    std::vector<shape_sphere> spheres[7];
 };
 
 const int part_bits[7] = {part_front_wheel, part_rear_wheel, part_frame, part_fork_upper,
     part_fork_lower, part_swingarm, part_rider};
 
-void place_rider_parts(rider_state* rider, rider_parts* out)
+void place_rider_parts(const rider_state* rider, rider_parts* out)
 {
     struct {
         collision_shape* shape;
@@ -108,13 +112,17 @@ void place_rider_parts(rider_state* rider, rider_parts* out)
         {rider->rider_shape, rider->rider},
     };
     for (int k = 0; k < 7; k++) {
-        placed_shape& placed = out->shapes[k];
-        if (!parts[k].shape) {
-            placed.shape = nullptr;
+        const collision_shape* shape = parts[k].shape;
+        if (!shape) {
+            out->shapes[k].shape = nullptr;
             continue;
         }
+        out->spheres[k].assign(shape->spheres, shape->spheres + shape->count);
+        out->copies[k] = *shape;
+        out->copies[k].spheres = out->spheres[k].data();
         body_pose pose = get_body_pose(parts[k].body);
-        placed = place_for_contacts(parts[k].shape, parts[k].body, pose.position, pose.rotation);
+        out->shapes[k] =
+            place_for_contacts(&out->copies[k], parts[k].body, pose.position, pose.rotation);
     }
 }
 
@@ -350,25 +358,20 @@ std::vector<rider_reach> pair_reach;
 std::vector<rider_parts> pair_parts;
 std::vector<std::vector<pair_candidate>> near_riders;
 std::vector<deferred_changes> pair_changes;
+std::vector<char> pair_placed;
 
 // Below this many riders the pool's hand-offs cost more than finding the pairs shares, and
 // below this many touching pairs more than their contacts share.
 const int min_pool_riders = 64;
 const int min_pool_pairs = 32;
 
-rider_state* list_rider(void* context, int i) { return static_cast<rider_state**>(context)[i]; }
-
-void prepare_pair_rider(int i, void* context)
-{
-    get_rider_reach(list_rider(context, i), &pair_reach[(size_t)i]);
-    place_rider_parts(list_rider(context, i), &pair_parts[(size_t)i]);
-}
-
 // The later riders of the list that rider i may touch; count is the list's length.
 void find_pair_candidates(int i, int count)
 {
     std::vector<pair_candidate>& near = near_riders[(size_t)i];
     near.clear();
+    if (i >= count - 1)
+        return;
     for (int j = i + 1; j < count; j++)
         if (parts_may_touch(&pair_reach[(size_t)i], &pair_reach[(size_t)j]))
             near.push_back({j, {0, 0}, 0});
@@ -379,10 +382,17 @@ struct pair_list {
     int count;
 };
 
-void find_pair_touches(int i, void* context)
+// Rider i made ready for the pairs: the later riders it may touch, its parts placed.
+void prepare_pair_rider(int i, void* context)
 {
     const pair_list* list = static_cast<const pair_list*>(context);
     find_pair_candidates(i, list->count);
+    place_rider_parts(list->riders[i], &pair_parts[(size_t)i]);
+}
+
+void find_pair_touches(int i, void* context)
+{
+    const pair_list* list = static_cast<const pair_list*>(context);
     for (pair_candidate& c : near_riders[(size_t)i])
         c.masks = touch_placed_riders(
             pair_parts[(size_t)i], list->riders[c.j], pair_parts[(size_t)c.j], 0, 0, true);
@@ -412,7 +422,7 @@ void make_pair_contacts_deferred(int i, void* context)
 void collide_pairs_on_pool(rider_state* const* riders, int count)
 {
     pair_list list = {riders, count};
-    run_in_parallel(count, prepare_pair_rider, const_cast<rider_state**>(riders));
+    run_in_parallel(count, prepare_pair_rider, &list);
     run_in_parallel(count - 1, find_pair_touches, &list);
     int touching = 0;
     for (int i = 0; i < count - 1; i++)
@@ -547,11 +557,18 @@ int check_object_bail(rider_state* rider, collision_shape* object, dBodyID objec
 
 int collide_riders(rider_state* a, rider_state* b, int online)
 {
+    // Riders that cannot touch are not placed; the parts of the two riders of this call are
+    // placed into the game thread's own copies.
+    static rider_reach reaches[2];
+    static rider_parts parts[2];
+    get_rider_reach(a, &reaches[0]);
+    get_rider_reach(b, &reaches[1]);
+    if (!parts_may_touch(&reaches[0], &reaches[1]))
+        return 0;
     int mode = pair_mode(a, b);
-    rider_parts parts_a, parts_b;
-    place_rider_parts(a, &parts_a);
-    place_rider_parts(b, &parts_b);
-    return mark_touching_pair(a, b, touch_placed_riders(parts_a, b, parts_b, online, mode));
+    place_rider_parts(a, &parts[0]);
+    place_rider_parts(b, &parts[1]);
+    return mark_touching_pair(a, b, touch_placed_riders(parts[0], b, parts[1], online, mode));
 }
 
 void collide_rider_pairs(rider_state* const* riders, int count)
@@ -567,15 +584,26 @@ void collide_rider_pairs(rider_state* const* riders, int count)
         pair_parts.resize((size_t)count);
         near_riders.resize((size_t)count);
         pair_changes.resize((size_t)count);
+        pair_placed.resize((size_t)count);
     }
+    for (int i = 0; i < count; i++)
+        get_rider_reach(riders[i], &pair_reach[(size_t)i]);
     if (pool_threads() > 1 && count >= min_pool_riders) {
         collide_pairs_on_pool(riders, count);
         return;
     }
+    // On one thread only the riders of pairs that may touch are placed.
     for (int i = 0; i < count; i++)
-        prepare_pair_rider(i, const_cast<rider_state**>(riders));
-    for (int i = 0; i < count - 1; i++)
+        pair_placed[(size_t)i] = 0;
+    for (int i = 0; i < count - 1; i++) {
         find_pair_candidates(i, count);
+        for (const pair_candidate& c : near_riders[(size_t)i])
+            for (int k : {i, c.j})
+                if (!pair_placed[(size_t)k]) {
+                    place_rider_parts(riders[k], &pair_parts[(size_t)k]);
+                    pair_placed[(size_t)k] = 1;
+                }
+    }
     for (int i = 0; i < count - 1; i++)
         for (const pair_candidate& c : near_riders[(size_t)i]) {
             rider_state *a = riders[i], *b = riders[c.j];
