@@ -82,36 +82,44 @@ void note_rider_contact(rider_state* rider)
         rider->first_contact_tick = race_tick;
 }
 
-// A rider's parts as the pair tests take them, in the order front wheel, rear wheel, frame,
-// fork upper, fork lower, swingarm, rider (shape null when the rider has no such part). Each
+// A rider's seven parts in the order the pair tests take them: front wheel, rear wheel, frame,
+// fork upper, fork lower, swingarm, rider; shape null when the rider has no such part.
+struct rider_part {
+    collision_shape* shape;
+    dBodyID body;
+};
+const int rider_part_count = 7;
+
+void list_rider_parts(const rider_state* rider, rider_part parts[rider_part_count])
+{
+    parts[0] = {rider->front_wheel_shape, rider->front_wheel};
+    parts[1] = {rider->rear_wheel_shape, rider->rear_wheel};
+    parts[2] = {rider->frame_shape, rider->frame};
+    parts[3] = {rider->fork_upper_shape, rider->fork_upper};
+    parts[4] = {rider->fork_lower_shape, rider->fork_lower};
+    parts[5] = {rider->swingarm_shape, rider->swingarm};
+    parts[6] = {rider->rider_shape, rider->rider};
+}
+
+// A rider's parts as the pair tests take them (shape null when the rider has no such part). Each
 // shape is placed once a tick at its body's pose, into a copy of the pass's own: the rider's
 // shapes stay as the terrain and object contacts placed them. As the first rider of a pair it
 // offers all seven shapes; as the second its wheels take part as rings and the other five as
 // shapes.
 struct rider_parts {
-    placed_shape shapes[7];
-    collision_shape copies[7];
-    std::vector<shape_sphere> spheres[7];
+    placed_shape shapes[rider_part_count];
+    collision_shape copies[rider_part_count];
+    std::vector<shape_sphere> spheres[rider_part_count];
 };
 
-const int part_bits[7] = {part_front_wheel, part_rear_wheel, part_frame, part_fork_upper,
-    part_fork_lower, part_swingarm, part_rider};
+const int part_bits[rider_part_count] = {part_front_wheel, part_rear_wheel, part_frame,
+    part_fork_upper, part_fork_lower, part_swingarm, part_rider};
 
 void place_rider_parts(const rider_state* rider, rider_parts* out)
 {
-    struct {
-        collision_shape* shape;
-        dBodyID body;
-    } parts[7] = {
-        {rider->front_wheel_shape, rider->front_wheel},
-        {rider->rear_wheel_shape, rider->rear_wheel},
-        {rider->frame_shape, rider->frame},
-        {rider->fork_upper_shape, rider->fork_upper},
-        {rider->fork_lower_shape, rider->fork_lower},
-        {rider->swingarm_shape, rider->swingarm},
-        {rider->rider_shape, rider->rider},
-    };
-    for (int k = 0; k < 7; k++) {
+    rider_part parts[rider_part_count];
+    list_rider_parts(rider, parts);
+    for (int k = 0; k < rider_part_count; k++) {
         const collision_shape* shape = parts[k].shape;
         if (!shape) {
             out->shapes[k].shape = nullptr;
@@ -132,7 +140,8 @@ int placed_pair_parts(rider_state* rider, const rider_parts& parts, const placed
     int mode, int front_test_only, bool touch_only)
 {
     int front_mode = front_test_only ? contact_test_only : mode;
-    const int modes[7] = {front_mode, mode, mode, front_mode, front_mode, mode, mode};
+    const int modes[rider_part_count] = {
+        front_mode, mode, mode, front_mode, front_mode, mode, mode};
     wheel_contact* wheels[2] = {&rider->front_contact, &rider->rear_contact};
     int mask = 0;
     for (int k = 0; k < 2; k++) {
@@ -142,7 +151,7 @@ int placed_pair_parts(rider_state* rider, const rider_parts& parts, const placed
                        : collide_placed_shape_wheel(other, wheels[k], modes[k]))
             mask |= part_bits[k];
     }
-    for (int k = 2; k < 7; k++) {
+    for (int k = 2; k < rider_part_count; k++) {
         const placed_shape& part = parts.shapes[k];
         if (!part.shape)
             continue;
@@ -163,9 +172,9 @@ struct pair_masks {
 pair_masks touch_placed_riders(const rider_parts& parts_a, rider_state* b,
     const rider_parts& parts_b, int online, int mode, bool touch_only = false)
 {
-    const int front_test_only[7] = {0, online, online, 0, 0, online, online};
+    const int front_test_only[rider_part_count] = {0, online, online, 0, 0, online, online};
     pair_masks masks = {0, 0};
-    for (int k = 0; k < 7; k++) {
+    for (int k = 0; k < rider_part_count; k++) {
         if (!parts_a.shapes[k].shape)
             continue;
         int r =
@@ -242,26 +251,16 @@ rider_bound get_rider_bound(const rider_state* rider)
         if (wheel->body)
             add_to_bound(
                 &bound, wheel->body, fabsf(wheel->tube_radius) + fabsf(wheel->torus_radius));
-    struct {
-        const collision_shape* shape;
-        dBodyID body;
-    } parts[] = {
-        {rider->front_wheel_shape, rider->front_wheel},
-        {rider->rear_wheel_shape, rider->rear_wheel},
-        {rider->frame_shape, rider->frame},
-        {rider->fork_upper_shape, rider->fork_upper},
-        {rider->fork_lower_shape, rider->fork_lower},
-        {rider->swingarm_shape, rider->swingarm},
-        {rider->rider_shape, rider->rider},
-    };
-    for (auto& part : parts)
+    rider_part parts[rider_part_count];
+    list_rider_parts(rider, parts);
+    for (const rider_part& part : parts)
         if (part.shape)
             add_to_bound(&bound, part.body, part.shape->radius);
     return bound;
 }
 
 // True only when no reach test of collide_riders can pass for the two riders: then the pair
-// would place no shape, touch nothing and change nothing. The margin is far above the
+// would touch nothing and change nothing. The margin is far above the
 // single-precision rounding of those tests' squared distances and reaches.
 bool spheres_apart(const double a[3], double radius_a, const double b[3], double radius_b)
 {
@@ -288,7 +287,7 @@ struct part_reach {
 struct rider_reach {
     rider_bound bound;
     int first_count, second_count;
-    part_reach first[7], second[7];
+    part_reach first[rider_part_count], second[rider_part_count];
 };
 
 part_reach reach_of(dBodyID body, float radius)
@@ -301,25 +300,14 @@ void get_rider_reach(const rider_state* rider, rider_reach* out)
 {
     out->bound = get_rider_bound(rider);
     out->first_count = out->second_count = 0;
-    struct {
-        const collision_shape* shape;
-        dBodyID body;
-        bool as_second;
-    } parts[] = {
-        {rider->front_wheel_shape, rider->front_wheel, false},
-        {rider->rear_wheel_shape, rider->rear_wheel, false},
-        {rider->frame_shape, rider->frame, true},
-        {rider->fork_upper_shape, rider->fork_upper, true},
-        {rider->fork_lower_shape, rider->fork_lower, true},
-        {rider->swingarm_shape, rider->swingarm, true},
-        {rider->rider_shape, rider->rider, true},
-    };
-    for (auto& part : parts) {
-        if (!part.shape)
+    rider_part parts[rider_part_count];
+    list_rider_parts(rider, parts);
+    for (int k = 0; k < rider_part_count; k++) {
+        if (!parts[k].shape)
             continue;
-        part_reach reach = reach_of(part.body, part.shape->radius);
+        part_reach reach = reach_of(parts[k].body, parts[k].shape->radius);
         out->first[out->first_count++] = reach;
-        if (part.as_second)
+        if (k >= 2) // as the second rider its wheels take part as rings (below)
             out->second[out->second_count++] = reach;
     }
     const wheel_contact* wheels[] = {&rider->front_contact, &rider->rear_contact};

@@ -325,19 +325,23 @@ std::vector<uint32_t> ride_pile_up(bool every_pair, int* touching_pairs, int row
     return record;
 }
 
+void expect_same_records(const std::vector<uint32_t>& got, const std::vector<uint32_t>& reference)
+{
+    ASSERT_EQ(got.size(), reference.size());
+    size_t first_difference = 0;
+    while (
+        first_difference < reference.size() && got[first_difference] == reference[first_difference])
+        first_difference++;
+    EXPECT_EQ(first_difference, reference.size()) << "records differ at word " << first_difference;
+}
+
 TEST_F(contact_pruning_test, pair_pass_matches_testing_every_pair)
 {
     int touching = 0, unused = 0;
     std::vector<uint32_t> reference = ride_pile_up(true, &touching);
     // The pile-up keeps many riders touching, several in one tick (forces as well as joints).
     EXPECT_GT(touching, 160 * 8);
-    std::vector<uint32_t> pruned = ride_pile_up(false, &unused);
-    ASSERT_EQ(pruned.size(), reference.size());
-    size_t first_difference = 0;
-    while (first_difference < reference.size() &&
-        pruned[first_difference] == reference[first_difference])
-        first_difference++;
-    EXPECT_EQ(first_difference, reference.size()) << "records differ at word " << first_difference;
+    expect_same_records(ride_pile_up(false, &unused), reference);
 }
 
 TEST_F(contact_pruning_test, pair_pass_on_the_pool_matches_testing_every_pair)
@@ -349,12 +353,7 @@ TEST_F(contact_pruning_test, pair_pass_on_the_pool_matches_testing_every_pair)
     ASSERT_EQ(start_worker_pool(4), 4);
     std::vector<uint32_t> pooled = ride_pile_up(false, &unused, 16);
     stop_worker_pool();
-    ASSERT_EQ(pooled.size(), reference.size());
-    size_t first_difference = 0;
-    while (first_difference < reference.size() &&
-        pooled[first_difference] == reference[first_difference])
-        first_difference++;
-    EXPECT_EQ(first_difference, reference.size()) << "records differ at word " << first_difference;
+    expect_same_records(pooled, reference);
 }
 
 uint64_t fold_bytes(uint64_t hash, const void* data, size_t size)
