@@ -139,11 +139,21 @@ TEST_F(field_digest_test, pile_up_rides_as_pinned_on_every_pool)
     }
 }
 
+// By tick 400 a rider of the spread field is tethered back to its bike. The plain build's
+// compiler (GCC 12's vectoriser at -O2) keeps two coordinates of a tether's point in double where
+// the source rounds them to single precision, as the sanitizer build does; so from there on each
+// build has a digest of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t spread_digest_at_400 = 0x30069495b0c5bf15ull;
+#else
+constexpr uint64_t spread_digest_at_400 = 0xb9ff1b07a470e9f5ull;
+#endif
+
 TEST_F(field_digest_test, spread_field_rides_as_pinned_on_every_pool)
 {
     const std::vector<checkpoint> checkpoints = {
         {128, 0xab62f4f8a05239bbull},
-        {400, 0xb9ff1b07a470e9f5ull},
+        {400, spread_digest_at_400},
     };
     for (int threads : {1, 2, 14}) {
         SCOPED_TRACE(threads);
