@@ -87,9 +87,7 @@ TEST_F(demo_screen_gl_test, a_missing_file_or_a_folder_is_refused_on_screen_and_
         SCOPED_TRACE(path);
         program_process game = start_program({"--nosound", path}, env);
         const std::string line = "Can't play demo " + path + ": no such file";
-        bool shown = wait_for_screen(
-            x.display, [&](const screen_picture& p) { return overlay_shows(p, line); },
-            time_limit);
+        bool shown = wait_for_overlay(x.display, {line}, time_limit);
         kill(game.pid, SIGINT);
         program_result result = finish_program(&game, time_limit);
         EXPECT_TRUE(shown);

@@ -166,20 +166,6 @@ struct net_screen_gl_test : testing::Test {
             finish_program(&server, 10);
         }
     }
-    // Screens until one shows all the texts in its overlay, up to seconds; whether one did.
-    bool wait_for_overlay(
-        const std::vector<std::string>& texts, double seconds, screen_picture* shown = nullptr)
-    {
-        return wait_for_screen(
-            x.display,
-            [&](const screen_picture& screen) {
-                for (const std::string& text : texts)
-                    if (!overlay_shows(screen, text))
-                        return false;
-                return true;
-            },
-            seconds, shown);
-    }
     program_result quit()
     {
         kill(game.pid, SIGINT);
@@ -202,7 +188,7 @@ TEST_F(net_screen_gl_test, a_refused_track_shows_its_reason_on_screen)
     game = start_program({"--connect", address, "--nosound"}, env);
     const std::string reason =
         "Client track modified - does not match server's track (tracks/riverside)";
-    bool shown = wait_for_overlay({reason, "Disconnected"}, time_limit);
+    bool shown = wait_for_overlay(x.display, {reason, "Disconnected"}, time_limit);
     program_result result = quit();
     EXPECT_TRUE(shown) << "the reason never showed beside Disconnected";
     EXPECT_EQ(result.status, 0) << result.err;
@@ -216,7 +202,7 @@ TEST_F(net_screen_gl_test, a_server_stopped_mid_race_is_reported_lost_within_15_
     serve();
     game = start_program({"--connect", address, "--nosound"}, env);
     // The race's length is posted once the server's clock has come, and the ping line stands.
-    ASSERT_TRUE(wait_for_overlay({"3 laps", "Ping - "}, time_limit));
+    ASSERT_TRUE(wait_for_overlay(x.display, {"3 laps", "Ping - "}, time_limit));
     // The log stamps lines with the monotonic clock, the one steady_clock reads here, so the
     // game's own reaction is measured, not how long the screen takes to be read on a busy machine.
     double stopped = seconds_since_boot();
@@ -224,7 +210,7 @@ TEST_F(net_screen_gl_test, a_server_stopped_mid_race_is_reported_lost_within_15_
     finish_program(&server, 10);
     server.pid = -1;
     screen_picture lost;
-    bool shown = wait_for_overlay({"Connection to server lost"}, 60, &lost);
+    bool shown = wait_for_overlay(x.display, {"Connection to server lost"}, 60, &lost);
     program_result result = quit();
     ASSERT_TRUE(shown) << "no loss shown";
     EXPECT_FALSE(overlay_shows(lost, "Ping - "));

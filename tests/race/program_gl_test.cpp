@@ -488,8 +488,7 @@ TEST(program_sound_gl_test, no_sound_device_is_one_line_on_screen)
     env.push_back("ZEPL_OPTIONS=[dsnd:no][waveout:no]"); // neither sound driver opens
     program_process game = start_program({}, env);
     const std::string line = "No sound device: playing without sound";
-    bool shown = wait_for_screen(
-        x.display, [&](const screen_picture& p) { return overlay_shows(p, line); }, time_limit);
+    bool shown = wait_for_overlay(x.display, {line}, time_limit);
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
     EXPECT_TRUE(shown);
