@@ -348,10 +348,12 @@ std::vector<std::vector<pair_candidate>> near_riders;
 std::vector<deferred_changes> pair_changes;
 std::vector<char> pair_placed;
 
-// Below this many riders the pool's hand-offs cost more than finding the pairs shares, and
-// below this many touching pairs more than their contacts share.
-const int min_pool_riders = 64;
+// Below this many candidate pairs the pool's hand-offs cost more than finding the touches
+// shares, and below this many touching pairs more than their contacts share. The last tick's
+// candidates choose the way of this one: both give the same results.
+const int min_pool_candidates = 48;
 const int min_pool_pairs = 32;
+int last_candidate_count = 0;
 
 // The later riders of the list that rider i may touch; count is the list's length.
 void find_pair_candidates(int i, int count)
@@ -413,13 +415,16 @@ void collide_pairs_on_pool(rider_state* const* riders, int count)
     run_in_parallel(count, prepare_pair_rider, &list);
     run_in_parallel(count - 1, find_pair_touches, &list);
     int touching = 0;
+    last_candidate_count = 0;
     for (int i = 0; i < count - 1; i++)
-        for (pair_candidate& c : near_riders[(size_t)i])
+        for (pair_candidate& c : near_riders[(size_t)i]) {
+            last_candidate_count++;
             if (c.masks.b) {
                 c.mode = pair_mode(riders[i], riders[c.j]);
                 mark_touching_pair(riders[i], riders[c.j], c.masks);
                 touching++;
             }
+        }
     if (touching < min_pool_pairs) {
         for (int i = 0; i < count - 1; i++)
             make_pair_contacts(i, &list);
@@ -576,15 +581,17 @@ void collide_rider_pairs(rider_state* const* riders, int count)
     }
     for (int i = 0; i < count; i++)
         get_rider_reach(riders[i], &pair_reach[(size_t)i]);
-    if (pool_threads() > 1 && count >= min_pool_riders) {
+    if (pool_threads() > 1 && last_candidate_count >= min_pool_candidates) {
         collide_pairs_on_pool(riders, count);
         return;
     }
     // On one thread only the riders of pairs that may touch are placed.
     for (int i = 0; i < count; i++)
         pair_placed[(size_t)i] = 0;
+    last_candidate_count = 0;
     for (int i = 0; i < count - 1; i++) {
         find_pair_candidates(i, count);
+        last_candidate_count += (int)near_riders[(size_t)i].size();
         for (const pair_candidate& c : near_riders[(size_t)i])
             for (int k : {i, c.j})
                 if (!pair_placed[(size_t)k]) {
