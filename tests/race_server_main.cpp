@@ -56,9 +56,9 @@ int main(int argc, char** argv)
         return 1;
     }
     seed_short_random(&server.hostile_random, uint32_t(hostile_seed));
+    signal(SIGUSR1, ask_to_stop);
     printf("port %d\n", server.port);
     fflush(stdout);
-    signal(SIGUSR1, ask_to_stop);
     std::set<uint32_t> reported;
     double start = seconds_now();
     for (double now = start; seconds <= 0 || now - start < seconds; now = seconds_now()) {
