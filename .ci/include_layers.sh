@@ -37,8 +37,9 @@ count=$( (if [ ${#folders[@]} -gt 0 ]; then
       top = path; sub(/\/.*/, "", top)
       return (top in rank) ? rank[top] : 0
     }
-    # One include line of file: the highest folder it may reach, and the tie header it names.
-    function read_include(file, line,   quoted, name, dir, found, place, n, i, r) {
+    # One include line of file: found_rank, the highest folder it may reach, and found_tie, the
+    # tie file it names ("" for none).
+    function read_include(file, line,   quoted, name, dir, place, n, i, r) {
       quoted = line ~ /include[[:space:]]*"/
       name = line; sub(/^[^"<]*["<]/, "", name); sub(/[">].*/, "", name)
       dir = file; sub(/\/[^\/]*$/, "", dir)
