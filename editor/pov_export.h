@@ -13,6 +13,7 @@ constexpr const char* pov_ground_file = "track_ground.png";
 // Writes track.pov and its ground picture as one save; 0 (with a console line) when they could
 // not be written, leaving any earlier export as it was.
 int export_track_pov();
-// The scene identifier of a model or texture file name: "@models/tree-big.qm" gives _tree_big,
-// "3rock.qm" _3rock.
+// The scene identifier of a model or texture file name: '_' and the name's last part without its
+// extension, every character but a letter or digit as '_'. "@models/tree-big.qm" gives
+// _tree_big, "@roost.png" _roost, "3rock.qm" _3rock.
 std::string pov_identifier(const char* name);
