@@ -21,11 +21,11 @@ enum {
 const int sample_track_levels = 8;
 const float sample_track_spacing = 1.5f;
 
-// The bank around the run-off area: the ground stands at the height field's top (feet) everywhere
-// nearer the terrain's edge than its foot, and rises to it in one step. Distances from the edge
-// are measured as sample_edge_distance does: straight in along the sides, and on quarter circles
-// round the corners, which begin this far in from both edges, so that no corner of the bank can
-// wedge a bike.
+// The bank around the run-off area (feet): everywhere nearer the terrain's edge than its foot the
+// ground stands at its top, the height field's highest, to which it rises in one step. Distances
+// from the edge are measured as sample_edge_distance does: straight in along the sides, and on
+// quarter circles round the corners, which begin this far in from both edges, so that no corner
+// of the bank can wedge a bike.
 constexpr double sample_bank_top = 40.0;
 constexpr double sample_bank_foot = 40.0;
 constexpr double sample_bank_corner = 100.0;

@@ -17,7 +17,6 @@
 #include "terrain/particles.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
-#include "terrain/track_objects.h"
 #include "tools/sample_track_ground.h"
 
 namespace {
