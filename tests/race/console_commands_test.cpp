@@ -480,6 +480,8 @@ TEST_F(console_test, a_written_setup_reads_back_onto_the_local_rider)
 
 TEST_F(console_test, a_setup_that_cannot_be_written_says_so_and_touches_nothing)
 {
+    // A data folder of its own: the generated one must not get the file in the way below.
+    folders = use_test_folders();
     write_test_file(folders.user + "config", "volume=3\n");
     EXPECT_EQ(run_console_command("/writesetup ../config"), 1);
     EXPECT_EQ(posted(), lines{"Error writing setup"});
