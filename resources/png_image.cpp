@@ -2,6 +2,7 @@
 // that sets one keeps only plain pointers, in a record of its caller's, and the caller cleans up.
 #include "resources/png_image.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -341,8 +342,9 @@ static void encode_png_rows(whole_file* file, png_bytep* rows, int width, int he
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (w.png)
         w.info = png_create_info_struct(w.png);
+    // errno still holds the failed write's reason after libpng's jump back.
     if (!w.info || !encode_png(&w, width, height, bit_depth, colour_type, transforms))
-        file->ok = 0;
+        fail_whole_file(file, errno);
     if (w.png)
         png_destroy_write_struct(&w.png, &w.info);
 }
