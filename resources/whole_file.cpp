@@ -442,7 +442,10 @@ std::string describe_failure(const whole_file& file)
 {
     if (file.failure.empty())
         return std::string();
-    std::string text = base_of(file.name) + ": " + file.failure;
+    std::string name = base_of(file.name);
+    if (name[0] == '@')
+        name.erase(0, 1);
+    std::string text = name + ": " + file.failure;
     return file.failure_folder.empty() ? text : text + " (in " + file.failure_folder + ")";
 }
 
