@@ -344,21 +344,25 @@ int begin_whole_file(whole_file* file, const char* name)
         save_problem problem;
         int opened = open_temporary(file, name, i, &problem);
         if (opened == 1) {
-            file->refusal = i > 0 ? first.reason : "";
-            file->refusal_folder = i > 0 ? first.folder : "";
+            if (i > 0) {
+                file->refusal = first.reason;
+                file->refusal_folder = first.folder;
+                log_printf("Can't write '%.600s' in %.600s (%.200s); writing it in %.600s\n",
+                    name, first.folder.c_str(), first.reason.c_str(),
+                    folder_of(file->target).c_str());
+            }
             break;
         }
+        if (i == 0)
+            first = opened < 0 ? save_problem{"not a file name inside the game's folders", ""}
+                               : problem;
         if (opened < 0) {
-            if (i == 0)
-                first = {"not a file name inside the game's folders", ""};
             note_problem(file, first);
-            log_printf("Can't open '%.900s' for writing: %.200s\n", name, first.reason.c_str());
+            log_printf("Can't open '%.900s' for writing: %.200s%s%.600s%s\n", name,
+                first.reason.c_str(), first.folder.empty() ? "" : " (in ", first.folder.c_str(),
+                first.folder.empty() ? "" : ")");
             return 0;
         }
-        if (i == 0)
-            first = problem;
-        log_printf("Can't write in %.600s: %.300s\n", problem.folder.c_str(),
-            problem.reason.c_str());
     }
     file->ok = 1;
     return 1;
@@ -428,6 +432,14 @@ int commit_edited_files(whole_file* files, int count, int* failed)
     int placed = place_files(files, count, unchanged, 1, failed);
     remove_temporaries(files, count);
     return placed;
+}
+
+std::string failure_reason(const std::string& path, int error, std::string* folder)
+{
+    save_problem problem = problem_at(path, error);
+    if (folder)
+        *folder = problem.folder;
+    return problem.reason;
 }
 
 const whole_file* stopping_file(const whole_file* files, int count)

@@ -51,6 +51,10 @@ int commit_whole_file(whole_file* file);
 // of the file that stopped the save.
 int commit_edited_files(whole_file* files, int count, int* failed);
 
+// Why a write, open or rename on path failed (error is its errno), as the player reads it: the
+// file or folder in the way by name ("terrain.png.new is in the way"), else the system's reason;
+// *folder (when given) is where it happened, ending in '/'.
+std::string failure_reason(const std::string& path, int error, std::string* folder);
 // The file of a failed save that stopped it: the first with a failure; null when none has one.
 const whole_file* stopping_file(const whole_file* files, int count);
 // For the player: "terrain.png: terrain.png.new is in the way (in /home/.../riverside/)";
