@@ -3,6 +3,7 @@
 
 #include "presentation/hud_texts.h"
 #include "presentation/menu_projection.h"
+#include "presentation/projection.h"
 #include "presentation/text_drawing.h"
 #include "terrain/world_clock.h"
 
@@ -14,6 +15,7 @@ namespace {
 constexpr int overlay_rows = 50;
 constexpr float board_width = 19;
 constexpr float statistics_column = 19.5f; // beside the board
+constexpr float console_margin = 0.5f;
 
 struct column_title {
     const char* text;
@@ -91,7 +93,8 @@ void draw_results_and_stats(int slot)
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_LIGHTING);
     begin_row_projection(overlay_rows);
-    if (const race_order_entry* list = results_board_list())
+    const race_order_entry* list = results_board_list();
+    if (list)
         draw_results_board(list, slot);
     char lines[max_statistics_lines][hud_line_size];
     int n = make_statistics_lines(lines);
@@ -99,9 +102,12 @@ void draw_results_and_stats(int slot)
         draw_text_grey_shadow(lines[i]);
         glTranslatef(0, -1, 0);
     }
+    // Console lines wrap half a row short of the window's right edge.
+    float across = overlay_rows * view_half_width / view_half_height;
+    float width = across - (list ? statistics_column : 0) - console_margin;
     for (int k = 0, count = visible_console_count(); k < count; k++) {
-        draw_text_grey_shadow(visible_console_line(k));
-        glTranslatef(0, -1, 0);
+        int rows = draw_wrapped_text_shadow(0.75f, 0.75f, 0.75f, 1, width, visible_console_line(k));
+        glTranslatef(0, float(-rows), 0);
     }
     end_menu_projection();
     glLoadIdentity();

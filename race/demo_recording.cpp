@@ -31,8 +31,8 @@ namespace {
 
 constexpr int max_demo_backups = 100;
 constexpr int max_other_kept_names = 99; // "race1-1.zrdemo" to "race1-99.zrdemo"
-constexpr int state_interval = 4;  // ticks between the states kept of each rider
-constexpr int block_interval = 16; // ticks between blocks
+constexpr int state_interval = 4;        // ticks between the states kept of each rider
+constexpr int block_interval = 16;       // ticks between blocks
 const char* const default_demo = "@demos/default.zrdemo";
 const char* const last_lap_demo = "lastlap.zrdemo";
 const char* const demos_folder = "@demos/";
@@ -149,8 +149,8 @@ stream* open_recording(const std::string& name, int rotate, std::string* why)
         if (older >= 0) {
             log_printf(
                 "Can't record in %.450s: %.450s\n", folder_of(path).c_str(), refusal.c_str());
-            *why = "the older " + name.substr(name.rfind('/') + 1) + " in " +
-                folder_label(older) + " would play first";
+            *why = "the older " + name.substr(name.rfind('/') + 1) + " in " + folder_label(older) +
+                " would play first";
             return nullptr;
         }
         if (rotate && !rotate_backups(i)) {
@@ -197,8 +197,8 @@ void keep_recording_as(const std::string& kept)
     else if (move_in_folder(default_demo, name, demo.recording_folder))
         return;
     else
-        reason = failure_reason(search_folder_path(name.c_str(), demo.recording_folder), errno,
-            nullptr);
+        reason =
+            failure_reason(search_folder_path(name.c_str(), demo.recording_folder), errno, nullptr);
     // What became of the race first: a long folder may be cut off the end of the line.
     std::string other = free_kept_name(kept);
     std::string line;

@@ -271,8 +271,7 @@ int move_temporary(whole_file* file, int i)
         fclose(in);
     close_temporary(&moved);
     if (!moved.ok) {
-        log_printf(
-            "Can't write '%.900s': %.200s\n", moved.target.c_str(), moved.failure.c_str());
+        log_printf("Can't write '%.900s': %.200s\n", moved.target.c_str(), moved.failure.c_str());
         remove(moved.temporary.c_str());
         note_problem(file, {moved.failure, moved.failure_folder});
         return 0;
@@ -347,9 +346,8 @@ int begin_whole_file(whole_file* file, const char* name)
             if (i > 0) {
                 file->refusal = first.reason;
                 file->refusal_folder = first.folder;
-                log_printf("Can't write '%.600s' in %.600s (%.200s); writing it in %.600s\n",
-                    name, first.folder.c_str(), first.reason.c_str(),
-                    folder_of(file->target).c_str());
+                log_printf("Can't write '%.600s' in %.600s (%.200s); writing it in %.600s\n", name,
+                    first.folder.c_str(), first.reason.c_str(), folder_of(file->target).c_str());
             }
             break;
         }

@@ -267,7 +267,7 @@ TEST_F(config_test, gates_history_video_mode_and_track)
     EXPECT_EQ(gate_choices[0].current, 3);
     EXPECT_EQ(gate_choices[39].current, 1);
     EXPECT_EQ(gate_choices[5].current, 0);
-    EXPECT_EQ(gate_choices[19].current, 1); // the default Human stays
+    EXPECT_EQ(gate_choices[19].current, 1);          // the default Human stays
     EXPECT_EQ(strlen(server_name_history[0]), 127u); // the Server field's whole capacity
     EXPECT_STREQ(server_name_history[1], "");
     EXPECT_EQ(video_mode_choice.current, video_mode_windowed);

@@ -171,8 +171,8 @@ TEST(config_run_gl_test, a_per_user_folder_that_takes_no_file_is_told_at_start_a
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(out.find("Per-user folder not writable: File too large (" + user + ")"),
-        std::string::npos)
+    EXPECT_NE(
+        out.find("Per-user folder not writable: File too large (" + user + ")"), std::string::npos)
         << out;
     EXPECT_NE(result.err.find("Settings not saved: config: File too large (in " + user + ")\n"),
         std::string::npos)

@@ -350,7 +350,8 @@ TEST_F(console_test, namedemo_names_the_recording_only_while_one_runs)
 // reuses is refused at once, so a race is never named with a name that cannot keep it.
 TEST_F(console_test, a_demo_name_that_cannot_be_kept_is_refused_at_once)
 {
-    const char* refused = "Demo name may not contain '/', '\\' or control characters, or start with '.'";
+    const char* refused =
+        "Demo name may not contain '/', '\\' or control characters, or start with '.'";
     struct Case {
         std::string word;
         std::string message; // empty: taken

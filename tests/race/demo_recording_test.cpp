@@ -201,8 +201,8 @@ TEST_F(demo_recording_test, a_demo_that_cannot_move_is_logged_and_never_overwrit
     EXPECT_EQ(read_test_file(demos + "default.zrdemo"), "old");
     EXPECT_EQ(read_test_file(demos + "default00.zrdemo"), "older");
 
-    EXPECT_EQ(last_console_line(), "Demo not recorded: the backups can't move on (in " +
-            demos + ")");
+    EXPECT_EQ(
+        last_console_line(), "Demo not recorded: the backups can't move on (in " + demos + ")");
     end_log_capture();
 }
 
@@ -267,8 +267,9 @@ TEST_F(demo_recording_test, a_kept_name_that_cannot_be_taken_keeps_the_race_unde
     open_demo_for_writing();
     strcpy(demo.keep_as, "race2.zrdemo");
     close_demo_recording();
-    EXPECT_EQ(last_console_line(), "Demo not kept as \"race2.zrdemo\", still \"default.zrdemo\": "
-                                   "race2.zrdemo is in the way");
+    EXPECT_EQ(last_console_line(),
+        "Demo not kept as \"race2.zrdemo\", still \"default.zrdemo\": "
+        "race2.zrdemo is in the way");
     EXPECT_EQ(read_test_file(user + "default.zrdemo").substr(0, 4), "ZR06");
 }
 
@@ -331,7 +332,9 @@ TEST_F(demo_recording_test, a_race_that_cannot_be_recorded_says_so_at_its_start)
         restart_race(lineup_codes.data(), 0, 1, 0, 3, 0);
         ASSERT_NE(rider_slots[0], nullptr);
         EXPECT_EQ(demo.recording, nullptr);
-        EXPECT_EQ(refusals(), std::vector<std::string>(race + 1, "Demo not recorded: demos is in the way (in " + folders.user + ")"));
+        EXPECT_EQ(refusals(),
+            std::vector<std::string>(
+                race + 1, "Demo not recorded: demos is in the way (in " + folders.user + ")"));
     }
 
     for (const std::string& root : {folders.user, folders.data})
@@ -341,7 +344,8 @@ TEST_F(demo_recording_test, a_race_that_cannot_be_recorded_says_so_at_its_start)
     ASSERT_TRUE(time_trial_active);
     open_demo_for_writing(); // the next lap
     open_demo_for_writing();
-    EXPECT_EQ(refusals(), std::vector<std::string>{"Demo not recorded: lastlap.zrdemo is in the way (in " +
+    EXPECT_EQ(refusals(),
+        std::vector<std::string>{"Demo not recorded: lastlap.zrdemo is in the way (in " +
             folders.user + "tracks/riverside/)"});
 }
 

@@ -249,10 +249,11 @@ TEST(whole_file_test, AtNamesSavedTogetherLandInOneFolderOrRefuse)
                 EXPECT_EQ(failed, 1);
             }
             ASSERT_EQ(stopping_file(files, 3), &files[1]);
-            EXPECT_EQ(describe_failure(files[1]), "b: b.new is in the way (in " + folders.user + "t/)");
+            EXPECT_EQ(
+                describe_failure(files[1]), "b: b.new is in the way (in " + folders.user + "t/)");
             EXPECT_NE(log.find("is read first"), std::string::npos) << log;
-            EXPECT_NE(log.find("'t/b' can't be written there (b.new is in the way)"),
-                std::string::npos)
+            EXPECT_NE(
+                log.find("'t/b' can't be written there (b.new is in the way)"), std::string::npos)
                 << log;
             EXPECT_EQ(names_in(folders.data + "t"), std::vector<std::string>{"a"});
             EXPECT_EQ(read_test_file(folders.data + "t/a"), "old a");
