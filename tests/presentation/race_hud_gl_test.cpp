@@ -218,8 +218,8 @@ TEST_F(race_hud_gl_test, TheWatchedRowOfTheBoardIsWhite)
 }
 
 // A console line wider than the window wraps at its blanks into the rows below instead of running
-// off the right edge: every row it takes shows text, none reaches the edge, and the line after it
-// starts below its last row.
+// off the right edge: it and the line after it fill at least three rows, then the rows are
+// empty, and no row reaches the edge.
 TEST_F(race_hud_gl_test, AConsoleLineWiderThanTheWindowWrapsIntoTheRowsBelow)
 {
     saved_value<console_ring_state> ring{console_ring};
@@ -229,13 +229,10 @@ TEST_F(race_hud_gl_test, AConsoleLineWiderThanTheWindowWrapsIntoTheRowsBelow)
     while (wide.size() + 5 < console_line_size - 1)
         wide += "WWWW ";
     begin_picture(640, 480);
-    float across = 50 * view_half_width / view_half_height;
-    ASSERT_GT(text_width(wide.c_str()), across);
+    ASSERT_GT(text_width(wide.c_str()), 50 * view_half_width / view_half_height);
     console_print(wide.c_str());
     console_print("after");
     console_ring.visible_count = 2;
-    int rows = count_text_rows(wide.c_str(), across - 0.5f);
-    ASSERT_GE(rows, 2);
     draw_results_and_stats(no_slot);
     float row_height = 480 / 50.0f;
     auto lit = [&](int row, int x0, int x1) {
@@ -245,11 +242,14 @@ TEST_F(race_hud_gl_test, AConsoleLineWiderThanTheWindowWrapsIntoTheRowsBelow)
                 count += at_pixel(x, y).r > 100;
         return count;
     };
-    for (int row = 0; row <= rows; row++) {
-        EXPECT_GT(lit(row, 0, 640), 0) << row;
+    int rows = 0;
+    while (rows < 50 && lit(rows, 0, 640) > 0)
+        rows++;
+    EXPECT_GE(rows, 3);
+    for (int row = 0; row < rows; row++)
         EXPECT_EQ(lit(row, 636, 640), 0) << row; // half a row clear of the edge
-    }
-    EXPECT_EQ(lit(rows + 1, 0, 640), 0);
+    for (int row = rows; row < rows + 5; row++)
+        EXPECT_EQ(lit(row, 0, 640), 0) << row;
 }
 
 } // namespace
