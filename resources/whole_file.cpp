@@ -281,24 +281,25 @@ int move_temporary(whole_file* file, int i)
     return 1;
 }
 
-// A file that had to leave the first search folder; the save needs the folder it went to.
-int first_refused(const whole_file* files, int count)
+// The first file that needs folder last: one that the folders before it refused. -1 when none.
+int first_needing(const whole_file* files, int count, int last)
 {
     for (int k = 0; k < count; k++)
-        if (!files[k].refusal.empty())
+        if (files[k].folder == last && !files[k].refusal.empty())
             return k;
     return -1;
 }
 
 // The "@" names of one save land in one search folder, the last that any of them needed; none
 // may be left in an earlier folder, where the next read would find it first. Then the file that
-// an earlier folder refused stopped the save. 0 (logged, *failed set) when the save must not go
+// the earlier folders refused stopped the save. 0 (logged, *failed set) when the save must not go
 // on.
 int settle_in_one_folder(whole_file* files, int count, int* failed)
 {
     int last = -1;
     for (int k = 0; k < count; k++)
         last = files[k].folder > last ? files[k].folder : last;
+    int needing = first_needing(files, count, last);
     for (int k = 0; k < count; k++) {
         if (files[k].folder < 0)
             continue;
@@ -307,10 +308,9 @@ int settle_in_one_folder(whole_file* files, int count, int* failed)
         for (int j = 0; ok && j < last; j++) {
             if (!search_folder_holds(files[k].name.c_str(), j))
                 continue;
-            int refused = first_refused(files, count);
-            stopper = refused >= 0 ? refused : k;
+            stopper = needing >= 0 ? needing : k;
             whole_file& s = files[stopper];
-            if (refused >= 0)
+            if (needing >= 0)
                 note_problem(&s, {s.refusal, s.refusal_folder});
             else
                 note_problem(&s, {"an older copy would be read first", get_data_folder(j)});
@@ -334,8 +334,6 @@ int settle_in_one_folder(whole_file* files, int count, int* failed)
 int begin_whole_file(whole_file* file, const char* name)
 {
     *file = whole_file();
-    file->out = nullptr;
-    file->ok = 0;
     file->name = name;
     file->folder = -1;
     save_problem first;
