@@ -43,6 +43,7 @@ struct demo_session {
     int tick_offset; // added to every tick read; the time trial's ghost plays at its own
     const char* file_to_play; // path or "@" name; null: the default file
     int end_shown;            // "End of demo" was posted since the last data read
+    int end_tick; // tick of the file's last data once the reader has reached it; -1 until then
 };
 
 // One rider of the played file, in header order.
@@ -92,8 +93,9 @@ int is_keepable_demo_name(const char* name);
 int is_recorders_demo_name(const char* name);
 
 // Opens the file to play (else the time trial's fastlap file, else the default) and reads its
-// header; 0, with one log line for a faulty file, when it does not play. On success the race's
-// time limit, laps and start tick are the file's.
+// header; 0, with one console line for a file that is missing or faulty, when it does not play
+// (a time trial's missing fast lap says nothing). On success the race's time limit, laps and
+// start tick are the file's.
 int open_demo_for_playback();
 // Stops playback: the stream closed, no demo riders, the history's states of version 5 again.
 void close_demo_playback();
@@ -101,5 +103,6 @@ void close_demo_playback();
 // to 8.
 void play_demo_blocks();
 // Skips forward (seconds above 0) or rewinds playback; only while a demo plays, nothing is
-// recorded and every rider is history-driven.
+// recorded and every rider is history-driven. A skip stops at the end of the data, and a rewind
+// from past it goes back from there.
 void seek_demo(double seconds);

@@ -138,6 +138,8 @@ void open_game_sound()
         game_sound = open_sound_readback(game_display, capture_rate, capture_block);
     } else if (!launch.no_sound) {
         game_sound = open_sound(game_display);
+        if (!game_sound)
+            console_print("No sound device: playing without sound");
     }
 }
 
@@ -289,6 +291,8 @@ int prepare_game()
     if (launch.demo_file && open_demo_for_playback()) {
         launch.track_name = demo.track_name;
         close_demo_playback();
+    } else if (launch.demo_file) {
+        launch.demo_file = nullptr; // refused with its line once: the restart does not try again
     }
     for (int s = 0; s < rider_slot_count; s++) {
         rider_slots[s] = nullptr;

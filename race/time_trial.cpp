@@ -15,6 +15,7 @@
 #include "resources/whole_file.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <string>
@@ -125,6 +126,12 @@ void begin_next_attempt()
     open_demo_for_playback();
     int s = first_lap_entries - 1 > 0 ? first_lap_entries - 1 : 0;
     place_ghosts(s);
+    // The ghost's lap starts now, from its first state: the next frame shows it there rather
+    // than where its bike was made.
+    play_demo_blocks();
+    for (int g = ghost_slot; g < rider_slot_count; g++)
+        if (rider_slots[g])
+            apply_history_at_tick(g, race_tick);
     truncate_gate_times(own, s);
     if (gate_detector)
         gate_detector(own);
