@@ -201,14 +201,15 @@ int export_track_pov()
         write_ground(&files[0], &files[1], t);
     }
     if (!commit_whole_files(files, 2)) {
-        // The reason goes on a line of its own: with the folder it fills one.
+        // Which file stopped it, where and why, on a line of its own.
         console_print("Can't write the POV-Ray scene");
         if (const whole_file* stopper = stopping_file(files, 2))
-            console_print(describe_failure(*stopper).c_str());
+            console_print_wrapped(describe_failure(*stopper).c_str());
         return 0;
     }
     std::string elsewhere = folder_saved_elsewhere(files[0]);
     if (!elsewhere.empty())
-        console_print(("Wrote track.pov in " + elsewhere + ", not in the per-user folder").c_str());
+        console_print_wrapped(
+            ("Wrote track.pov in " + elsewhere + ", not in the per-user folder").c_str());
     return 1;
 }

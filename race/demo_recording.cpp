@@ -57,7 +57,7 @@ void stop_recording(int error)
     std::string folder;
     std::string reason = failure_reason(demo.recording_path, error, &folder);
     std::string line = "Demo recording stopped: " + reason + " (in " + folder + ")";
-    console_print(line.c_str());
+    console_print_wrapped(line.c_str());
     demo.recording_cut = 1;
     close_demo_recording();
 }
@@ -199,7 +199,6 @@ void keep_recording_as(const std::string& kept)
     else
         reason =
             failure_reason(search_folder_path(name.c_str(), demo.recording_folder), errno, nullptr);
-    // What became of the race first: a long folder may be cut off the end of the line.
     std::string other = free_kept_name(kept);
     std::string line;
     if (!other.empty() && move_in_folder(default_demo, other, demo.recording_folder))
@@ -207,7 +206,7 @@ void keep_recording_as(const std::string& kept)
             "\": " + reason;
     else
         line = "Demo not kept as \"" + kept + "\", still \"default.zrdemo\": " + reason;
-    console_print(line.c_str());
+    console_print_wrapped(line.c_str());
 }
 
 } // namespace
@@ -264,7 +263,7 @@ void open_demo_for_writing()
         demo.recording_cut = 1;
         log_printf("Can't open a demo file for recording; the race is not recorded\n");
         if (!demo.refusal_said)
-            console_print(("Demo not recorded: " + why).c_str());
+            console_print_wrapped(("Demo not recorded: " + why).c_str());
         demo.refusal_said = 1;
         return;
     }

@@ -102,5 +102,5 @@ void take_pending_screenshot(int width, int height)
         message = "Screenshot not saved: " +
             (pixels ? describe_failure(file) : std::string("no memory to read the frame"));
     }
-    console_print(message.c_str());
+    console_print_wrapped(message.c_str());
 }

@@ -141,10 +141,9 @@ int check_user_folder_writes()
     int error = probe_folder_writes(folder);
     if (!error)
         return 1;
-    // The folder goes last: a long one may be cut off the end of the line.
     std::string reason = failure_reason(std::string(folder) + ".write-test", error, nullptr);
     std::string line = "Per-user folder not writable: " + reason + " (" + folder + ")";
-    console_print(line.c_str());
+    console_print_wrapped(line.c_str());
     return 0;
 }
 
