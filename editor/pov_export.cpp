@@ -190,8 +190,16 @@ int export_track_pov()
         write_billboards(&files[0], &names);
         write_ground(&files[0], &files[1], t);
     }
-    if (commit_whole_files(files, 2))
-        return 1;
-    console_print("Can't write 'track.pov'\n");
-    return 0;
+    if (!commit_whole_files(files, 2)) {
+        // Which file stopped it, where and why, on a line of its own.
+        console_print("Can't write the POV-Ray scene");
+        if (const whole_file* stopper = stopping_file(files, 2))
+            console_print_wrapped(describe_failure(*stopper).c_str());
+        return 0;
+    }
+    std::string elsewhere = folder_saved_elsewhere(files[0]);
+    if (!elsewhere.empty())
+        console_print_wrapped(
+            ("Wrote track.pov in " + elsewhere + ", not in the per-user folder").c_str());
+    return 1;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -112,12 +113,20 @@ TEST_F(pov_test, an_export_that_cannot_be_written_keeps_the_old_one)
     ASSERT_EQ(export_track_pov(), 1);
     std::string before = scene();
     add_statue(20, 0, 10, 0, "@rock.qm", nullptr, nullptr);
-    // Every search folder refuses the ground picture: a folder stands where it would go.
-    for (const std::string& root : {folders.user, folders.data})
-        write_test_file(root + "t/" + pov_ground_file + ".new/x", "");
-    EXPECT_EQ(export_track_pov(), 0);
-    EXPECT_EQ(scene(), before);
-    EXPECT_EQ(last_console_line(), "Can't write 'track.pov'\n");
+    // Every search folder refuses one of the two files: a folder stands where it would go. The
+    // message names that file, the per-user folder and why.
+    for (std::string blocked : {std::string(pov_ground_file), std::string("track.pov")}) {
+        SCOPED_TRACE(blocked);
+        for (const std::string& root : {folders.user, folders.data})
+            write_test_file(root + "t/" + blocked + ".new/x", "");
+        EXPECT_EQ(export_track_pov(), 0);
+        EXPECT_EQ(scene(), before);
+        EXPECT_EQ(console_line_back(1), "Can't write the POV-Ray scene");
+        EXPECT_EQ(last_console_line(),
+            blocked + ": " + blocked + ".new is in the way (in " + folders.user + "t/)");
+        for (const std::string& root : {folders.user, folders.data})
+            std::filesystem::remove_all(root + "t/" + blocked + ".new");
+    }
 }
 
 // The ray tracer parses the export inside a wrapper that defines the billboard macros and
