@@ -2,7 +2,7 @@
 // free loopback port, prints "port N" and runs until it is killed or its time (if given) is up.
 // It prints "states from slot N" when a client first sends its rider's state: the client races.
 // SIGUSR1 stops it after a last chat line to each client, "Server stopping", which a client logs
-// as it hears it.
+// as it hears it. It reads the game-data folder (ZR_HOME) alone, never a per-user folder.
 //   tarnel_test_server [--track FOLDER] [--password TEXT] [--seconds S] [--hostile SEED]
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -46,6 +46,10 @@ int main(int argc, char** argv)
         else if (strcmp(argv[i], "--hostile") == 0)
             hostile_seed = atoi(argv[i + 1]);
     }
+    // Without a home there is no per-user folder: the server serves the game data it is given
+    // (ZR_HOME), never a player's edited copy of the track run from the same shell.
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
     if (!init_data_folders() || !track_hash_of(options.track.c_str(), options.track_hash)) {
         fprintf(stderr, "Can't load track %s\n", options.track.c_str());
         return 1;

@@ -1,5 +1,6 @@
 // The tarnel program on an X server of its own, as a player runs it: a race on the sample track
-// ended by Ctrl+C, the video and audio capture, the Screenshot key, and the robots' lines.
+// ended by Ctrl+C, the video and audio capture, the Screenshot key, the robots' lines, and a
+// game without a sound device saying so on screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "support/log_capture.h"
 #include "support/program_screen.h"
 #include "support/program_run.h"
+#include "support/screen_text.h"
 
 namespace {
 
@@ -471,6 +473,27 @@ TEST_F(program_gl_test, digits_choose_a_trackside_camera_with_its_ticker)
         free(pixels);
         free(text);
     }
+}
+
+// Without a sound device the game plays on silently and tells the player once, on screen.
+TEST(program_sound_gl_test, no_sound_device_is_one_line_on_screen)
+{
+    own_x_server x{1024, 1024};
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    std::string home = make_temporary_folder("home");
+    std::vector<std::string> env = window_run_env(home, x.display);
+    env.push_back("ZEPL_OPTIONS=[dsnd:no][waveout:no]"); // neither sound driver opens
+    program_process game = start_program({}, env);
+    const std::string line = "No sound device: playing without sound";
+    bool shown = wait_for_overlay(x.display, {line}, time_limit);
+    kill(game.pid, SIGINT);
+    program_result result = finish_program(&game, time_limit);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string log = read_whole_file(home + "/Tarnel/lastlog.txt");
+    size_t at = log.find(line + "\n");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
 }
 
 // The game opens its window while the test's screen captures and key typing come and go: the
