@@ -5,6 +5,7 @@
 #include "presentation/menu_pages.h"
 #include "presentation/menu_projection.h"
 #include "presentation/menu_state.h"
+#include "presentation/projection.h"
 #include "presentation/text_drawing.h"
 #include "terrain/world_clock.h"
 
@@ -16,6 +17,7 @@ namespace {
 constexpr int overlay_rows = 50;
 constexpr float board_width = 19;
 constexpr float statistics_column = 19.5f; // beside the board
+constexpr float console_margin = 0.5f;
 
 struct column_title {
     const char* text;
@@ -105,12 +107,14 @@ void end_overlay()
     glLoadIdentity();
 }
 
-// From the current row down.
+// From the current row down, from message_x across; each line wraps half a row short of the
+// window's right edge.
 void draw_console_lines()
 {
+    float width = overlay_rows * view_half_width / view_half_height - message_x - console_margin;
     for (int k = 0, count = visible_console_count(); k < count; k++) {
-        draw_text_grey_shadow(visible_console_line(k));
-        glTranslatef(0, -1, 0);
+        int rows = draw_wrapped_text_shadow(0.75f, 0.75f, 0.75f, 1, width, visible_console_line(k));
+        glTranslatef(0, float(-rows), 0);
     }
 }
 

@@ -226,6 +226,7 @@ int start_up(int argc, char** argv)
         report_missing_game_data();
         return 1;
     }
+    check_user_folder_writes();
     check_shape_digests();
     memset(server_name_history, 0, sizeof server_name_history);
     memset(knockout_ticks, 0, sizeof knockout_ticks);

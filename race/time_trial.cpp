@@ -119,7 +119,9 @@ void begin_next_attempt()
     stream_close(fast);
     last_lap_ticks = timed_lap(own);
     keep_best_lap(last_lap_ticks);
-    if (!had_fast_lap || (g0 >= 0 && g0 > g1 && last_lap_ticks > 0))
+    // A lap that was not recorded whole (a full disk) would leave an older file, or a ghost that
+    // stops half way.
+    if (!demo.recording_cut && (!had_fast_lap || (g0 >= 0 && g0 > g1 && last_lap_ticks > 0)))
         keep_last_lap_as_fastest();
     open_demo_for_playback();
     int s = first_lap_entries - 1 > 0 ? first_lap_entries - 1 : 0;
