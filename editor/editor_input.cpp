@@ -29,6 +29,7 @@ namespace {
 constexpr int tab_code = 9;
 constexpr int backspace_code = 8;
 constexpr int delete_code = 127;
+constexpr int escape_character = 27;
 constexpr float zoom_key_step = 0.5f;
 constexpr float view_key_share = 0.25f; // of the visible height
 constexpr float copy_offset = 10.0f;    // Copy Gradient's sideways shift
@@ -129,6 +130,7 @@ void delete_billboard(world_point c)
         editor.placed_billboard--;
     if (editor.terrain)
         editor.terrain->modified = 1;
+    editor.status_text = "Billboard deleted";
 }
 
 void press_gates(world_point c)
@@ -541,7 +543,9 @@ void gate_handle(const gate* g, float* x, float* z)
 
 int editor_key_event(int code, int pressed)
 {
-    if (code == tab_code || !editor.terrain)
+    // The Esc key's character follows the press that opened or closed a menu: a menu key, none
+    // of the editor's, so the status line keeps what the editor last said.
+    if (code == tab_code || code == escape_character || !editor.terrain)
         return 0;
     if (pressed && code >= 0 && code < 256)
         set_key_status(code);

@@ -46,7 +46,7 @@ void write_all(track_save* save)
 }
 
 // The panel's status line has room for the first file that stopped the save; the console line
-// names them all.
+// names them all, and the next one says where and why the first stopped.
 void report_failure(const track_save& save, int failed)
 {
     std::string names;
@@ -65,7 +65,12 @@ void report_failure(const track_save& save, int failed)
         snprintf(editor.status_buffer, sizeof(editor.status_buffer), "Not saved");
     editor.status_text = editor.status_buffer;
     std::string line = "Can't save the track, nothing changed: " + names + "\n";
-    console_print(line.c_str());
+    console_print_wrapped(line.c_str());
+    const whole_file* stopper = failed >= 0 ? &save.files[failed] : nullptr;
+    if (!stopper || stopper->failure.empty())
+        stopper = stopping_file(save.files, save.count);
+    if (stopper)
+        console_print_wrapped(describe_failure(*stopper).c_str());
 }
 
 } // namespace
@@ -82,6 +87,12 @@ int save_edited_track()
         return 0;
     }
     editor.status_text = "Saved!";
-    log_printf("Saved the track's files of '%.900s'\n", track_folder);
+    std::string elsewhere = folder_saved_elsewhere(save.files[0]);
+    if (elsewhere.empty()) {
+        log_printf("Saved the track's files of '%.900s'\n", track_folder);
+    } else {
+        std::string line = "Saved the track in " + elsewhere + ", not in the per-user folder";
+        console_print_wrapped(line.c_str());
+    }
     return 1;
 }

@@ -1,7 +1,6 @@
 // The POV-Ray scene export.
 #include "editor/pov_export.h"
 
-#include "editor/pov_keywords.h"
 #include "platform/log.h"
 #include "resources/console.h"
 #include "resources/mesh.h"
@@ -20,10 +19,8 @@
 
 namespace {
 
-// The names the scene declares itself.
-const char* const own_declarations[] = {"statues", "billboards", "ground"};
-
-// One identifier per distinct file name, none a reserved word or taken by another name.
+// One identifier per distinct file name, none taken by another name. Starting with '_', none is
+// a reserved word of the ray tracer or one of the scene's own declarations.
 struct scene_names {
     std::vector<std::pair<std::string, std::string>> given; // file name, identifier
 
@@ -31,9 +28,6 @@ struct scene_names {
     {
         for (const auto& [name, used] : given)
             if (used == id)
-                return true;
-        for (const char* own : own_declarations)
-            if (id == own)
                 return true;
         return false;
     }
@@ -44,8 +38,6 @@ struct scene_names {
             if (entry.first == name)
                 return entry.second;
         std::string base = pov_identifier(name);
-        if (is_pov_keyword(base.c_str()))
-            base = "_" + base;
         std::string id = base;
         for (int n = 2; taken(id); n++)
             id = base + "_" + std::to_string(n);
@@ -171,13 +163,11 @@ std::string pov_identifier(const char* name)
 {
     if (name[0] == '@')
         name++;
-    const char* part = strrchr(name, '/');
-    part = part ? part : name;
+    const char* slash = strrchr(name, '/');
+    const char* part = slash ? slash + 1 : name;
     const char* end = strrchr(part, '.');
     size_t length = end ? (size_t)(end - part) : strlen(part);
-    std::string id;
-    if (length == 0 || isdigit((unsigned char)part[0]))
-        id += '_';
+    std::string id = "_";
     for (size_t k = 0; k < length; k++) {
         unsigned char c = (unsigned char)part[k];
         id += c < 0x80 && isalnum(c) ? (char)c : '_';
@@ -200,8 +190,16 @@ int export_track_pov()
         write_billboards(&files[0], &names);
         write_ground(&files[0], &files[1], t);
     }
-    if (commit_whole_files(files, 2))
-        return 1;
-    console_print("Can't write 'track.pov'\n");
-    return 0;
+    if (!commit_whole_files(files, 2)) {
+        // Which file stopped it, where and why, on a line of its own.
+        console_print("Can't write the POV-Ray scene");
+        if (const whole_file* stopper = stopping_file(files, 2))
+            console_print_wrapped(describe_failure(*stopper).c_str());
+        return 0;
+    }
+    std::string elsewhere = folder_saved_elsewhere(files[0]);
+    if (!elsewhere.empty())
+        console_print_wrapped(
+            ("Wrote track.pov in " + elsewhere + ", not in the per-user folder").c_str());
+    return 1;
 }

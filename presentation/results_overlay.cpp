@@ -2,7 +2,10 @@
 #include "presentation/results_overlay.h"
 
 #include "presentation/hud_texts.h"
+#include "presentation/menu_pages.h"
 #include "presentation/menu_projection.h"
+#include "presentation/menu_state.h"
+#include "presentation/projection.h"
 #include "presentation/text_drawing.h"
 #include "terrain/world_clock.h"
 
@@ -14,6 +17,7 @@ namespace {
 constexpr int overlay_rows = 50;
 constexpr float board_width = 19;
 constexpr float statistics_column = 19.5f; // beside the board
+constexpr float console_margin = 0.5f;
 
 struct column_title {
     const char* text;
@@ -81,9 +85,13 @@ void draw_results_board(const race_order_entry* list, int slot)
     glTranslatef(statistics_column, 0, 0);
 }
 
-} // namespace
+// Where the console lines start, in rows from the overlay's origin: after the statistics.
+float message_x = 0, message_y = 0;
 
-void draw_results_and_stats(int slot)
+// A page over the overlay would hide the newest lines behind its title and rows.
+bool page_over_messages() { return menu_screen >= 0 && menu_screen != page_console; }
+
+void begin_overlay()
 {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -91,18 +99,53 @@ void draw_results_and_stats(int slot)
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_LIGHTING);
     begin_row_projection(overlay_rows);
-    if (const race_order_entry* list = results_board_list())
+}
+
+void end_overlay()
+{
+    end_menu_projection();
+    glLoadIdentity();
+}
+
+// From the current row down, from message_x across; each line wraps half a row short of the
+// window's right edge.
+void draw_console_lines()
+{
+    float width = overlay_rows * view_half_width / view_half_height - message_x - console_margin;
+    for (int k = 0, count = visible_console_count(); k < count; k++) {
+        int rows = draw_wrapped_text_shadow(0.75f, 0.75f, 0.75f, 1, width, visible_console_line(k));
+        glTranslatef(0, float(-rows), 0);
+    }
+}
+
+} // namespace
+
+void draw_results_and_stats(int slot)
+{
+    begin_overlay();
+    message_x = 0;
+    if (const race_order_entry* list = results_board_list()) {
         draw_results_board(list, slot);
+        message_x = statistics_column;
+    }
     char lines[max_statistics_lines][hud_line_size];
     int n = make_statistics_lines(lines);
     for (int i = 0; i < n; i++) {
         draw_text_grey_shadow(lines[i]);
         glTranslatef(0, -1, 0);
     }
-    for (int k = 0, count = visible_console_count(); k < count; k++) {
-        draw_text_grey_shadow(visible_console_line(k));
-        glTranslatef(0, -1, 0);
-    }
-    end_menu_projection();
-    glLoadIdentity();
+    message_y = -float(n);
+    if (!page_over_messages())
+        draw_console_lines();
+    end_overlay();
+}
+
+void draw_messages_over_menu()
+{
+    if (!page_over_messages())
+        return;
+    begin_overlay();
+    glTranslatef(message_x, message_y, 0);
+    draw_console_lines();
+    end_overlay();
 }

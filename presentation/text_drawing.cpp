@@ -5,10 +5,12 @@
 #include "resources/text_layout.h"
 
 #include <GL/gl.h>
+#include <cstring>
 
 namespace {
 
 constexpr float shadow_offset = 0.0625f;
+constexpr size_t max_row_size = 511; // longer rows are cut; console lines hold 127 characters
 
 void draw_at(float dx, void (*draw)(float, float, float, float, const char*), float r, float g,
     float b, float a, const char* text)
@@ -55,6 +57,36 @@ void draw_text_shadow(float r, float g, float b, float a, const char* text)
 }
 
 void draw_text_grey_shadow(const char* text) { draw_text_shadow(0.75f, 0.75f, 0.75f, 1, text); }
+
+void draw_text_row_shadow(
+    float r, float g, float b, float a, const char* text, const char* start, const char* end)
+{
+    char row[max_row_size + 1];
+    size_t n = size_t(end - start) < max_row_size ? size_t(end - start) : max_row_size;
+    memcpy(row, start, n);
+    row[n] = 0;
+    glPushMatrix();
+    glTranslatef(shadow_offset, -shadow_offset, 0);
+    draw_text(0, 0, 0, a * 0.5f, row, text_style_at(text, start, text_style_shadow_pass));
+    glPopMatrix();
+    draw_text(r, g, b, a, row, text_style_at(text, start, text_style_normal));
+}
+
+int draw_wrapped_text_shadow(float r, float g, float b, float a, float width, const char* text)
+{
+    int rows = 0;
+    const char* start = text;
+    do {
+        const char* end = text_row_end(start, width);
+        glPushMatrix();
+        glTranslatef(0, float(-rows), 0);
+        draw_text_row_shadow(r, g, b, a, text, start, end);
+        glPopMatrix();
+        rows++;
+        start = next_text_row(end);
+    } while (*start);
+    return rows;
+}
 
 void draw_text_centred(float r, float g, float b, float a, float x0, float x1, const char* text)
 {

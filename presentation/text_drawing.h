@@ -11,6 +11,13 @@ void draw_text_white(const char* text);
 void draw_text_shadow(float r, float g, float b, float a, const char* text);
 // The shadow, then the text in grey 0.75.
 void draw_text_grey_shadow(const char* text);
+// The part of text from start to end, shadowed, in the colours that text's codes before start
+// leave: one row of a wrapped text.
+void draw_text_row_shadow(
+    float r, float g, float b, float a, const char* text, const char* start, const char* end);
+// The text shadowed in rows of at most width units (text_row_end), each one unit below the one
+// before; colour codes carry on from row to row. Returns the rows drawn.
+int draw_wrapped_text_shadow(float r, float g, float b, float a, float width, const char* text);
 // Centred between x0 and x1.
 void draw_text_centred(float r, float g, float b, float a, float x0, float x1, const char* text);
 void draw_text_centred_shadow(

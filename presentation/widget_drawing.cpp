@@ -145,12 +145,21 @@ void draw_text_field_widget(
     framed_text_at(0, text_or_empty(field->label), label_colours, l - t, align);
     glPushMatrix();
     glTranslatef(l + t, 0, 0);
-    draw_framed_text("", &colours.text, &colours.box, width - l - t, 0);
+    float box = width - l - t;
+    draw_framed_text("", &colours.text, &colours.box, box, 0);
+    // A text longer than the box (a long server address) ends at the box's edge.
+    const double from_left[4] = {1, 0, 0, 0}, to_right[4] = {-1, 0, 0, box};
+    glClipPlane(GL_CLIP_PLANE0, from_left);
+    glClipPlane(GL_CLIP_PLANE1, to_right);
+    glEnable(GL_CLIP_PLANE0);
+    glEnable(GL_CLIP_PLANE1);
     // Drawn before the text, so the character shows over it.
     if (focus)
         draw_text_cursor(field, 0.5f, field->cursor);
     const menu_colour& c = colours.text;
     draw_text_rgba(c.r, c.g, c.b, c.a, field->buffer);
+    glDisable(GL_CLIP_PLANE0);
+    glDisable(GL_CLIP_PLANE1);
     glPopMatrix();
 }
 

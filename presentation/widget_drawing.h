@@ -32,6 +32,7 @@ void draw_choice_widget(
     choice_widget* choice, int focus, const menu_pen* pen, float width, float align, float split);
 void draw_slider_widget(
     slider_widget* slider, int focus, const menu_pen* pen, float width, float align, float split);
+// The text, and the cursor, end at the value box's edge however long the text is.
 void draw_text_field_widget(text_field_widget* field, int focus, const menu_pen* pen, float width,
     float align, float split);
 // The edit cursor under the character at position (a blank's width at the end of the text);

@@ -228,9 +228,14 @@ void read_config()
 int write_config()
 {
     whole_file file;
-    if (!begin_whole_file(&file, config_name))
-        return 0;
-    for (const setting_key* key = config_keys; key->key; key++)
-        write_config_row(&file, key);
-    return commit_whole_file(&file);
+    int saved = 0;
+    if (begin_whole_file(&file, config_name)) {
+        for (const setting_key* key = config_keys; key->key; key++)
+            write_config_row(&file, key);
+        saved = commit_whole_file(&file);
+    }
+    // At shutdown the window is gone, and a log in the same folder cannot take the line either.
+    if (!saved)
+        fprintf(stderr, "Settings not saved: %s\n", describe_failure(file).c_str());
+    return saved;
 }

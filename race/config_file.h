@@ -11,8 +11,8 @@ extern const setting_key config_keys[];
 
 // Reads "@config" into the settings; without one every setting keeps its default.
 void read_config();
-// Writes every setting to "@config", whole or not at all (the old file stays and one line is
-// logged). 1 when saved.
+// Writes every setting to "@config", whole or not at all (the old file stays, one line is logged
+// and one on standard error names the file and why). 1 when saved.
 int write_config();
 // Offers one key and value of the configuration to the settings.
 void read_config_line(const char* key, const char* value);

@@ -204,6 +204,14 @@ int name_demo(const char* arguments)
     size_t suffix = sizeof demo_suffix - 1;
     if (length < suffix || name.compare(length - suffix, suffix, demo_suffix) != 0)
         name += demo_suffix;
+    if (!is_keepable_demo_name(name.c_str())) {
+        post("Demo name may not contain '/', '\\' or control characters, or start with '.'");
+        return 1;
+    }
+    if (is_recorders_demo_name(name.c_str())) {
+        post("The recorder reuses \"%.60s\"; choose another name", name.c_str());
+        return 1;
+    }
     snprintf(demo.keep_as, sizeof demo.keep_as, "%s", name.c_str());
     post("Demo name updated");
     return 1;

@@ -28,6 +28,9 @@ struct demo_session {
     uint32_t last_written_length;    // payload length of the last block written
     char keep_as[max_demo_line + 1]; // "@demos/" name the recording moves to when closed; "" none
     int recording_folder;            // the search folder the recording was opened in
+    char recording_path[1024];       // its real path
+    int recording_cut;               // the last recording did not open, or a failed write cut it
+    int refusal_said;                // "Demo not recorded" was posted since the race started
     stream* playback;                // null when no demo plays
     int version;                     // 4, 5 or 6
     int rider_count;                 // riders listed in the played file
@@ -40,6 +43,7 @@ struct demo_session {
     int tick_offset; // added to every tick read; the time trial's ghost plays at its own
     const char* file_to_play; // path or "@" name; null: the default file
     int end_shown;            // "End of demo" was posted since the last data read
+    int end_tick; // tick of the file's last data once the reader has reached it; -1 until then
 };
 
 // One rider of the played file, in header order.
@@ -64,22 +68,34 @@ int list_demo_riders(int slots[rider_slot_count]);
 int demo_state_size(int version);
 
 // Recording: names the file and opens it in the first search folder that takes it, rotating
-// the numbered backups in that folder first, and writes its header; nothing when no folder takes
-// it. A backup that exists but cannot move is logged.
+// the numbered backups in that folder first, and writes its header. Nothing is recorded, with a
+// console line saying why, when no folder takes it, when the old recording there cannot be kept,
+// or when an earlier folder holds a file of that name, which the next read would find first: once
+// a race (a time trial opens one every lap), until refusal_said is cleared. A backup that exists
+// but cannot move is logged.
 void open_demo_for_writing();
 // Every 4th tick (or when forced) the local and robot riders' states go into the history; every
-// 16th tick (or when forced) a block takes what is new.
+// 16th tick (or when forced) a block takes what is new. A write that fails (a full disk) stops
+// the recording: it is closed, as far as it got, and "Demo recording stopped: ..." is posted.
 void record_demo_block(int forced);
 // A text block (a chat line) at race_tick, while recording.
 void write_demo_text_block(const char* text, int length);
 // Closes the recording and moves it to the keep-as name, in the folder it was recorded in, when
-// one is set; a failed move is logged. The keep-as name ends here with or without a recording:
-// it is only ever set while one is open, and without one the default file is another race's.
+// one is set. When the move fails, or an earlier folder holds a file of that name that would be
+// played first, the recording is kept under a free name beside it ("race1-1.zrdemo"), and a
+// console line says so. The keep-as name ends here with or without a recording: it is only ever
+// set while one is open, and without one the default file is another race's.
 void close_demo_recording();
+// 1 when the console may name a recording so: no '/', '\' or control characters, no leading
+// '.' (which would hide it).
+int is_keepable_demo_name(const char* name);
+// 1 for the names the recorder itself reuses: "default.zrdemo" and its numbered backups.
+int is_recorders_demo_name(const char* name);
 
 // Opens the file to play (else the time trial's fastlap file, else the default) and reads its
-// header; 0, with one log line for a faulty file, when it does not play. On success the race's
-// time limit, laps and start tick are the file's.
+// header; 0, with one console line for a file that is missing or faulty, when it does not play
+// (a time trial's missing fast lap says nothing). On success the race's time limit, laps and
+// start tick are the file's.
 int open_demo_for_playback();
 // Stops playback: the stream closed, no demo riders, the history's states of version 5 again.
 void close_demo_playback();
@@ -87,5 +103,6 @@ void close_demo_playback();
 // to 8.
 void play_demo_blocks();
 // Skips forward (seconds above 0) or rewinds playback; only while a demo plays, nothing is
-// recorded and every rider is history-driven.
+// recorded and every rider is history-driven. A skip stops at the end of the data, and a rewind
+// from past it goes back from there.
 void seek_demo(double seconds);

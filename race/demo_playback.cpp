@@ -101,7 +101,7 @@ long long show_text_block(stream* in, long long length)
     if (got <= 0)
         return 0;
     text[got] = 0;
-    console_print(text);
+    console_print_wrapped(text);
     return got;
 }
 
@@ -116,11 +116,13 @@ void play_blocks()
             // At the end: the next tick tries again from the same place.
             if (demo.next_block_offset <= 0xffffffffLL)
                 stream_seek(in, uint32_t(demo.next_block_offset));
+            demo.end_tick = demo.read_tick;
             if (race_tick >= demo.read_tick)
                 show_end_of_demo();
             return;
         }
         demo.end_shown = 0;
+        demo.end_tick = -1;
         long long length = load_u32_le(head) ^ demo.last_read_length;
         long long tick = load_u32_le(head + 4);
         int type = head[8];
@@ -171,8 +173,11 @@ void play_frames()
                 add_state_to_history(s, &state, demo.read_tick);
                 engine_sounds[s].volume_factor = 1;
                 demo.end_shown = 0;
+                demo.end_tick = -1;
             } else {
                 engine_sounds[s].volume_factor = 0;
+                if (demo.end_tick == -1)
+                    demo.end_tick = demo.read_tick > 0 ? demo.read_tick - 1 : 0;
                 show_end_of_demo();
             }
         }
@@ -203,14 +208,18 @@ int open_demo_for_playback()
         name = default_demo;
     close_demo_playback();
     demo.playback = stream_open(name.c_str(), "rb");
-    if (!demo.playback)
-        return 0;
     int time_limit = 0, laps = race_extra_laps, start_tick = 0;
     const char* fault = nullptr;
-    // A server's track must be listed to be loaded, and so must a file's.
-    if (read_demo_header(demo.playback, &time_limit, &laps, &start_tick, &fault) &&
-        !listed_track(demo.track_name))
+    if (!demo.playback) {
+        // A time trial without a fast lap yet has no ghost: nothing to tell.
+        if (!demo.file_to_play && time_trial_active)
+            return 0;
+        fault = "no such file";
+    } else if (read_demo_header(demo.playback, &time_limit, &laps, &start_tick, &fault) &&
+        !listed_track(demo.track_name)) {
+        // A server's track must be listed to be loaded, and so must a file's.
         fault = "its track is not installed";
+    }
     if (fault) {
         char line[1024];
         snprintf(line, sizeof line, "Can't play demo %.900s: %s\n", name.c_str(), fault);
@@ -226,6 +235,7 @@ int open_demo_for_playback()
     demo.first_tick = -1;
     demo.tick_offset = 0;
     demo.end_shown = 0;
+    demo.end_tick = -1;
     race_time_ticks = time_limit;
     race_extra_laps = laps;
     race_start_tick = start_tick;

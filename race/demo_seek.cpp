@@ -47,6 +47,33 @@ bool walk_back(int target)
     return true;
 }
 
+// Old files: whether frame f lies whole in the file.
+bool frame_in_file(long long f, long long frame)
+{
+    if (!seek_to(demo.header_length + (f + 1) * frame - 1))
+        return false;
+    unsigned char last;
+    return stream_read(demo.playback, &last, 1) == 1;
+}
+
+// Old files: frame c, or the last frame of the file when c lies past it (0 without any).
+int frame_within_file(int c, long long frame)
+{
+    if (frame_in_file(c, frame))
+        return c;
+    int present = -1, absent = c; // the frames are back to back from the header on
+    while (absent - present > 1) {
+        int mid = present + (absent - present) / 2;
+        if (frame_in_file(mid, frame))
+            present = mid;
+        else
+            absent = mid;
+    }
+    return present > 0 ? present : 0;
+}
+
+bool at_end_of_data() { return demo.end_tick >= 0 && race_tick >= demo.end_tick; }
+
 bool only_history_riders()
 {
     for (int s = 0; s < rider_slot_count; s++)
@@ -76,14 +103,19 @@ void seek_demo(double seconds)
 {
     if (!demo.playback || demo.recording || !only_history_riders() || !std::isfinite(seconds))
         return;
-    double wanted = double(race_tick) + ticks_per_second * seconds;
+    // Past the end of the data the riders stand still: a skip goes no further, a rewind goes
+    // back from the end.
+    if (seconds > 0 && at_end_of_data())
+        return;
+    int from = at_end_of_data() ? demo.end_tick : race_tick;
+    double wanted = double(from) + ticks_per_second * seconds;
     if (!(wanted > -demo_tick_limit && wanted < demo_tick_limit))
         return;
     if (seconds > 0 && (launch.accurate_skip || demo.version == demo_file_version)) {
         int target = int(wanted);
         int roost = roost_frequency;
         roost_frequency = 0;
-        while (race_tick < target)
+        while (race_tick < target && !at_end_of_data())
             step_world();
         roost_frequency = roost;
         return;
@@ -95,8 +127,12 @@ void seek_demo(double seconds)
             return;
     } else {
         long long frame = (long long)demo.rider_count * demo_state_size(demo.version);
-        if (!seek_to(demo.header_length + c * frame))
+        if (frame <= 0 || !seek_to(demo.header_length + c * frame))
             return;
+        // A skip goes no further than the last frame (the reader, 8 frames ahead, has not met
+        // the end yet, so that frame lies ahead).
+        c = frame_within_file(c, frame);
+        seek_to(demo.header_length + c * frame);
     }
     demo.read_tick = c;
     if (race_tick > c) {

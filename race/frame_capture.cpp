@@ -7,10 +7,12 @@
 #include "resources/console.h"
 #include "resources/file_index.h"
 #include "resources/png_image.h"
+#include "resources/whole_file.h"
 
 #include <GL/gl.h>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -79,11 +81,26 @@ void take_pending_screenshot(int width, int height)
     }
     char name[64];
     snprintf(name, sizeof name, "@screenshot%03d.png", number);
-    if (unsigned char* pixels = read_frame(width, height)) {
-        write_png_rgb(name, pixels, width, height);
+    whole_file file;
+    int saved = 0;
+    unsigned char* pixels = read_frame(width, height);
+    if (pixels) {
+        begin_whole_file(&file, name);
+        write_png_rgb_into(&file, pixels, width, height);
+        saved = commit_whole_file(&file);
         free(pixels);
     }
-    char message[80];
-    snprintf(message, sizeof message, "Saved \"%s\"", name + 1);
-    console_print(message);
+    std::string message;
+    if (saved) {
+        message = std::string("Saved \"") + (name + 1) + "\"";
+        std::string elsewhere = folder_saved_elsewhere(file);
+        if (!elsewhere.empty())
+            message += " in " + elsewhere;
+    } else {
+        // The number stays free for the next screenshot.
+        screenshot_counter = number;
+        message = "Screenshot not saved: " +
+            (pixels ? describe_failure(file) : std::string("no memory to read the frame"));
+    }
+    console_print_wrapped(message.c_str());
 }

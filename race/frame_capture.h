@@ -7,5 +7,6 @@
 void write_video_frame(int width, int height);
 // The Screenshot key: the next drawn frame is saved.
 void request_screenshot();
-// Saves the frame as the next "@screenshot%03d.png" when one was asked for.
+// Saves the frame as the next "@screenshot%03d.png" when one was asked for, and says so, or that
+// it was not saved and why; a number whose file was not written is taken again next time.
 void take_pending_screenshot(int width, int height);

@@ -297,11 +297,14 @@ int draw_frame()
     draw_view();
     if (launch.show_hud)
         draw_results_and_stats(watched_slot);
-    // The video takes the view and its overlays, not the loop's own texts or the menu.
+    // The video takes the view and its overlays, not the loop's own texts or the menu (nor the
+    // console lines, which go over an open page).
     if (launch.record_video && !paused && view_mode != view_loading)
         write_video_frame(window_width, window_height);
     draw_loop_texts();
     draw_menu();
+    if (launch.show_hud)
+        draw_messages_over_menu();
     take_pending_screenshot(window_width, window_height);
     if (launch.gl_finish)
         glFinish();

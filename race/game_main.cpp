@@ -138,6 +138,8 @@ void open_game_sound()
         game_sound = open_sound_readback(game_display, capture_rate, capture_block);
     } else if (!launch.no_sound) {
         game_sound = open_sound(game_display);
+        if (!game_sound)
+            console_print("No sound device: playing without sound");
     }
 }
 
@@ -224,6 +226,7 @@ int start_up(int argc, char** argv)
         report_missing_game_data();
         return 1;
     }
+    check_user_folder_writes();
     check_shape_digests();
     memset(server_name_history, 0, sizeof server_name_history);
     memset(knockout_ticks, 0, sizeof knockout_ticks);
@@ -288,6 +291,8 @@ int prepare_game()
     if (launch.demo_file && open_demo_for_playback()) {
         launch.track_name = demo.track_name;
         close_demo_playback();
+    } else if (launch.demo_file) {
+        launch.demo_file = nullptr; // refused with its line once: the restart does not try again
     }
     for (int s = 0; s < rider_slot_count; s++) {
         rider_slots[s] = nullptr;

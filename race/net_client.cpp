@@ -31,7 +31,46 @@ constexpr double resend_interval = 0.5;    // s before an unacknowledged message
 constexpr double upload_interval = 0.25;   // s between upload parts
 constexpr int state_interval = 4;          // ticks between own state datagrams
 constexpr int64_t silence_limit = 10000;   // ms without a datagram before the server counts as gone
+constexpr int64_t contact_report_after = 10000; // ms of contacting before the player is told
 const char upload_part_prefix[] = "sendpart -";
+
+// A handshake datagram goes again every second; its line is posted once, when the state (or
+// the acknowledged rider) is new, so a reason posted before it stays in view.
+void post_handshake_line(const char* line)
+{
+    if (strcmp(line, net_client.handshake_line) == 0)
+        return;
+    snprintf(net_client.handshake_line, sizeof net_client.handshake_line, "%s", line);
+    console_print(line);
+}
+
+// "a.b.c.d:port" of the server's address, from its bytes in network order.
+void describe_server(char* text, int size)
+{
+    unsigned char host[4], port[2];
+    memcpy(host, &net_client.server.host, 4);
+    memcpy(port, &net_client.server.port, 2);
+    snprintf(text, size_t(size), "%u.%u.%u.%u:%u", host[0], host[1], host[2], host[3],
+        port[0] * 256u + port[1]);
+}
+
+// Contacting goes on once a second; after 10 s of it the player is told once why nothing
+// happens.
+void report_long_contact()
+{
+    if (net_client.client_state != client_contacting || net_client.contact_told ||
+        millisecond_clock() - net_client.contact_start < contact_report_after)
+        return;
+    net_client.contact_told = 1;
+    if (net_client.full_told) {
+        console_print("Server is full, still trying");
+        return;
+    }
+    char address[32], line[64];
+    describe_server(address, sizeof address);
+    snprintf(line, sizeof line, "No answer from %s", address);
+    console_print(line);
+}
 
 // Kind, client slot and connection id: the head of every client datagram.
 void put_client_header(unsigned char* d, int kind)
@@ -48,7 +87,7 @@ void send_contact()
     d[1] = net_client.password ? 1 : 0;
     store_u32_le(d + 9, 1);
     if (send_to_server(d, sizeof d))
-        console_print("Contacting server\n");
+        post_handshake_line("Contacting server\n");
 }
 
 void send_client_info()
@@ -59,7 +98,7 @@ void send_client_info()
     int n =
         format_rider_info(reinterpret_cast<char*>(d + client_info_header_size), max_rider_info + 1);
     if (send_to_server(d, client_info_header_size + n))
-        console_print("Sending client info\n");
+        post_handshake_line("Sending client info\n");
     net_client.rider_info_changed = 0;
 }
 
@@ -81,7 +120,7 @@ void send_riders_ack()
     if (send_to_server(d, sizeof d)) {
         char line[64];
         snprintf(line, sizeof line, "Sending bike acknowledgment %d\n", net_client.last_rider_slot);
-        console_print(line);
+        post_handshake_line(line);
     }
 }
 
@@ -90,7 +129,7 @@ void send_leave()
     unsigned char d[client_header_size];
     put_client_header(d, net_leave);
     if (send_to_server(d, sizeof d))
-        console_print("Disconnecting\n");
+        post_handshake_line("Disconnecting\n");
 }
 
 // Resolves the address and opens the socket; a failure clears the address so the client does
@@ -111,6 +150,7 @@ void connect_to_server()
     }
     net_client.client_state = client_contacting;
     net_client.last_handshake_send = game_clock;
+    net_client.contact_start = millisecond_clock();
     send_contact();
 }
 
@@ -156,7 +196,7 @@ void send_handshake()
         break;
     case client_track_acknowledged:
         if (send_race_datagram(net_track_ack))
-            console_print("Sending track acknowledgment\n");
+            post_handshake_line("Sending track acknowledgment\n");
         break;
     case client_riders_acknowledged:
         send_riders_ack();
@@ -166,7 +206,7 @@ void send_handshake()
         break;
     case client_restarting:
         if (send_race_datagram(net_restart))
-            console_print("Sending restart\n");
+            post_handshake_line("Sending restart\n");
         break;
     case client_leaving:
         send_leave();
@@ -256,10 +296,13 @@ void net_client_tick()
         return; // the server said bye
     // Wall time: a silent server slows the game's clock down to half speed.
     if (net_client.last_heard >= 0 && millisecond_clock() - net_client.last_heard > silence_limit) {
-        console_print("Connection to server lost");
+        // Leaving, the silence is a bye that never came, not a loss.
+        if (net_client.client_state != client_leaving)
+            console_print("Connection to server lost");
         disconnect_from_server();
         return;
     }
+    report_long_contact();
     send_upload_part();
     resend_queue_head();
     if (net_client.client_state == client_racing)

@@ -66,6 +66,10 @@ struct net_client_state {
     unsigned char server_track_hash[track_hash_size] = {};
     double last_handshake_send = 0; // game_clock time
     int64_t last_heard = -1;        // millisecond_clock when the server last sent; -1 = never
+    int64_t contact_start = -1;     // millisecond_clock when contacting began
+    char handshake_line[64] = "";   // the last handshake line posted: its resends say nothing
+    int full_told = 0;              // "Server is full" was posted
+    int contact_told = 0;           // the player was told the contact goes on unanswered
     uint32_t send_sequence = 0;     // next reliable number to send
     uint32_t expected_sequence = 0; // next reliable number to take from the server
     reliable_message* send_queue = nullptr;

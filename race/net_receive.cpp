@@ -327,7 +327,10 @@ void handle_datagram(const unsigned char* d, int length)
     char text[max_datagram + 1];
     switch (kind) {
     case net_server_full:
-        console_print("Server is full\n");
+        // Said once: a full server answers every contact.
+        if (!net_client.full_told)
+            console_print("Server is full\n");
+        net_client.full_told = 1;
         break;
     case net_welcome:
         if (net_client.client_state == client_contacting)

@@ -151,7 +151,7 @@ void handle_reliable_message(const unsigned char* datagram, int length)
     switch (datagram[5]) {
     case reliable_chat:
         payload_text(payload, n, text);
-        console_print(text);
+        console_print_wrapped(text);
         write_demo_text_block(text, int(strlen(text)));
         break;
     case reliable_gate_times:

@@ -37,9 +37,10 @@ int gap_ticks(const race_order_entry& e, const race_order_entry& r)
         int g = (e_ahead ? r.progress : e.progress) - 1;
         te = time_at_gate(e, g);
         tr = time_at_gate(r, g);
-        // The one behind was first through that gate and has been passed since: it trails by at
-        // least the time since the other went through its next gate, which it has yet to reach.
-        if (te > 0 && tr > 0 && (e_ahead ? tr < te : tr > te)) {
+        // The one behind has passed no gate yet, or was first through that gate and has been
+        // passed since: it trails by at least the time since the other went through its next
+        // gate, which it has yet to reach.
+        if (g < 0 || (te > 0 && tr > 0 && (e_ahead ? tr < te : tr > te))) {
             te = e_ahead ? time_at_gate(e, g + 1) : race_tick;
             tr = e_ahead ? race_tick : time_at_gate(r, g + 1);
         }

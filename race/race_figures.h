@@ -16,8 +16,8 @@ race_clock split_race_time(double seconds);
 int leader_laps_completed(const race_order_entry* list, int count);
 // Ticks by which r trails e (negative when e trails r): their entries' ticks when both passed the
 // same gates, else both riders' times at the last gate both passed; 0 when a time is missing.
-// The one with fewer gates never shows a lead: when it went through that gate first and was
-// passed since, the gap is the time since the other passed the next gate.
+// The one with fewer gates never shows a lead: when it has passed no gate, or went through that
+// gate first and was passed since, the gap is the time since the other passed the next gate.
 int gap_ticks(const race_order_entry& e, const race_order_entry& r);
 // Entry i against the one before it, the leader against the second; 0 with fewer than 2 listed.
 int listed_gap_ticks(const race_order_entry* list, int count, int i);

@@ -15,6 +15,7 @@
 #include "resources/whole_file.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
+#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <string>
@@ -118,11 +119,19 @@ void begin_next_attempt()
     stream_close(fast);
     last_lap_ticks = timed_lap(own);
     keep_best_lap(last_lap_ticks);
-    if (!had_fast_lap || (g0 >= 0 && g0 > g1 && last_lap_ticks > 0))
+    // A lap that was not recorded whole (a full disk) would leave an older file, or a ghost that
+    // stops half way.
+    if (!demo.recording_cut && (!had_fast_lap || (g0 >= 0 && g0 > g1 && last_lap_ticks > 0)))
         keep_last_lap_as_fastest();
     open_demo_for_playback();
     int s = first_lap_entries - 1 > 0 ? first_lap_entries - 1 : 0;
     place_ghosts(s);
+    // The ghost's lap starts now, from its first state: the next frame shows it there rather
+    // than where its bike was made.
+    play_demo_blocks();
+    for (int g = ghost_slot; g < rider_slot_count; g++)
+        if (rider_slots[g])
+            apply_history_at_tick(g, race_tick);
     truncate_gate_times(own, s);
     if (gate_detector)
         gate_detector(own);

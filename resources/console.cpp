@@ -5,6 +5,7 @@
 #include "resources/game_clock.h"
 
 #include <cstring>
+#include <string>
 
 console_ring_state console_ring = {};
 int message_lines = 5;
@@ -14,6 +15,38 @@ namespace {
 // at once by routine lines (a refusal, then "Disconnected") can still be read.
 constexpr double shown_after_post = 5.0;
 constexpr double shown_per_line = 5.0;
+constexpr size_t ring_line_length = console_line_size - 1;
+constexpr char escape = 27;
+
+// A cut before cut that leaves every colour code whole: at the code's escape when the cut
+// falls inside one (ESC, an optional '[', up to its final character from '@' to '~').
+size_t outside_colour_code(const char* text, size_t cut)
+{
+    size_t after = cut; // just after the last escape before the cut
+    while (after > 0 && text[after - 1] != escape)
+        after--;
+    if (after == 0)
+        return cut;
+    size_t end = after;
+    if (end < cut && text[end] == '[')
+        end++;
+    while (end < cut && !(text[end] >= '@' && text[end] <= '~'))
+        end++;
+    // A code that a line cannot hold whole from the text's start is cut all the same.
+    return end < cut || after == 1 ? cut : after - 1;
+}
+
+// Where the first line of a long text ends: before the last run of blanks that keeps it within
+// a ring line, else as far as a line reaches.
+size_t line_end(const char* text)
+{
+    size_t end = ring_line_length;
+    while (end > 0 && text[end] != ' ')
+        end--;
+    while (end > 0 && text[end - 1] == ' ')
+        end--;
+    return end > 0 ? end : outside_colour_code(text, ring_line_length);
+}
 } // namespace
 
 void console_print(const char* text)
@@ -35,6 +68,21 @@ void console_print(const char* text)
     if (console_ring.visible_count < message_lines)
         console_ring.visible_count++;
     console_ring.show_until = game_clock + shown_after_post;
+}
+
+void console_print_wrapped(const char* text)
+{
+    while (strlen(text) > ring_line_length) {
+        size_t end = line_end(text);
+        std::string line(text, end);
+        console_print(line.c_str());
+        text += end;
+        while (*text == ' ')
+            text++;
+        if (!*text)
+            return;
+    }
+    console_print(text);
 }
 
 void age_console_lines()

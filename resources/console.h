@@ -17,6 +17,10 @@ extern int message_lines; // the most console lines the message overlay shows
 
 // Logs the text and stores its first 127 characters as the newest ring line.
 void console_print(const char* text);
+// console_print of a text that may be longer than a ring line (a chat line): split into lines
+// of at most 127 characters at blanks, a word longer than a line cut where it must be (never
+// inside a colour code); the blanks at a split go.
+void console_print_wrapped(const char* text);
 // Once per frame while a track is loaded: past the deadline, one line leaves every 5 s.
 void age_console_lines();
 // Empties all lines (start-up).

@@ -11,8 +11,10 @@
 #include "platform/log.h"
 #include "platform/memory_status.h"
 #include "platform/regular_file.h"
+#include "resources/console.h"
 #include "resources/ripemd160.h"
 #include "resources/stream.h"
+#include "resources/whole_file.h"
 
 const char marker_archive_digest[] = "b6427a2aed6feab8a2370486e9c7882b14a43313";
 
@@ -128,6 +130,20 @@ int init_data_folders()
     for (int i = 0; const char* folder = get_data_folder(i); i++)
         if (holds_marker_archive(folder))
             return 1;
+    return 0;
+}
+
+int check_user_folder_writes()
+{
+    const char* folder = get_data_folder(0);
+    if (!folder)
+        return 1;
+    int error = probe_folder_writes(folder);
+    if (!error)
+        return 1;
+    std::string reason = failure_reason(std::string(folder) + ".write-test", error, nullptr);
+    std::string line = "Per-user folder not writable: " + reason + " (" + folder + ")";
+    console_print_wrapped(line.c_str());
     return 0;
 }
 

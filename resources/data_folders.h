@@ -16,6 +16,9 @@ char* join_folder_path(const char* a, const char* b);
 // 1 when a search folder holds the genuine game data.
 int init_data_folders();
 void open_user_folder();
+// Start-up: tries a write in the per-user folder and, when it is refused (a read-only or full
+// disk), tells the player with a console line; 0 then.
+int check_user_folder_writes();
 void set_working_set();
 // Forgets the folder list, so the next use reads the environment again, and that the working
 // set was noted (tests).

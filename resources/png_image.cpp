@@ -2,6 +2,7 @@
 // that sets one keeps only plain pointers, in a record of its caller's, and the caller cleans up.
 #include "resources/png_image.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -341,8 +342,9 @@ static void encode_png_rows(whole_file* file, png_bytep* rows, int width, int he
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (w.png)
         w.info = png_create_info_struct(w.png);
+    // errno still holds the failed write's reason after libpng's jump back.
     if (!w.info || !encode_png(&w, width, height, bit_depth, colour_type, transforms))
-        file->ok = 0;
+        fail_whole_file(file, errno);
     if (w.png)
         png_destroy_write_struct(&w.png, &w.info);
 }
@@ -370,17 +372,26 @@ int write_png_grey16(const char* name, const uint16_t* samples, int width, int h
     return commit_whole_file(&file);
 }
 
+void write_png_rgb_into(whole_file* file, const unsigned char* pixels, int width, int height)
+{
+    if (width < 1 || height < 1) {
+        file->ok = 0;
+        return;
+    }
+    png_bytep* rows = (png_bytep*)xmalloc((size_t)height * sizeof(png_bytep));
+    for (int i = 0; i < height; i++)
+        rows[height - 1 - i] = (png_bytep)(pixels + (size_t)i * width * 3);
+    encode_png_rows(file, rows, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_TRANSFORM_IDENTITY);
+    free(rows);
+}
+
 int write_png_rgb(const char* name, const unsigned char* pixels, int width, int height)
 {
     if (width < 1 || height < 1)
         return 0;
-    png_bytep* rows = (png_bytep*)xmalloc((size_t)height * sizeof(png_bytep));
-    for (int i = 0; i < height; i++)
-        rows[height - 1 - i] = (png_bytep)(pixels + (size_t)i * width * 3);
     whole_file file;
     begin_whole_file(&file, name);
-    encode_png_rows(&file, rows, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_TRANSFORM_IDENTITY);
-    free(rows);
+    write_png_rgb_into(&file, pixels, width, height);
     return commit_whole_file(&file);
 }
 

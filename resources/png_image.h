@@ -24,6 +24,8 @@ int write_png_grey16(const char* name, const uint16_t* samples, int width, int h
 void write_png_grey16_into(whole_file* file, const uint16_t* samples, int width, int height);
 // The first row of pixels is the bottom of the picture, as GL reads back a frame.
 int write_png_rgb(const char* name, const unsigned char* pixels, int width, int height);
+// The same picture into a save's temporary; a failure clears ok with its reason.
+void write_png_rgb_into(whole_file* file, const unsigned char* pixels, int width, int height);
 
 // Whichever PPM or "Q6"/"Q7" image the open stream holds, as an RGB chain.
 int read_image_stream(stream* in, unsigned char** pixels, int* width, int* height);

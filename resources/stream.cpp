@@ -97,6 +97,8 @@ static int attach_readers(stream* s, int64_t member_size, const char* file_name)
             return 0;
         }
     }
+    if (s->gzip)
+        snprintf(s->gzip_name, sizeof s->gzip_name, "%s", file_name);
     int started = s->gzip ? begin_gzip_stream(s) : 1;
     if (started != 1) {
         if (started == gzip_cut_short)

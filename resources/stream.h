@@ -33,6 +33,7 @@ struct stream {
     unsigned char output[1024];
     unsigned char* output_cursor; // next decompressed byte to deliver
     scram_stream* scram;          // enciphered reader
+    char gzip_name[1024];         // gzip: the file (or archive:member), for its log line
 };
 
 // A mode is a read mode when it holds an 'r' and no '+'; a leading '~' asks for a backup.

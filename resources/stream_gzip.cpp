@@ -1,9 +1,11 @@
 // Gzip members read through a stream: header parsing (RFC 1952) and raw inflate with a
-// 16 KB input and 1 KB output buffer. The trailer is not checked.
+// 16 KB input and 1 KB output buffer. Deflate data that is corrupt or ends before its final
+// block is logged once; the trailer is not checked.
 #include "resources/stream_gzip.h"
 
 #include <cstring>
 
+#include "platform/log.h"
 #include "resources/scram_stream.h"
 #include "resources/stream.h"
 
@@ -86,7 +88,8 @@ int begin_gzip_stream(stream* s)
 }
 
 // Inflates until the output buffer is full or the data ends. Corrupt data, and input that
-// runs out before the end of the deflate data, end the stream rather than stall it.
+// runs out before the end of the deflate data, end the stream rather than stall it, with one
+// log line: the reader gets what came before, which is not the whole file.
 static void fill_output(stream* s)
 {
     z_stream* z = &s->inflater;
@@ -98,12 +101,15 @@ static void fill_output(stream* s)
         uInt in_before = z->avail_in;
         uInt out_before = z->avail_out;
         int result = inflate(z, Z_NO_FLUSH);
-        if (result == Z_STREAM_END)
+        if (result == Z_STREAM_END) {
             s->ended = 1;
-        else if (result != Z_OK && result != Z_BUF_ERROR)
+        } else if (result != Z_OK && result != Z_BUF_ERROR) {
             s->ended = 1;
-        else if (z->avail_in == in_before && z->avail_out == out_before)
+            log_printf("Corrupt gzip data in '%.900s'\n", s->gzip_name);
+        } else if (z->avail_in == in_before && z->avail_out == out_before) {
             s->ended = 1;
+            log_printf("Gzip data cut short in '%.900s'\n", s->gzip_name);
+        }
     }
 }
 

@@ -180,6 +180,72 @@ float text_width(const char* text)
     return walk_text(text, nullptr, [](unsigned char, float, float) {});
 }
 
+const char* text_row_end(const char* text, float width)
+{
+    const float space = main_font.advances[(unsigned char)' '];
+    float x = 0;
+    int glyphs = 0;
+    bool in_word = false;
+    const char* word_end = nullptr;
+    const char* p = text;
+    while (*p) {
+        unsigned char c = (unsigned char)*p;
+        if (c == escape) {
+            p = read_escape_sequence(p, nullptr);
+            continue;
+        }
+        if (c == '\n')
+            return p;
+        if (c == ' ' || c == '\t' || c == '\r') {
+            if (in_word)
+                word_end = p;
+            in_word = false;
+            float stop = tab_spaces * space;
+            x = c == ' '    ? x + space
+                : c == '\r' ? 0
+                : stop > 0  ? stop * (std::floor(x / stop) + 1)
+                            : x;
+            p++;
+            continue;
+        }
+        float next = x + main_font.advances[c];
+        if (next > width && glyphs > 0)
+            return word_end ? word_end : p;
+        x = next;
+        glyphs++;
+        in_word = true;
+        p++;
+    }
+    return p;
+}
+
+const char* next_text_row(const char* end)
+{
+    while (*end == ' ' || *end == '\t' || *end == '\r')
+        end++;
+    if (*end == '\n')
+        end++;
+    return end;
+}
+
+int count_text_rows(const char* text, float width)
+{
+    int rows = 0;
+    const char* p = text;
+    do {
+        p = next_text_row(text_row_end(p, width));
+        rows++;
+    } while (*p);
+    return rows;
+}
+
+int text_style_at(const char* text, const char* end, int style)
+{
+    for (const char* p = text; p < end && *p;)
+        p = (unsigned char)*p == escape ? read_escape_sequence(p, &style) : p + 1;
+    return style;
+}
+
 int text_is_blank(const char* text)
 {
     for (; *text; text++)

@@ -26,6 +26,18 @@ using glyph_batch_flush = void (*)(int count, const float* vertices,
 const char* read_escape_sequence(const char* text, int* style);
 // Width of the text's last line in line units.
 float text_width(const char* text);
+// Rows for text that must wrap within width line units. The first row ends after the last word
+// that fits (at the blank that follows it), else before the first glyph that does not, a row
+// taking at least one glyph; it ends at a line end, or at the text's end when the rest fits.
+// Colour codes take no room.
+const char* text_row_end(const char* text, float width);
+// Where the row after one that ended at end begins: past the blanks and the line end there.
+const char* next_text_row(const char* end);
+// How many rows the text takes (1 for an empty text).
+int count_text_rows(const char* text, float width);
+// The style that text's colour codes before end leave, from the starting style: the style a
+// later row's drawing starts with.
+int text_style_at(const char* text, const char* end, int style);
 // 1 when the text holds nothing but white space (or nothing).
 int text_is_blank(const char* text);
 // Lays the text out with the starting style in the caller's colour (components 0..1) and hands

@@ -15,18 +15,28 @@ struct whole_file {
     std::string target;    // real path of the file it replaces
     std::string temporary; // real path of the temporary beside the target
     int ok;                // cleared by any failed write
-    std::string name;      // the "@" name saved; empty for a real path
+    std::string name;      // the name saved, an "@" name or a real path
     int folder;            // the search folder of an "@" name's target; -1 for a real path
+    // Why the file stopped its save, for the player: the system's reason or the file in the way,
+    // and the folder it happened in (ending in '/'). Empty while nothing stopped it.
+    std::string failure;
+    std::string failure_folder;
+    // The same for the first search folder, when it did not take the temporary and a later one
+    // did.
+    std::string refusal;
+    std::string refusal_folder;
 };
 
 // Step one: opens a temporary beside name. An "@" name lands in the first search folder that
-// opens the temporary for writing, creating its parent folders. 0 (ok cleared, logged) when no
-// folder takes it.
+// opens the temporary for writing, creating its parent folders; each folder that refuses it is
+// logged. 0 (ok cleared, logged, the first folder's refusal its failure) when no folder takes it.
 int begin_whole_file(whole_file* file, const char* name);
 // Formatted or raw output into the temporary; a failed write clears ok.
 void whole_file_printf(whole_file* file, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 void whole_file_write(whole_file* file, const void* data, size_t size);
+// A writer's own failure with its errno (0 when it has none): clears ok and keeps why.
+void fail_whole_file(whole_file* file, int error);
 // Step two: closes the temporaries and, when every one was begun and written, renames each over
 // its target, all of them or none. The "@" names of one commit land in one search folder: the
 // last one that any of them needed, where the others are copied. A commit refuses, with nothing
@@ -40,3 +50,16 @@ int commit_whole_file(whole_file* file);
 // Every target is checked before anything moves. On failure *failed (when given) is the index
 // of the file that stopped the save.
 int commit_edited_files(whole_file* files, int count, int* failed);
+
+// Why a write, open or rename on path failed (error is its errno), as the player reads it: the
+// file or folder in the way by name ("terrain.png.new is in the way"), else the system's reason;
+// *folder (when given) is where it happened, ending in '/'.
+std::string failure_reason(const std::string& path, int error, std::string* folder);
+// The file of a failed save that stopped it: the first with a failure; null when none has one.
+const whole_file* stopping_file(const whole_file* files, int count);
+// For the player: "terrain.png: terrain.png.new is in the way (in /home/.../riverside/)";
+// empty when the file has no failure.
+std::string describe_failure(const whole_file& file);
+// The folder an "@" name was saved in when it is not the first search folder (the per-user
+// folder); empty when it is, or for a real path.
+std::string folder_saved_elsewhere(const whole_file& file);

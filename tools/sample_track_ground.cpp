@@ -1,6 +1,6 @@
-// The sample track's ground, made from a closed centreline: heights from a rolling base with
-// hills at the edges, the track surface levelled across and shaped along it by jumps, whoops
-// and a mud hollow, berms on the outside of the turns; then tiles, light, shadows and decals.
+// The sample track's ground, made from a closed centreline: heights from a rolling base ringed
+// by a sheer bank, the track surface levelled across and shaped along it by jumps, whoops and a
+// mud hollow, berms on the outside of the turns; then tiles, light, shadows and decals.
 #include "tools/sample_track_ground.h"
 
 #include <math.h>
@@ -22,8 +22,9 @@ const double track_half_width = sample_track_width / 2;
 const double shoulder = 10.0; // from the track edge to untouched ground
 const double berm_top = 3.0;  // flat top of a berm beyond the track edge
 const double influence = track_half_width + shoulder;
-const double lowest_ground = 0.0;   // the dry pond's floor
-const double highest_ground = 40.0; // the hill tops around the run-off area
+const double lowest_ground = 0.0;             // the dry pond's floor
+const double highest_ground = sample_bank_top; // the bank around the run-off area
+const double shoulders_nearest_edge = 105.0;   // feet from the terrain's edge
 
 struct point2 {
     double x, z;
@@ -223,11 +224,17 @@ track_place find_track_place(const centreline& line, const segment_grid& grid, p
     return place;
 }
 
+// Rolling ground up to a bank that stands straight up to the height field's top: a bike that
+// hits it at any speed is thrown back or falls at its foot, never rides up it. Toward the edges
+// the ground rises slightly from 110 ft in, under the course's outer shoulders, and keeps the
+// height it has at 105 ft, the nearest they come to an edge, out to the bank.
 double base_height(double x, double z, double world_size)
 {
+    double edge = sample_edge_distance(x, z, world_size);
+    if (edge < sample_bank_foot)
+        return highest_ground;
     double h = 5.0 + 2.5 * sin(x / 97.0) * cos(z / 131.0) + 1.5 * sin((x + z) / 53.0);
-    double edge = fmin(fmin(x, z), fmin(world_size - x, world_size - z));
-    h += 46.0 * smoothstep(1.0 - edge / 110.0);
+    h += 46.0 * smoothstep(1.0 - fmax(edge, shoulders_nearest_edge) / 110.0);
     double pond = distance({x, z}, pond_centre);
     h -= 11.0 * (1.0 - smoothstep(pond / pond_radius));
     return h;
@@ -478,6 +485,56 @@ void make_decals(terrain_data* terrain, const centreline& line)
 }
 
 } // namespace
+
+double sample_edge_distance(double x, double z, double world_size)
+{
+    double a = fmin(x, world_size - x), b = fmin(z, world_size - z);
+    if (a >= sample_bank_corner || b >= sample_bank_corner)
+        return fmin(a, b);
+    return sample_bank_corner - hypot(sample_bank_corner - a, sample_bank_corner - b);
+}
+
+double sample_edge_line_length(double world_size, double distance)
+{
+    return 4 * (world_size - 2 * sample_bank_corner) + 2 * M_PI * (sample_bank_corner - distance);
+}
+
+// Each side of the line is a straight run and a quarter circle round the next corner, the side
+// before it turned a quarter about the middle of the terrain.
+void sample_edge_line_point(
+    double world_size, double distance, double arc, float* x, float* z, float* heading)
+{
+    double corner = sample_bank_corner, radius = corner - distance, middle = world_size / 2;
+    double straight = world_size - 2 * corner, quarter = straight + M_PI / 2 * radius;
+    arc = fmod(arc, 4 * quarter);
+    if (arc < 0)
+        arc += 4 * quarter;
+    int side = (int)(arc / quarter) % 4;
+    double u = arc - side * quarter;
+    double dx, dz, tx, tz; // from the middle of the terrain, and the direction of travel
+    if (u < straight) {
+        dx = corner + u - middle;
+        dz = distance - middle;
+        tx = 1;
+        tz = 0;
+    } else {
+        double angle = (u - straight) / radius;
+        dx = middle - corner + radius * sin(angle);
+        dz = corner - middle - radius * cos(angle);
+        tx = cos(angle);
+        tz = sin(angle);
+    }
+    for (int k = 0; k < side; k++) {
+        double d = dx, t = tx;
+        dx = -dz;
+        dz = d;
+        tx = -tz;
+        tz = t;
+    }
+    *x = (float)(middle + dx);
+    *z = (float)(middle + dz);
+    *heading = (float)atan2(tz, tx);
+}
 
 double sample_track_length() { return make_centreline().length; }
 

@@ -1,5 +1,6 @@
 // The ground of the sample motocross track: a closed loop with straights, berms, jumps and
-// whoops in a grass run-off area ringed by hills, its tile materials, shading, shadows and decals.
+// whoops in a grass run-off area ringed by a sheer bank, its tile materials, shading, shadows
+// and decals.
 #pragma once
 
 #include "terrain/terrain_data.h"
@@ -19,6 +20,23 @@ enum {
 
 const int sample_track_levels = 8;
 const float sample_track_spacing = 1.5f;
+
+// The bank around the run-off area (feet): everywhere nearer the terrain's edge than its foot the
+// ground stands at its top, the height field's highest, to which it rises in one step. Distances
+// from the edge are measured as sample_edge_distance does: straight in along the sides, and on
+// quarter circles round the corners, which begin this far in from both edges, so that no corner
+// of the bank can wedge a bike.
+constexpr double sample_bank_top = 40.0;
+constexpr double sample_bank_foot = 40.0;
+constexpr double sample_bank_corner = 100.0;
+double sample_edge_distance(double x, double z, double world_size);
+// The line round the run-off area at distance feet from the edge (at most the corners' start):
+// its length, and the world x, z of the point arc feet along it from the start of the straight
+// run along z = distance, with the heading of travel there (radians from +x toward +z). It runs
+// toward +x first, the run-off area on its left.
+double sample_edge_line_length(double world_size, double distance);
+void sample_edge_line_point(
+    double world_size, double distance, double arc, float* x, float* z, float* heading);
 
 // The light that the shading was made with, for the track's lighting description.
 extern const float sample_sun_vector[3];

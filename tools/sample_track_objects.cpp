@@ -9,6 +9,7 @@
 #include "tools/sample_track.h"
 #include "tools/sample_track_ground.h"
 #include "tools/tool_files.h"
+#include "tools/track_object_assets.h"
 #include "tools/write_images.h"
 
 #include <cmath>
@@ -183,6 +184,22 @@ void set_up_statues()
     add_object(x, 0, z, 4.0f, "@banner.qm", "@banner.png", nullptr);
 }
 
+// Catch fence along the top of the bank, all the way round, just behind its edge: a bike thrown
+// up the bank, or flying at it off a berm or a jump, meets the boards and drops back.
+void set_up_fences(float world_size)
+{
+    double line = sample_bank_foot - 2;
+    double length = sample_edge_line_length(world_size, line);
+    int panels = int(std::ceil(length / fence_panel_length));
+    for (int i = 0; i < panels; i++) {
+        float x, z, heading;
+        sample_edge_line_point(world_size, line, (i + 0.5) * length / panels, &x, &z, &heading);
+        // The boards along the line (an object's local x lies along (cos h, -sin h) in x and z),
+        // upright whatever the ground (a heading at or below -2 pi).
+        add_object(x, 0, z, -heading - float(4 * pi), "@fence.qm", "@fence.png", "@fence.shp");
+    }
+}
+
 void add_sign(float x, float y_offset, float z, float width, float height, const char* name,
     const unsigned char* colour)
 {
@@ -339,6 +356,7 @@ int write_sample_track_objects(const char* data_folder)
     set_up_sample_gates(terrain.get());
     set_up_start_positions();
     set_up_statues();
+    set_up_fences(terrain->world_size);
     set_up_billboards();
     int ok = write_timing_gates((folder + "/timing_gates").c_str()) &
         write_statues((folder + "/statues").c_str()) &

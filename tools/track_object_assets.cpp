@@ -96,6 +96,21 @@ tool_model banner_model()
     return model;
 }
 
+tool_model fence_model()
+{
+    tool_model model = {0, {}};
+    tool_piece piece = make_piece(0, 1, 1, 1);
+    const float boards[3] = {0, fence_panel_height / 2, 0},
+                boards_half[3] = {fence_panel_length / 2, fence_panel_height / 2, 0.15f};
+    add_box(&piece, boards, boards_half, {0, 0, 0.75f, 1});
+    for (float x : {-fence_panel_length / 2, fence_panel_length / 2}) {
+        const float from[3] = {x, 0, 0}, to[3] = {x, fence_panel_height + 0.5f, 0};
+        add_tube(&piece, from, to, 0.3f, 8, {0.75f, 0, 1, 1});
+    }
+    model.pieces.push_back(piece);
+    return model;
+}
+
 // Pictures: f(x, y) gives each pixel's RGBA.
 template <typename pixel_function>
 std::vector<unsigned char> draw_picture(int width, int height, int channels, pixel_function f)
@@ -144,6 +159,15 @@ int write_statue_textures(const char* folder)
         bool stripe = (y / 8) % 2 == 0 && x > 8 && x < 120;
         set_rgba(p, stripe ? 240 : 20, stripe ? 200 : 60, stripe ? 20 : 160, 255);
     };
+    // Boards on the left three quarters, the posts' grey on the right.
+    auto fence_colour = [](int x, int y, unsigned char* p) {
+        if (x >= 48) {
+            set_rgba(p, 110, 110, 105, 255);
+            return;
+        }
+        int grain = ((x * 5 + y * 13) % 7) * 3, gap = y % 16 == 0 ? 50 : 0;
+        set_rgba(p, 150 - grain - gap, 115 - grain - gap, 70 - gap / 2, 255);
+    };
     auto gate_colour = [](int x, int y, unsigned char* p) {
         set_rgba(p, ((x / 8 + y / 8) & 1) ? 200 : 40, 40, 40, 255);
     };
@@ -152,6 +176,7 @@ int write_statue_textures(const char* folder)
     return write_png(folder, "haybale.png", 64, 64, 3, draw_picture(64, 64, 3, straw_colour)) &
         write_png(folder, "tree.png", 64, 64, 3, draw_picture(64, 64, 3, tree_colour)) &
         write_png(folder, "banner.png", 128, 32, 3, draw_picture(128, 32, 3, banner_colour)) &
+        write_png(folder, "fence.png", 64, 64, 3, draw_picture(64, 64, 3, fence_colour)) &
         report_written(write_tool_ppm(gate_path.c_str(), gate.data(), 32, 32), gate_path);
 }
 
@@ -167,7 +192,16 @@ int write_statue_shapes(const char* folder)
         bale.push_back({x, 1, 0, 1});
     for (float y : {1.0f, 3.0f, 5.0f})
         tree.push_back({0, y, 0, 0.6f});
+    // The boards as a close grid of spheres: the gaps between them let no part of a bike
+    // through.
+    std::vector<sphere> fence;
+    const float fence_sphere = 0.75f;
+    for (float y = fence_sphere; y < fence_panel_height; y += 2 * fence_sphere)
+        for (float x = fence_sphere - fence_panel_length / 2; x < fence_panel_length / 2;
+             x += 2 * fence_sphere)
+            fence.push_back({x, y, 0, fence_sphere});
     return write_shape(folder, "startgate.shp", gate, steel) &
+        write_shape(folder, "fence.shp", fence, wood) &
         write_shape(folder, "haybale.shp", bale, straw) &
         write_shape(folder, "tree.shp", tree, wood);
 }
@@ -292,7 +326,8 @@ int write_track_object_assets(const char* folder)
     return write_model(folder, "startgate.qm", start_gate_model()) &
         write_model(folder, "haybale.qm", hay_bale_model()) &
         write_model(folder, "tree.qm", tree_model()) &
-        write_model(folder, "banner.qm", banner_model()) & write_statue_textures(folder) &
+        write_model(folder, "banner.qm", banner_model()) &
+        write_model(folder, "fence.qm", fence_model()) & write_statue_textures(folder) &
         write_statue_shapes(folder) & write_sky(folder) & write_flare(folder) &
         write_boards(folder);
 }

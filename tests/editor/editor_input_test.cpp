@@ -10,6 +10,7 @@
 #include "editor/editor_input.h"
 #include "editor/editor_panel.h"
 #include "platform/input_events.h"
+#include "presentation/menu_state.h"
 #include "race/frame_loop.h"
 #include "support/editor_fixture.h"
 #include "terrain/terrain_data.h"
@@ -38,6 +39,20 @@ TEST_F(editor_keys_test, TabAndPanelSelectAreLeftToTheLoop)
     EXPECT_EQ(editor.status_text, std::string("Pressed 0x71 ('q')"));
     EXPECT_EQ(editor_key_event(127, 1), 0);
     EXPECT_EQ(editor.status_text, std::string("Pressed 0x7f"));
+}
+
+// Esc opens and closes the menu over the editor, each press followed by its character as the
+// platform sends it; the status line keeps what the editor said before.
+TEST_F(editor_keys_test, EscThroughTheMenuLeavesTheStatusAlone)
+{
+    editor.status_text = "Saved!";
+    for (int i = 0; i < 2; i++) {
+        send(menu_keys[menu_esc], 1);
+        send(27, 1);
+        send(menu_keys[menu_esc], 0);
+    }
+    EXPECT_EQ(menu_screen, -1);
+    EXPECT_EQ(editor.status_text, std::string("Saved!"));
 }
 
 TEST_F(editor_keys_test, ZoomStrengthAndViewKeys)

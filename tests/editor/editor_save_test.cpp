@@ -210,7 +210,8 @@ TEST_F(editor_save_test, AFolderInPlaceOfOneFileStopsTheWholeSave)
     add_billboard(310, 0, 310, 2, 2, "@boards/sign.png");
     key('s');
     EXPECT_EQ(editor.status_text, std::string("Not saved: statues"));
-    EXPECT_NE(last_console_line().find("statues"), std::string::npos) << last_console_line();
+    EXPECT_EQ(console_line_back(1), "Can't save the track, nothing changed: statues\n");
+    EXPECT_EQ(last_console_line(), "statues: statues is in the way (in " + folder() + "/)");
     EXPECT_EQ(user_files(), before);
 }
 
@@ -239,11 +240,18 @@ TEST_F(editor_save_test, ASaveThatThePlayersFolderRefusesLandsWholeOrNotAtAll)
             terrain_record.heights + (size_t)terrain_record.dim * terrain_record.dim);
         key('s');
         if (older) {
-            EXPECT_NE(editor.status_text, std::string("Saved!"));
+            // The player's folder refused terrain.png: that stopped the save, not the older
+            // copies that keep it from going elsewhere.
+            EXPECT_EQ(editor.status_text, std::string("Not saved: terrain.png"));
+            EXPECT_EQ(console_line_back(1), "Can't save the track, nothing changed: terrain.png\n");
+            EXPECT_EQ(last_console_line(),
+                "terrain.png: terrain.png.new is in the way (in " + folder() + "/)");
             EXPECT_EQ(user_files(), user_before);
             EXPECT_EQ(read_test_file(data_folder + "/terrain.png"), data_heights);
         } else {
             EXPECT_EQ(editor.status_text, std::string("Saved!"));
+            EXPECT_EQ(last_console_line(),
+                "Saved the track in " + data_folder + "/, not in the per-user folder");
             EXPECT_EQ(file_names(user_files()), std::vector<std::string>{"terrain.png.new"});
             EXPECT_NE(read_test_file(data_folder + "/terrain.png"), data_heights);
         }
@@ -265,7 +273,9 @@ TEST_F(editor_save_test, ASaveThatSeveralFilesStopNamesTheFirstOnThePanel)
     raise_block(60, 60, 2.0f);
     file_set before = user_files();
     with_file_size_limit(1000, [&] { key('s'); });
-    std::string line = last_console_line();
+    EXPECT_EQ(last_console_line().substr(last_console_line().find(": ")),
+        ": File too large (in " + folder() + "/)");
+    std::string line = console_line_back(1);
     const std::string lead = "Can't save the track, nothing changed: ";
     ASSERT_EQ(line.compare(0, lead.size(), lead), 0) << line;
     std::vector<std::string> failed;

@@ -241,11 +241,14 @@ TEST_F(panel_actions_test, BillboardsArePickedCopiedRaisedAndDeletedButNeverPart
     EXPECT_EQ(get_billboard(3)->y_offset, 1.75f);
     EXPECT_EQ(get_billboard(3)->y, 1.75f);
 
-    // Delete takes the billboard under the cursor; over the particles nothing.
+    // Delete takes the billboard under the cursor, and the status says so; over the particles
+    // nothing, and the status shows only the key.
     key_at_world('x', 110, 110);
     EXPECT_EQ(billboard_list.count, 7);
+    EXPECT_EQ(editor.status_text, std::string("Billboard deleted"));
     key_at_world(127, 120, 120);
     key_at_world(127, 120, 120);
+    EXPECT_EQ(editor.status_text, std::string("Pressed 0x7f"));
     key_at_world('x', 140, 120);
     key_at_world('x', 140, 120);
     EXPECT_EQ(billboard_list.count, 5); // the sign and the tree

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -62,13 +63,17 @@ TEST_F(pov_test, the_scene_matches_the_golden_file)
     EXPECT_EQ(read_test_file(folders.user + "t/terrain.png"), "");
 }
 
+// Every identifier starts with '_', with a folder in the name or without (the particles' picture
+// lies at the top of the data folder), so a scene's author finds every billboard macro by that
+// one rule, and none is a reserved word or a declaration of the scene's own.
 TEST_F(pov_test, identifiers_follow_the_name_and_never_clash)
 {
     struct Case {
         const char* name;
         const char* identifier;
-    } cases[] = {{"@models/tree-big.qm", "_tree_big"}, {"3rock.qm", "_3rock"}, {"rock", "rock"},
-        {".ppm", "_"}, {"@a/b.c/d e.png", "_d_e"}, {"x\xc3\xa9.qm", "x__"}};
+    } cases[] = {{"@models/tree-big.qm", "_tree_big"}, {"3rock.qm", "_3rock"}, {"rock", "_rock"},
+        {"@roost.png", "_roost"}, {".ppm", "_"}, {"@a/b.c/d e.png", "_d_e"},
+        {"x\xc3\xa9.qm", "_x__"}};
     for (const Case& c : cases)
         EXPECT_EQ(pov_identifier(c.name), c.identifier) << c.name;
     // Two names with one identifier, a reserved word and a name of the scene's own.
@@ -80,7 +85,7 @@ TEST_F(pov_test, identifiers_follow_the_name_and_never_clash)
     ASSERT_EQ(export_track_pov(), 1);
     std::string text = scene();
     for (const char* head : {"#declare _tree_big = ", "#declare _tree_big_2 = ", "#declare _box = ",
-             "#declare ground_2 = ", "#declare ground = "})
+             "#declare _ground = ", "#declare ground = "})
         EXPECT_NE(text.find(head), std::string::npos) << head;
     EXPECT_EQ(text.find("#declare box"), std::string::npos);
 }
@@ -108,12 +113,20 @@ TEST_F(pov_test, an_export_that_cannot_be_written_keeps_the_old_one)
     ASSERT_EQ(export_track_pov(), 1);
     std::string before = scene();
     add_statue(20, 0, 10, 0, "@rock.qm", nullptr, nullptr);
-    // Every search folder refuses the ground picture: a folder stands where it would go.
-    for (const std::string& root : {folders.user, folders.data})
-        write_test_file(root + "t/" + pov_ground_file + ".new/x", "");
-    EXPECT_EQ(export_track_pov(), 0);
-    EXPECT_EQ(scene(), before);
-    EXPECT_EQ(last_console_line(), "Can't write 'track.pov'\n");
+    // Every search folder refuses one of the two files: a folder stands where it would go. The
+    // message names that file, the per-user folder and why.
+    for (std::string blocked : {std::string(pov_ground_file), std::string("track.pov")}) {
+        SCOPED_TRACE(blocked);
+        for (const std::string& root : {folders.user, folders.data})
+            write_test_file(root + "t/" + blocked + ".new/x", "");
+        EXPECT_EQ(export_track_pov(), 0);
+        EXPECT_EQ(scene(), before);
+        EXPECT_EQ(console_line_back(1), "Can't write the POV-Ray scene");
+        EXPECT_EQ(last_console_line(),
+            blocked + ": " + blocked + ".new is in the way (in " + folders.user + "t/)");
+        for (const std::string& root : {folders.user, folders.data})
+            std::filesystem::remove_all(root + "t/" + blocked + ".new");
+    }
 }
 
 // The ray tracer parses the export inside a wrapper that defines the billboard macros and

@@ -12,7 +12,9 @@
 #include "presentation/menu_state.h"
 #include "race/console_input.h"
 #include "race/frame_loop.h"
+#include "resources/bitmap_font.h"
 #include "resources/console.h"
+#include "support/saved_value.h"
 #include "support/menu_fixture.h"
 
 namespace {
@@ -142,19 +144,58 @@ TEST(console_page_test, the_page_shows_the_newest_50_lines_and_the_marker_when_s
         snprintf(line, sizeof line, "line %d", i);
         console_print(line);
     }
+    console_page_row rows[console_page_lines];
+    // The row's text as drawn.
+    auto row = [&](int i) { return std::string(rows[i].start, rows[i].end); };
     console_scroll = 0;
-    EXPECT_STREQ(console_page_line(0), "line 1080");
-    EXPECT_STREQ(console_page_line(49), "line 1129");
+    lay_out_console_page(70, rows);
+    EXPECT_EQ(row(0), "line 1080");
+    EXPECT_EQ(row(49), "line 1129");
     console_scroll = 10;
-    EXPECT_STREQ(console_page_line(0), "line 1070");
-    EXPECT_STREQ(console_page_line(48), "line 1118");
-    EXPECT_STREQ(console_page_line(49), "^    ^    ^    ^    ^");
+    lay_out_console_page(70, rows);
+    EXPECT_EQ(row(0), "line 1070");
+    EXPECT_EQ(row(48), "line 1118");
+    EXPECT_EQ(row(49), "^    ^    ^    ^    ^");
     // Scrolled back as far as it goes: the oldest line of the ring is at the top.
     console_scroll = max_console_scroll;
-    EXPECT_STREQ(console_page_line(0), "line 130");
+    lay_out_console_page(70, rows);
+    EXPECT_EQ(row(0), "line 130");
     console_scroll = 0;
     clear_console_ring();
-    EXPECT_STREQ(console_page_line(49), "");
+    lay_out_console_page(70, rows);
+    EXPECT_EQ(row(49), "");
+}
+
+// Glyphs half a unit wide: a line wider than the page takes as many rows as it needs, its rows
+// in order above the newer line, and a line that only partly fits at the top shows its last rows.
+TEST(console_page_test, a_line_wider_than_the_page_takes_the_rows_it_needs)
+{
+    saved_value<bitmap_font> font{main_font};
+    for (float& advance : main_font.advances)
+        advance = 0.5f;
+    clear_console_ring();
+    console_scroll = 0;
+    console_print("ab cd ef gh"); // 5.5 units: two rows at width 2.5
+    console_print("last");
+    console_page_row rows[console_page_lines];
+    lay_out_console_page(2.5f, rows);
+    auto row = [&](int i) { return std::string(rows[i].start, rows[i].end); };
+    EXPECT_EQ(row(46), "");
+    EXPECT_EQ(row(47), "ab cd");
+    EXPECT_EQ(row(48), "ef gh");
+    EXPECT_EQ(row(49), "last");
+    clear_console_ring();
+    console_print("ab cd ef gh");
+    for (int i = 0; i < 47; i++)
+        console_print("fill");
+    console_print("ab cd ef gh");
+    lay_out_console_page(2.5f, rows);
+    EXPECT_EQ(row(0), "ef gh"); // the oldest line shown has lost its first row
+    EXPECT_EQ(row(1), "fill");
+    EXPECT_EQ(row(47), "fill");
+    EXPECT_EQ(row(48), "ab cd");
+    EXPECT_EQ(row(49), "ef gh");
+    clear_console_ring();
 }
 
 } // namespace

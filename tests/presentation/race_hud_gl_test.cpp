@@ -17,6 +17,9 @@
 #include "race/settings.h"
 #include "race/setup_settings.h"
 #include "race/world_step.h"
+#include "resources/console.h"
+#include "resources/text_layout.h"
+#include "support/saved_value.h"
 #include "support/overlay_fixture.h"
 #include "support/race_field.h"
 #include "support/terrain_fixture.h"
@@ -212,6 +215,41 @@ TEST_F(race_hud_gl_test, TheWatchedRowOfTheBoardIsWhite)
     EXPECT_EQ(brightest_in_row(1), 191);
     EXPECT_EQ(brightest_in_row(2), 255);
     EXPECT_EQ(brightest_in_row(3), 191);
+}
+
+// A console line wider than the window wraps at its blanks into the rows below instead of running
+// off the right edge: it and the line after it fill at least three rows, then the rows are
+// empty, and no row reaches the edge.
+TEST_F(race_hud_gl_test, AConsoleLineWiderThanTheWindowWrapsIntoTheRowsBelow)
+{
+    saved_value<console_ring_state> ring{console_ring};
+    saved_value<int> lines{message_lines};
+    clear_console_ring();
+    std::string wide;
+    while (wide.size() + 5 < console_line_size - 1)
+        wide += "WWWW ";
+    begin_picture(640, 480);
+    ASSERT_GT(text_width(wide.c_str()), 50 * view_half_width / view_half_height);
+    console_print(wide.c_str());
+    console_print("after");
+    console_ring.visible_count = 2;
+    draw_results_and_stats(no_slot);
+    float row_height = 480 / 50.0f;
+    auto lit = [&](int row, int x0, int x1) {
+        int count = 0;
+        for (int y = int(row * row_height) + 1; y < int((row + 1) * row_height) - 1; y++)
+            for (int x = x0; x < x1; x++)
+                count += at_pixel(x, y).r > 100;
+        return count;
+    };
+    int rows = 0;
+    while (rows < 50 && lit(rows, 0, 640) > 0)
+        rows++;
+    EXPECT_GE(rows, 3);
+    for (int row = 0; row < rows; row++)
+        EXPECT_EQ(lit(row, 636, 640), 0) << row; // half a row clear of the edge
+    for (int row = rows; row < rows + 5; row++)
+        EXPECT_EQ(lit(row, 0, 640), 0) << row;
 }
 
 } // namespace

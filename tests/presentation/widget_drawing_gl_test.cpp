@@ -1,8 +1,10 @@
 // Menu rows drawn into a real frame: every row's recorded rectangle is where its box shows, a
-// slider's recorded track is where its bar runs, and the two boxes of a choice row touch.
+// slider's recorded track is where its bar runs, the two boxes of a choice row touch, and a text
+// field's text ends at its box.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/display.h"
@@ -10,6 +12,8 @@
 #include "presentation/projection.h"
 #include "presentation/widget_drawing.h"
 #include "race/frame_loop.h"
+#include "resources/bitmap_font.h"
+#include "support/data_folders_fixture.h"
 #include "support/gl_test_window.h"
 
 namespace {
@@ -99,6 +103,36 @@ TEST_F(widget_drawing_gl_test, the_two_boxes_of_a_choice_row_touch_at_the_split)
     int y = (choice.rect.y0 + choice.rect.y1) / 2;
     for (int x = choice.rect.x0 + 1; x < choice.rect.x1 - 1; x++)
         ASSERT_LT(red(x, y), 255) << x;
+}
+
+// A server address longer than the Server field: neither its text nor the cursor after it
+// shows beyond the field's box (or its frame).
+TEST_F(widget_drawing_gl_test, a_text_field_ends_its_text_and_cursor_at_its_box)
+{
+    use_game_data_folders();
+    init_fonts();
+    ASSERT_NE(main_font.texture, 0u);
+    char text[128] = {};
+    memset(text, 'W', 127);
+    text_field_widget field = {"", 127, text, 127, 1, {}};
+    int drawn_inside = 0;
+    for (int focus : {0, 1}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        menu_pen pen = begin_menu_projection(rows, 1, -3);
+        draw_text_field_widget(&field, focus, &pen, 12, 0.5f, 0.25f);
+        end_menu_projection();
+        read_frame();
+        const widget_rect& r = field.rect;
+        for (int y = r.y0; y < r.y1; y++) {
+            for (int x = r.x1 + 3; x < side; x++)
+                ASSERT_FALSE(drawn(x, y)) << focus << ": " << x << "," << y;
+            for (int x = r.x1 - 16; x < r.x1 - 2; x++)
+                drawn_inside += red(x, y) > 128;
+        }
+    }
+    glDeleteTextures(1, &main_font.texture);
+    main_font = {};
+    EXPECT_GT(drawn_inside, 0) << "the text shows in its box";
 }
 
 } // namespace

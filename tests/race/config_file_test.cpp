@@ -267,7 +267,7 @@ TEST_F(config_test, gates_history_video_mode_and_track)
     EXPECT_EQ(gate_choices[0].current, 3);
     EXPECT_EQ(gate_choices[39].current, 1);
     EXPECT_EQ(gate_choices[5].current, 0);
-    EXPECT_EQ(gate_choices[19].current, 1); // the default Human stays
+    EXPECT_EQ(gate_choices[19].current, 1);          // the default Human stays
     EXPECT_EQ(strlen(server_name_history[0]), 127u); // the Server field's whole capacity
     EXPECT_STREQ(server_name_history[1], "");
     EXPECT_EQ(video_mode_choice.current, video_mode_windowed);
@@ -339,13 +339,22 @@ TEST_F(config_test, a_failed_save_keeps_the_old_file_and_says_so_once)
             for (const std::string& folder : {folders.user, folders.data})
                 std::filesystem::create_directories(folder + "config.new/x");
         begin_log_capture();
+        testing::internal::CaptureStderr();
         if (c.full_disk)
             // Room for the log, not for the whole configuration.
             with_file_size_limit(1024, [] { EXPECT_EQ(write_config(), 0); });
         else
             EXPECT_EQ(write_config(), 0);
+        std::string errors = testing::internal::GetCapturedStderr();
         std::string log = without_log_header(captured_log());
         end_log_capture();
+        // The window is gone at shutdown and the log may sit in the same folder: the player
+        // reads why on standard error.
+        EXPECT_EQ(errors,
+            std::string("Settings not saved: config: ") +
+                (c.full_disk ? "File too large" : "config.new is in the way") + " (in " +
+                folders.user + ")\n")
+            << c.what;
         EXPECT_EQ(read_test_file(config_path()), old) << c.what;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.what << ": [" << log << "]";
         EXPECT_NE(log.find("config"), std::string::npos) << log;

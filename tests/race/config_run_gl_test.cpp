@@ -146,4 +146,38 @@ TEST(config_run_gl_test, a_binding_to_an_unknown_key_keeps_its_default_which_rid
     EXPECT_NE(read_whole_file(config).find("\nthrottle_key=(k)x\n"), std::string::npos);
 }
 
+// A per-user folder that takes no file (a full disk: nothing the program writes may grow): the
+// player is told at start-up on the console, the log going to standard output here, and the
+// settings that cannot be saved at the end are named on standard error with the reason.
+TEST(config_run_gl_test, a_per_user_folder_that_takes_no_file_is_told_at_start_and_at_the_end)
+{
+    own_x_server x{320, 240};
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    std::string home = make_temporary_folder("home");
+    // As the program writes it: its folder paths collapse runs of '/'.
+    std::string user = (std::filesystem::path(home) / "Tarnel/").lexically_normal().string();
+    std::vector<std::string> env = window_run_env(home, x.display);
+    env.push_back("ZEPL_LOGFILE=/dev/stdout");
+    program_process game;
+    with_file_size_limit(0, [&] {
+        game = start_program({"--track", "tracks/riverside", "--nosound"}, env);
+    });
+    std::string out;
+    ASSERT_TRUE(read_output_until(
+        &game, &out,
+        [](const std::string& s) { return s.find("MB texture memory used") != std::string::npos; },
+        time_limit))
+        << out;
+    kill(game.pid, SIGINT);
+    program_result result = finish_program(&game, time_limit);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(
+        out.find("Per-user folder not writable: File too large (" + user + ")"), std::string::npos)
+        << out;
+    EXPECT_NE(result.err.find("Settings not saved: config: File too large (in " + user + ")\n"),
+        std::string::npos)
+        << result.err;
+    EXPECT_FALSE(file_exists(user + "config"));
+}
+
 } // namespace

@@ -54,7 +54,8 @@ class console_test : public physics_test {
     void SetUp() override
     {
         physics_test::SetUp();
-        folders = use_game_data_folders();
+        // A copy: a write the per-user folder refuses goes on to the data folder.
+        folders = use_copied_game_data_folders();
         menu_keys[menu_up] = up;
         menu_keys[menu_down] = down;
         menu_keys[menu_enter] = enter;
@@ -325,7 +326,8 @@ TEST_F(console_test, namedemo_names_the_recording_only_while_one_runs)
         {"/namedemo", true, false, "Usage: namedemo <name>", ""},
         {"/namedemo ", true, false, "Usage: namedemo <name>", ""},
         {"/namedemo    ", true, false, "Usage: namedemo <name>", ""},
-        {"/namedemo .zrdemo", true, false, "Demo name updated", ".zrdemo"},
+        {"/namedemo .zrdemo", true, false,
+            "Demo name may not contain '/', '\\' or control characters, or start with '.'", ""},
         {"/namedemo " + long_word, true, false, "Name too long", ""},
         {"/namedemo " + long_word.substr(1), true, false, "Demo name updated",
             long_word.substr(1) + ".zrdemo"},
@@ -345,12 +347,42 @@ TEST_F(console_test, namedemo_names_the_recording_only_while_one_runs)
     stream_close(file);
 }
 
-TEST_F(console_test, a_demo_name_that_leaves_the_demos_folder_is_not_taken)
+// A name that leads out of the demos folder, would hide the file or is one the recorder itself
+// reuses is refused at once, so a race is never named with a name that cannot keep it.
+TEST_F(console_test, a_demo_name_that_cannot_be_kept_is_refused_at_once)
 {
+    const char* refused =
+        "Demo name may not contain '/', '\\' or control characters, or start with '.'";
+    struct Case {
+        std::string word;
+        std::string message; // empty: taken
+    };
+    const Case cases[] = {
+        {"sub/kept", refused},
+        {"../../escape", refused},
+        {"/tmp/kept", refused},
+        {"..", refused},
+        {".hidden", refused},
+        {"back\\slash", refused},
+        {"bell\x07", refused},
+        {"del\x7f", refused},
+        {"default", "The recorder reuses \"default.zrdemo\"; choose another name"},
+        {"default.zrdemo", "The recorder reuses \"default.zrdemo\"; choose another name"},
+        {"default07", "The recorder reuses \"default07.zrdemo\"; choose another name"},
+        {"default7", ""},
+        {"defaults", ""},
+        {"race.1", ""},
+    };
     demo.recording = stream_open("@demos/default.zrdemo", "wb");
     ASSERT_TRUE(demo.recording);
+    for (const Case& c : cases) {
+        demo.keep_as[0] = 0;
+        EXPECT_EQ(run_console_command(("/namedemo " + c.word).c_str()), 1);
+        EXPECT_EQ(posted(), lines{c.message.empty() ? "Demo name updated" : c.message}) << c.word;
+        EXPECT_EQ(demo.keep_as[0] != 0, c.message.empty()) << c.word;
+    }
+    demo.keep_as[0] = 0;
     EXPECT_EQ(run_console_command("/namedemo ../../escape"), 1);
-    EXPECT_EQ(posted(), lines{"Demo name updated"});
     close_demo_recording();
     EXPECT_TRUE(file_exists(folders.user + "demos/default.zrdemo"));
     EXPECT_FALSE(file_exists(folders.user + "escape.zrdemo"));

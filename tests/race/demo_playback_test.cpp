@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <zlib.h>
 
@@ -125,6 +126,31 @@ TEST_F(demo_playback_test, headers_are_read_as_far_as_they_are_sound)
         EXPECT_EQ(demo.next_block_offset, (long long)c.text.size()) << c.name;
         close_demo_playback();
     }
+}
+
+// A file that is not there, or a folder, is refused with one line as a faulty one is; a time
+// trial's missing fast lap only means no ghost yet.
+TEST_F(demo_playback_test, a_missing_file_or_a_folder_is_refused_with_one_line)
+{
+    std::string folder = temporary_path("folder.zrdemo");
+    std::filesystem::create_directories(folder);
+    for (const std::string& path : {temporary_path("nowhere.zrdemo"), folder}) {
+        demo.file_to_play = path.c_str();
+        begin_log_capture();
+        int plays = open_demo_for_playback();
+        std::string log = without_log_header(captured_log());
+        end_log_capture();
+        demo.file_to_play = nullptr;
+        EXPECT_EQ(plays, 0) << path;
+        EXPECT_EQ(log, "Can't play demo " + path + ": no such file\n");
+        EXPECT_EQ(newest_console_line(), "Can't play demo " + path + ": no such file\n");
+        EXPECT_EQ(demo.playback, nullptr);
+    }
+    time_trial_active = 1;
+    int mark = console_ring.next_line;
+    EXPECT_EQ(open_demo_for_playback(), 0); // no fastlap.zrdemo on the sample track yet
+    time_trial_active = 0;
+    EXPECT_EQ(console_ring.next_line, mark);
 }
 
 TEST_F(demo_playback_test, rider_lines_give_the_fields_they_hold)
@@ -284,7 +310,7 @@ void write_gzip(const std::string& path, const std::string& bytes)
 
 TEST_F(demo_playback_test, a_compressed_file_cannot_seek_back_and_an_old_one_cannot_skip)
 {
-    record_to_file(400);
+    record_to_file(600);
     std::string packed = temporary_path("packed.zrdemo");
     write_gzip(packed + ".gz", recorded);
     play(packed);
@@ -393,6 +419,60 @@ TEST_F(demo_playback_test, the_end_of_the_data_is_posted_once)
         step_world();
     time_trial_active = 0;
     EXPECT_EQ(console_ring.next_line, mark);
+}
+
+// Skipping past the end stops at the last data and says so once; standing there, more skips do
+// nothing, a rewind goes a second back from the end into the race, and playing on to the end
+// again says so once more. A recording, and an old file skipped by frames and replayed.
+TEST_F(demo_playback_test, skips_stop_at_the_end_and_a_rewind_goes_back_into_the_race)
+{
+    record_to_file(400);
+    const int last_block = int(parse_demo(recorded).blocks.back().tick);
+    std::string old_path = temporary_path("old.zrdemo");
+    write_whole_file(old_path, old_demo_file(5, {"kx125", "yz125"}, 300));
+    struct Case {
+        const char* name;
+        std::string path;
+        int accurate_skip;
+        int end; // the tick of the last data
+    };
+    const Case cases[] = {
+        {"a recording", demo_path, 0, last_block},
+        {"an old file by frames", old_path, 0, 299},
+        {"an old file replayed", old_path, 1, 299},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        launch.accurate_skip = c.accurate_skip;
+        play(c.path);
+        int mark = console_ring.next_line;
+        auto ends_posted = [&] {
+            int n = 0;
+            for (int i = mark; i != console_ring.next_line; i = (i + 1) % console_line_count)
+                n += strcmp(console_ring.lines[i], "End of demo") == 0;
+            return n;
+        };
+        for (int i = 0; i < 10; i++)
+            seek_demo(1);
+        int stopped = race_tick;
+        EXPECT_GE(stopped, c.end);
+        EXPECT_LE(stopped, c.end + 1);
+        EXPECT_EQ(ends_posted(), 1);
+        for (int t = 0; t < 300; t++)
+            step_world(); // standing at the end
+        EXPECT_EQ(ends_posted(), 1);
+        seek_demo(1);
+        EXPECT_EQ(race_tick, stopped + 300);
+        seek_demo(-1);
+        EXPECT_EQ(race_tick, c.end - 128);
+        seek_demo(-1);
+        EXPECT_EQ(race_tick, c.end - 256);
+        EXPECT_EQ(ends_posted(), 1);
+        while (race_tick < c.end + 10)
+            step_world();
+        EXPECT_EQ(ends_posted(), 2);
+    }
+    launch.accurate_skip = 0;
 }
 
 // Blocks made by hand around a recorded race's first blocks.

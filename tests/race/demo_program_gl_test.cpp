@@ -1,6 +1,7 @@
 // The tarnel program given a demo file, on an X server of its own: a race recorded here plays on
 // its own track until Ctrl+C; a damaged file is refused and the game waits on the loading view;
-// rider graphics that name files outside the game's folders are never opened.
+// a missing file or a folder is refused with a line on screen; rider graphics that name files
+// outside the game's folders are never opened.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -12,6 +13,7 @@
 #include "support/file_fixture.h"
 #include "support/program_run.h"
 #include "support/program_screen.h"
+#include "support/screen_text.h"
 
 namespace {
 
@@ -68,6 +70,33 @@ TEST_F(demo_program_gl_test, a_damaged_demo_is_refused_and_the_loading_view_stay
     // No race: no track was loaded, the frame loop showed the loading view until the end.
     EXPECT_EQ(log.find("Loading '"), std::string::npos) << log;
     EXPECT_EQ(log.find("MB texture memory used"), std::string::npos) << log;
+}
+
+// On a screen of the overlay fixture's size, so its message overlay can be read.
+struct demo_screen_gl_test : testing::Test {
+    own_x_server x{1024, 1024};
+    std::string home = make_temporary_folder("home");
+};
+
+TEST_F(demo_screen_gl_test, a_missing_file_or_a_folder_is_refused_on_screen_and_in_the_log)
+{
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    std::vector<std::string> env = window_run_env(home, x.display);
+    std::string folder = make_temporary_folder("folder.zrdemo");
+    for (const std::string& path : {home + "/nowhere.zrdemo", folder}) {
+        SCOPED_TRACE(path);
+        program_process game = start_program({"--nosound", path}, env);
+        const std::string line = "Can't play demo " + path + ": no such file";
+        bool shown = wait_for_overlay(x.display, {line}, time_limit);
+        kill(game.pid, SIGINT);
+        program_result result = finish_program(&game, time_limit);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::string log = read_whole_file(home + "/Tarnel/lastlog.txt");
+        size_t refused = log.find(line + "\n");
+        EXPECT_NE(refused, std::string::npos) << log;
+        EXPECT_EQ(log.find("Can't play demo", refused + 1), std::string::npos) << log;
+    }
 }
 
 TEST_F(demo_program_gl_test, hostile_rider_graphics_give_the_default_and_open_nothing_outside)

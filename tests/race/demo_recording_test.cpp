@@ -18,6 +18,7 @@
 #include "race/settings.h"
 #include "race/state_history.h"
 #include "race/world_step.h"
+#include "resources/console.h"
 #include "support/data_folders_fixture.h"
 #include "support/demo_fixture.h"
 #include "support/file_fixture.h"
@@ -200,20 +201,176 @@ TEST_F(demo_recording_test, a_demo_that_cannot_move_is_logged_and_never_overwrit
     EXPECT_EQ(read_test_file(demos + "default.zrdemo"), "old");
     EXPECT_EQ(read_test_file(demos + "default00.zrdemo"), "older");
 
-    std::filesystem::remove_all(demos);
-    write_test_file(demos + "race2.zrdemo/inside", "");
+    EXPECT_EQ(
+        last_console_line(), "Demo not recorded: the backups can't move on (in " + demos + ")");
+    end_log_capture();
+}
+
+// A kept name that the recording cannot move to (a folder stands there), or that an older file
+// of an earlier search folder would shadow, keeps the race under a free name beside it and says
+// so; the next race leaves it alone. With no free name the line says the race is still the
+// default.
+TEST_F(demo_recording_test, a_kept_name_that_cannot_be_taken_keeps_the_race_under_a_free_one)
+{
+    restart({{0, lineup_robot}});
+    test_folders folders = use_test_folders();
+    std::string user = folders.user + "demos/", data = folders.data + "demos/";
+    struct Case {
+        const char* what;
+        std::vector<std::string> folders; // made below demos/: u... per-user, d... data
+        std::vector<std::string> files;
+        const char* line;
+        const char* kept; // the file holding the race afterwards, in the recording's folder
+    } cases[] = {
+        {"a folder in the way", {"u:race2.zrdemo"}, {},
+            "Demo kept as \"race2-1.zrdemo\", not \"race2.zrdemo\": race2.zrdemo is in the way",
+            "u:race2-1.zrdemo"},
+        {"the first free name", {"u:race2.zrdemo"}, {"u:race2-1.zrdemo", "u:race2-2.zrdemo.gz"},
+            "Demo kept as \"race2-3.zrdemo\", not \"race2.zrdemo\": race2.zrdemo is in the way",
+            "u:race2-3.zrdemo"},
+        // The per-user folder refuses the recording: it goes to the data folder.
+        {"an older copy read first", {"u:default.zrdemo"}, {"u:race2.zrdemo"},
+            "Demo kept as \"race2-1.zrdemo\", not \"race2.zrdemo\": an older one in the per-user "
+            "folder would play first",
+            "d:race2-1.zrdemo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(user);
+        std::filesystem::remove_all(data);
+        auto path = [&](const std::string& name) {
+            return (name[0] == 'u' ? user : data) + name.substr(2);
+        };
+        for (const std::string& f : c.folders)
+            std::filesystem::create_directories(path(f));
+        for (const std::string& f : c.files)
+            write_test_file(path(f), "older");
+        open_demo_for_writing();
+        ASSERT_NE(demo.recording, nullptr);
+        strcpy(demo.keep_as, "race2.zrdemo");
+        close_demo_recording();
+        EXPECT_EQ(last_console_line(), c.line);
+        EXPECT_EQ(read_test_file(path(c.kept)).substr(0, 4), "ZR06");
+        for (const std::string& f : c.files)
+            EXPECT_EQ(read_test_file(path(f)), "older") << f;
+        // The next race records beside it and leaves it as it is.
+        std::string kept = read_test_file(path(c.kept));
+        open_demo_for_writing();
+        close_demo_recording();
+        EXPECT_EQ(read_test_file(path(c.kept)), kept);
+    }
+
+    std::filesystem::remove_all(user);
+    std::filesystem::create_directories(user + "race2.zrdemo");
+    for (int n = 1; n <= 99; n++)
+        write_test_file(user + "race2-" + std::to_string(n) + ".zrdemo", "taken");
     open_demo_for_writing();
-    ASSERT_NE(demo.recording, nullptr);
     strcpy(demo.keep_as, "race2.zrdemo");
     close_demo_recording();
-    log = captured_log();
-    end_log_capture();
-    EXPECT_EQ(demo.keep_as[0], 0);
-    EXPECT_NE(log.find("Can't move the demo '" + demos + "default.zrdemo' to '" + demos +
-                  "race2.zrdemo'"),
-        std::string::npos)
-        << log;
-    EXPECT_EQ(read_test_file(demos + "default.zrdemo").substr(0, 4), "ZR06");
+    EXPECT_EQ(last_console_line(),
+        "Demo not kept as \"race2.zrdemo\", still \"default.zrdemo\": "
+        "race2.zrdemo is in the way");
+    EXPECT_EQ(read_test_file(user + "default.zrdemo").substr(0, 4), "ZR06");
+}
+
+// The per-user folder fills part way through a race (no file may grow past 4000 bytes): the
+// recording stops at the first failed write with one line saying why, and what it got is kept
+// under the race's kept name, a file that plays as far as it goes.
+TEST_F(demo_recording_test, a_recording_that_a_full_disk_cuts_short_stops_and_says_so)
+{
+    race_tick = 7;
+    lineup_codes.fill(0);
+    lineup_codes[0] = lineup_human;
+    lineup_codes[1] = lineup_robot;
+    restart_race(lineup_codes.data(), 0, 1, 0, 3, 0);
+    ASSERT_NE(demo.recording, nullptr);
+    strcpy(demo.keep_as, "cut.zrdemo");
+    launch_rider(rider_slots[0], 25);
+    int first_line = console_ring.next_line;
+    with_file_size_limit(4000, [] {
+        for (int t = 0; t < 400; t++) {
+            drive_scripted(t);
+            step_world();
+        }
+    });
+    EXPECT_EQ(demo.recording, nullptr);
+    EXPECT_EQ(console_ring.next_line, first_line + 1);
+    EXPECT_EQ(last_console_line(),
+        "Demo recording stopped: File too large (in " + user_folder + "demos/)");
+    EXPECT_FALSE(file_exists(default_demo_path()));
+    std::string bytes = read_test_file(user_folder + "demos/cut.zrdemo");
+    EXPECT_LE(bytes.size(), 4000u);
+    parsed_demo file = parse_demo(bytes);
+    EXPECT_GE(file.blocks.size(), 5u);
+    demo.file_to_play = nullptr;
+    play(user_folder + "demos/cut.zrdemo");
+    EXPECT_EQ(demo.rider_count, 2);
+}
+
+// Record Demo is on but no folder takes the recording (a file stands where the demos folder
+// should be): the race starts unrecorded and says so once at its start; a time trial, which opens
+// a recording every lap, says it once.
+TEST_F(demo_recording_test, a_race_that_cannot_be_recorded_says_so_at_its_start)
+{
+    test_folders folders = use_copied_game_data_folders();
+    for (const std::string& root : {folders.user, folders.data}) {
+        std::filesystem::remove_all(root + "demos");
+        write_test_file(root + "demos", "in the way");
+    }
+    int first_line = console_ring.next_line;
+    // The refusals posted since the race began.
+    auto refusals = [&] {
+        std::vector<std::string> found;
+        for (int i = first_line; i != console_ring.next_line; i = (i + 1) % console_line_count)
+            if (std::string(console_ring.lines[i]).rfind("Demo not recorded: ", 0) == 0)
+                found.push_back(console_ring.lines[i]);
+        return found;
+    };
+    for (int race = 0; race < 2; race++) {
+        lineup_codes.fill(0);
+        lineup_codes[0] = lineup_robot;
+        restart_race(lineup_codes.data(), 0, 1, 0, 3, 0);
+        ASSERT_NE(rider_slots[0], nullptr);
+        EXPECT_EQ(demo.recording, nullptr);
+        EXPECT_EQ(refusals(),
+            std::vector<std::string>(
+                race + 1, "Demo not recorded: demos is in the way (in " + folders.user + ")"));
+    }
+
+    for (const std::string& root : {folders.user, folders.data})
+        std::filesystem::create_directories(root + "tracks/riverside/lastlap.zrdemo");
+    first_line = console_ring.next_line;
+    restart_race(nullptr, 0, 1, 0, 3, 0);
+    ASSERT_TRUE(time_trial_active);
+    open_demo_for_writing(); // the next lap
+    open_demo_for_writing();
+    EXPECT_EQ(refusals(),
+        std::vector<std::string>{"Demo not recorded: lastlap.zrdemo is in the way (in " +
+            folders.user + "tracks/riverside/)"});
+}
+
+// The per-user demos folder cannot take a new recording (a folder stands in its place) but holds
+// an older one as default.zrdemo.gz, which Playback Race would play first: nothing is recorded in
+// the data folder behind it, and the line says why. Without the older one the data folder takes
+// the recording.
+TEST_F(demo_recording_test, no_recording_lands_behind_an_older_one_that_plays_first)
+{
+    restart({{0, lineup_robot}});
+    test_folders folders = use_test_folders();
+    std::filesystem::create_directories(folders.user + "demos/default.zrdemo");
+    write_test_file(folders.user + "demos/default.zrdemo.gz", "older");
+    open_demo_for_writing();
+    EXPECT_EQ(demo.recording, nullptr);
+    EXPECT_EQ(last_console_line(),
+        "Demo not recorded: the older default.zrdemo in the per-user folder would play first");
+    EXPECT_FALSE(file_exists(folders.data + "demos/default.zrdemo"));
+    EXPECT_EQ(read_test_file(folders.user + "demos/default.zrdemo.gz"), "older");
+
+    std::filesystem::remove(folders.user + "demos/default.zrdemo.gz");
+    open_demo_for_writing();
+    EXPECT_NE(demo.recording, nullptr);
+    close_demo_recording();
+    EXPECT_EQ(read_test_file(folders.data + "demos/default.zrdemo").substr(0, 4), "ZR06");
 }
 
 // A name with a line feed or '|' would make the header unreadable; it is written without them

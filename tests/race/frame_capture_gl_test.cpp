@@ -20,6 +20,7 @@
 #include "support/gl_test_window.h"
 #include "support/log_capture.h"
 #include "support/sample_race.h"
+#include "support/texture_fixture.h"
 #include "support/saved_value.h"
 #include "terrain/ground_textures.h"
 #include "terrain/terrain_data.h"
@@ -112,6 +113,29 @@ TEST_F(frame_capture_gl_test, the_video_leaves_out_the_warm_up_notice)
     ASSERT_EQ(channels, 3);
     EXPECT_NE(memcmp(pixels, video.data() + frame_size + header.size(), size_t(w) * h * 3), 0);
     free(pixels);
+}
+
+// A disk that takes no file past 1000 bytes: the screenshot is not saved, the line says so with
+// the file, its folder and why, and the next screenshot takes the same number.
+TEST_F(frame_capture_gl_test, a_screenshot_that_is_not_written_says_why_and_keeps_its_number)
+{
+    ASSERT_TRUE(draw_frame());
+    std::string folder = get_data_folder(0);
+    request_screenshot();
+    with_file_size_limit(1000, [&] { take_pending_screenshot(width, height); });
+    EXPECT_EQ(last_console_line(),
+        "Screenshot not saved: screenshot001.png: File too large (in " + folder + ")");
+    EXPECT_EQ(names_in(folder).count("screenshot001.png"), 0u);
+    EXPECT_EQ(names_in(folder).count("screenshot001.png.new"), 0u);
+
+    request_screenshot();
+    take_pending_screenshot(width, height);
+    EXPECT_EQ(last_console_line(), "Saved \"screenshot001.png\"");
+    EXPECT_TRUE(file_exists(screenshot));
+    request_screenshot();
+    take_pending_screenshot(width, height);
+    EXPECT_EQ(last_console_line(), "Saved \"screenshot002.png\"");
+    std::remove((folder + "screenshot002.png").c_str());
 }
 
 } // namespace

@@ -97,9 +97,10 @@ TEST_F(net_protocol_test, scripted_edge_cases)
                 EXPECT_TRUE(posted("Server version does not match client version\n"));
                 tick(); // the server takes the first at once
                 server->received.clear();
+                new_console_lines();
                 run(5 * ticks_per_second / 2);
                 EXPECT_EQ(sent_by_client(net_leave).size(), 2u);
-                EXPECT_TRUE(posted("Disconnecting\n"));
+                EXPECT_TRUE(new_console_lines().empty()) << "a resend posts its line again";
                 server->options.answer_leave = true;
                 run(ticks_per_second + 1);
                 EXPECT_EQ(net_client.socket, -1);
@@ -177,6 +178,25 @@ TEST_F(net_protocol_test, scripted_edge_cases)
                 EXPECT_EQ(acknowledged(), (std::vector<uint32_t>{0, 2, 1, 1}));
                 EXPECT_EQ(held_reliable_count(), 0);
                 EXPECT_EQ(net_client.expected_sequence, 3u);
+            }},
+        {"a chat line longer than a console line arrives as lines split at blanks",
+            [this] {
+                start_server();
+                ASSERT_TRUE(run_until_state(client_racing));
+                std::string text;
+                for (int i = 0; text.size() < 300; i++)
+                    text += (i ? " word" : "word") + std::to_string(i);
+                new_console_lines();
+                send_chat_numbered(0, text);
+                tick();
+                std::vector<std::string> lines = new_console_lines();
+                ASSERT_EQ(lines.size(), 3u);
+                std::string joined;
+                for (const std::string& line : lines) {
+                    EXPECT_LE(line.size(), 127u);
+                    joined += (joined.empty() ? "" : " ") + line;
+                }
+                EXPECT_EQ(joined, text);
             }},
         {"chat, a gate report and rider info leave one by one; a lost one goes again after 0.5 s",
             [this] {
@@ -611,7 +631,7 @@ TEST_F(net_protocol_test, connection_failures_restarts_and_endings)
                 server.reset();
                 run(3 * ticks_per_second);
                 auto lines = new_console_lines();
-                EXPECT_EQ(lines, std::vector<std::string>(3, "Contacting server\n"));
+                EXPECT_EQ(lines, std::vector<std::string>{"Contacting server\n"});
                 EXPECT_EQ(net_client.client_state, client_contacting);
             }},
         {"a track whose hash differs from the server's",
@@ -790,16 +810,68 @@ TEST_F(silence_test, a_server_stopped_mid_race_is_lost_after_10_s_and_the_race_g
     EXPECT_NE(rider_slots[own], nullptr);
 }
 
-TEST_F(silence_test, a_server_that_never_answered_is_contacted_on_and_never_lost)
+// A server that never answers, or answers every contact that it is full, is contacted once a
+// second for good; the player reads the contact once and, 10 s on, why nothing happens.
+TEST_F(silence_test, a_server_that_never_lets_the_client_in_is_contacted_on_and_told_of_once)
+{
+    struct Case {
+        const char* name;
+        bool answer, full;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"silent", false, false, {"Contacting server\n", "No answer from 127.0.0.1:PORT"}},
+        {"full", true, true,
+            {"Contacting server\n", "Server is full\n", "Server is full, still trying"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_server_options o;
+        o.answer = c.answer;
+        o.full = c.full;
+        start_server(o);
+        std::vector<std::string> wanted = c.lines;
+        for (std::string& line : wanted)
+            if (line.find("PORT") != std::string::npos)
+                line.replace(line.find("PORT"), 4, std::to_string(server->port));
+        ride(ticks_per_second / 2);
+        EXPECT_EQ(new_console_lines(), std::vector<std::string>(wanted.begin(), wanted.end() - 1))
+            << "before 10 s";
+        ride(9 * ticks_per_second);
+        EXPECT_TRUE(new_console_lines().empty()) << "told before 10 s";
+        ride(ticks_per_second);
+        EXPECT_EQ(new_console_lines(), std::vector<std::string>{wanted.back()});
+        ride(20 * ticks_per_second);
+        EXPECT_TRUE(new_console_lines().empty()) << "told again";
+        EXPECT_GE(net_client.socket, 0);
+        EXPECT_EQ(net_client.client_state, client_contacting);
+        // A contact at the start and one each second after.
+        size_t contacts = sent_by_client(net_contact).size();
+        EXPECT_GE(contacts, 30u);
+        EXPECT_LE(contacts, 31u);
+        disconnect();
+    }
+}
+
+// A refusal whose server never answers the bye: the reason and "Disconnecting" stay the last
+// lines while the leave goes again each second, and 10 s of silence end the connection without
+// calling it lost.
+TEST_F(silence_test, a_refusal_stays_in_view_while_the_bye_does_not_come)
 {
     test_server_options o;
-    o.answer = false;
+    o.version = 5;
+    o.answer_leave = false;
     start_server(o);
-    ride(12 * ticks_per_second);
-    EXPECT_GE(net_client.socket, 0);
-    EXPECT_EQ(net_client.client_state, client_contacting);
-    auto lines = new_console_lines();
-    EXPECT_EQ(lines, std::vector<std::string>(12, "Contacting server\n"));
+    ride(15 * ticks_per_second);
+    EXPECT_EQ(new_console_lines(),
+        (std::vector<std::string>{"Contacting server\n",
+            "Server version does not match client version\n", "Disconnecting\n",
+            "Disconnected\n"}));
+    EXPECT_EQ(net_client.socket, -1);
+    EXPECT_EQ(net_client.server_address, nullptr);
+    size_t leaves = sent_by_client(net_leave).size();
+    EXPECT_GE(leaves, 10u);
+    EXPECT_LE(leaves, 11u);
 }
 
 } // namespace

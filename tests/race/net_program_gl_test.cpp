@@ -1,7 +1,7 @@
 // The tarnel program joining the tests' race server program, as a player runs it with
-// --connect: the handshake and the race in its log, a port nobody listens on contacted once a
-// second, the password never written anywhere; and on screen, a refused track's reason and a
-// server that stops mid-race.
+// --connect: the handshake and the race in its log, a server that never answers contacted once
+// a second and told of once, the password never written anywhere; and on screen, a refused
+// track's reason and a server that stops mid-race.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,7 +14,9 @@
 #include "support/deadline.h"
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
+#include "race/net_wire.h"
 #include "support/program_run.h"
+#include "support/race_server.h"
 #include "support/screen_text.h"
 
 namespace {
@@ -99,33 +101,42 @@ TEST_F(net_program_gl_test, connect_proves_the_password_loads_the_servers_track_
         EXPECT_EQ(text.find(password), std::string::npos);
 }
 
-TEST_F(net_program_gl_test, a_port_nobody_listens_on_is_contacted_once_a_second)
+// A server that never answers: the game contacts it each second and says so once, then after
+// 10 s once more that nothing answers.
+TEST_F(net_program_gl_test, a_server_that_never_answers_is_contacted_on_and_told_of_once)
 {
-    // A port that was free a moment ago.
-    program_process server;
-    int port = start_server(&server);
-    ASSERT_GT(port, 0);
-    kill(server.pid, SIGKILL);
-    finish_program(&server, 10);
-    program_process game =
-        start_program({"--connect", "127.0.0.1:" + std::to_string(port), "--nosound"}, env);
-    ASSERT_TRUE(wait_for_text(log_path(), "Contacting server", time_limit))
-        << read_whole_file(log_path());
-    // Wait for three more contacts rather than a fixed time, and measure them by the log's own
-    // stamps: on a loaded machine the test may see the first contact late.
-    wait_until([&] { return count(read_whole_file(log_path()), "Contacting server\n") >= 4; }, 30);
+    test_server_options o;
+    o.answer = false; // it listens and counts, nothing more
+    test_race_server silent(o);
+    ASSERT_GT(silent.port, 0);
+    std::string address = "127.0.0.1:" + std::to_string(silent.port);
+    program_process game = start_program({"--connect", address, "--nosound"}, env);
+    const std::string told = "No answer from " + address + "\n";
+    bool shown = wait_until(
+        [&] {
+            silent.step(seconds_since_boot());
+            return read_whole_file(log_path()).find(told) != std::string::npos;
+        },
+        time_limit + 15);
+    size_t contacts = 0;
+    for (const datagram& d : silent.received)
+        contacts += !d.empty() && d[0] == net_contact;
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(log_path());
-    ASSERT_GE(count(log, "Contacting server\n"), 4u) << log;
-    std::vector<double> stamps;
-    for (size_t at = log.find("Contacting server\n"); at != std::string::npos;
-         at = log.find("Contacting server\n", at + 1))
-        stamps.push_back(stamp_of_line_at(log, at));
-    EXPECT_GE(stamps[3] - stamps[0], 2.9) << "contacted more often than once a second\n" << log;
+    ASSERT_TRUE(shown) << log;
+    EXPECT_EQ(count(log, "Contacting server\n"), 1u) << log;
+    EXPECT_EQ(count(log, told), 1u) << log;
+    double waited =
+        stamp_of_line_at(log, log.find(told)) - stamp_of_line_at(log, log.find("Contacting server"));
+    EXPECT_GE(waited, 9.9) << log;
+    // Contacted on, and never more often than once a second.
+    EXPECT_GE(contacts, 3u);
+    EXPECT_LE(double(contacts), waited + 2);
     EXPECT_EQ(log.find("sendto error"), std::string::npos);
     EXPECT_EQ(log.find("Sending client info"), std::string::npos);
+    EXPECT_EQ(log.find("Connection to server lost"), std::string::npos);
 }
 
 // On a screen of the overlay fixture's size, so its message overlay can be read.
@@ -140,7 +151,11 @@ struct net_screen_gl_test : testing::Test {
     {
         ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
         env = window_run_env(home, x.display);
-        int port = start_race_server(&server, {}, 3 * time_limit);
+    }
+    // The server run from the player's shell: the same per-user folder.
+    void serve()
+    {
+        int port = start_race_server(&server, {}, 3 * time_limit, {"XDG_DATA_HOME=" + home});
         ASSERT_GT(port, 0);
         address = "127.0.0.1:" + std::to_string(port);
     }
@@ -151,20 +166,6 @@ struct net_screen_gl_test : testing::Test {
             finish_program(&server, 10);
         }
     }
-    // Screens until one shows all the texts in its overlay, up to seconds; whether one did.
-    bool wait_for_overlay(
-        const std::vector<std::string>& texts, double seconds, screen_picture* shown = nullptr)
-    {
-        return wait_for_screen(
-            x.display,
-            [&](const screen_picture& screen) {
-                for (const std::string& text : texts)
-                    if (!overlay_shows(screen, text))
-                        return false;
-                return true;
-            },
-            seconds, shown);
-    }
     program_result quit()
     {
         kill(game.pid, SIGINT);
@@ -173,7 +174,8 @@ struct net_screen_gl_test : testing::Test {
 };
 
 // A track that differs from the server's is refused, and the player reads why: the reason is
-// on screen together with the lines that follow it.
+// on screen together with the lines that follow it. The server, started from the same shell,
+// serves the game data's track, not the player's edit.
 TEST_F(net_screen_gl_test, a_refused_track_shows_its_reason_on_screen)
 {
     // The per-user folder's statues stand in for the track's own: a blank line more changes the
@@ -182,42 +184,46 @@ TEST_F(net_screen_gl_test, a_refused_track_shows_its_reason_on_screen)
     std::filesystem::create_directories(folder);
     write_whole_file(folder + "/statues",
         read_whole_file(TARNEL_DATA_DIR "/tracks/riverside/statues") + "\n");
+    serve();
     game = start_program({"--connect", address, "--nosound"}, env);
     const std::string reason =
         "Client track modified - does not match server's track (tracks/riverside)";
-    bool shown = wait_for_overlay({reason, "Disconnected"}, time_limit);
+    bool shown = wait_for_overlay(x.display, {reason, "Disconnected"}, time_limit);
     program_result result = quit();
     EXPECT_TRUE(shown) << "the reason never showed beside Disconnected";
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(read_whole_file(home + "/Tarnel/lastlog.txt").find(reason), std::string::npos);
 }
 
-// Racing on the server when it stops: 10 s later the game says the connection is lost, the
-// ping line goes and the race rides on offline.
+// Racing on the server when it stops: 10 s after the game last heard it, it says the connection
+// is lost, the ping line goes and the race rides on offline.
 TEST_F(net_screen_gl_test, a_server_stopped_mid_race_is_reported_lost_within_15_s)
 {
+    serve();
     game = start_program({"--connect", address, "--nosound"}, env);
     // The race's length is posted once the server's clock has come, and the ping line stands.
-    ASSERT_TRUE(wait_for_overlay({"3 laps", "Ping - "}, time_limit));
-    // The log stamps lines with the monotonic clock, the one steady_clock reads here, so the
-    // game's own reaction is measured, not how long the screen takes to be read on a busy machine.
-    double stopped = seconds_since_boot();
-    kill(server.pid, SIGKILL);
-    finish_program(&server, 10);
+    ASSERT_TRUE(wait_for_overlay(x.display, {"3 laps", "Ping - "}, time_limit));
+    // The server's last datagram is a chat line, which the game logs as it hears it: the game's
+    // own stamps of that line and of the loss measure the silence it waited for, however late
+    // the test or the screen comes.
+    kill(server.pid, SIGUSR1);
+    EXPECT_EQ(finish_program(&server, 10).status, 0);
     server.pid = -1;
     screen_picture lost;
-    bool shown = wait_for_overlay({"Connection to server lost"}, 60, &lost);
+    bool shown = wait_for_overlay(x.display, {"Connection to server lost"}, 60, &lost);
     program_result result = quit();
     ASSERT_TRUE(shown) << "no loss shown";
     EXPECT_FALSE(overlay_shows(lost, "Ping - "));
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(home + "/Tarnel/lastlog.txt");
-    size_t at = log.find("Connection to server lost\n");
+    size_t heard = log.find("Server stopping\n");
+    ASSERT_NE(heard, std::string::npos) << log;
+    size_t at = log.find("Connection to server lost\n", heard);
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_NE(log.find("Disconnected\n", at), std::string::npos);
-    double took = stamp_of_line_at(log, at) - stopped;
-    EXPECT_LE(took, 15) << log;
-    EXPECT_GE(took, 9) << "lost before 10 s of silence";
+    double silent = stamp_of_line_at(log, at) - stamp_of_line_at(log, heard);
+    EXPECT_LE(silent, 15) << log;
+    EXPECT_GE(silent, 9.99) << "lost before 10 s of silence (stamps in hundredths)\n" << log;
 }
 
 } // namespace

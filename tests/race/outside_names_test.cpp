@@ -157,6 +157,25 @@ TEST_F(outside_names_test, a_servers_hostile_graphics_give_the_default_and_open_
     }
 }
 
+// A plain name is taken and looked up in the search folders only: with the canary folder as the
+// working folder, a relative open of the name (or of the engine sound profile named after the
+// bike graphics) would reach the canary.
+TEST_F(outside_names_test, a_plain_name_opens_nothing_in_the_working_folder)
+{
+    std::filesystem::current_path(canary.path);
+    std::string path = temporary_path("plain.zrdemo");
+    write_whole_file(path,
+        "ZR06 1 0 3 1792\ntracks/riverside\nkx125|else.png|else.png|else.png|else.png\n7\nX\n\n");
+    begin_log_capture();
+    play(path);
+    std::string log = captured_log();
+    end_log_capture();
+    ASSERT_NE(rider_slots[0], nullptr);
+    EXPECT_STREQ(demo_rider_tables[0].bike_texture, "else.png");
+    EXPECT_EQ(log.find("is not a game data name"), std::string::npos) << log;
+    EXPECT_EQ(canary.opened(), std::vector<std::string>{});
+}
+
 // A sender's own default graphics go over the wire as empty parts: the default, and no warning.
 TEST_F(outside_names_test, empty_parts_from_a_server_are_the_default_without_a_warning)
 {

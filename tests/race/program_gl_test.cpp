@@ -1,5 +1,6 @@
 // The tarnel program on an X server of its own, as a player runs it: a race on the sample track
-// ended by Ctrl+C, the video and audio capture, the Screenshot key, and the robots' lines.
+// ended by Ctrl+C, the video and audio capture, the Screenshot key, the robots' lines, and a
+// game without a sound device saying so on screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +21,7 @@
 #include "support/log_capture.h"
 #include "support/program_screen.h"
 #include "support/program_run.h"
+#include "support/screen_text.h"
 
 namespace {
 
@@ -474,22 +475,48 @@ TEST_F(program_gl_test, digits_choose_a_trackside_camera_with_its_ticker)
     }
 }
 
+// Without a sound device the game plays on silently and tells the player once, on screen.
+TEST(program_sound_gl_test, no_sound_device_is_one_line_on_screen)
+{
+    own_x_server x{1024, 1024};
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    std::string home = make_temporary_folder("home");
+    std::vector<std::string> env = window_run_env(home, x.display);
+    env.push_back("ZEPL_OPTIONS=[dsnd:no][waveout:no]"); // neither sound driver opens
+    program_process game = start_program({}, env);
+    const std::string line = "No sound device: playing without sound";
+    bool shown = wait_for_overlay(x.display, {line}, time_limit);
+    kill(game.pid, SIGINT);
+    program_result result = finish_program(&game, time_limit);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string log = read_whole_file(home + "/Tarnel/lastlog.txt");
+    size_t at = log.find(line + "\n");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+}
+
 // The game opens its window while the test's screen captures and key typing come and go: the
-// server must take a client that connects just as the last other one leaves.
-TEST(program_x_server_gl_test, a_client_connecting_as_the_last_other_one_leaves_is_taken)
+// server must not reset as its last client leaves, since a reset refuses a client connecting
+// just then. A reset clears the root window's properties, so one set by a client that has left
+// must still be there for every client after it.
+TEST(program_x_server_gl_test, a_root_window_property_outlives_the_client_that_set_it)
 {
     own_x_server x{64, 64};
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-    constexpr int tries = 300;
-    int refused[2] = {0, 0};
-    auto connect_often = [&](int* count) {
-        for (int i = 0; i < tries; i++)
-            *count += run_x_command(x.display, {"xdpyinfo"}) != 0;
+    auto xprop = [&](const std::vector<std::string>& args) {
+        program_process run = start_executable("xprop", args, {"DISPLAY=" + x.display});
+        return finish_program(&run, time_limit);
     };
-    std::thread other(connect_often, &refused[1]);
-    connect_often(&refused[0]);
-    other.join();
-    EXPECT_EQ(refused[0] + refused[1], 0) << "of " << 2 * tries << "\n" << x.errors();
+    program_result set = xprop({"-root", "-f", "TARNEL_MARK", "8s", "-set", "TARNEL_MARK", "kept"});
+    ASSERT_EQ(set.status, 0) << set.err << x.errors();
+    // A reader that connects at once may come before the reset; the one after it cannot.
+    for (int reader = 1; reader <= 3; reader++) {
+        program_result read = xprop({"-root", "TARNEL_MARK"});
+        EXPECT_EQ(read.status, 0) << reader << ": " << read.err << x.errors();
+        EXPECT_NE(read.out.find("= \"kept\""), std::string::npos)
+            << reader << ": " << read.out << x.errors();
+    }
 }
 
 } // namespace

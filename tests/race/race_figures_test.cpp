@@ -23,7 +23,10 @@ TEST_F(race_figures_test, GapsAgainstTheRiderAheadAndTheLeadersLead)
     field.ride(1, slot_robot, "2", {110, 230, 330, 460});
     field.ride(2, slot_robot, "3", {120, 260, 390, 480});
     field.ride(3, slot_robot, "4", {130, -1});
-    field.order({0, 1, 2, 3});
+    field.ride(4, slot_robot, "5", {});
+    field.order({0, 1, 2, 3, 4});
+    int saved_tick = race_tick;
+    race_tick = 600;
     struct {
         int i;
         int gap;
@@ -32,11 +35,13 @@ TEST_F(race_figures_test, GapsAgainstTheRiderAheadAndTheLeadersLead)
         {1, -60}, // behind the leader at gate 3
         {2, -20}, // level on gates with the rider ahead: their last gate ticks
         {3, 0},   // a missing time at the gate both passed gives no gap
-        {4, 0},   // not listed
+        {4, -470}, // through no gate yet: behind by the time since the rider ahead passed the first
+        {5, 0},    // not listed
         {-1, 0},
     };
     for (auto& c : cases)
         EXPECT_EQ(listed_gap_ticks(race_order, race_order_count, c.i), c.gap) << c.i;
+    race_tick = saved_tick;
     // Against the first listed entry, as the ticker shows it.
     EXPECT_EQ(gap_ticks(race_order[2], race_order[0]), -80);
     // Alone on the course: no gap.

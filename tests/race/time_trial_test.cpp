@@ -134,7 +134,7 @@ TEST_F(time_trial_test, the_fastest_lap_rides_along_as_the_ghost)
     int next_start = race_tick;
     step_crossing(1, {0});
     ASSERT_NE(rider_slots[1], nullptr);
-    EXPECT_EQ(demo.tick_offset, next_start + 1 - attempt_start);
+    EXPECT_EQ(demo.tick_offset, next_start - attempt_start);
     std::vector<demo_entry> first = block_entries(file.blocks.front());
     bool found = false;
     for (int p = 0; p < history_length; p++)
@@ -195,15 +195,28 @@ TEST_F(time_trial_test, a_ghost_beaten_mid_lap_rides_on_without_jumping)
         step_world();
         p = dBodyGetPosition(rider_slots[1]->frame);
         double d = std::hypot(p[0] - last[0], p[1] - last[1], p[2] - last[2]);
-        // The new ghost's first state, a tick after the attempt began, puts it on the track
-        // from where it waited.
-        if (t > 1)
-            longest = std::max(longest, d);
+        longest = std::max(longest, d);
         last[0] = p[0];
         last[1] = p[1];
         last[2] = p[2];
     }
     EXPECT_LT(longest, 1.0) << "ft in one tick";
+}
+
+// A new attempt's ghost stands at its lap's first state before the next frame is drawn: where
+// the own bike began the lap it rides, not where its bike was made.
+TEST_F(time_trial_test, a_new_ghost_stands_at_its_laps_start_at_once)
+{
+    rider_state* own = rider_slots[0];
+    step_crossing(0, {7});
+    step_crossing(0, {0});
+    const dReal* p = dBodyGetPosition(own->frame);
+    double began[3] = {p[0], p[1], p[2]};
+    ride_lap(300);
+    ASSERT_NE(rider_slots[1], nullptr);
+    p = dBodyGetPosition(rider_slots[1]->frame);
+    EXPECT_LT(std::hypot(p[0] - began[0], p[1] - began[1], p[2] - began[2]), 0.1)
+        << p[0] << " " << p[1] << " " << p[2];
 }
 
 TEST_F(time_trial_test, an_attempt_starts_with_the_own_bike_alone)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,54 @@ TEST_F(console_test, long_text_is_logged_whole_and_cut_in_the_ring)
     console_print(text.c_str());
     EXPECT_EQ(logged(), text + "\n");
     EXPECT_EQ(std::string(console_ring.lines[0]), text.substr(0, 127));
+}
+
+// A text longer than a ring line becomes several, split at the last blank that keeps each within
+// 127 characters; a word that fills a line is cut there, but never inside a colour code.
+TEST_F(console_test, wrapped_text_splits_at_blanks_into_ring_lines)
+{
+    std::string words;
+    while (words.size() < 300)
+        words += "word" + std::to_string(words.size()) + " ";
+    words.pop_back();
+    std::string long_word(200, 'w');
+    std::string code = std::string(125, 'c') + "\033[1;31mred";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"short", "hello there", {"hello there"}},
+        {"127 characters", std::string(127, 'a'), {std::string(127, 'a')}},
+        {"a blank as the 128th character", std::string(127, 'a') + " b",
+            {std::string(127, 'a'), "b"}},
+        {"a word longer than a line", long_word, {long_word.substr(0, 127), long_word.substr(127)}},
+        {"a colour code across the cut", code, {code.substr(0, 125), code.substr(125)}},
+        {"blanks at the split go", std::string(120, 'a') + "      " + std::string(10, 'b'),
+            {std::string(120, 'a'), std::string(10, 'b')}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        console_print_wrapped(c.text.c_str());
+        std::vector<std::string> stored;
+        for (int i = 0; i < console_ring.next_line; i++)
+            stored.push_back(console_ring.lines[i]);
+        EXPECT_EQ(stored, c.lines) << c.name;
+    }
+    // Words: every line within a ring line, none split, and together the whole text.
+    SetUp();
+    console_print_wrapped(words.c_str());
+    ASSERT_GE(console_ring.next_line, 3);
+    std::string joined;
+    for (int i = 0; i < console_ring.next_line; i++) {
+        std::string line = console_ring.lines[i];
+        EXPECT_LE(line.size(), 127u);
+        EXPECT_NE(line.front(), ' ');
+        EXPECT_NE(line.back(), ' ');
+        joined += (i ? " " : "") + line;
+    }
+    EXPECT_EQ(joined, words);
 }
 
 TEST_F(console_test, ring_wraps_after_a_thousand_lines)

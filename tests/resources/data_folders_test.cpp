@@ -1,10 +1,12 @@
 #include "resources/data_folders.h"
 
 #include "platform/log.h"
+#include "resources/console.h"
 #include "resources/file_index.h"
 #include "resources/ripemd160.h"
 #include "support/data_folders_fixture.h"
 #include "support/deadline.h"
+#include "support/file_fixture.h"
 #include "support/log_capture.h"
 #include "tools/marker_archive.h"
 
@@ -211,6 +213,52 @@ TEST(data_folders_test, the_working_set_is_left_to_the_system_with_one_log_line)
     size_t first = log.find("Working set left alone");
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(log.find("Working set", first + 1), std::string::npos);
+}
+
+// Start-up tries a write in the per-user folder: a folder that takes it says nothing and keeps
+// nothing of the try; one that refuses it (full, or a file where it should be) gives the player
+// one line with the reason and the folder.
+TEST(data_folders_test, a_per_user_folder_that_refuses_writes_is_told_at_start_up)
+{
+    saved_environment saved;
+    struct Case {
+        const char* what;
+        bool file_in_the_way;
+        long size_limit; // -1: none
+        const char* reason;
+    } cases[] = {
+        {"writable", false, -1, nullptr},
+        {"full", false, 0, "File too large"},
+        {"a file where it should be", true, -1, "Tarnel is in the way"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_folders folders = use_test_folders();
+        std::filesystem::create_directories(folders.user);
+        if (c.file_in_the_way) {
+            std::filesystem::remove_all(folders.user);
+            write_test_file(folders.user.substr(0, folders.user.size() - 1), "in the way");
+        }
+        int posted_before = console_ring.next_line;
+        int result = -1;
+        if (c.size_limit >= 0)
+            with_file_size_limit(c.size_limit, [&] { result = check_user_folder_writes(); });
+        else
+            result = check_user_folder_writes();
+        int newest = (console_ring.next_line + console_line_count - 1) % console_line_count;
+        if (!c.reason) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(console_ring.next_line, posted_before);
+            EXPECT_TRUE(std::filesystem::is_empty(folders.user));
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(console_ring.lines[newest],
+            "Per-user folder not writable: " + std::string(c.reason) + " (" + folders.user + ")");
+        if (!c.file_in_the_way) {
+            EXPECT_TRUE(std::filesystem::is_empty(folders.user));
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "tools/saf_writer.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -94,39 +95,64 @@ TEST(gzip_stream_test, a_gzip_file_in_a_search_folder_beats_an_archive_member_an
     stream_close(s);
 }
 
+// A file whose deflate data is cut (anywhere after a whole header, right after it too) or garbled
+// ends the reads with a true prefix or what decoded, and says so in one log line however often
+// it is read past its end; a whole file says nothing.
 TEST(gzip_stream_test, truncated_and_corrupt_files_end_with_what_was_delivered)
 {
     test_folders folders = use_test_folders();
     std::string bytes = test_bytes(200000, 3);
     std::string whole = read_test_file(system_gzip(folders.data + "whole", bytes));
+    std::string small = test_bytes(50000, 5);
+    std::string small_whole = read_test_file(system_gzip(folders.data + "small", small));
+    size_t header = std::string("\x1f\x8b\x08\x08xxxxxx").size() + strlen("small") + 1;
     struct Case {
         const char* name;
         std::string file;
+        const std::string* bytes;
+        const char* line; // the log's line, null for none
     } cases[] = {
-        {"cut", whole.substr(0, whole.size() / 2)},
-        {"cut_in_header", whole.substr(0, 12)},
-        {"garbled", whole},
+        {"whole", whole, &bytes, nullptr},
+        {"cut", whole.substr(0, whole.size() / 2), &bytes, "Gzip data cut short"},
+        {"cut_in_header", whole.substr(0, 12), &bytes, "Gzip header cut short"},
+        {"header_only", small_whole.substr(0, header), &small, "Gzip data cut short"},
+        {"half", small_whole.substr(0, header + (small_whole.size() - header) / 2), &small,
+            "Gzip data cut short"},
+        // Garbage may well decode (the trailer is not checked): what it logs is not asked.
+        {"garbled", whole, &bytes, "?"},
+        {"bad_block_type", small_whole, &small, "Corrupt gzip data"},
     };
     for (size_t i = whole.size() / 3; i < whole.size() / 3 + 64; i++)
-        cases[2].file[i] = (char)~cases[2].file[i];
+        cases[5].file[i] = (char)~cases[5].file[i];
+    cases[6].file[header] |= 0x06; // the reserved block type 3
     for (const Case& c : cases) {
-        write_test_file(folders.data + c.name + ".gz", c.file);
+        SCOPED_TRACE(c.name);
+        std::string path = folders.data + c.name + ".gz";
+        write_test_file(path, c.file);
+        begin_log_capture();
         stream* s = stream_open((folders.data + c.name).c_str(), "rb");
+        std::string got;
+        if (s) {
+            got = read_in_pieces(s, 4096);
+            char more[16];
+            EXPECT_EQ(stream_read(s, more, sizeof more), 0);
+            EXPECT_EQ(stream_getc(s), -1);
+            stream_close(s);
+        }
+        std::string log = without_log_header(captured_log());
+        end_log_capture();
         if (!s) {
             EXPECT_STREQ(c.name, "cut_in_header"); // a header cut short is refused outright
-            continue;
+        } else if (std::string(c.name) == "whole") {
+            EXPECT_EQ(got, bytes);
+        } else if (std::string(c.name) != "garbled") {
+            // A cut or refused file gives a true prefix.
+            EXPECT_LT(got.size(), c.bytes->size());
+            EXPECT_EQ(got, c.bytes->substr(0, got.size()));
         }
-        std::string got = read_in_pieces(s, 4096);
-        // Garbled data may decode to garbage (the trailer is not checked); a cut file gives a
-        // true prefix. Either way the reads end.
-        if (c.file.size() < whole.size()) {
-            EXPECT_LT(got.size(), bytes.size()) << c.name;
-            EXPECT_EQ(got, bytes.substr(0, got.size())) << c.name;
+        if (!c.line || std::string(c.line) != "?") {
+            EXPECT_EQ(log, c.line ? std::string(c.line) + " in '" + path + "'\n" : "") << log;
         }
-        char more[16];
-        EXPECT_EQ(stream_read(s, more, sizeof more), 0) << c.name;
-        EXPECT_EQ(stream_getc(s), -1) << c.name;
-        stream_close(s);
     }
 }
 

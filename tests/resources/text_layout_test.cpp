@@ -112,6 +112,48 @@ TEST_F(text_layout, WidthIsThePenAtTheEndOfTheLastLine)
         EXPECT_FLOAT_EQ(text_width(c.text), c.width) << c.text;
 }
 
+// Glyphs half a unit wide, spaces a quarter: rows of a text that wraps break after the last word
+// that fits, mid-word only when one word is wider than the row, at line ends, and always take at
+// least one glyph; colour codes take no room and carry on into the next row.
+TEST_F(text_layout, RowsBreakAfterTheLastWordThatFits)
+{
+    struct Case {
+        const char* text;
+        float width;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"", 2, {""}},
+        {"ab cd", 10, {"ab cd"}},
+        {"ab cd ef", 2.5f, {"ab cd", "ef"}}, // 1 + 0.25 + 1 = 2.25 fits
+        {"ab cd ef", 2, {"ab", "cd", "ef"}},
+        {"abcdef gh", 2.25f, {"abcd", "ef gh"}}, // a word wider than the row breaks
+        {"ab   cd", 1, {"ab", "cd"}},            // the blanks at a break go
+        {"ab\ncd ef\n", 10, {"ab", "cd ef"}},
+        {"abc", 0, {"a", "b", "c"}}, // no room at all: a glyph a row
+        {"\x1b[31mab\x1b[m cd", 1.25f, {"\x1b[31mab\x1b[m", "cd"}},
+        {"ab \tcd", 1.2f, {"ab", "cd"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> rows;
+        const char* start = c.text;
+        do {
+            const char* end = text_row_end(start, c.width);
+            rows.push_back(std::string(start, end));
+            start = next_text_row(end);
+        } while (*start);
+        EXPECT_EQ(rows, c.rows) << c.text;
+        EXPECT_EQ(count_text_rows(c.text, c.width), int(c.rows.size())) << c.text;
+    }
+    // The second row of a red text starts red, in the normal and the shadow pass alike.
+    const char* red = "\x1b[31;41mab cd";
+    const char* second = next_text_row(text_row_end(red, 1.25f));
+    EXPECT_STREQ(second, "cd");
+    EXPECT_EQ(text_style_at(red, second, text_style_normal), 1);
+    EXPECT_EQ(text_style_at(red, second, text_style_shadow_pass), 1);
+    EXPECT_EQ(text_style_at(red, red, text_style_normal), text_style_normal);
+}
+
 TEST_F(text_layout, ColourCodesChooseTheGlyphColour)
 {
     struct Case {

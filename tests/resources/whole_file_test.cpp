@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/data_folders_fixture.h"
+#include "support/file_fixture.h"
 #include "support/log_capture.h"
 #include "support/scratch_folder.h"
 
@@ -183,9 +184,8 @@ TEST(whole_file_test, AnEditedSaveStoppedByAnyFileMovesNothing)
 }
 
 // Saves "@t/a", "@t/b" and "@t/c" in one commit, edited or not.
-int save_at_names(bool edited, int* failed)
+int save_at_names(whole_file files[3], bool edited, int* failed)
 {
-    whole_file files[3];
     const char* names[] = {"@t/a", "@t/b", "@t/c"};
     for (int k = 0; k < 3; k++) {
         begin_whole_file(&files[k], names[k]);
@@ -200,21 +200,21 @@ std::vector<std::string> names_or_none(const std::string& folder)
 }
 
 // The per-user folder refuses one file of a save (a folder stands where its temporary goes):
-// the whole save goes to the data folder, unless the per-user folder holds a file of it that the
-// next read would take first; then nothing moves.
+// the whole save goes to the data folder, which the save tells, unless the per-user folder holds
+// a file of it that the next read would take first; then nothing moves, and the refused file is
+// the one that stopped the save, named with its folder and why.
 TEST(whole_file_test, AtNamesSavedTogetherLandInOneFolderOrRefuse)
 {
     struct Case {
         const char* what;
         const char* older;             // a per-user file of the save, or null
         std::vector<std::string> user; // the per-user track folder afterwards
-        int failed;                    // the file that stopped the save, -1 when it is saved
     } cases[] = {
-        {"no older copy: all in the data folder", nullptr, {"b.new"}, -1},
-        {"an older copy", "c", {"b.new", "c"}, 2},
-        {"an older copy in another letter case", "A", {"A", "b.new"}, 0},
-        {"an older compressed copy", "c.gz", {"b.new", "c.gz"}, 2},
-        {"an older copy of the blocked file", "b", {"b", "b.new"}, 1},
+        {"no older copy: all in the data folder", nullptr, {"b.new"}},
+        {"an older copy", "c", {"b.new", "c"}},
+        {"an older copy in another letter case", "A", {"A", "b.new"}},
+        {"an older compressed copy", "c.gz", {"b.new", "c.gz"}},
+        {"an older copy of the blocked file", "b", {"b", "b.new"}},
     };
     for (bool edited : {false, true}) {
         for (const Case& c : cases) {
@@ -226,28 +226,89 @@ TEST(whole_file_test, AtNamesSavedTogetherLandInOneFolderOrRefuse)
                 write_test_file(folders.user + "t/" + c.older, "older");
             write_test_file(folders.data + "t/a", "old a");
             int failed = -1;
+            whole_file files[3];
             begin_log_capture();
-            int saved = save_at_names(edited, &failed);
+            int saved = save_at_names(files, edited, &failed);
             std::string log = captured_log();
             end_log_capture();
             EXPECT_EQ(names_or_none(folders.user + "t"), c.user);
-            if (c.failed < 0) {
+            if (!c.older) {
                 EXPECT_EQ(saved, 1) << log;
                 std::vector<std::string> data = {"a", "b", "c"};
                 if (edited)
                     data.insert(data.begin() + 1, "a.~1~");
                 EXPECT_EQ(names_in(folders.data + "t"), data);
                 EXPECT_EQ(read_test_file(folders.data + "t/b"), "new b");
+                for (const whole_file& f : files)
+                    EXPECT_EQ(folder_saved_elsewhere(f), folders.data + "t/");
+                EXPECT_EQ(stopping_file(files, 3), nullptr);
                 continue;
             }
             EXPECT_EQ(saved, 0);
             if (edited) {
-                EXPECT_EQ(failed, c.failed);
+                EXPECT_EQ(failed, 1);
             }
+            ASSERT_EQ(stopping_file(files, 3), &files[1]);
+            EXPECT_EQ(
+                describe_failure(files[1]), "b: b.new is in the way (in " + folders.user + "t/)");
             EXPECT_NE(log.find("is read first"), std::string::npos) << log;
+            EXPECT_NE(
+                log.find("'t/b' can't be written there (b.new is in the way)"), std::string::npos)
+                << log;
             EXPECT_EQ(names_in(folders.data + "t"), std::vector<std::string>{"a"});
             EXPECT_EQ(read_test_file(folders.data + "t/a"), "old a");
             EXPECT_EQ(read_test_file(folders.user + "t/" + c.older), "older");
+        }
+    }
+}
+
+// A save that fails says which file, in which folder and why: the first search folder's reason
+// when no folder takes the file, the system's reason for a write that fails part way, and the
+// file or folder in the way by name.
+TEST(whole_file_test, AFailedSaveNamesItsFileFolderAndReason)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> blocks; // files (a trailing '/': folders) made in both folders
+        long size_limit;                 // bytes a file may grow to meanwhile; 0 none
+        const char* reason;
+        const char* folder; // below the per-user folder
+    } cases[] = {
+        {"a file where the track's folder should be", {"t"}, 0, "t is in the way", ""},
+        {"a folder named like the temporary", {"t/x.new/"}, 0, "x.new is in the way", "t/"},
+        {"a folder in place of the file", {"t/x/"}, 0, "x is in the way", "t/"},
+        {"a full disk", {}, 100, "File too large", "t/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_folders folders = use_test_folders();
+        for (const std::string& block : c.blocks)
+            for (const std::string& folder : {folders.user, folders.data}) {
+                if (block.back() == '/')
+                    std::filesystem::create_directories(folder + block);
+                else
+                    write_test_file(folder + block, "in the way");
+            }
+        whole_file file;
+        int saved = 0;
+        auto save = [&] {
+            begin_whole_file(&file, "@t/x");
+            whole_file_write(&file, std::string(1000, 'x').data(), 1000);
+            saved = commit_whole_file(&file);
+        };
+        begin_log_capture();
+        if (c.size_limit)
+            with_file_size_limit(c.size_limit, save);
+        else
+            save();
+        std::string log = captured_log();
+        end_log_capture();
+        EXPECT_EQ(saved, 0);
+        EXPECT_EQ(describe_failure(file),
+            std::string("x: ") + c.reason + " (in " + folders.user + c.folder + ")")
+            << log;
+        if (!c.size_limit) { // the log cannot grow on a full disk either
+            EXPECT_NE(log.find(c.reason), std::string::npos) << log;
         }
     }
 }

@@ -137,12 +137,15 @@ program_process start_executable(const std::string& path, const std::vector<std:
     return process;
 }
 
-int start_race_server(program_process* server, const std::vector<std::string>& args, double seconds)
+int start_race_server(program_process* server, const std::vector<std::string>& args,
+    double seconds, const std::vector<std::string>& env)
 {
     std::vector<std::string> all = args;
     all.push_back("--seconds");
     all.push_back(std::to_string(int(seconds * time_scale())));
-    *server = start_executable(TARNEL_TEST_SERVER, all, {"ZR_HOME=" TARNEL_DATA_DIR});
+    std::vector<std::string> full = {"ZR_HOME=" TARNEL_DATA_DIR};
+    full.insert(full.end(), env.begin(), env.end());
+    *server = start_executable(TARNEL_TEST_SERVER, all, full);
     // Its first line names the port once it is bound.
     std::string out;
     wait_until(

@@ -122,3 +122,17 @@ int overlay_shows(const screen_picture& screen, const std::string& text)
     }
     return 0;
 }
+
+bool wait_for_overlay(const std::string& display, const std::vector<std::string>& texts,
+    double seconds, screen_picture* shown)
+{
+    return wait_for_screen(
+        display,
+        [&](const screen_picture& screen) {
+            for (const std::string& text : texts)
+                if (!overlay_shows(screen, text))
+                    return false;
+            return true;
+        },
+        seconds, shown);
+}

@@ -3,9 +3,14 @@
 // to the same text drawn by the game's own text code.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "support/program_run.h"
 
 // 1 when one of the first lines of the statistics overlay on a 1024 x 1024 screen of the game
 // begins with this text (the statistics lines and the console lines share those lines).
 int overlay_shows(const screen_picture& screen, const std::string& text);
+// Screens of the display until one shows every text in its overlay, up to seconds; whether one
+// did, that screen in *shown when asked.
+bool wait_for_overlay(const std::string& display, const std::vector<std::string>& texts,
+    double seconds, screen_picture* shown = nullptr);

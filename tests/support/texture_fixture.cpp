@@ -64,8 +64,10 @@ void empty_model_cache()
     model_generation = 0;
 }
 
-std::string last_console_line()
+std::string last_console_line() { return console_line_back(0); }
+
+std::string console_line_back(int back)
 {
-    int newest = (console_ring.next_line + console_line_count - 1) % console_line_count;
-    return console_ring.lines[newest];
+    int line = (console_ring.next_line + console_line_count - 1 - back) % console_line_count;
+    return console_ring.lines[line];
 }

@@ -14,5 +14,6 @@ std::vector<unsigned char> solid_pixels(int width, int height, std::vector<unsig
 
 void empty_texture_caches();
 void empty_model_cache();
-// The newest console line.
+// The newest console line, and the one posted back lines before it.
 std::string last_console_line();
+std::string console_line_back(int back);
