@@ -234,7 +234,6 @@ TEST_P(robot_field, EndsWithItsResultsNoRobotGoesFortySecondsWithoutAGateAndEver
             if (r->gates_passed > 0)
                 last_gate[size_t(s)] =
                     std::max(last_gate[size_t(s)], gate_time(r, r->gates_passed - 1));
-                const dReal* v = dBodyGetLinearVel(r->frame); d.rec += r->recovery_count > 0; d.stop += v[0]*v[0]+v[2]*v[2] < 9; bool down = std::fabs(body_tilt_angle(r->frame)) > 1 || r->bail_timer > 0; d.falls += down && !d.down; d.down = down; d.pbs += r->put_back_tick == race_tick - 1; d.due += (race_tick - r->moving_tick) * tick_length > 5 || (race_tick - r->progress_tick) * tick_length > 10; }
             if (!r->finished && race_tick > race_start_tick)
                 longest[size_t(s)] = std::max(longest[size_t(s)], race_tick - last_gate[size_t(s)]);
         }
