@@ -196,7 +196,7 @@ float passing_offset(const rider_state* rider, int k, const rider_state** blocke
         path_right(rider, j, &rx, &rz);
         float aside = (q[0] - at.x) * rx + (q[2] - at.z) * rz;
         // Ahead of the robot along the path, and on it.
-        float ahead = (q[0] - here[0]) * -rz + (q[2] - here[2]) * rx;
+        float ahead = (q[0] - here[0]) * rz - (q[2] - here[2]) * rx;
         if (!(ahead > 0) || std::fabs(aside) >= pass_clearance || best > pass_reach_squared)
             continue;
         if (!stopped_on_path || j < nearest_on_path) {
