@@ -15,7 +15,6 @@
 #include "bench/sample_track_bench.h"
 #include "bike/physics_world.h"
 #include "bike/rider_state.h"
-#include "race/game_main.h"
 #include "race/net_client.h"
 #include "race/state_history.h"
 #include "resources/game_clock.h"

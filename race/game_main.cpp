@@ -62,7 +62,6 @@
 #include <cstring>
 #include <string>
 
-int shape_files_ok = 1;
 int (*video_modes)[2] = nullptr;
 
 namespace {

@@ -9,7 +9,6 @@ struct display_mode;
 constexpr int min_window_side = 64;
 constexpr int max_window_side = 16384;
 
-extern int shape_files_ok;    // the generic shape files are the shipped ones
 extern int (*video_modes)[2]; // width and height of each Video Mode entry, (0, 0) for the first two
 
 // The process's exit status.
@@ -18,7 +17,7 @@ int game_main(int argc, char** argv);
 // Begins a frame of game_display, trying every 1/16 s; 0 (logged) when none came after about
 // 10 s. The frame begun stays open.
 int wait_for_frame();
-// Digests the seven generic shape files and sets shape_files_ok.
+// Digests the seven generic shape files and sets shape_files_ok (race/net_client.h).
 void check_shape_digests();
 // Fills the Video Mode choice and video_modes from the platform's display modes.
 void build_video_mode_list();

@@ -10,7 +10,6 @@
 
 #include "bike/physics_world.h"
 #include "bike/rider_state.h"
-#include "race/game_main.h"
 #include "race/net_client.h"
 #include "race/net_receive.h"
 #include "race/net_reliable.h"

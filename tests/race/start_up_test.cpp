@@ -15,6 +15,7 @@
 #include "platform/memory.h"
 #include "race/demo_files.h"
 #include "race/game_main.h"
+#include "race/net_client.h"
 #include "race/point_series.h"
 #include "race/settings.h"
 #include "race/track_discovery.h"

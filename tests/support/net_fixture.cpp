@@ -1,7 +1,6 @@
 // The client and the tests' server stepped in turn on the sample race.
 #include "support/net_fixture.h"
 
-#include "race/game_main.h"
 #include "race/net_client.h"
 #include "race/net_receive.h"
 #include "race/world_step.h"
