@@ -4,6 +4,7 @@
 #include "editor/editor.h"
 #include "editor/editor_panel.h"
 #include "race/frame_loop.h"
+#include "race/widget_keys.h"
 #include "terrain/terrain_data.h"
 
 #include <cmath>

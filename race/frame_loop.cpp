@@ -58,7 +58,6 @@ control_binding riding_bindings[riding_binding_count] = {
     {&lean_forward_binding, control_lean, -1, 0},
     {&lean_backward_binding, control_lean, 1, 0},
 };
-int menu_keys[menu_key_count];
 
 int view_mode = view_riding;
 int paused = 0;
@@ -76,8 +75,6 @@ orbit_camera_state orbit_camera = {0, 10, 5};
 int screenshot_counter = 0;
 int window_width = 640;
 int window_height = 480;
-int pointer_x = 0;
-int pointer_y = 0;
 int left_button_held = 0;
 input_axis* pointer_axes[2];
 int display_windowed = 0;

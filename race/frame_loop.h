@@ -43,24 +43,6 @@ struct control_binding {
 constexpr int riding_binding_count = 12;
 extern control_binding riding_bindings[riding_binding_count];
 
-// The menu controls by name, looked up at start-up.
-enum {
-    menu_up,
-    menu_down,
-    menu_left,
-    menu_right,
-    menu_enter,
-    menu_keypad_enter,
-    menu_esc,
-    menu_pause,
-    menu_cursor_left,
-    menu_cursor_right,
-    menu_page_up,
-    menu_page_down,
-    menu_key_count,
-};
-extern int menu_keys[menu_key_count];
-
 // An axis offered to a running key-binding capture.
 struct watched_axis {
     const char* name;
@@ -98,8 +80,6 @@ extern orbit_camera_state orbit_camera;
 extern int screenshot_counter;
 extern int window_width;
 extern int window_height;
-extern int pointer_x;
-extern int pointer_y;
 extern int left_button_held;        // the select button ("cursor-left") is down
 extern input_axis* pointer_axes[2]; // "cursor-x" and "cursor-y"; null when not opened
 extern int display_windowed;        // the display was opened in a window

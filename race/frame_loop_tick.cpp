@@ -27,6 +27,7 @@
 #include "race/race_order.h"
 #include "race/settings.h"
 #include "race/time_trial.h"
+#include "race/widget_keys.h"
 #include "race/world_step.h"
 #include "resources/intern.h"
 #include "resources/start_settings.h"

@@ -21,6 +21,7 @@
 #include "platform/input_events.h"
 #include "presentation/menu_state.h"
 #include "race/frame_loop.h"
+#include "race/widget_keys.h"
 #include "resources/console.h"
 #include "support/data_folders_fixture.h"
 #include "support/dummy_display.h"

@@ -10,6 +10,7 @@
 #include "presentation/shader_switches.h"
 #include "race/frame_loop.h"
 #include "race/settings.h"
+#include "race/widget_keys.h"
 #include "resources/start_settings.h"
 
 namespace {

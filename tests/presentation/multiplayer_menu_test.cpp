@@ -12,6 +12,7 @@
 #include "race/net_client.h"
 #include "race/net_wire.h"
 #include "race/settings.h"
+#include "race/widget_keys.h"
 #include "resources/game_clock.h"
 #include "support/net_fixture.h"
 

@@ -26,6 +26,7 @@
 #include "race/game_state.h"
 #include "race/net_client.h"
 #include "race/settings.h"
+#include "race/widget_keys.h"
 #include "resources/game_clock.h"
 #include "support/dummy_display.h"
 #include "support/physics_fixture.h"

@@ -13,6 +13,7 @@
 #include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/settings.h"
+#include "race/widget_keys.h"
 #include "support/gl_test_window.h"
 #include "support/saved_value.h"
 

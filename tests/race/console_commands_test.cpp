@@ -20,6 +20,7 @@
 #include "race/net_client.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
+#include "race/widget_keys.h"
 #include "race/world_step.h"
 #include "resources/console.h"
 #include "resources/file_index.h"

@@ -25,6 +25,7 @@
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
+#include "race/widget_keys.h"
 #include "race/world_step.h"
 #include "resources/console.h"
 #include "support/fake_clock.h"

@@ -12,6 +12,7 @@
 #include "platform/memory.h"
 #include "presentation/menu_state.h"
 #include "race/frame_loop.h"
+#include "race/widget_keys.h"
 #include "support/dummy_display.h"
 #include "terrain/terrain_data.h"
 
