@@ -21,6 +21,7 @@
 #include "platform/display.h"
 #include "platform/gl_caps.h"
 #include "presentation/billboard_drawing.h"
+#include "presentation/projection.h"
 #include "presentation/scene_drawing.h"
 #include "presentation/shader_switches.h"
 #include "race/frame_loop.h"

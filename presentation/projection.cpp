@@ -6,6 +6,8 @@
 #include <GL/gl.h>
 #include <cmath>
 
+int window_width = 640;
+int window_height = 480;
 float view_half_width = 1.0f;
 float view_half_height = 0.75f;
 

@@ -72,8 +72,6 @@ int camera_tracking = 0;
 float free_camera_speed = 0;
 int trackside_camera_index = -1;
 orbit_camera_state orbit_camera = {0, 10, 5};
-int window_width = 640;
-int window_height = 480;
 int left_button_held = 0;
 input_axis* pointer_axes[2];
 int display_windowed = 0;

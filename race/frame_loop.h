@@ -77,8 +77,6 @@ extern int camera_tracking;
 extern float free_camera_speed;    // ft/s
 extern int trackside_camera_index; // -1: the free camera
 extern orbit_camera_state orbit_camera;
-extern int window_width;
-extern int window_height;
 extern int left_button_held;        // the select button ("cursor-left") is down
 extern input_axis* pointer_axes[2]; // "cursor-x" and "cursor-y"; null when not opened
 extern int display_windowed;        // the display was opened in a window

@@ -23,6 +23,7 @@
 #include "presentation/hud_pictures.h"
 #include "presentation/loading_text.h"
 #include "presentation/menu_state.h"
+#include "presentation/projection.h"
 #include "presentation/race_menus.h"
 #include "presentation/shader_switches.h"
 #include "race/bike_setup.h"

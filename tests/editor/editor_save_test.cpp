@@ -20,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/input_events.h"
 #include "presentation/menu_state.h"
+#include "presentation/projection.h"
 #include "race/frame_loop.h"
 #include "race/widget_keys.h"
 #include "resources/console.h"
