@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstdio>
 
+int trackside_camera_index = -1;
+
 namespace {
 
 constexpr int overlay_rows = 40;

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 
+int camera_tracking = 0;
+
 namespace {
 
 constexpr float pi = 3.14159265358979f;

@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+orbit_camera_state orbit_camera = {0, 10, 5};
+
 namespace {
 
 constexpr float chase_speed_squared = 900; // (ft/s)^2 from which the eye trails the motion

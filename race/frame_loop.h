@@ -49,12 +49,6 @@ struct watched_axis {
     input_axis* axis;
 };
 
-struct orbit_camera_state {
-    float yaw; // radians
-    float distance;
-    float height;
-};
-
 // The loop's clock: wall times are get_time's seconds; simulated and target time count from
 // the loop's start.
 struct loop_clock_state {
@@ -73,10 +67,7 @@ extern loop_clock_state loop_clock;
 extern int frame_time_histogram[8];
 extern double frame_advance_min;
 extern double frame_advance_max;
-extern int camera_tracking;
 extern float free_camera_speed;    // ft/s
-extern int trackside_camera_index; // -1: the free camera
-extern orbit_camera_state orbit_camera;
 extern int left_button_held;        // the select button ("cursor-left") is down
 extern input_axis* pointer_axes[2]; // "cursor-x" and "cursor-y"; null when not opened
 extern int display_windowed;        // the display was opened in a window

@@ -1,5 +1,7 @@
 // One tick of the frame loop: its input events, the bound controls to the watched rider or the
 // camera, and the world step; and the dispatch of one input event.
+#include "presentation/camera_view.h"
+#include "presentation/orbit_view.h"
 #include "race/frame_loop.h"
 
 #include "bike/physics_world.h"

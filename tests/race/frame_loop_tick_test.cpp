@@ -16,6 +16,7 @@
 #include "platform/input_devices.h"
 #include "platform/input_events.h"
 #include "presentation/menu_state.h"
+#include "presentation/orbit_view.h"
 #include "race/command_line.h"
 #include "race/demo_files.h"
 #include "race/frame_capture.h"
