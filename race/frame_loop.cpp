@@ -331,12 +331,6 @@ void close_loop_input()
         close_binding_axis(entry.binding);
 }
 
-int watching_local_rider()
-{
-    return watched_slot >= 0 && watched_slot < rider_slot_count &&
-        slot_kind[watched_slot] == slot_local_human;
-}
-
 void start_frame_loop()
 {
     loop_clock.last_wall = loop_clock.frame_start = wall_now();

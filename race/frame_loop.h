@@ -96,5 +96,3 @@ void dispatch_event(int code, int pressed);
 // Every later press and, once a tick, the display's axes go to the binding until one takes it
 // or "esc" leaves it as it was; axes off their centre now are left out.
 void start_axis_capture(key_binding* binding);
-// 1 when the watched slot holds a local human.
-int watching_local_rider();
