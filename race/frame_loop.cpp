@@ -25,6 +25,7 @@
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
+#include "race/binding_capture.h"
 #include "race/command_line.h"
 #include "race/frame_capture.h"
 #include "race/game_state.h"
@@ -62,8 +63,6 @@ control_binding riding_bindings[riding_binding_count] = {
 int view_mode = view_riding;
 int paused = 0;
 float control_values[control_count];
-key_binding* captured_binding = nullptr;
-growable_array watched_axes;
 loop_clock_state loop_clock;
 int frame_time_histogram[8];
 double frame_advance_min = 1.0;

@@ -3,7 +3,6 @@
 // tick dispatches the input events that belong to it, hands the bound control values to the
 // watched local rider and runs the world step. A pass and a tick are functions of their own.
 #pragma once
-#include "platform/growable_array.h"
 
 struct input_axis;
 struct key_binding;
@@ -43,12 +42,6 @@ struct control_binding {
 constexpr int riding_binding_count = 12;
 extern control_binding riding_bindings[riding_binding_count];
 
-// An axis offered to a running key-binding capture.
-struct watched_axis {
-    const char* name;
-    input_axis* axis;
-};
-
 // The loop's clock: wall times are get_time's seconds; simulated and target time count from
 // the loop's start.
 struct loop_clock_state {
@@ -61,8 +54,6 @@ struct loop_clock_state {
 extern int view_mode;
 extern int paused;
 extern float control_values[control_count];
-extern key_binding* captured_binding; // a key-binding capture runs while set
-extern growable_array watched_axes;   // of watched_axis, open while a capture runs
 extern loop_clock_state loop_clock;
 extern int frame_time_histogram[8];
 extern double frame_advance_min;
@@ -93,6 +84,3 @@ int draw_frame();
 double pace_frame();
 void run_tick();
 void dispatch_event(int code, int pressed);
-// Every later press and, once a tick, the display's axes go to the binding until one takes it
-// or "esc" leaves it as it was; axes off their centre now are left out.
-void start_axis_capture(key_binding* binding);

@@ -22,6 +22,7 @@
 #include "presentation/race_menus.h"
 #include "presentation/setup_menus.h"
 #include "race/bike_setup.h"
+#include "race/binding_capture.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/net_client.h"

@@ -17,6 +17,7 @@
 #include "platform/input_events.h"
 #include "presentation/menu_state.h"
 #include "presentation/orbit_view.h"
+#include "race/binding_capture.h"
 #include "race/command_line.h"
 #include "race/demo_files.h"
 #include "race/frame_capture.h"
