@@ -16,6 +16,7 @@
 #include "platform/sound.h"
 #include "presentation/camera_view.h"
 #include "presentation/cameras.h"
+#include "presentation/graphics_menus.h"
 #include "presentation/loading_screen.h"
 #include "presentation/menu_projection.h"
 #include "presentation/orbit_view.h"
@@ -70,8 +71,6 @@ double frame_advance_max = 0.0;
 float free_camera_speed = 0;
 int left_button_held = 0;
 input_axis* pointer_axes[2];
-int display_windowed = 0;
-int video_mode_used = video_mode_fullscreen;
 
 namespace {
 

@@ -61,8 +61,6 @@ extern double frame_advance_max;
 extern float free_camera_speed;    // ft/s
 extern int left_button_held;        // the select button ("cursor-left") is down
 extern input_axis* pointer_axes[2]; // "cursor-x" and "cursor-y"; null when not opened
-extern int display_windowed;        // the display was opened in a window
-extern int video_mode_used;         // the Video Mode entry the display opened with
 extern stream* audio_capture;       // --record-audio's file; null when it did not open
 extern int sticky_sit_dab;          // the Sticky Sit/Dab latch
 extern float previous_sit_dab;      // the sit/dab control value of the last tick

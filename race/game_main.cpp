@@ -63,7 +63,6 @@
 #include <cstring>
 #include <string>
 
-int (*video_modes)[2] = nullptr;
 
 namespace {
 
@@ -318,15 +317,6 @@ int prepare_game()
 }
 
 } // namespace
-
-void bound_window_size(int* width, int* height)
-{
-    if (*width < min_window_side || *width > max_window_side || *height < min_window_side ||
-        *height > max_window_side) {
-        *width = 640;
-        *height = 480;
-    }
-}
 
 int wait_for_frame()
 {

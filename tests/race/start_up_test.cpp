@@ -13,6 +13,7 @@
 #include "bike/rider_slots.h"
 #include "platform/display.h"
 #include "platform/memory.h"
+#include "presentation/graphics_menus.h"
 #include "race/demo_files.h"
 #include "race/game_main.h"
 #include "race/net_client.h"
