@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstring>
 
+double frame_advance_min = 1.0;
+double frame_advance_max = 0.0;
 int render_maxima[6];
 
 namespace {

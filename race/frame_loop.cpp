@@ -17,6 +17,7 @@
 #include "presentation/camera_view.h"
 #include "presentation/cameras.h"
 #include "presentation/graphics_menus.h"
+#include "presentation/hud_texts.h"
 #include "presentation/loading_screen.h"
 #include "presentation/menu_projection.h"
 #include "presentation/orbit_view.h"
@@ -66,8 +67,6 @@ int paused = 0;
 float control_values[control_count];
 loop_clock_state loop_clock;
 int frame_time_histogram[8];
-double frame_advance_min = 1.0;
-double frame_advance_max = 0.0;
 float free_camera_speed = 0;
 int left_button_held = 0;
 input_axis* pointer_axes[2];

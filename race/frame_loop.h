@@ -56,8 +56,6 @@ extern int paused;
 extern float control_values[control_count];
 extern loop_clock_state loop_clock;
 extern int frame_time_histogram[8];
-extern double frame_advance_min;
-extern double frame_advance_max;
 extern float free_camera_speed;    // ft/s
 extern int left_button_held;        // the select button ("cursor-left") is down
 extern input_axis* pointer_axes[2]; // "cursor-x" and "cursor-y"; null when not opened

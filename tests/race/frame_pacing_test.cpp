@@ -8,6 +8,7 @@
 
 #include "platform/display.h"
 #include "platform/input_events.h"
+#include "presentation/hud_texts.h"
 #include "race/command_line.h"
 #include "race/frame_loop.h"
 #include "race/net_client.h"
