@@ -33,6 +33,7 @@
 #include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/line_files.h"
+#include "race/line_library.h"
 #include "race/net_client.h"
 #include "race/point_series.h"
 #include "race/race_order.h"
@@ -187,6 +188,7 @@ int shut_down()
     close_demo_recording();
     if (track_folder)
         free_track();
+    free_line_library();
     track_folder = nullptr;
     stop_physics_threads();
     if (physics_world)

@@ -130,7 +130,9 @@ int load_race_track(int playing_demo, int online)
     model_generation++;
     texture_memory = 0;
     track_folder = folder;
-    return load_track();
+    int loaded = load_track();
+    create_course_lines();
+    return loaded;
 }
 
 // One local human at most; without any rider (and no demo riders to place), one robot in the

@@ -17,6 +17,7 @@
 #include "race/command_line.h"
 #include "race/demo_files.h"
 #include "race/game_state.h"
+#include "race/line_library.h"
 #include "race/net_client.h"
 #include "race/setup_settings.h"
 #include "race/race_order.h"
@@ -421,9 +422,11 @@ TEST_F(race_restart_test, a_time_trial_starts_with_the_own_bike_at_tick_38400)
     time_trial_active = 0;
 }
 
-TEST_F(race_restart_test, a_track_that_does_not_load_leaves_no_riders)
+TEST_F(race_restart_test, a_track_that_does_not_load_leaves_no_riders_and_no_lines)
 {
     restart({{0, lineup_robot}});
+    ASSERT_NE(line_library, nullptr);
+    EXPECT_EQ(line_segment_count, first_lap_segments + normal_lap_segments);
     free_track();
     track_folder = nullptr;
     track_list.folders[track_choice.current] = "tracks/missing";
@@ -431,6 +434,7 @@ TEST_F(race_restart_test, a_track_that_does_not_load_leaves_no_riders)
     track_list.folders[track_choice.current] = "tracks/riverside";
     EXPECT_EQ(track_folder, nullptr);
     EXPECT_EQ(occupied_slots(), 0);
+    EXPECT_EQ(line_library, nullptr);
 }
 
 } // namespace
