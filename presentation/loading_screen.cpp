@@ -86,7 +86,7 @@ void show_loading_text(const char* text)
 
 namespace {
 
-// The track loader shows its step through the loading text.
-[[maybe_unused]] const bool load_step_hooked = (show_track_load_step = show_loading_text, true);
+// The track loader and the race restart show their steps through the loading text.
+[[maybe_unused]] const bool load_step_hooked = (show_loading_step = show_loading_text, true);
 
 } // namespace

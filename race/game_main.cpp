@@ -21,7 +21,6 @@
 #include "platform/sound.h"
 #include "presentation/camera_keyframes.h"
 #include "presentation/hud_pictures.h"
-#include "presentation/loading_text.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
 #include "presentation/race_menus.h"
@@ -276,7 +275,6 @@ int prepare_game()
     set_up_gl();
     init_fonts();
     load_hud_pictures();
-    show_restart_step = show_loading_text;
     if (!end_gl_frame(game_display)) {
         log_printf("The first frame could not be shown; shutting down\n");
         return 0;

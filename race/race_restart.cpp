@@ -49,14 +49,13 @@ int robot_order[robot_row_count];
 int lineup[rider_slot_count];
 int start_hold_ticks = 640;
 int track_reload_pending = 0;
-void (*show_restart_step)(const char* step) = nullptr;
 
 namespace {
 
 void show_step(const char* step)
 {
-    if (show_restart_step)
-        show_restart_step(step);
+    if (show_loading_step)
+        show_loading_step(step);
 }
 
 #define B1 "@rider_body-alt1.png"

@@ -31,7 +31,7 @@ const char* track_folder = nullptr;
 const char* track_display_name = nullptr;
 unsigned char track_hash[track_hash_size];
 unsigned int map_texture = 0;
-void (*show_track_load_step)(const char* text) = nullptr;
+void (*show_loading_step)(const char* step) = nullptr;
 void (*set_up_track_editor)(zepl_display* display, terrain_data* terrain) = nullptr;
 void (*free_track_editor)() = nullptr;
 
@@ -142,8 +142,8 @@ int load_track()
     start_list(&track_object_list, sizeof(track_object));
     start_list(&flagger_list, sizeof(flagger));
     create_object_grid();
-    if (show_track_load_step)
-        show_track_load_step("Loading track...");
+    if (show_loading_step)
+        show_loading_step("Loading track...");
 
     static const char* const terrain_files[] = {
         "terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo"};
