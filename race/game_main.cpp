@@ -123,15 +123,11 @@ int open_game_display()
     video_mode_used = index;
     display_windowed = index == video_mode_windowed;
     game_display = open_gl_display("Tarnel", width, height, flags, 0, launch.depth_bits, 0, 0);
-    if (!game_display)
-        return 0;
-    close_display_hook = close_gl_display;
-    return 1;
+    return game_display ? 1 : 0;
 }
 
 void open_game_sound()
 {
-    close_sound_hook = close_sound;
     if (launch.record_audio) {
         audio_capture = stream_open(launch.record_audio, "wb");
         game_sound = open_sound_readback(game_display, capture_rate, capture_block);
