@@ -83,10 +83,3 @@ void show_loading_text(const char* text)
     draw_loading_screen(text);
     end_gl_frame(game_display);
 }
-
-namespace {
-
-// The track loader and the race restart show their steps through the loading text.
-[[maybe_unused]] const bool load_step_hooked = (show_loading_step = show_loading_text, true);
-
-} // namespace

@@ -3,12 +3,14 @@
 
 #include "presentation/graphics_menus.h"
 
+#include "bike/attitude_control.h"
 #include "bike/engine_sound.h"
 #include "bike/physics_world.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "bike/sound_table.h"
 #include "bike/wheel_settings.h"
+#include "editor/editor.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/gl_caps.h"
@@ -21,6 +23,7 @@
 #include "platform/sound.h"
 #include "presentation/camera_keyframes.h"
 #include "presentation/hud_pictures.h"
+#include "presentation/loading_text.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
 #include "presentation/race_menus.h"
@@ -33,6 +36,7 @@
 #include "race/game_state.h"
 #include "race/line_files.h"
 #include "race/line_library.h"
+#include "race/line_target.h"
 #include "race/net_client.h"
 #include "race/point_series.h"
 #include "race/race_order.h"
@@ -214,6 +218,7 @@ int shut_down()
 // Start-up from the data folders to the frame loop; the exit status when it ends early.
 int start_up(int argc, char** argv)
 {
+    set_up_hooks();
     route_failed_new_to_fatal_path();
     reset_launch_options();
     catch_quit_signals();
@@ -313,6 +318,15 @@ int prepare_game()
 }
 
 } // namespace
+
+void set_up_hooks()
+{
+    line_target_hook = follow_line_target;
+    rider_finished_hook = rider_finished;
+    show_loading_step = show_loading_text;
+    set_up_track_editor = init_editor;
+    free_track_editor = free_editor;
+}
 
 int wait_for_frame()
 {

@@ -52,12 +52,6 @@ int track_reload_pending = 0;
 
 namespace {
 
-void show_step(const char* step)
-{
-    if (show_loading_step)
-        show_loading_step(step);
-}
-
 #define B1 "@rider_body-alt1.png"
 #define B2 "@rider_body-alt2.png"
 #define B3 "@rider_body-alt3.png"
@@ -517,14 +511,14 @@ void restart_race(const int* given_lineup, int playing_demo, int record_demo, in
 {
     log_printf(log_flush_message);
     update_series_standings();
-    show_step("Resetting...");
+    show_loading_step("Resetting...");
     shuffle_robots();
-    show_step("Remembering lines...");
+    show_loading_step("Remembering lines...");
     if (track_folder)
         clear_line_library();
     close_demo_playback();
     close_demo_recording();
-    show_step("Cleaning up...");
+    show_loading_step("Cleaning up...");
     free_all_riders();
     race_tick = 0;
     race_time_ticks = race_ticks;
@@ -553,10 +547,10 @@ void restart_race(const int* given_lineup, int playing_demo, int record_demo, in
     }
     choose_watched_slot(work, demo.rider_count > 0);
     load_line_file(skill);
-    show_step("Analyzing lines...");
+    show_loading_step("Analyzing lines...");
     prune_line_library();
     plan_lap_routes();
-    show_step("Loading bikes...");
+    show_loading_step("Loading bikes...");
     create_riders(work, online);
     clear_state_history();
     demo.refusal_said = 0;

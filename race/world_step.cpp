@@ -444,12 +444,3 @@ void raise_start_gates()
         }
     }
 }
-
-namespace {
-
-// The riders this step moves turn toward race control's line target when they fall, and a rider
-// who has just finished is only righted.
-[[maybe_unused]] const bool realign_hooked =
-    (line_target_hook = follow_line_target, rider_finished_hook = rider_finished, true);
-
-} // namespace

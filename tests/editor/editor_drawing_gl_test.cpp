@@ -19,6 +19,7 @@
 #include "race/widget_keys.h"
 #include "resources/bitmap_font.h"
 #include "support/data_folders_fixture.h"
+#include "support/real_hooks.h"
 #include "support/texture_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_settings.h"
@@ -49,6 +50,7 @@ struct rgb {
 
 class editor_drawing_gl_test : public testing::Test {
   protected:
+    real_hooks hooks; // the loader sets up the editor
     void SetUp() override
     {
         game_display = editor_window();

@@ -27,6 +27,7 @@
 #include "support/data_folders_fixture.h"
 #include "support/dummy_display.h"
 #include "support/file_fixture.h"
+#include "support/real_hooks.h"
 #include "support/saved_value.h"
 #include "support/texture_fixture.h"
 #include "terrain/terrain_data.h"
@@ -44,6 +45,7 @@ const std::vector<std::string> saved_names = {"billboards", "decals", "edinfo", 
 
 class editor_save_test : public testing::Test {
   protected:
+    real_hooks hooks; // the loader sets up the editor
     void SetUp() override
     {
         folders = use_game_data_folders();

@@ -3,6 +3,7 @@
 
 #include "bike/physics_world.h"
 #include "bike/rider_state.h"
+#include "race/line_library.h"
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
@@ -59,6 +60,7 @@ void sample_race_test::TearDown()
     free_slot_riders();
     if (track_folder)
         free_track();
+    free_line_library();
     track_folder = nullptr;
     reset_particles();
     free_discovery_lists();
