@@ -31,6 +31,8 @@
 #include "race/bike_setup.h"
 #include "race/command_line.h"
 #include "race/config_file.h"
+#include "race/console_commands.h"
+#include "race/console_line.h"
 #include "race/demo_files.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"
@@ -326,6 +328,7 @@ void set_up_hooks()
     show_loading_step = show_loading_text;
     set_up_track_editor = init_editor;
     free_track_editor = free_editor;
+    run_console_line = run_console_command;
 }
 
 int wait_for_frame()

@@ -9,8 +9,9 @@ struct display_mode;
 int game_main(int argc, char** argv);
 
 // Points every hook through which a lower folder calls up at its real function: the realign
-// assist's line target and finish, the loading text, the editor's set-up on a track load. The
-// first step of start-up; test fixtures that need the real functions call it too.
+// assist's line target and finish, the loading text, the editor's set-up on a track load, the
+// console commands. The first step of start-up; test fixtures that need the real functions call
+// it too.
 void set_up_hooks();
 
 // Begins a frame of game_display, trying every 1/16 s; 0 (logged) when none came after about

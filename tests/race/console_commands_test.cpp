@@ -14,6 +14,7 @@
 #include "presentation/hud_texts.h"
 #include "race/bike_setup.h"
 #include "race/console_commands.h"
+#include "race/console_line.h"
 #include "race/demo_files.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"
@@ -30,6 +31,7 @@
 #include "support/file_fixture.h"
 #include "support/hostile_bytes.h"
 #include "support/physics_fixture.h"
+#include "support/real_hooks.h"
 #include "support/saved_value.h"
 #include "terrain/track_cameras.h"
 #include "terrain/world_clock.h"
@@ -51,6 +53,7 @@ class console_test : public physics_test {
     saved_value<int> keyframes_on{keyframe_camera_on};
     saved_value<decltype(menu_keys)> keys{menu_keys};
     std::string input = console_input.buffer;
+    real_hooks hooks; // an entered line runs the console commands
 
     void SetUp() override
     {
