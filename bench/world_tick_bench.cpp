@@ -14,6 +14,7 @@
 
 #include "bench/sample_track_bench.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_slots.h"
@@ -24,8 +25,8 @@
 #include "race/world_step.h"
 #include "terrain/particles.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 #include "tools/sample_track_ground.h"
 
 namespace {

@@ -3,14 +3,15 @@
 #include "bike/attitude_control.h"
 
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "bike/steering.h"
 #include "bike/step_math.h"
 #include "bike/terrain_contact.h"
 #include "resources/hook_defaults.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 

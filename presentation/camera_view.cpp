@@ -1,6 +1,7 @@
 // The camera view's scene and its overlays in rows of 40.
 #include "presentation/camera_view.h"
 
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/sound_listener.h"
 #include "presentation/camera_keyframes.h"
@@ -13,8 +14,8 @@
 #include "race/net_client.h"
 #include "race/race_figures.h"
 #include "resources/game_clock.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_cameras.h"
-#include "terrain/world_clock.h"
 
 #include <GL/gl.h>
 #include <cmath>

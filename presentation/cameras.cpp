@@ -1,14 +1,15 @@
 // Eye placement and aiming of the views, and the disc-averaged terrain height.
 #include "presentation/cameras.h"
 
+#include "bike/race_clock.h"
 #include "bike/sound_listener.h"
 #include "presentation/scene_drawing.h"
 #include "race/command_line.h"
 #include "race/frame_loop.h"
 #include "race/settings.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_cameras.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // The HUD's and the overlay's texts from the race records.
 #include "presentation/hud_texts.h"
 
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "presentation/billboard_drawing.h"
 #include "race/frame_loop.h"
@@ -13,10 +14,10 @@
 #include "resources/model_draw.h"
 #include "resources/shader_programs.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
 #include "terrain/track_object_drawing.h"
-#include "terrain/world_clock.h"
 
 #include <cstdio>
 #include <cstring>

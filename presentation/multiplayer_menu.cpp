@@ -16,7 +16,7 @@
 #include "race/widget_keys.h"
 #include "resources/console.h"
 #include "resources/intern.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <GL/gl.h>
 

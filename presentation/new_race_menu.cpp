@@ -10,7 +10,7 @@
 #include "race/race_restart.h"
 #include "race/settings.h"
 #include "race/widget_keys.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 namespace {
 

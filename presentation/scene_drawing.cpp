@@ -2,6 +2,7 @@
 #include "presentation/scene_drawing.h"
 
 #include "bike/line_sample.h"
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
@@ -29,7 +30,6 @@
 #include "terrain/terrain_draw.h"
 #include "terrain/track_lighting.h"
 #include "terrain/track_object_drawing.h"
-#include "terrain/world_clock.h"
 
 #include <GL/gl.h>
 #include <cmath>

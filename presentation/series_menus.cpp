@@ -14,7 +14,7 @@
 #include "race/settings.h"
 #include "race/widget_keys.h"
 #include "resources/heap_sort.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <GL/gl.h>
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include "race/frame_loop.h"
 
 #include "bike/engine_sound.h"
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/engine_synthesis.h"
 #include "bike/rider_slots.h"
@@ -41,8 +42,8 @@
 #include "resources/game_clock.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_upkeep.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <GL/gl.h>
 #include <cmath>

@@ -33,10 +33,10 @@
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_settings.h"
 #include "terrain/terrain_upkeep.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_cameras.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 

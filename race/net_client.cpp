@@ -4,6 +4,7 @@
 #include "race/net_client.h"
 
 #include "bike/packed_rider_state.h"
+#include "bike/race_clock.h"
 #include "platform/clock.h"
 #include "platform/memory.h"
 #include "race/net_receive.h"
@@ -14,7 +15,6 @@
 #include "resources/game_clock.h"
 #include "resources/little_endian.h"
 #include "resources/stream.h"
-#include "terrain/world_clock.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,6 +4,7 @@
 #include "bike/engine_sound.h"
 #include "bike/personality.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_placement.h"
@@ -35,10 +36,10 @@
 #include "resources/texture_cache.h"
 #include "terrain/particles.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_cameras.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "bike/contact_joints.h"
 #include "bike/object_contacts.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_slots.h"
@@ -29,8 +30,8 @@
 #include "resources/heap_sort.h"
 #include "terrain/object_grid.h"
 #include "terrain/particles.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_objects.h"
-#include "terrain/world_clock.h"
 
 #include <chrono>
 #include <cmath>

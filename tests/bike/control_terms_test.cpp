@@ -6,6 +6,7 @@
 #include "bike/attitude_control.h"
 #include "bike/engine.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
 #include "bike/rider_step.h"
@@ -16,7 +17,6 @@
 #include "support/terrain_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bike/race_clock.h"
 #include "presentation/billboard_drawing.h"
 #include "presentation/hud_texts.h"
 #include "race/frame_loop.h"
@@ -23,7 +24,6 @@
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
 #include "terrain/track_object_drawing.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 
 #include "bike/body_frame.h"
 #include "bike/packed_rider_state.h"
+#include "bike/race_clock.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_state.h"
 #include "presentation/rider_drawing.h"
@@ -31,7 +32,6 @@
 #include "support/terrain_fixture.h"
 #include "support/texture_fixture.h"
 #include "support/world_step.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

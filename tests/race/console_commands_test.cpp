@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bike/engine_sound.h"
+#include "bike/race_clock.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "presentation/camera_keyframes.h"
@@ -34,7 +35,6 @@
 #include "support/real_hooks.h"
 #include "support/saved_value.h"
 #include "terrain/track_cameras.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

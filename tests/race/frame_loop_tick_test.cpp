@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_slots.h"
@@ -35,8 +36,8 @@
 #include "support/saved_value.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_settings.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "bike/race_clock.h"
 #include "platform/display.h"
 #include "platform/input_events.h"
 #include "presentation/hud_texts.h"
@@ -15,7 +16,7 @@
 #include "race/settings.h"
 #include "resources/game_clock.h"
 #include "support/fake_clock.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 namespace {
 

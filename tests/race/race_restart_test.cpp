@@ -11,6 +11,7 @@
 
 #include "bike/personality.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
@@ -31,7 +32,6 @@
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

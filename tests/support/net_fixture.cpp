@@ -7,8 +7,8 @@
 #include "resources/console.h"
 #include "resources/game_clock.h"
 #include "resources/intern.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <cstring>
 

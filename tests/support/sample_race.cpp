@@ -2,6 +2,7 @@
 #include "support/sample_race.h"
 
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "race/line_library.h"
 #include "race/race_order.h"
@@ -12,7 +13,6 @@
 #include "terrain/particles.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <ode/ode.h>
 
