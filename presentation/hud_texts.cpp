@@ -10,14 +10,13 @@
 #include "race/race_figures.h"
 #include "race/settings.h"
 #include "race/world_step.h"
+#include "resources/bind_counts.h"
 #include "resources/console.h"
 #include "resources/model_draw.h"
-#include "resources/shader_programs.h"
 #include "terrain/terrain_data.h"
 #include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
-#include "terrain/track_object_drawing.h"
 
 #include <cstdio>
 #include <cstring>

@@ -22,6 +22,7 @@
 #include "race/settings.h"
 #include "race/world_step.h"
 #include "resources/anim_texture.h"
+#include "resources/bind_counts.h"
 #include "resources/model_draw.h"
 #include "resources/shader_programs.h"
 #include "resources/start_settings.h"

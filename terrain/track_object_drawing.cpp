@@ -2,6 +2,7 @@
 #include "terrain/track_object_drawing.h"
 
 #include "platform/gl_caps.h"
+#include "resources/bind_counts.h"
 #include "resources/model_draw.h"
 #include "resources/shader_programs.h"
 #include "resources/start_settings.h"
@@ -12,8 +13,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <cmath>
-
-int texture_switches = 0;
 
 namespace {
 

@@ -15,15 +15,14 @@
 #include "race/point_series.h"
 #include "race/settings.h"
 #include "race/world_step.h"
+#include "resources/bind_counts.h"
 #include "resources/console.h"
 #include "resources/model_draw.h"
-#include "resources/shader_programs.h"
 #include "support/race_field.h"
 #include "support/saved_value.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
-#include "terrain/track_object_drawing.h"
 
 namespace {
 

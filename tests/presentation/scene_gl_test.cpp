@@ -28,6 +28,7 @@
 #include "race/frame_loop.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
+#include "resources/bind_counts.h"
 #include "resources/shader_programs.h"
 #include "support/gl_test_window.h"
 #include "support/sample_race.h"

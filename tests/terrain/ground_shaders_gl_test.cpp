@@ -12,6 +12,7 @@
 
 #include "platform/gl_caps.h"
 #include "presentation/shader_switches.h"
+#include "resources/bind_counts.h"
 #include "resources/shader_programs.h"
 #include "support/ground_fixture.h"
 #include "terrain/ground_rings.h"
