@@ -13,11 +13,11 @@
 #include "race/frame_loop.h"
 #include "resources/shader_programs.h"
 #include "resources/texture_cache.h"
+#include "resources/track_lighting.h"
 #include "terrain/ground_textures.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_draw.h"
 #include "terrain/terrain_settings.h"
-#include "terrain/track_lighting.h"
 #include "terrain/track_object_drawing.h"
 #include "terrain/track_objects.h"
 

@@ -4,7 +4,7 @@
 #include "presentation/projection.h"
 #include "race/frame_loop.h"
 #include "race/settings.h"
-#include "terrain/track_lighting.h"
+#include "resources/track_lighting.h"
 
 #include <GL/gl.h>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "resources/model_draw.h"
 #include "resources/shader_programs.h"
 #include "resources/start_settings.h"
-#include "terrain/track_lighting.h"
+#include "resources/track_lighting.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

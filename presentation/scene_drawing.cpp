@@ -26,10 +26,10 @@
 #include "resources/model_draw.h"
 #include "resources/shader_programs.h"
 #include "resources/start_settings.h"
+#include "resources/track_lighting.h"
 #include "terrain/ground_textures.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_draw.h"
-#include "terrain/track_lighting.h"
 #include "terrain/track_object_drawing.h"
 
 #include <GL/gl.h>

@@ -53,12 +53,12 @@
 #include "resources/ripemd160.h"
 #include "resources/start_settings.h"
 #include "resources/stream.h"
+#include "resources/track_lighting.h"
 #include "terrain/collision_shape.h"
 #include "terrain/ground_spans.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_settings.h"
 #include "terrain/track_cameras.h"
-#include "terrain/track_lighting.h"
 #include "terrain/track_loader.h"
 
 #include <GL/gl.h>

@@ -10,6 +10,7 @@
 #include "resources/start_settings.h"
 #include "resources/stream.h"
 #include "resources/texture_cache.h"
+#include "resources/track_lighting.h"
 #include "terrain/collision_shape.h"
 #include "terrain/flaggers.h"
 #include "terrain/object_grid.h"
@@ -19,7 +20,6 @@
 #include "terrain/terrain_settings.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_cameras.h"
-#include "terrain/track_lighting.h"
 #include "terrain/track_objects.h"
 
 #include <cstdlib>

@@ -6,8 +6,8 @@
 #include "resources/model_draw.h"
 #include "resources/shader_programs.h"
 #include "resources/start_settings.h"
+#include "resources/track_lighting.h"
 #include "terrain/terrain_settings.h"
-#include "terrain/track_lighting.h"
 #include "terrain/track_objects.h"
 
 #include <GL/gl.h>

@@ -9,6 +9,7 @@
 
 #include "resources/file_index.h"
 #include "resources/ripemd160.h"
+#include "resources/track_lighting.h"
 #include "support/data_folders_fixture.h"
 #include "terrain/collision_shape.h"
 #include "terrain/flaggers.h"
@@ -18,7 +19,6 @@
 #include "terrain/terrain_deform.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_cameras.h"
-#include "terrain/track_lighting.h"
 #include "terrain/track_loader.h"
 #include "terrain/track_objects.h"
 
