@@ -4,7 +4,6 @@
 #include "platform/display.h"
 #include "platform/log.h"
 #include "presentation/hud_pictures.h"
-#include "presentation/loading_text.h"
 #include "presentation/menu_projection.h"
 #include "presentation/projection.h"
 #include "presentation/text_drawing.h"

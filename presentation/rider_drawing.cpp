@@ -7,7 +7,6 @@
 #include "bike/rider_state.h"
 #include "platform/gl_caps.h"
 #include "presentation/rider_posture.h"
-#include "presentation/view_state.h"
 #include "resources/model_draw.h"
 #include "resources/shader_programs.h"
 #include "resources/start_settings.h"
@@ -15,6 +14,8 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+
+float rider_draw_alpha = 1.0f;
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "presentation/lens_flares.h"
 #include "presentation/projection.h"
 #include "presentation/rider_drawing.h"
-#include "presentation/view_state.h"
 #include "race/command_line.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"

@@ -23,7 +23,7 @@
 #include "platform/sound.h"
 #include "presentation/camera_keyframes.h"
 #include "presentation/hud_pictures.h"
-#include "presentation/loading_text.h"
+#include "presentation/loading_screen.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
 #include "presentation/race_menus.h"

@@ -1,7 +1,7 @@
 // Presentation links with the folders below it only, without the editor or the frame loop: the
 // views, the HUD, the menus and the loading text.
 #include "presentation/camera_view.h"
-#include "presentation/loading_text.h"
+#include "presentation/loading_screen.h"
 #include "presentation/menu_pages.h"
 #include "presentation/race_hud.h"
 #include "presentation/scene_drawing.h"

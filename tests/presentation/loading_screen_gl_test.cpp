@@ -10,7 +10,6 @@
 #include "platform/display.h"
 #include "presentation/hud_pictures.h"
 #include "presentation/loading_screen.h"
-#include "presentation/loading_text.h"
 #include "support/log_capture.h"
 #include "support/overlay_fixture.h"
 #include "support/real_hooks.h"

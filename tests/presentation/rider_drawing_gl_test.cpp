@@ -22,7 +22,6 @@
 #include "bike/rider_state.h"
 #include "presentation/rider_drawing.h"
 #include "presentation/rider_posture.h"
-#include "presentation/view_state.h"
 #include "resources/bitmap_font.h"
 #include "resources/mesh.h"
 #include "resources/model_draw.h"

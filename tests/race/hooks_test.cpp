@@ -8,7 +8,7 @@
 
 #include "bike/attitude_control.h"
 #include "editor/editor.h"
-#include "presentation/loading_text.h"
+#include "presentation/loading_screen.h"
 #include "race/console_commands.h"
 #include "race/console_line.h"
 #include "race/game_main.h"
