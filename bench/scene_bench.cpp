@@ -24,7 +24,6 @@
 #include "presentation/projection.h"
 #include "presentation/scene_drawing.h"
 #include "presentation/shader_switches.h"
-#include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "resources/data_folders.h"
 #include "resources/file_index.h"

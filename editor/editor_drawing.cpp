@@ -10,7 +10,6 @@
 #include "platform/gl_caps.h"
 #include "presentation/projection.h"
 #include "presentation/widget_drawing.h"
-#include "race/frame_loop.h"
 #include "resources/shader_programs.h"
 #include "resources/texture_cache.h"
 #include "resources/track_lighting.h"

@@ -13,7 +13,6 @@
 #include "editor/pov_export.h"
 #include "editor/statue_tools.h"
 #include "presentation/projection.h"
-#include "race/frame_loop.h"
 #include "race/widget_keys.h"
 #include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"

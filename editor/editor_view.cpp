@@ -4,7 +4,6 @@
 #include "editor/editor.h"
 #include "editor/editor_panel.h"
 #include "presentation/projection.h"
-#include "race/frame_loop.h"
 #include "race/widget_keys.h"
 #include "terrain/terrain_data.h"
 

@@ -10,7 +10,6 @@
 #include "presentation/projection.h"
 #include "presentation/scene_drawing.h"
 #include "presentation/text_drawing.h"
-#include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/race_figures.h"
 #include "resources/game_clock.h"

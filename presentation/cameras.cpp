@@ -5,7 +5,6 @@
 #include "bike/sound_listener.h"
 #include "presentation/scene_drawing.h"
 #include "race/command_line.h"
-#include "race/frame_loop.h"
 #include "race/settings.h"
 #include "terrain/terrain_data.h"
 #include "terrain/tick_length.h"

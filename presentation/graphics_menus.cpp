@@ -12,7 +12,6 @@
 #include "presentation/shader_switches.h"
 #include "presentation/text_drawing.h"
 #include "presentation/widget_drawing.h"
-#include "race/frame_loop.h"
 #include "race/settings.h"
 #include "race/widget_keys.h"
 #include "resources/start_settings.h"

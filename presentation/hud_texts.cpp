@@ -4,7 +4,6 @@
 #include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "presentation/billboard_drawing.h"
-#include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/point_series.h"
 #include "race/race_figures.h"

@@ -2,7 +2,6 @@
 #include "presentation/lens_flares.h"
 
 #include "presentation/projection.h"
-#include "race/frame_loop.h"
 #include "race/settings.h"
 #include "resources/track_lighting.h"
 

@@ -11,7 +11,6 @@
 #include "presentation/setup_menus.h"
 #include "presentation/widget_drawing.h"
 #include "race/console_line.h"
-#include "race/frame_loop.h"
 #include "race/widget_keys.h"
 
 #include <GL/gl.h>

@@ -10,7 +10,6 @@
 #include "presentation/page_layout.h"
 #include "presentation/text_drawing.h"
 #include "presentation/widget_drawing.h"
-#include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/settings.h"
 #include "race/widget_keys.h"

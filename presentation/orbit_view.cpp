@@ -7,7 +7,6 @@
 #include "presentation/cameras.h"
 #include "presentation/scene_drawing.h"
 #include "race/command_line.h"
-#include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/settings.h"
 #include "terrain/terrain_data.h"

@@ -14,7 +14,6 @@
 #include "presentation/projection.h"
 #include "presentation/rider_drawing.h"
 #include "race/command_line.h"
-#include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/line_library.h"
 #include "race/net_client.h"

@@ -13,7 +13,6 @@
 #include "presentation/widget_drawing.h"
 #include "race/bike_setup.h"
 #include "race/binding_capture.h"
-#include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/net_client.h"
 #include "race/settings.h"

@@ -15,7 +15,6 @@
 #include "platform/display.h"
 #include "platform/gl_caps.h"
 #include "presentation/projection.h"
-#include "race/frame_loop.h"
 #include "race/widget_keys.h"
 #include "resources/bitmap_font.h"
 #include "support/data_folders_fixture.h"

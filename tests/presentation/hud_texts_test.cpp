@@ -10,7 +10,6 @@
 #include "bike/race_clock.h"
 #include "presentation/billboard_drawing.h"
 #include "presentation/hud_texts.h"
-#include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/point_series.h"
 #include "race/settings.h"

@@ -25,7 +25,6 @@
 #include "presentation/scene_drawing.h"
 #include "presentation/shader_switches.h"
 #include "race/command_line.h"
-#include "race/frame_loop.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
 #include "resources/bind_counts.h"

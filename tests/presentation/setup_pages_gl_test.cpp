@@ -10,7 +10,6 @@
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
-#include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/settings.h"
 #include "race/widget_keys.h"

@@ -7,7 +7,6 @@
 
 #include <initializer_list>
 
-#include "race/frame_loop.h"
 #include "race/setting_records.h"
 #include "race/widget_keys.h"
 #include "support/saved_value.h"
