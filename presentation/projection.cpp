@@ -1,7 +1,7 @@
 // Frustum set-up from the field of view; the sky gets its own depth range.
 #include "presentation/projection.h"
-#include "resources/track_lighting.h"
 
+#include "resources/track_lighting.h"
 
 #include <GL/gl.h>
 #include <cmath>

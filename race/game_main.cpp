@@ -69,7 +69,6 @@
 #include <cstring>
 #include <string>
 
-
 namespace {
 
 constexpr int frame_wait_tries = 162;
