@@ -30,14 +30,11 @@ build() { # build dir, extra cmake arguments...
 }
 
 run_tests() { # build dir, ASan options for the tests that draw
-  # Tests that draw open a real window, so the whole run has a virtual display. Those talk to
-  # an X server outside the program, so a failure of one of them is tried once more (and both
-  # runs are printed); every other test must pass the first time.
-  # No test may wait for a click on a fatal path's message box.
+  # Tests that draw open a real window, so the whole run has a virtual display. Every test must
+  # pass the first time. No test may wait for a click on a fatal path's message box.
   TARNEL_NO_MESSAGE_BOX=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh -c "
     ctest --test-dir '$1' -j $jobs --output-on-failure --no-tests=error -LE gl &&
-    ASAN_OPTIONS='${2:-}' ctest --test-dir '$1' -j $jobs --output-on-failure --no-tests=error \
-      -L gl --repeat until-pass:2"
+    ASAN_OPTIONS='${2:-}' ctest --test-dir '$1' -j $jobs --output-on-failure --no-tests=error -L gl"
 }
 
 case "${1:-}" in

@@ -31,4 +31,6 @@ void destroy_mutex(zepl_mutex* mutex)
 
 int lock_mutex(zepl_mutex* mutex) { return pthread_mutex_lock(&mutex->handle) == 0; }
 
+int try_lock_mutex(zepl_mutex* mutex) { return pthread_mutex_trylock(&mutex->handle) == 0; }
+
 void unlock_mutex(zepl_mutex* mutex) { pthread_mutex_unlock(&mutex->handle); }

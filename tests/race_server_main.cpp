@@ -1,13 +1,15 @@
 // The tests' race server as a program, for black-box runs of the game: it serves one track on a
 // free loopback port, prints "port N" and runs until it is killed or its time (if given) is up.
 // It prints "states from slot N" when a client first sends its rider's state: the client races.
-// It reads the game-data folder (ZR_HOME) alone, never a per-user folder.
+// SIGUSR1 stops it after a last chat line to each client, "Server stopping", which a client logs
+// as it hears it. It reads the game-data folder (ZR_HOME) alone, never a per-user folder.
 //   tarnel_test_server [--track FOLDER] [--password TEXT] [--seconds S] [--hostile SEED]
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "resources/data_folders.h"
 #include "support/race_server.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,9 @@
 #include <string>
 
 namespace {
+
+volatile sig_atomic_t stop_asked = 0;
+void ask_to_stop(int) { stop_asked = 1; }
 
 double seconds_now()
 {
@@ -55,12 +60,20 @@ int main(int argc, char** argv)
         return 1;
     }
     seed_short_random(&server.hostile_random, uint32_t(hostile_seed));
+    signal(SIGUSR1, ask_to_stop);
     printf("port %d\n", server.port);
     fflush(stdout);
     std::set<uint32_t> reported;
     double start = seconds_now();
     for (double now = start; seconds <= 0 || now - start < seconds; now = seconds_now()) {
         server.server_tick = 100 + uint32_t((now - start) * 128);
+        if (stop_asked) {
+            // Nothing else is in flight mid-race, so the chat leaves at this step.
+            for (served_client& client : server.clients)
+                server.send_reliable(client, reliable_chat, "Server stopping");
+            server.step(now);
+            break;
+        }
         server.step(now);
         if (hostile_seed)
             for (const served_client& client : server.clients)

@@ -94,6 +94,25 @@ TEST(editor_tools_program_gl_test, a_held_raise_saves_a_mound_8_ft_high)
         EXPECT_EQ(read_whole_file(track + "/" + name), read_whole_file(data + "/" + name)) << name;
 }
 
+// Colours that the second run's waits look for at one pixel.
+using colour_test = bool (*)(const unsigned char* p);
+bool light(const unsigned char* p) { return p[0] > 170 && p[1] > 170 && p[2] > 170; }
+bool not_light(const unsigned char* p) { return p[0] < 150; }
+bool sky(const unsigned char* p) { return p[2] > p[0] + 40 && p[2] > p[1] + 20; }
+bool black(const unsigned char* p) { return p[0] < 20 && p[1] < 20 && p[2] < 20; }
+
+// The bright channels of the editor's status line at 640 x 480 (the row at y 284; the map shows
+// faintly through the panel, so only its bright pixels).
+std::string status_view(const screen_picture& picture)
+{
+    std::string bits;
+    for (int y = 284; y < 292 && y < picture.height; y++)
+        for (int x = 2; x < 82 && x < picture.width; x++)
+            for (int c = 0; c < 3; c++)
+                bits += picture.at(x, y)[c] > 150 ? '1' : '0';
+    return bits;
+}
+
 // Two presses held while the map is left, one through Esc's menu, one through Tab round the
 // views, each released there; back in the map the pointer rests over untouched ground.
 TEST(editor_tools_program_gl_test, a_press_released_over_the_menu_or_another_view_ends_there)
@@ -111,51 +130,70 @@ TEST(editor_tools_program_gl_test, a_press_released_over_the_menu_or_another_vie
     // Each key waits for the screen it is meant for: the main menu's first row in focus at
     // (20, 60), the panel's Raise row in focus at (10, 3), the HUD's black map in the top right
     // corner in the orbit and riding views but not in the free camera's. A press waits for the
-    // brush's first step, which the status line's text shows (the row at y 284, its bright
-    // pixels only, since the map shows faintly through the panel): the step comes in the tick
-    // of the press, and no earlier frame shows a new status. Where the pointer rests
-    // afterwards, the screen must stay still and the status show no step. Every wait of the
-    // script gives up after its first argument's looks (a fifth of a second and a capture each).
-    const char* script = R"sh(
-        limit=$1
-        shot() { xwd -root -silent | md5sum; }
-        at() { xwd -root -silent | xwdtopnm 2>/dev/null |
-            pnmcut -left $1 -top $2 -width 1 -height 1 | pnmtoplainpnm | tail -1; }
-        until_at() { n=0; until at $1 $2 | awk "{ exit !($3) }"; do
-            n=$((n + 1)); [ $n -lt $limit ] || exit 2; sleep 0.2; done; }
-        still() { last=$(shot); k=0; n=0; while [ $k -lt $1 ]; do sleep 0.2; now=$(shot)
-            if [ "$now" = "$last" ]; then k=$((k + 1)); else k=0; fi; last=$now
-            n=$((n + 1)); [ $n -lt $limit ] || exit 2; done; }
-        status() { xwd -root -silent | xwdtopnm 2>/dev/null |
-            pnmcut -left 2 -top 284 -width 80 -height 8 | pnmtoplainpnm | tail -n +4 |
-            tr ' ' '\n' | awk 'NF { printf "%d", ($1 > 150) }'; }
-        press() { xdotool mousemove $1 $2 && still 3 && was=$(status) && xdotool mousedown 1 ||
-            exit 1; n=0; while [ "$(status)" = "$was" ]; do n=$((n + 1))
-            [ $n -lt $limit ] || exit 2; sleep 0.2; done; stepped=$(status); }
-        idle() { [ "$(status)" != "$stepped" ] || exit $1; }
-        light='$1 > 170 && $2 > 170 && $3 > 170'
-        sky='$3 > $1 + 40 && $3 > $2 + 20'
-        black='$1 < 20 && $2 < 20 && $3 < 20'
-        until_at 20 60 "$light"
-        xdotool windowfocus --sync $(xdotool search --name Tarnel | head -1) || exit 1
-        xdotool key Escape && until_at 20 60 '$1 < 150'
-        xdotool key Tab && until_at 10 3 "$light"
-        press 250 100
-        xdotool key Escape && until_at 20 60 "$light"
-        xdotool mouseup 1 && xdotool key Escape && until_at 20 60 '$1 < 150'
-        xdotool mousemove 550 100 && still 5 && idle 3
-        press 250 380
-        xdotool key Tab && until_at 10 3 "$sky" && until_at 630 10 "$black"
-        xdotool mouseup 1
-        xdotool key Tab && until_at 630 10 "$sky"
-        xdotool key Tab && until_at 630 10 "$black"
-        xdotool key Tab && until_at 10 3 "$light"
-        xdotool mousemove 550 380 && still 5 && idle 4
-        xdotool key s
-    )sh";
-    std::string looks = std::to_string(int(15 * time_limit * time_scale()));
-    EXPECT_EQ(run_x_command(x.display, {"sh", "-c", script, "sh", looks}), 0)
-        << "2: a wait ran out; 3, 4: the status shows a brush step after the menu, the views";
+    // brush's first step, which the status line shows: the step comes in the tick of the press,
+    // and no earlier frame shows a new status. Where the pointer rests afterwards, the screen
+    // must stay still and the status show no step.
+    auto shows = [&](int px, int py, colour_test test) {
+        return wait_for_screen(
+            x.display,
+            [&](const screen_picture& p) {
+                return px < p.width && py < p.height && test(p.at(px, py));
+            },
+            time_limit);
+    };
+    auto xdotool = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> command = {"xdotool"};
+        command.insert(command.end(), args.begin(), args.end());
+        return run_x_command(x.display, command) == 0;
+    };
+    auto key = [&](const std::string& name) { return type_keys(x.display, name) == 0; };
+    // The screen the same over this many looks in a row.
+    auto still = [&](int looks) {
+        std::string last;
+        int same = -1;
+        return wait_for_screen(
+            x.display,
+            [&](const screen_picture& p) {
+                same = p.rgb == last ? same + 1 : 0;
+                last = p.rgb;
+                return same >= looks;
+            },
+            time_limit);
+    };
+    std::string stepped;
+    auto press = [&](int px, int py) {
+        screen_picture before, after;
+        if (!xdotool({"mousemove", std::to_string(px), std::to_string(py)}) || !still(3) ||
+            !capture_screen(x.display, &before) || !xdotool({"mousedown", "1"}))
+            return false;
+        std::string was = status_view(before);
+        bool met = wait_for_screen(
+            x.display, [&](const screen_picture& p) { return status_view(p) != was; }, time_limit,
+            &after);
+        stepped = status_view(after);
+        return met;
+    };
+    auto status_unlike_the_step = [&] {
+        screen_picture now;
+        return capture_screen(x.display, &now) && status_view(now) != stepped;
+    };
+    ASSERT_TRUE(shows(20, 60, light));
+    ASSERT_TRUE(key("Escape") && shows(20, 60, not_light));
+    ASSERT_TRUE(key("Tab") && shows(10, 3, light));
+    ASSERT_TRUE(press(250, 100));
+    ASSERT_TRUE(key("Escape") && shows(20, 60, light));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}) && key("Escape") && shows(20, 60, not_light));
+    ASSERT_TRUE(xdotool({"mousemove", "550", "100"}) && still(5));
+    EXPECT_TRUE(status_unlike_the_step()) << "the status shows a brush step after the menu";
+    ASSERT_TRUE(press(250, 380));
+    ASSERT_TRUE(key("Tab") && shows(10, 3, sky) && shows(630, 10, black));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(key("Tab") && shows(630, 10, sky));
+    ASSERT_TRUE(key("Tab") && shows(630, 10, black));
+    ASSERT_TRUE(key("Tab") && shows(10, 3, light));
+    ASSERT_TRUE(xdotool({"mousemove", "550", "380"}) && still(5));
+    EXPECT_TRUE(status_unlike_the_step()) << "the status shows a brush step after the views";
+    ASSERT_TRUE(key("s"));
     EXPECT_TRUE(wait_until([&] { return file_exists(track + "/terrain.png"); }, time_limit));
     kill(game.pid, SIGTERM);
     program_result result = finish_program(&game, time_limit);

@@ -3,8 +3,8 @@
 // export calls, and the installed povray renders it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -57,14 +57,38 @@ std::string readme_scene()
     return to == std::string::npos ? "" : readme.substr(from, to - from + 1);
 }
 
-// Every match of the pattern's first group in the text.
-std::set<std::string> matches(const std::string& text, const char* pattern)
+bool identifier_char(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The names called as "name()" in the text, as the README's grep sees them when underscore_first
+// (names from a '_' on), else whole.
+std::set<std::string> calls(const std::string& text, bool underscore_first)
 {
     std::set<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.insert((*it)[1].str());
+    for (size_t at = text.find("()"); at != std::string::npos; at = text.find("()", at + 2)) {
+        size_t from = at;
+        while (from > 0 && identifier_char(text[from - 1]))
+            from--;
+        if (underscore_first)
+            while (from < at && text[from] != '_')
+                from++;
+        if (from < at)
+            found.insert(text.substr(from, at - from));
+    }
+    return found;
+}
+
+// The names of the text's "#macro name(" lines.
+std::set<std::string> macros(const std::string& text)
+{
+    std::set<std::string> found;
+    const std::string key = "#macro ";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        size_t from = at + key.size(), to = from;
+        while (to < text.size() && identifier_char(text[to]))
+            to++;
+        if (to > from && to < text.size() && text[to] == '(')
+            found.insert(text.substr(from, to - from));
+    }
     return found;
 }
 
@@ -92,9 +116,9 @@ TEST_F(pov_readme_gl_test, the_scene_renders_an_export_taken_while_dirt_flies)
         "()\n\ttranslate <";
     ASSERT_NE(text.find(particle), std::string::npos) << "the export holds no particle";
     // The README's grep finds every macro the export calls, and its scene defines them all.
-    std::set<std::string> called = matches(text, "([A-Za-z0-9_]+)\\(\\)");
-    EXPECT_EQ(matches(text, "(_[A-Za-z0-9_]*)\\(\\)"), called);
-    std::set<std::string> defined = matches(scene, "#macro ([A-Za-z0-9_]+)\\(");
+    std::set<std::string> called = calls(text, false);
+    EXPECT_EQ(calls(text, true), called);
+    std::set<std::string> defined = macros(scene);
     for (const std::string& macro : called)
         EXPECT_EQ(defined.count(macro), 1u) << macro << " is called but not defined";
 

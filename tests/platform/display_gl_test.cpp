@@ -12,8 +12,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -136,17 +134,20 @@ TEST_F(display_gl, a_frame_holds_the_window_mutex_until_it_ends)
     zepl_display* display = open_gl_display("Tarnel GL mutex", 200, 150, 24, 0, 16, 0, 0);
     ASSERT_NE(display, nullptr);
     ASSERT_NE(begin_gl_frame(display), nullptr);
-    std::atomic<int> taken{0};
-    std::thread other([&] {
-        lock_mutex(display->window_mutex);
-        taken = 1;
-        unlock_mutex(display->window_mutex);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(taken.load(), 0);
+    // The mutex may be taken again by its holder, so another thread tries it.
+    auto other_takes = [&] {
+        int taken = 0;
+        std::thread other([&] {
+            taken = try_lock_mutex(display->window_mutex);
+            if (taken)
+                unlock_mutex(display->window_mutex);
+        });
+        other.join();
+        return taken;
+    };
+    EXPECT_EQ(other_takes(), 0);
     end_gl_frame(display);
-    other.join();
-    EXPECT_EQ(taken.load(), 1);
+    EXPECT_EQ(other_takes(), 1);
 
     // No frame may begin while a mode change is under way.
     set_change_pending(display, 1);

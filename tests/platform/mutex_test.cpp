@@ -32,4 +32,28 @@ TEST(mutex_test, excludes_other_threads_and_may_be_retaken_by_its_holder)
     destroy_mutex(mutex);
 }
 
+TEST(mutex_test, a_try_takes_it_only_when_no_other_thread_holds_it)
+{
+    zepl_mutex* mutex = create_mutex();
+    ASSERT_NE(mutex, nullptr);
+    auto other_takes = [&] {
+        int taken = 0;
+        std::thread other([&] {
+            taken = try_lock_mutex(mutex);
+            if (taken)
+                unlock_mutex(mutex);
+        });
+        other.join();
+        return taken;
+    };
+    ASSERT_EQ(lock_mutex(mutex), 1);
+    EXPECT_EQ(try_lock_mutex(mutex), 1); // its holder may take it again
+    EXPECT_EQ(other_takes(), 0);
+    unlock_mutex(mutex);
+    EXPECT_EQ(other_takes(), 0); // still held once
+    unlock_mutex(mutex);
+    EXPECT_EQ(other_takes(), 1);
+    destroy_mutex(mutex);
+}
+
 } // namespace

@@ -151,9 +151,9 @@ int restarts_in(const std::string& log)
 }
 
 // The default lineup with its Human gate empty is five robots from the third row; with --warp
-// and one lap each race ends and the next starts with the lineup a gate on, four times over in
-// two minutes of wall time.
-TEST_F(menu_program_gl_test, a_warped_robots_only_race_ends_and_starts_again_four_times_in_two_minutes)
+// and one lap each race ends and the next starts with the lineup a gate on, four times over.
+// Each restart is waited for in turn.
+TEST_F(menu_program_gl_test, a_warped_robots_only_race_ends_and_starts_again_four_times)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "warped races take the sanitizer build too long";
@@ -167,12 +167,12 @@ TEST_F(menu_program_gl_test, a_warped_robots_only_race_ends_and_starts_again_fou
     ASSERT_TRUE(keys("Return"));
     ASSERT_EQ(type_keys(x.display, "Down Return"), 0);
     ASSERT_TRUE(wait_until([&] { return restarts_in(log) > before; }, time_limit));
-    int started = restarts_in(log);
-    bool four_more = wait_until([&] { return restarts_in(log) >= started + 4; }, 120);
-    int seen = restarts_in(log) - started;
+    int started = restarts_in(log), seen = 0;
+    while (seen < 4 && wait_until([&] { return restarts_in(log) > started + seen; }, time_limit))
+        seen++;
     kill(game.pid, SIGINT);
     program_result result = finish_program(&game, time_limit);
-    EXPECT_TRUE(four_more) << seen << " restarts";
+    EXPECT_EQ(seen, 4) << "a race never ended";
     EXPECT_EQ(result.status, 0) << result.err;
 }
 

@@ -195,19 +195,19 @@ TEST_F(net_screen_gl_test, a_refused_track_shows_its_reason_on_screen)
     EXPECT_NE(read_whole_file(home + "/Tarnel/lastlog.txt").find(reason), std::string::npos);
 }
 
-// Racing on the server when it stops: 10 s later the game says the connection is lost, the
-// ping line goes and the race rides on offline.
+// Racing on the server when it stops: 10 s after the game last heard it, it says the connection
+// is lost, the ping line goes and the race rides on offline.
 TEST_F(net_screen_gl_test, a_server_stopped_mid_race_is_reported_lost_within_15_s)
 {
     serve();
     game = start_program({"--connect", address, "--nosound"}, env);
     // The race's length is posted once the server's clock has come, and the ping line stands.
     ASSERT_TRUE(wait_for_overlay(x.display, {"3 laps", "Ping - "}, time_limit));
-    // The log stamps lines with the monotonic clock, the one steady_clock reads here, so the
-    // game's own reaction is measured, not how long the screen takes to be read on a busy machine.
-    double stopped = seconds_since_boot();
-    kill(server.pid, SIGKILL);
-    finish_program(&server, 10);
+    // The server's last datagram is a chat line, which the game logs as it hears it: the game's
+    // own stamps of that line and of the loss measure the silence it waited for, however late
+    // the test or the screen comes.
+    kill(server.pid, SIGUSR1);
+    EXPECT_EQ(finish_program(&server, 10).status, 0);
     server.pid = -1;
     screen_picture lost;
     bool shown = wait_for_overlay(x.display, {"Connection to server lost"}, 60, &lost);
@@ -216,12 +216,14 @@ TEST_F(net_screen_gl_test, a_server_stopped_mid_race_is_reported_lost_within_15_
     EXPECT_FALSE(overlay_shows(lost, "Ping - "));
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(home + "/Tarnel/lastlog.txt");
-    size_t at = log.find("Connection to server lost\n");
+    size_t heard = log.find("Server stopping\n");
+    ASSERT_NE(heard, std::string::npos) << log;
+    size_t at = log.find("Connection to server lost\n", heard);
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_NE(log.find("Disconnected\n", at), std::string::npos);
-    double took = stamp_of_line_at(log, at) - stopped;
-    EXPECT_LE(took, 15) << log;
-    EXPECT_GE(took, 9) << "lost before 10 s of silence";
+    double silent = stamp_of_line_at(log, at) - stamp_of_line_at(log, heard);
+    EXPECT_LE(silent, 15) << log;
+    EXPECT_GE(silent, 9.99) << "lost before 10 s of silence (stamps in hundredths)\n" << log;
 }
 
 } // namespace

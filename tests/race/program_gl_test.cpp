@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -476,8 +475,6 @@ TEST_F(program_gl_test, digits_choose_a_trackside_camera_with_its_ticker)
     }
 }
 
-// The game opens its window while the test's screen captures and key typing come and go: the
-// server must take a client that connects just as the last other one leaves.
 // Without a sound device the game plays on silently and tells the player once, on screen.
 TEST(program_sound_gl_test, no_sound_device_is_one_line_on_screen)
 {
@@ -499,20 +496,27 @@ TEST(program_sound_gl_test, no_sound_device_is_one_line_on_screen)
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
 }
 
-TEST(program_x_server_gl_test, a_client_connecting_as_the_last_other_one_leaves_is_taken)
+// The game opens its window while the test's screen captures and key typing come and go: the
+// server must not reset as its last client leaves, since a reset refuses a client connecting
+// just then. A reset clears the root window's properties, so one set by a client that has left
+// must still be there for every client after it.
+TEST(program_x_server_gl_test, a_root_window_property_outlives_the_client_that_set_it)
 {
     own_x_server x{64, 64};
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-    constexpr int tries = 300;
-    int refused[2] = {0, 0};
-    auto connect_often = [&](int* count) {
-        for (int i = 0; i < tries; i++)
-            *count += run_x_command(x.display, {"xdpyinfo"}) != 0;
+    auto xprop = [&](const std::vector<std::string>& args) {
+        program_process run = start_executable("xprop", args, {"DISPLAY=" + x.display});
+        return finish_program(&run, time_limit);
     };
-    std::thread other(connect_often, &refused[1]);
-    connect_often(&refused[0]);
-    other.join();
-    EXPECT_EQ(refused[0] + refused[1], 0) << "of " << 2 * tries << "\n" << x.errors();
+    program_result set = xprop({"-root", "-f", "TARNEL_MARK", "8s", "-set", "TARNEL_MARK", "kept"});
+    ASSERT_EQ(set.status, 0) << set.err << x.errors();
+    // A reader that connects at once may come before the reset; the one after it cannot.
+    for (int reader = 1; reader <= 3; reader++) {
+        program_result read = xprop({"-root", "TARNEL_MARK"});
+        EXPECT_EQ(read.status, 0) << reader << ": " << read.err << x.errors();
+        EXPECT_NE(read.out.find("= \"kept\""), std::string::npos)
+            << reader << ": " << read.out << x.errors();
+    }
 }
 
 } // namespace
