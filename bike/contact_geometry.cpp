@@ -289,6 +289,35 @@ contact edge_vertex_contact(
     return {best, q - normal * tube, normal};
 }
 
+// True only when the ring and its disc are further than the tube radius from every point of the
+// triangle, so that the edge and vertex search cannot give a depth above 0. Two lower bounds of
+// that distance: the disc lies within ring x sin(angle between the axis and the normal) of its
+// centre's height over the triangle's plane, and the triangle lies wholly on one side of the
+// wheel's plane, as far from it as its nearest vertex. The margin is far above the rounding of
+// the search.
+bool edges_out_of_reach(
+    const vec& c, const vec& a, double ring, double tube, const triangle_frame& t)
+{
+    double axis_length = length(a);
+    if (!(axis_length > 0) || !std::isfinite(axis_length))
+        return false;
+    vec unit_a = a * (1 / axis_length);
+    double radius = std::fabs(ring);
+    double limit = tube + 1.0 / 1024 + (radius + std::fabs(tube)) * 1e-4;
+    double along_normal = dot(unit_a, t.unit_n);
+    double sine = std::sqrt(std::fmax(0.0, 1 - along_normal * along_normal));
+    if (std::fabs(dot(c - t.v[0], t.unit_n)) - radius * sine > limit)
+        return true;
+    double side[3];
+    for (int k = 0; k < 3; k++)
+        side[k] = dot(t.v[k] - c, unit_a);
+    double nearest =
+        std::fmin(std::fabs(side[0]), std::fmin(std::fabs(side[1]), std::fabs(side[2])));
+    bool one_side =
+        (side[0] > 0 && side[1] > 0 && side[2] > 0) || (side[0] < 0 && side[1] < 0 && side[2] < 0);
+    return one_side && nearest > limit;
+}
+
 float report(const contact& result, float point[3], float normal[3])
 {
     store(result.point, point);
@@ -378,6 +407,8 @@ float torus_triangle_contact_fallback(const float c[3], const float a[3], float 
     contact result = torus_primary(centre, axis, ring_radius, tube_radius, t);
     if (result.found)
         return report(result, point, normal);
+    if (edges_out_of_reach(centre, axis, ring_radius, tube_radius, t))
+        return 0;
     result = edge_vertex_contact(centre, axis, ring_radius, tube_radius, t, t.n);
     result.depth = tube_radius - result.depth;
     return report(result, point, normal);

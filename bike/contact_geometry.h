@@ -19,7 +19,8 @@ float sphere_triangle_contact(
 float torus_triangle_contact(const float c[3], const float a[3], float ring_radius,
     float tube_radius, const float triangle[3][3], float point[3], float normal[3]);
 // As torus_triangle_contact, but where that finds nothing, tube radius less the distance from the
-// ring to the nearest edge or vertex.
+// ring to the nearest edge or vertex; 0 without that search where the ring is plainly further
+// than the tube radius from the whole triangle.
 float torus_triangle_contact_fallback(const float c[3], const float a[3], float ring_radius,
     float tube_radius, const float triangle[3][3], float point[3], float normal[3]);
 // Distance from the ring to the triangle's nearest edge or vertex, with a point and a normal.

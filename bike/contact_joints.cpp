@@ -2,8 +2,10 @@
 #include "bike/contact_joints.h"
 
 #include <math.h>
+#include <string.h>
 
 #include "bike/physics_world.h"
+#include "bike/rider_state.h"
 #include "terrain/collision_shape.h"
 #include "terrain/tick_length.h"
 
@@ -33,6 +35,17 @@ namespace {
 thread_local deferred_changes* deferring = nullptr;
 
 bool finite3(const dReal* v) { return isfinite(v[0]) && isfinite(v[1]) && isfinite(v[2]); }
+
+void take_wheel_contact(wheel_contact* wheel, const float fields[10])
+{
+    if (wheel->depth != 0.0f)
+        return;
+    memcpy(wheel->contact_point, fields, sizeof wheel->contact_point);
+    memcpy(wheel->contact_velocity, fields + 3, sizeof wheel->contact_velocity);
+    memcpy(wheel->normal, fields + 6, sizeof wheel->normal);
+    wheel->depth = fields[9];
+    memset(&wheel->feedback, 0, sizeof wheel->feedback);
+}
 
 deferred_change* new_change(deferred_change::kind_t kind)
 {
@@ -64,6 +77,9 @@ void make_change(const deferred_change& c)
         break;
     case deferred_change::hit_tick:
         *c.stamp = c.tick;
+        break;
+    case deferred_change::wheel_offer:
+        take_wheel_contact(c.wheel, c.wheel_fields);
         break;
     }
 }
@@ -141,6 +157,22 @@ void store_hit_tick(int* stamp, int tick)
     deferred_change* c = new_change(deferred_change::hit_tick);
     c->stamp = stamp;
     c->tick = tick;
+}
+
+void offer_wheel_contact(wheel_contact* wheel, const wheel_contact& contact)
+{
+    float fields[10];
+    memcpy(fields, contact.contact_point, 3 * sizeof(float));
+    memcpy(fields + 3, contact.contact_velocity, 3 * sizeof(float));
+    memcpy(fields + 6, contact.normal, 3 * sizeof(float));
+    fields[9] = contact.depth;
+    if (!deferring) {
+        take_wheel_contact(wheel, fields);
+        return;
+    }
+    deferred_change* c = new_change(deferred_change::wheel_offer);
+    c->wheel = wheel;
+    memcpy(c->wheel_fields, fields, sizeof fields);
 }
 
 void defer_changes_into(deferred_changes* changes) { deferring = changes; }

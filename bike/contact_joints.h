@@ -7,6 +7,7 @@
 #include <vector>
 
 struct collision_shape;
+struct wheel_contact;
 
 // A body's pose in single precision: position, and its rotation as three rows of three.
 struct body_pose {
@@ -29,11 +30,21 @@ void add_body_force(dBodyID body, dReal x, dReal y, dReal z);
 void add_body_force_at(dBodyID body, const dReal force[3], const dReal point[3]);
 void attach_joint(dJointID joint, dBodyID body_1, dBodyID body_2);
 void store_hit_tick(int* stamp, int tick);
+// A wheel without ground contact this tick (depth 0) takes the contact fields of the given
+// record, with zero feedback; a wheel on the ground keeps its own.
+void offer_wheel_contact(wheel_contact* wheel, const wheel_contact& contact);
 
 // One rider's contact changes as a worker thread made them, to be made on the game thread in
 // the same order, so that joints, bodies' joint lists and force sums come out as from one thread.
 struct deferred_change {
-    enum kind_t { contact_joint, body_force, body_force_at, joint_attach, hit_tick } kind;
+    enum kind_t {
+        contact_joint,
+        body_force,
+        body_force_at,
+        joint_attach,
+        hit_tick,
+        wheel_offer
+    } kind;
     dContact contact;
     dBodyID body_1, body_2;
     dJointID joint;
@@ -41,6 +52,8 @@ struct deferred_change {
     dReal force[3], point[3];
     int* stamp;
     int tick;
+    wheel_contact* wheel;
+    float wheel_fields[10]; // point, velocity, normal, depth
 };
 using deferred_changes = std::vector<deferred_change>;
 

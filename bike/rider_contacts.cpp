@@ -15,6 +15,7 @@
 #include "bike/rider_state.h"
 #include "bike/shape_contact.h"
 #include "bike/terrain_contact.h"
+#include "platform/worker_pool.h"
 #include "terrain/collision_shape.h"
 #include "terrain/terrain_data.h"
 
@@ -81,6 +82,138 @@ void note_rider_contact(rider_state* rider)
         rider->first_contact_tick = race_tick;
 }
 
+// A rider's seven parts in the order the pair tests take them: front wheel, rear wheel, frame,
+// fork upper, fork lower, swingarm, rider; shape null when the rider has no such part.
+struct rider_part {
+    collision_shape* shape;
+    dBodyID body;
+};
+const int rider_part_count = 7;
+
+void list_rider_parts(const rider_state* rider, rider_part parts[rider_part_count])
+{
+    parts[0] = {rider->front_wheel_shape, rider->front_wheel};
+    parts[1] = {rider->rear_wheel_shape, rider->rear_wheel};
+    parts[2] = {rider->frame_shape, rider->frame};
+    parts[3] = {rider->fork_upper_shape, rider->fork_upper};
+    parts[4] = {rider->fork_lower_shape, rider->fork_lower};
+    parts[5] = {rider->swingarm_shape, rider->swingarm};
+    parts[6] = {rider->rider_shape, rider->rider};
+}
+
+// A rider's parts as the pair tests take them (shape null when the rider has no such part). Each
+// shape is placed once a tick at its body's pose, into a copy of the pass's own: the rider's
+// shapes stay as the terrain and object contacts placed them. As the first rider of a pair it
+// offers all seven shapes; as the second its wheels take part as rings and the other five as
+// shapes.
+struct rider_parts {
+    placed_shape shapes[rider_part_count];
+    collision_shape copies[rider_part_count];
+    std::vector<shape_sphere> spheres[rider_part_count];
+};
+
+const int part_bits[rider_part_count] = {part_front_wheel, part_rear_wheel, part_frame,
+    part_fork_upper, part_fork_lower, part_swingarm, part_rider};
+
+void place_rider_parts(const rider_state* rider, rider_parts* out)
+{
+    rider_part parts[rider_part_count];
+    list_rider_parts(rider, parts);
+    for (int k = 0; k < rider_part_count; k++) {
+        const collision_shape* shape = parts[k].shape;
+        if (!shape) {
+            out->shapes[k].shape = nullptr;
+            continue;
+        }
+        out->spheres[k].assign(shape->spheres, shape->spheres + shape->count);
+        out->copies[k] = *shape;
+        out->copies[k].spheres = out->spheres[k].data();
+        body_pose pose = get_body_pose(parts[k].body);
+        out->shapes[k] =
+            place_for_contacts(&out->copies[k], parts[k].body, pose.position, pose.rotation);
+    }
+}
+
+// contact_rider_pair_parts for a rider whose parts are placed, against a placed shape. With
+// touch_only it only finds the mask, changing nothing, so that any thread may ask.
+int placed_pair_parts(rider_state* rider, const rider_parts& parts, const placed_shape& other,
+    int mode, int front_test_only, bool touch_only)
+{
+    int front_mode = front_test_only ? contact_test_only : mode;
+    const int modes[rider_part_count] = {
+        front_mode, mode, mode, front_mode, front_mode, mode, mode};
+    wheel_contact* wheels[2] = {&rider->front_contact, &rider->rear_contact};
+    int mask = 0;
+    for (int k = 0; k < 2; k++) {
+        if (!wheels[k]->body)
+            continue;
+        if (touch_only ? placed_shape_touches_wheel(other, wheels[k])
+                       : collide_placed_shape_wheel(other, wheels[k], modes[k]))
+            mask |= part_bits[k];
+    }
+    for (int k = 2; k < rider_part_count; k++) {
+        const placed_shape& part = parts.shapes[k];
+        if (!part.shape)
+            continue;
+        if (touch_only ? placed_shapes_touch(part, other)
+                       : collide_placed_shapes(part, other, modes[k]))
+            mask |= part_bits[k];
+    }
+    return mask;
+}
+
+// Which parts of each rider of a pair touched the other.
+struct pair_masks {
+    int a, b;
+};
+
+// Every part of a against b's parts, in collide_riders' order. Online, b's front only tests
+// against a's rear parts and body.
+pair_masks touch_placed_riders(const rider_parts& parts_a, rider_state* b,
+    const rider_parts& parts_b, int online, int mode, bool touch_only = false)
+{
+    const int front_test_only[rider_part_count] = {0, online, online, 0, 0, online, online};
+    pair_masks masks = {0, 0};
+    for (int k = 0; k < rider_part_count; k++) {
+        if (!parts_a.shapes[k].shape)
+            continue;
+        int r =
+            placed_pair_parts(b, parts_b, parts_a.shapes[k], mode, front_test_only[k], touch_only);
+        masks.b |= r;
+        if (r)
+            masks.a |= part_bits[k];
+    }
+    return masks;
+}
+
+// A rider that already touched another rider in this tick is pushed by forces, not joints.
+int pair_mode(const rider_state* a, const rider_state* b)
+{
+    return (race_tick == a->last_contact_tick || race_tick == b->last_contact_tick)
+        ? contact_force_mode
+        : contact_joint_mode;
+}
+
+// The ramming marks and contact ticks of a pair that touched; b's mask.
+int mark_touching_pair(rider_state* a, rider_state* b, pair_masks masks)
+{
+    if (!masks.b)
+        return 0;
+    if (masks.a & masks.b & part_bike_front) {
+        rider_state* both[2] = {a, b};
+        for (rider_state* r : both)
+            if (frame_speed(r) >= ramming_speed && r->contact_counter < head_on_counter)
+                r->contact_counter = head_on_counter;
+    } else if (masks.a & part_bike_front) {
+        mark_ramming(a, b);
+    } else if (masks.b & part_bike_front) {
+        mark_ramming(b, a);
+    }
+    note_rider_contact(a);
+    note_rider_contact(b);
+    return masks.b;
+}
+
 // A sphere about a rider holding every bounding sphere that the pair tests' own reach tests
 // use: each part shape about its body, each wheel's torus about the wheel body. Radii are taken
 // as magnitudes, so the sphere covers whatever reach the tests compute from them.
@@ -118,26 +251,16 @@ rider_bound get_rider_bound(const rider_state* rider)
         if (wheel->body)
             add_to_bound(
                 &bound, wheel->body, fabsf(wheel->tube_radius) + fabsf(wheel->torus_radius));
-    struct {
-        const collision_shape* shape;
-        dBodyID body;
-    } parts[] = {
-        {rider->front_wheel_shape, rider->front_wheel},
-        {rider->rear_wheel_shape, rider->rear_wheel},
-        {rider->frame_shape, rider->frame},
-        {rider->fork_upper_shape, rider->fork_upper},
-        {rider->fork_lower_shape, rider->fork_lower},
-        {rider->swingarm_shape, rider->swingarm},
-        {rider->rider_shape, rider->rider},
-    };
-    for (auto& part : parts)
+    rider_part parts[rider_part_count];
+    list_rider_parts(rider, parts);
+    for (const rider_part& part : parts)
         if (part.shape)
             add_to_bound(&bound, part.body, part.shape->radius);
     return bound;
 }
 
 // True only when no reach test of collide_riders can pass for the two riders: then the pair
-// would place no shape, touch nothing and change nothing. The margin is far above the
+// would touch nothing and change nothing. The margin is far above the
 // single-precision rounding of those tests' squared distances and reaches.
 bool spheres_apart(const double a[3], double radius_a, const double b[3], double radius_b)
 {
@@ -164,7 +287,7 @@ struct part_reach {
 struct rider_reach {
     rider_bound bound;
     int first_count, second_count;
-    part_reach first[7], second[7];
+    part_reach first[rider_part_count], second[rider_part_count];
 };
 
 part_reach reach_of(dBodyID body, float radius)
@@ -177,25 +300,14 @@ void get_rider_reach(const rider_state* rider, rider_reach* out)
 {
     out->bound = get_rider_bound(rider);
     out->first_count = out->second_count = 0;
-    struct {
-        const collision_shape* shape;
-        dBodyID body;
-        bool as_second;
-    } parts[] = {
-        {rider->front_wheel_shape, rider->front_wheel, false},
-        {rider->rear_wheel_shape, rider->rear_wheel, false},
-        {rider->frame_shape, rider->frame, true},
-        {rider->fork_upper_shape, rider->fork_upper, true},
-        {rider->fork_lower_shape, rider->fork_lower, true},
-        {rider->swingarm_shape, rider->swingarm, true},
-        {rider->rider_shape, rider->rider, true},
-    };
-    for (auto& part : parts) {
-        if (!part.shape)
+    rider_part parts[rider_part_count];
+    list_rider_parts(rider, parts);
+    for (int k = 0; k < rider_part_count; k++) {
+        if (!parts[k].shape)
             continue;
-        part_reach reach = reach_of(part.body, part.shape->radius);
+        part_reach reach = reach_of(parts[k].body, parts[k].shape->radius);
         out->first[out->first_count++] = reach;
-        if (part.as_second)
+        if (k >= 2) // as the second rider its wheels take part as rings (below)
             out->second[out->second_count++] = reach;
     }
     const wheel_contact* wheels[] = {&rider->front_contact, &rider->rear_contact};
@@ -220,10 +332,108 @@ bool parts_may_touch(const rider_reach* a, const rider_reach* b)
     return false;
 }
 
-// The pair pass's records, kept from tick to tick: each rider's reach and, per rider of the
-// list, the later riders that it may touch.
+// A later rider of the list that a rider may touch; on the pool, what touched and the mode.
+struct pair_candidate {
+    int j;
+    pair_masks masks;
+    int mode;
+};
+
+// The pair pass's records, kept from tick to tick: each rider's reach and placed parts, per
+// rider of the list the later riders that it may touch and, on the pool, the changes that its
+// touching pairs make.
 std::vector<rider_reach> pair_reach;
-std::vector<std::vector<int>> near_riders;
+std::vector<rider_parts> pair_parts;
+std::vector<std::vector<pair_candidate>> near_riders;
+std::vector<deferred_changes> pair_changes;
+std::vector<char> pair_placed;
+
+// Below this many candidate pairs the pool's hand-offs cost more than finding the touches
+// shares, and below this many touching pairs more than their contacts share. The last tick's
+// candidates choose the way of this one: both give the same results.
+const int min_pool_candidates = 48;
+const int min_pool_pairs = 32;
+int last_candidate_count = 0;
+
+// The later riders of the list that rider i may touch; count is the list's length.
+void find_pair_candidates(int i, int count)
+{
+    std::vector<pair_candidate>& near = near_riders[(size_t)i];
+    near.clear();
+    if (i >= count - 1)
+        return;
+    for (int j = i + 1; j < count; j++)
+        if (parts_may_touch(&pair_reach[(size_t)i], &pair_reach[(size_t)j]))
+            near.push_back({j, {0, 0}, 0});
+}
+
+struct pair_list {
+    rider_state* const* riders;
+    int count;
+};
+
+// Rider i made ready for the pairs: the later riders it may touch, its parts placed.
+void prepare_pair_rider(int i, void* context)
+{
+    const pair_list* list = static_cast<const pair_list*>(context);
+    find_pair_candidates(i, list->count);
+    place_rider_parts(list->riders[i], &pair_parts[(size_t)i]);
+}
+
+void find_pair_touches(int i, void* context)
+{
+    const pair_list* list = static_cast<const pair_list*>(context);
+    for (pair_candidate& c : near_riders[(size_t)i])
+        c.masks = touch_placed_riders(
+            pair_parts[(size_t)i], list->riders[c.j], pair_parts[(size_t)c.j], 0, 0, true);
+}
+
+// Rider i's touching pairs make their contacts, in order.
+void make_pair_contacts(int i, void* context)
+{
+    const pair_list* list = static_cast<const pair_list*>(context);
+    for (const pair_candidate& c : near_riders[(size_t)i])
+        if (c.masks.b)
+            touch_placed_riders(
+                pair_parts[(size_t)i], list->riders[c.j], pair_parts[(size_t)c.j], 0, c.mode);
+}
+
+void make_pair_contacts_deferred(int i, void* context)
+{
+    defer_changes_into(&pair_changes[(size_t)i]);
+    make_pair_contacts(i, context);
+    defer_changes_into(nullptr);
+}
+
+// The pairs on the worker pool, as on one thread: the riders are made ready and their touches
+// found on every thread, the touching pairs' modes and marks taken here in list order, their
+// contacts found on every thread into each first rider's list, and the lists made here in list
+// order.
+void collide_pairs_on_pool(rider_state* const* riders, int count)
+{
+    pair_list list = {riders, count};
+    run_in_parallel(count, prepare_pair_rider, &list);
+    run_in_parallel(count - 1, find_pair_touches, &list);
+    int touching = 0;
+    last_candidate_count = 0;
+    for (int i = 0; i < count - 1; i++)
+        for (pair_candidate& c : near_riders[(size_t)i]) {
+            last_candidate_count++;
+            if (c.masks.b) {
+                c.mode = pair_mode(riders[i], riders[c.j]);
+                mark_touching_pair(riders[i], riders[c.j], c.masks);
+                touching++;
+            }
+        }
+    if (touching < min_pool_pairs) {
+        for (int i = 0; i < count - 1; i++)
+            make_pair_contacts(i, &list);
+        return;
+    }
+    run_in_parallel(count - 1, make_pair_contacts_deferred, &list);
+    for (int i = 0; i < count - 1; i++)
+        make_deferred_changes(&pair_changes[(size_t)i]);
+}
 
 } // namespace
 
@@ -340,76 +550,62 @@ int check_object_bail(rider_state* rider, collision_shape* object, dBodyID objec
 
 int collide_riders(rider_state* a, rider_state* b, int online)
 {
-    // A rider that already touched another rider in this tick is pushed by forces, not joints.
-    int mode = (race_tick == a->last_contact_tick || race_tick == b->last_contact_tick)
-        ? contact_force_mode
-        : contact_joint_mode;
-    struct {
-        collision_shape* shape;
-        dBodyID body;
-        int front_test_only;
-        int bit;
-    } parts[] = {
-        {a->front_wheel_shape, a->front_wheel, 0, part_front_wheel},
-        {a->rear_wheel_shape, a->rear_wheel, online, part_rear_wheel},
-        {a->frame_shape, a->frame, online, part_frame},
-        {a->fork_upper_shape, a->fork_upper, 0, part_fork_upper},
-        {a->fork_lower_shape, a->fork_lower, 0, part_fork_lower},
-        {a->swingarm_shape, a->swingarm, online, part_swingarm},
-        {a->rider_shape, a->rider, online, part_rider},
-    };
-    int a_mask = 0, b_mask = 0;
-    for (auto& part : parts) {
-        if (!part.shape)
-            continue;
-        body_pose pose = get_body_pose(part.body);
-        int r = contact_rider_pair_parts(
-            b, part.shape, part.body, pose.position, pose.rotation, mode, part.front_test_only);
-        b_mask |= r;
-        if (r)
-            a_mask |= part.bit;
-    }
-    if (!b_mask)
+    // Riders that cannot touch are not placed; the parts of the two riders of this call are
+    // placed into the game thread's own copies.
+    static rider_reach reaches[2];
+    static rider_parts parts[2];
+    get_rider_reach(a, &reaches[0]);
+    get_rider_reach(b, &reaches[1]);
+    if (!parts_may_touch(&reaches[0], &reaches[1]))
         return 0;
-    if (a_mask & b_mask & part_bike_front) {
-        rider_state* both[2] = {a, b};
-        for (rider_state* r : both)
-            if (frame_speed(r) >= ramming_speed && r->contact_counter < head_on_counter)
-                r->contact_counter = head_on_counter;
-    } else if (a_mask & part_bike_front) {
-        mark_ramming(a, b);
-    } else if (b_mask & part_bike_front) {
-        mark_ramming(b, a);
-    }
-    note_rider_contact(a);
-    note_rider_contact(b);
-    return b_mask;
+    int mode = pair_mode(a, b);
+    place_rider_parts(a, &parts[0]);
+    place_rider_parts(b, &parts[1]);
+    return mark_touching_pair(a, b, touch_placed_riders(parts[0], b, parts[1], online, mode));
 }
 
 void collide_rider_pairs(rider_state* const* riders, int count)
 {
     if (count < 2)
         return;
-    // The pairs change forces, joints and counters but move no body, so the reaches measured
-    // first serve the whole pass. Which pairs may touch is cheap to find beside the pairs'
-    // own tests, which stay in list order: an earlier touch turns a later one's joints into
-    // forces.
+    // The pairs change forces, joints and counters but move no body, so the reaches and shapes
+    // measured and placed first serve the whole pass. Which pairs may touch is cheap to find
+    // beside the pairs' own tests, which stay in list order: an earlier touch turns a later
+    // one's joints into forces.
     if (pair_reach.size() < (size_t)count) {
         pair_reach.resize((size_t)count);
+        pair_parts.resize((size_t)count);
         near_riders.resize((size_t)count);
+        pair_changes.resize((size_t)count);
+        pair_placed.resize((size_t)count);
     }
     for (int i = 0; i < count; i++)
         get_rider_reach(riders[i], &pair_reach[(size_t)i]);
+    if (pool_threads() > 1 && last_candidate_count >= min_pool_candidates) {
+        collide_pairs_on_pool(riders, count);
+        return;
+    }
+    // On one thread only the riders of pairs that may touch are placed.
+    for (int i = 0; i < count; i++)
+        pair_placed[(size_t)i] = 0;
+    last_candidate_count = 0;
     for (int i = 0; i < count - 1; i++) {
-        std::vector<int>& near = near_riders[(size_t)i];
-        near.clear();
-        for (int j = i + 1; j < count; j++)
-            if (parts_may_touch(&pair_reach[(size_t)i], &pair_reach[(size_t)j]))
-                near.push_back(j);
+        find_pair_candidates(i, count);
+        last_candidate_count += (int)near_riders[(size_t)i].size();
+        for (const pair_candidate& c : near_riders[(size_t)i])
+            for (int k : {i, c.j})
+                if (!pair_placed[(size_t)k]) {
+                    place_rider_parts(riders[k], &pair_parts[(size_t)k]);
+                    pair_placed[(size_t)k] = 1;
+                }
     }
     for (int i = 0; i < count - 1; i++)
-        for (int j : near_riders[(size_t)i])
-            collide_riders(riders[i], riders[j], 0);
+        for (const pair_candidate& c : near_riders[(size_t)i]) {
+            rider_state *a = riders[i], *b = riders[c.j];
+            int mode = pair_mode(a, b);
+            mark_touching_pair(a, b,
+                touch_placed_riders(pair_parts[(size_t)i], b, pair_parts[(size_t)c.j], 0, mode));
+        }
 }
 
 void tether_body_points(

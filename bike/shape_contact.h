@@ -32,3 +32,24 @@ int collide_shapes(collision_shape* shape_a, dBodyID body_a, const float positio
 // deepest of these contacts into its contact fields, its normal pointing into the shape.
 int collide_shape_wheel(collision_shape* shape, dBodyID body, const float position[3],
     const float rotation[9], wheel_contact* wheel, int mode);
+
+// A shape placed at its body's pose for the contacts of one tick, with the reach of its placed
+// spheres (their radii included) about its position.
+struct placed_shape {
+    collision_shape* shape;
+    dBodyID body;
+    float position[3];
+    double reach;
+};
+// Places the shape; no body moves during a tick's contact passes, so one placement serves all
+// of them.
+placed_shape place_for_contacts(
+    collision_shape* shape, dBodyID body, const float position[3], const float rotation[9]);
+// collide_shapes and collide_shape_wheel for shapes placed at their current pose: the same
+// results, nothing placed again.
+int collide_placed_shapes(const placed_shape& a, const placed_shape& b, int mode);
+int collide_placed_shape_wheel(const placed_shape& shape, wheel_contact* wheel, int mode);
+// Whether those two would report a contact, found without computing or changing anything, so
+// that any thread may ask.
+bool placed_shapes_touch(const placed_shape& a, const placed_shape& b);
+bool placed_shape_touches_wheel(const placed_shape& shape, const wheel_contact* wheel);

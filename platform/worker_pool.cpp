@@ -1,67 +1,83 @@
 // The worker pool: a loop's indices are taken one by one from a shared counter that also holds
 // the loop's number, so a worker that wakes late takes nothing of a later loop; the caller
-// returns once every task has ended, however many workers have joined in.
+// returns once every task has ended, however many workers have joined in. The loops of one tick
+// come close together, so the workers, and the caller waiting for the last task, look again for
+// a moment before they sleep.
 #include "platform/worker_pool.h"
 
 #include "platform/log.h"
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace {
 
+// How long a thread looks for what it waits for before it sleeps.
+constexpr auto look_time = std::chrono::microseconds(50);
+// An index past any loop's end: no claim succeeds while a loop is being posted.
+constexpr uint32_t no_index = 0x7fffffffu;
+
+// The loop on offer, written by the caller while no index can be claimed.
 struct pool_loop {
-    void (*task)(int, void*);
-    void* context;
-    int count;
+    std::atomic<void (*)(int, void*)> task{nullptr};
+    std::atomic<void*> context{nullptr};
+    std::atomic<int> count{0};
 };
 
 std::vector<std::thread> workers;
-std::mutex pool_mutex;
-std::condition_variable work_posted;
-std::condition_variable work_done;
-pool_loop loop;                     // under pool_mutex
-uint32_t loop_number = 0;           // under pool_mutex
-bool stopping = false;              // under pool_mutex
-std::atomic<uint64_t> next_task{0}; // loop number << 32 | next index
-std::atomic<int> tasks_left{0};
+// Each on a cache line of its own: every thread touches them.
+alignas(64) pool_loop loop;
+alignas(64) std::atomic<uint32_t> loop_number{0}; // raised for each loop, and to stop
+alignas(64) std::atomic<uint64_t> next_task{0};   // loop number << 32 | next index
+alignas(64) std::atomic<int> tasks_left{0};
+alignas(64) std::atomic<bool> stopping{false};
 
-// Runs tasks of loop `number` until its indices are taken.
-void run_tasks(uint32_t number, const pool_loop& current)
+// Runs tasks of loop `number` until its indices are taken. A worker late for that loop finds
+// the counter holding a later number and takes nothing, whatever loop it read the task of.
+void run_tasks(uint32_t number, void (*task)(int, void*), void* context, int count)
 {
     uint64_t value = next_task.load();
     for (;;) {
-        if (uint32_t(value >> 32) != number || int(uint32_t(value)) >= current.count)
+        if (uint32_t(value >> 32) != number || int(uint32_t(value)) >= count)
             return;
         if (!next_task.compare_exchange_weak(value, value + 1))
             continue;
-        current.task(int(uint32_t(value)), current.context);
-        if (tasks_left.fetch_sub(1) == 1) {
-            std::lock_guard<std::mutex> lock(pool_mutex);
-            work_done.notify_all();
-        }
+        task(int(uint32_t(value)), context);
+        if (tasks_left.fetch_sub(1) == 1)
+            tasks_left.notify_all();
         value = next_task.load();
     }
 }
 
-void worker_main()
+// The value of `watched` once it differs from `old`: looked at for look_time, then slept on.
+template <typename T>
+T wait_for_change(const std::atomic<T>& watched, T old)
 {
-    uint32_t seen = 0;
-    std::unique_lock<std::mutex> lock(pool_mutex);
+    auto until = std::chrono::steady_clock::now() + look_time;
+    T value = watched.load();
+    while (value == old && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+        value = watched.load();
+    }
+    while (value == old) {
+        watched.wait(old);
+        value = watched.load();
+    }
+    return value;
+}
+
+void worker_main(uint32_t seen)
+{
     for (;;) {
-        work_posted.wait(lock, [&] { return stopping || loop_number != seen; });
-        if (stopping)
+        seen = wait_for_change(loop_number, seen);
+        if (stopping.load())
             return;
-        seen = loop_number;
-        pool_loop current = loop;
-        lock.unlock();
-        run_tasks(seen, current);
-        lock.lock();
+        run_tasks(seen, loop.task.load(), loop.context.load(), loop.count.load());
     }
 }
 
@@ -94,7 +110,7 @@ int start_worker_pool(int threads)
     stopping = false;
     for (int i = 1; i < threads; i++) {
         try {
-            workers.emplace_back(worker_main);
+            workers.emplace_back(worker_main, loop_number.load());
         } catch (const std::system_error&) {
             log_printf("Can't create thread!\n");
             break;
@@ -105,11 +121,9 @@ int start_worker_pool(int threads)
 
 void stop_worker_pool()
 {
-    {
-        std::lock_guard<std::mutex> lock(pool_mutex);
-        stopping = true;
-    }
-    work_posted.notify_all();
+    stopping = true;
+    loop_number.fetch_add(1);
+    loop_number.notify_all();
     for (std::thread& worker : workers) {
         if (worker.get_id() == std::this_thread::get_id())
             worker.detach(); // exit() called from a task
@@ -126,17 +140,19 @@ void run_in_parallel(int count, void (*task)(int index, void* context), void* co
             task(i, context);
         return;
     }
-    pool_loop current = {task, context, count};
-    uint32_t number;
-    {
-        std::lock_guard<std::mutex> lock(pool_mutex);
-        loop = current;
-        number = ++loop_number;
-        tasks_left.store(count);
-        next_task.store(uint64_t(number) << 32);
-    }
-    work_posted.notify_all();
-    run_tasks(number, current);
-    std::unique_lock<std::mutex> lock(pool_mutex);
-    work_done.wait(lock, [] { return tasks_left.load() == 0; });
+    // No index is to be had while the loop is written; a worker that reads the loop after
+    // this has to see the counter's new number too.
+    uint32_t number = loop_number.load() + 1;
+    next_task.store(uint64_t(number) << 32 | no_index);
+    loop.task.store(task);
+    loop.context.store(context);
+    loop.count.store(count);
+    tasks_left.store(count);
+    next_task.store(uint64_t(number) << 32);
+    loop_number.store(number);
+    loop_number.notify_all();
+    run_tasks(number, task, context, count);
+    int left = tasks_left.load();
+    while (left != 0)
+        left = wait_for_change(tasks_left, left);
 }

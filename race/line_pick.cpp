@@ -36,6 +36,8 @@ const float same_end_squared = 9;
 // The start gate's line: the target skips the wait there, to the first sample this far out.
 const float start_skip_squared = 100;
 const int start_wait_tick = 3840; // 30 s: the stall checks stay quiet while the robot waits
+// The launch's arc lengths, kept from robot to robot.
+std::vector<float> launch_arc;
 
 float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
@@ -293,15 +295,19 @@ float horizontal_distance(const line_sample& a, const line_sample& b)
 }
 
 // The line's speed at arc length x past its start (path sample n) while it speeds up from the
-// wait, to sample last; beyond it the launch goes on at the line's mean acceleration so far.
-float launch_speed_at(const line_sample* path, const float* arc, int n, int last, float x)
+// wait, to sample last; beyond it the launch goes on at the line's mean acceleration so far. The
+// search for x's span starts at *k, where the last one ended: callers reset it to n whenever x
+// does not grow.
+float launch_speed_at(const line_sample* path, const float* arc, int n, int last, int* k, float x)
 {
-    for (int k = n; k < last; k++)
-        if (arc[k + 1 - n] >= x) {
-            float span = arc[k + 1 - n] - arc[k - n];
-            float u = span > 0 ? clamp01((x - arc[k - n]) / span) : 1;
-            return path[k].speed + (path[k + 1].speed - path[k].speed) * u;
-        }
+    while (*k < last && !(arc[*k + 1 - n] >= x))
+        (*k)++;
+    if (*k < last) {
+        int i = *k;
+        float span = arc[i + 1 - n] - arc[i - n];
+        float u = span > 0 ? clamp01((x - arc[i - n]) / span) : 1;
+        return path[i].speed + (path[i + 1].speed - path[i].speed) * u;
+    }
     float v = path[last].speed, length = arc[last - n];
     if (length <= 0)
         return v;
@@ -330,14 +336,22 @@ void skip_start_wait(rider_state* rider, int n)
     int peak = n;
     while (peak + 1 < count && path[peak + 1].speed >= path[peak].speed)
         peak++;
-    std::vector<float> arc((size_t)(peak - n + 1), 0.0f);
+    std::vector<float>& arc = launch_arc;
+    arc.assign((size_t)(peak - n + 1), 0.0f);
     for (int k = n + 1; k <= peak; k++)
         arc[(size_t)(k - n)] = arc[(size_t)(k - n - 1)] + horizontal_distance(path[k - 1], path[k]);
     float behind = horizontal_distance(path[0], path[n]);
+    // Past the line's start x only grows, so one search pointer moving forward serves it; the
+    // lead-in, where x may shrink, starts the search again.
+    int span = n;
+    float previous_x = -INFINITY;
     for (int j = 0; j < peak; j++) {
         float x =
             j < n ? behind - horizontal_distance(path[j], path[n]) : behind + arc[(size_t)(j - n)];
-        float lifted = launch_speed_at(path, arc.data(), n, peak, x);
+        if (!(x >= previous_x))
+            span = n;
+        previous_x = x;
+        float lifted = launch_speed_at(path, arc.data(), n, peak, &span, x);
         if (path[j].speed >= 0 && lifted > path[j].speed)
             path[j].speed = lifted;
     }

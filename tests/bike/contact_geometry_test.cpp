@@ -1,6 +1,7 @@
 #include "bike/contact_geometry.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -251,12 +252,84 @@ TEST(ContactGeometry, EdgeVertexDistanceMatchesSampling)
         // Four Newton steps stop short near a double root (an edge parallel to the wheel's
         // plane), which costs a few thousandths of the distance.
         EXPECT_NEAR(found, sampled_edge_vertex_distance(&c.centre.x, c.axis, ring, small), 5e-3);
-        // No primary case applies out here, so the fallback reports this distance.
+        // No primary case applies out here, so the fallback reports this distance where it gives
+        // a depth, and no contact elsewhere.
         float depth =
             torus_triangle_contact_fallback(&c.centre.x, c.axis, ring, tube, small, point, normal);
-        EXPECT_NEAR(depth, tube - found, 1e-6);
+        if (tube - found > 0)
+            EXPECT_NEAR(depth, tube - found, 1e-6);
+        else
+            EXPECT_LE(depth, 0);
         EXPECT_EQ(torus_triangle_contact(&c.centre.x, c.axis, ring, tube, small, point, normal), 0);
     }
+}
+
+uint32_t next_random(uint32_t* state)
+{
+    *state = *state * 1664525u + 1013904223u;
+    return *state >> 8;
+}
+
+float random_between(uint32_t* state, float lo, float hi)
+{
+    return lo + (hi - lo) * float(next_random(state)) / 16777216.0f;
+}
+
+TEST(ContactGeometry, FallbackLeavesOutOnlyTrianglesOutOfReach)
+{
+    // Wheels of every size and attitude about small triangles of every slope: where the primary
+    // cases find nothing, the fallback's depth is the edge and vertex search's, and it is left
+    // out (reported as 0) only where that search gives no contact.
+    uint32_t seed = 11;
+    int contacts = 0, left_out = 0, searched = 0;
+    const int cases = 20000;
+    for (int k = 0; k < cases; k++) {
+        float triangle[3][3];
+        for (auto& vertex : triangle)
+            for (float& value : vertex)
+                value = random_between(&seed, -1.5f, 1.5f);
+        float c[3] = {random_between(&seed, -1.8f, 1.8f), random_between(&seed, -1.8f, 1.8f),
+            random_between(&seed, -1.8f, 1.8f)};
+        float a[3] = {random_between(&seed, -1, 1), random_between(&seed, -1, 1),
+            random_between(&seed, -1, 1)};
+        float a_length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        if (!(a_length > 0.1f))
+            continue;
+        for (float& value : a)
+            value /= a_length;
+        float ring = random_between(&seed, 0.2f, 1.2f), tube = random_between(&seed, 0.05f, 0.4f);
+        float point[3], normal[3], primary_point[3], primary_normal[3];
+        float depth = torus_triangle_contact_fallback(c, a, ring, tube, triangle, point, normal);
+        float primary =
+            torus_triangle_contact(c, a, ring, tube, triangle, primary_point, primary_normal);
+        if (primary != 0) {
+            EXPECT_EQ(depth, primary) << "case " << k;
+            continue;
+        }
+        searched++;
+        const float e1[3] = {triangle[1][0] - triangle[0][0], triangle[1][1] - triangle[0][1],
+            triangle[1][2] - triangle[0][2]};
+        const float e2[3] = {triangle[2][0] - triangle[0][0], triangle[2][1] - triangle[0][1],
+            triangle[2][2] - triangle[0][2]};
+        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+            e1[0] * e2[1] - e1[1] * e2[0]};
+        float search_point[3], search_normal[3];
+        float expected = tube -
+            torus_edge_vertex_distance(c, a, ring, tube, triangle, n, search_point, search_normal);
+        if (expected > 1e-6f) {
+            contacts++;
+            ASSERT_NEAR(depth, expected, 1e-6) << "case " << k;
+            expect_near(point, {search_point[0], search_point[1], search_point[2]}, 1e-5f);
+        } else if (depth == 0 && expected < -1e-6f) {
+            left_out++;
+        } else {
+            ASSERT_LE(depth, 1e-6f) << "case " << k;
+        }
+    }
+    // Both outcomes are common, and the bounds leave out a good share of the searches.
+    EXPECT_GT(contacts, searched / 20);
+    EXPECT_GT(left_out, searched / 10);
+    EXPECT_GT(searched, cases / 4);
 }
 
 TEST(ContactGeometry, EdgeVertexDistanceResults)

@@ -260,9 +260,10 @@ void record_contacts(const std::vector<rider_state*>& riders, std::vector<uint32
     }
 }
 
-// A pile-up of touching riders on the ground and a few far from it, ridden for a while with
-// every pair tested (reference) or through the pair pass; returns the record of every tick.
-std::vector<uint32_t> ride_pile_up(bool every_pair, int* touching_pairs)
+// A pile-up of touching riders on the ground, in rows of four, and two far from it, ridden for
+// a while with every pair tested (reference) or through the pair pass; returns the record of
+// every tick.
+std::vector<uint32_t> ride_pile_up(bool every_pair, int* touching_pairs, int rows = 3)
 {
     test_terrain ground(6, 2.0f);
     ground.set_heights([](int i, int j) { return 0.05f * (float)((i * 7 + j * 3) % 5); });
@@ -271,15 +272,16 @@ std::vector<uint32_t> ride_pile_up(bool every_pair, int* touching_pairs)
     active_terrain = ground.get();
     race_tick = 0;
     std::vector<rider_state*> riders;
-    for (int i = 0; i < 14; i++) {
+    int tangled = 4 * rows;
+    for (int i = 0; i < tangled + 2; i++) {
         rider_state* r =
             create_rider_state("crf450(2013)", i, "1", nullptr, nullptr, nullptr, nullptr);
         float x, z;
-        if (i < 12) { // rows of four, bars tangled and wheels against the row ahead
+        if (i < tangled) { // bars tangled and wheels against the row ahead
             x = 100.0f + 1.6f * (float)(i % 4);
             z = 100.0f + 4.5f * (float)(i / 4);
         } else {
-            x = 30.0f + 60.0f * (float)(i - 12);
+            x = 30.0f + 60.0f * (float)(i - tangled);
             z = 40.0f;
         }
         rotate_rider(r, 0, 1, 0, 0.15f * (float)(i % 3) - 0.15f);
@@ -324,19 +326,35 @@ std::vector<uint32_t> ride_pile_up(bool every_pair, int* touching_pairs)
     return record;
 }
 
+void expect_same_records(const std::vector<uint32_t>& got, const std::vector<uint32_t>& reference)
+{
+    ASSERT_EQ(got.size(), reference.size());
+    size_t first_difference = 0;
+    while (
+        first_difference < reference.size() && got[first_difference] == reference[first_difference])
+        first_difference++;
+    EXPECT_EQ(first_difference, reference.size()) << "records differ at word " << first_difference;
+}
+
 TEST_F(contact_pruning_test, pair_pass_matches_testing_every_pair)
 {
     int touching = 0, unused = 0;
     std::vector<uint32_t> reference = ride_pile_up(true, &touching);
     // The pile-up keeps many riders touching, several in one tick (forces as well as joints).
     EXPECT_GT(touching, 160 * 8);
-    std::vector<uint32_t> pruned = ride_pile_up(false, &unused);
-    ASSERT_EQ(pruned.size(), reference.size());
-    size_t first_difference = 0;
-    while (first_difference < reference.size() &&
-        pruned[first_difference] == reference[first_difference])
-        first_difference++;
-    EXPECT_EQ(first_difference, reference.size()) << "records differ at word " << first_difference;
+    expect_same_records(ride_pile_up(false, &unused), reference);
+}
+
+TEST_F(contact_pruning_test, pair_pass_on_the_pool_matches_testing_every_pair)
+{
+    // Enough riders and touching pairs for the pass to share its work with the pool.
+    int touching = 0, unused = 0;
+    std::vector<uint32_t> reference = ride_pile_up(true, &touching, 16);
+    EXPECT_GT(touching, 160 * 40);
+    ASSERT_EQ(start_worker_pool(4), 4);
+    std::vector<uint32_t> pooled = ride_pile_up(false, &unused, 16);
+    stop_worker_pool();
+    expect_same_records(pooled, reference);
 }
 
 uint64_t fold_bytes(uint64_t hash, const void* data, size_t size)

@@ -58,7 +58,8 @@ class console_test : public physics_test {
     void SetUp() override
     {
         physics_test::SetUp();
-        folders = use_game_data_folders();
+        // A copy: a write the per-user folder refuses goes on to the data folder.
+        folders = use_copied_game_data_folders();
         menu_keys[menu_up] = up;
         menu_keys[menu_down] = down;
         menu_keys[menu_enter] = enter;
@@ -515,8 +516,6 @@ TEST_F(console_test, a_written_setup_reads_back_onto_the_local_rider)
 
 TEST_F(console_test, a_setup_that_cannot_be_written_says_so_and_touches_nothing)
 {
-    // A data folder of its own: the generated one must not get the file in the way below.
-    folders = use_test_folders();
     write_test_file(folders.user + "config", "volume=3\n");
     EXPECT_EQ(run_console_command("/writesetup ../config"), 1);
     EXPECT_EQ(posted(), lines{"Error writing setup"});
