@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
 #include "race/line_files.h"
@@ -16,11 +17,10 @@
 #include "race/race_restart.h"
 #include "race/world_step.h"
 #include "support/sample_race.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 namespace {
 
-constexpr int ticks_per_second = 128;
 constexpr int field_count = 63;
 // The cases that run without the switch: a field of five of each skill, and fields of each skill
 // that went over a minute without a gate or never ended before robots that get nowhere were put
