@@ -3,8 +3,9 @@
 # platform < resources < terrain < bike < race < presentation < editor < tools, bench, tests.
 # A path counts by each place the compiler may find it: beside the including file ("..." only)
 # and at the root, "." and ".." taken out. The program's entry, its frame loop and the console
-# commands (the tie files, named one by one) tie the top folders together, so their own lines
-# are left out; a file that includes a tie header is charged with what that header reaches.
+# commands (the tie files, named one by one, with the process entry that calls them) tie the top
+# folders together, so their own lines are left out; any other file of the folders that includes
+# a tie header fails, since the header brings the whole program with it.
 # Reads the files themselves, so any copy of the tree will do. Prints each such line and the
 # count; fails when the count is above the allowed one (the first argument, 0 unless given).
 set -euo pipefail
@@ -12,7 +13,7 @@ cd "$(dirname "$0")/.."
 allowed=${1:-0}
 order=(platform resources terrain bike race presentation editor)
 ties=(race/game_main.cpp race/game_main.h race/frame_loop.cpp race/frame_loop_tick.cpp
-  race/console_commands.cpp race/console_commands.h)
+  race/console_commands.cpp race/console_commands.h race/main.cpp)
 
 folders=()
 for f in "${order[@]}"; do [ -d "$f" ] && folders+=("$f"); done
@@ -65,11 +66,7 @@ count=$( (if [ ${#folders[@]} -gt 0 ]; then
         number++
         if (line !~ /^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]+[">]/) continue
         read_include(file, line)
-        if (file in is_tie) {
-          if (found_rank > reach[file]) reach[file] = found_rank
-          if (found_tie != "") tie_link[file, found_tie] = 1
-          continue
-        }
+        if (file in is_tie) continue
         lines++
         where[lines] = file ":" number ":" line; at[lines] = from
         target[lines] = found_rank; through[lines] = found_tie
@@ -77,17 +74,9 @@ count=$( (if [ ${#folders[@]} -gt 0 ]; then
       close(file)
     }
     END {
-      # What a tie header reaches through the tie headers it includes.
-      for (pass in is_tie)
-        for (link in tie_link) {
-          split(link, pair, SUBSEP)
-          if (reach[pair[2]] > reach[pair[1]]) reach[pair[1]] = reach[pair[2]]
-        }
       for (i = 1; i <= lines; i++) {
         up = target[i] > at[i]
-        if (!up && through[i] != "" && reach[through[i]] > at[i]) {
-          up = 1; where[i] = where[i] " (through " through[i] ")"
-        }
+        if (!up && through[i] != "") { up = 1; where[i] = where[i] " (a tie header)" }
         if (up) { print where[i] > "/dev/stderr"; count++ }
       }
       print count + 0

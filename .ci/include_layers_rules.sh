@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs include_layers.sh on small trees of its own, none of them a git checkout: downward
-# includes however spelt, the tie files' upward ones and a tie header included from as high as it
-# reaches pass; each spelling of an upward include, added alone, fails, counted 1 and listed; an
-# allowance lets that many pass.
+# includes however spelt and the tie files' upward ones pass; each spelling of an upward include
+# and each include of a tie header from another file, added alone, fails, counted 1 and listed;
+# an allowance lets that many pass.
 set -euo pipefail
 script="$(cd "$(dirname "$0")" && pwd)/include_layers.sh"
 scratch=$(mktemp -d)
@@ -26,7 +26,7 @@ put "$base" race/frame_loop.cpp '#include "presentation/menu.h"' '#include "edit
 put "$base" race/frame_loop_tick.cpp '#include <presentation/hud.h>'
 put "$base" race/console_commands.h '#include "race/game_main.h"'
 put "$base" race/console_commands.cpp '#include "../editor/editor.h"'
-put "$base" presentation/menu_pages.cpp '#include "race/console_commands.h"' '#include "race/game_main.h"'
+put "$base" race/main.cpp '#include "race/game_main.h"'
 put "$base" tools/make_game_data.cpp '#include "race/line_library.h"'
 put "$base" tests/race/line_test.cpp '#include "tools/seed_lines.h"' '#include "editor/editor.h"'
 
@@ -52,6 +52,9 @@ cases=(
   'race/world_step.cpp|#include "game_main.h"|that tie header beside the file'
   'race/console_line.cpp|#include "race/console_commands.h"|a tie header through another'
   'terrain/loader.cpp|#include "race/console_commands.h"|a tie header from below race'
+  'presentation/menu_pages.cpp|#include "race/console_commands.h"|a tie header from as high as it reaches'
+  'editor/editor.cpp|#include "race/game_main.h"|a tie header from the top folder'
+  'bike/wheel.cpp|#include "race/frame_loop.h"|a tie header that includes nothing'
   'race/game_main_menu.cpp|#include "presentation/menu.h"|a new file named like the entry'
   'race/console_commands_help.h|#include "editor/editor.h"|a new file named like the console'
   'race/frame_loop_draw.cpp|#include "presentation/scene.h"|a new file named like the frame loop'

@@ -12,6 +12,7 @@
 #include <ode/ode.h>
 
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "race/demo_files.h"
@@ -23,7 +24,7 @@
 #include "resources/data_folders.h"
 #include "resources/file_index.h"
 #include "terrain/terrain_data.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 namespace {
 

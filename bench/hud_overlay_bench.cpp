@@ -3,6 +3,7 @@
 // "frame_share" is the overlay's time (the difference) as a share of a 1/30 s frame. Needs an
 // X display (run it under xvfb-run).
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_state.h"
 #include "platform/display.h"
@@ -20,7 +21,6 @@
 #include "resources/data_folders.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>

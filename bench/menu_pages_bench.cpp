@@ -6,7 +6,6 @@
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
-#include "race/frame_loop.h"
 #include "race/settings.h"
 #include "race/setup_settings.h"
 #include "resources/bitmap_font.h"

@@ -14,15 +14,15 @@
 
 #include "bench/sample_track_bench.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
-#include "race/game_main.h"
 #include "race/net_client.h"
 #include "race/state_history.h"
 #include "resources/game_clock.h"
 #include "resources/intern.h"
 #include "resources/little_endian.h"
 #include "support/race_server.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 namespace {
 

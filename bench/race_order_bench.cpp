@@ -9,13 +9,14 @@
 #include <memory>
 #include <vector>
 
+#include "bike/race_clock.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "platform/growable_array.h"
 #include "race/game_state.h"
 #include "race/race_order.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

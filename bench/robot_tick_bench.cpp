@@ -18,6 +18,7 @@
 #include "bike/object_contacts.h"
 #include "bike/personality.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_state.h"
@@ -35,9 +36,9 @@
 #include "resources/heap_sort.h"
 #include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 #include "tools/kinematic_rider.h"
 #include "tools/sample_track_ground.h"
 

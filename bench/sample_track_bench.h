@@ -1,5 +1,5 @@
 // The generated sample track loaded once for a benchmark program, with the game data as the
-// data folder and no per-user folder.
+// data folder and no per-user folder, and its course's empty line library as a restart leaves it.
 #pragma once
 
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include <ode/ode.h>
 
 #include "race/game_state.h"
+#include "race/line_library.h"
 #include "resources/data_folders.h"
 #include "resources/file_index.h"
 #include "terrain/terrain_data.h"
@@ -24,6 +25,7 @@ inline bool load_sample_track()
         active_terrain = &terrain_record;
         track_folder = "tracks/riverside";
         loaded = load_track();
+        create_course_lines();
     }
     return loaded == 1;
 }

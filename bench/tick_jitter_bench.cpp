@@ -7,7 +7,7 @@
 #include <time.h>
 
 #include "race/frame_loop.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 namespace {
 

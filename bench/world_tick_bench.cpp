@@ -12,12 +12,13 @@
 
 #include "bench/sample_track_bench.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "platform/worker_pool.h"
 #include "race/game_state.h"
 #include "race/line_files.h"
 #include "race/world_step.h"
 #include "terrain/particles.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 #include "tools/rider_fields.h"
 
 namespace {

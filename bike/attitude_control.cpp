@@ -3,13 +3,15 @@
 #include "bike/attitude_control.h"
 
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "bike/steering.h"
 #include "bike/step_math.h"
 #include "bike/terrain_contact.h"
+#include "resources/hook_defaults.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 
@@ -31,6 +33,7 @@ bool touches(const wheel_contact& wheel) { return wheel.depth > 0; }
 
 void target_straight_ahead(const rider_state* rider, float out[3], int)
 {
+    note_default_hook("line_target_hook");
     dVector3 ahead;
     dBodyGetRelPointPos(rider->frame, 0, 0, -straight_ahead, ahead);
     out[0] = (float)ahead[0];
@@ -38,7 +41,11 @@ void target_straight_ahead(const rider_state* rider, float out[3], int)
     out[2] = (float)ahead[2];
 }
 
-int never_finished(rider_state*) { return 0; }
+int never_finished(rider_state*)
+{
+    note_default_hook("rider_finished_hook");
+    return 0;
+}
 
 void raise_dab_level(rider_state* rider)
 {

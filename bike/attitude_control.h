@@ -7,8 +7,8 @@ struct rider_state;
 
 // What the realign assist asks race control: the point to turn a fallen bike toward (depth
 // counts lap segments looked ahead; the assist passes 0) and whether the rider has just
-// finished. Race control's line target and race order set them when the program starts; without
-// them the bike is righted toward straight ahead and no rider has finished.
+// finished. Start-up's set_up_hooks points them at race control's line target and race order;
+// by default the bike is righted toward straight ahead and no rider has finished.
 extern void (*line_target_hook)(const rider_state* rider, float out[3], int depth);
 extern int (*rider_finished_hook)(rider_state* rider);
 

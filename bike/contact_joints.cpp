@@ -7,7 +7,7 @@
 #include "bike/physics_world.h"
 #include "bike/rider_state.h"
 #include "terrain/collision_shape.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 body_pose get_body_pose(dBodyID body)
 {

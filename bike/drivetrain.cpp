@@ -3,9 +3,10 @@
 #include "bike/drivetrain.h"
 
 #include "bike/engine.h"
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "bike/step_math.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <cmath>
 

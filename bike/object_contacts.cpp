@@ -2,11 +2,11 @@
 #include "bike/object_contacts.h"
 
 #include "bike/contact_joints.h"
+#include "bike/race_clock.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
 #include "terrain/object_grid.h"
 #include "terrain/track_objects.h"
-#include "terrain/world_clock.h"
 
 #include <cstdlib>
 

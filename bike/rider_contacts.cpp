@@ -11,13 +11,13 @@
 #include "bike/contact_joints.h"
 #include "bike/limb_posing.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "bike/shape_contact.h"
 #include "bike/terrain_contact.h"
 #include "platform/worker_pool.h"
 #include "terrain/collision_shape.h"
 #include "terrain/terrain_data.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

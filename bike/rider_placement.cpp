@@ -7,8 +7,8 @@
 #include "bike/rider_pose.h"
 #include "bike/rider_state.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/vector3.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 #include "bike/rider_pose.h"
 #include "platform/log.h"
 #include "platform/memory.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <cmath>
 #include <cstdlib>

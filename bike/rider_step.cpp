@@ -7,6 +7,7 @@
 #include "bike/contact_joints.h"
 #include "bike/drivetrain.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
 #include "bike/shape_contact.h"
@@ -14,7 +15,7 @@
 #include "bike/step_math.h"
 #include "bike/tethers.h"
 #include "terrain/terrain_data.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <cmath>
 #include <cstring>

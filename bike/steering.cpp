@@ -6,7 +6,7 @@
 #include "bike/rider_state.h"
 #include "bike/step_math.h"
 #include "terrain/terrain_data.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <cmath>
 

@@ -2,14 +2,15 @@
 // off the tyre where it slips, spread about the axle the faster the wheel spins.
 #include "bike/wheel_effects.h"
 
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "bike/terrain_contact.h"
 #include "bike/wheel_settings.h"
 #include "resources/random.h"
 #include "terrain/particles.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/vector3.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 

@@ -107,11 +107,3 @@ float marker_unit()
 }
 
 float pick_radius() { return marker_unit() * 0.5f; }
-
-namespace {
-
-// With --editor, the track loader sets the editor up on each track it loads.
-[[maybe_unused]] const bool track_hooked =
-    (set_up_track_editor = init_editor, free_track_editor = free_editor, true);
-
-} // namespace

@@ -12,7 +12,7 @@
 #include "editor/gradients.h"
 #include "editor/pov_export.h"
 #include "editor/statue_tools.h"
-#include "race/frame_loop.h"
+#include "presentation/projection.h"
 #include "race/widget_keys.h"
 #include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"

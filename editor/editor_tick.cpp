@@ -6,7 +6,6 @@
 #include "editor/editor_panel.h"
 #include "editor/editor_tools.h"
 #include "editor/editor_view.h"
-#include "race/frame_loop.h"
 #include "race/widget_keys.h"
 
 void update_editor()

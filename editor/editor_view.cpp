@@ -3,7 +3,8 @@
 
 #include "editor/editor.h"
 #include "editor/editor_panel.h"
-#include "race/frame_loop.h"
+#include "presentation/projection.h"
+#include "race/widget_keys.h"
 #include "terrain/terrain_data.h"
 
 #include <cmath>

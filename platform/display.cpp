@@ -4,7 +4,6 @@
 #include "platform/error.h"
 #include "platform/input_devices.h"
 #include "platform/log.h"
-#include "platform/memory.h"
 #include "platform/mutex.h"
 #include "platform/options.h"
 
@@ -149,7 +148,6 @@ zepl_display* open_display_with(const char* title, int width, int height, int fl
     add_alias("cursor-left", "Mouse Left");
     add_alias("cursor-middle", "Mouse Middle");
     add_alias("cursor-right", "Mouse Right");
-    close_display_hook = close_gl_display;
     return display;
 }
 
@@ -167,6 +165,4 @@ void close_display(zepl_display* display)
     destroy_window(display);
     free(display);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (close_display_hook == close_gl_display)
-        close_display_hook = nullptr;
 }

@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <new>
 
-void (*close_sound_hook)(sound_output* output) = nullptr;
-void (*close_display_hook)(zepl_display* display) = nullptr;
-
 void* xmalloc(size_t size)
 {
     // malloc(0) may give null, which must not look like exhaustion.
@@ -24,11 +21,11 @@ void route_failed_new_to_fatal_path() { std::set_new_handler(fail_out_of_memory)
 
 void fail_out_of_memory()
 {
-    if (game_sound && close_sound_hook)
-        close_sound_hook(game_sound);
+    if (game_sound)
+        close_sound(game_sound);
     game_sound = nullptr;
-    if (game_display && close_display_hook)
-        close_display_hook(game_display);
+    if (game_display)
+        close_gl_display(game_display);
     game_display = nullptr;
     message_box("Error", "Out of virtual memory");
     exit(1);

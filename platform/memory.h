@@ -2,14 +2,6 @@
 #pragma once
 #include <cstddef>
 
-struct sound_output;
-struct zepl_display;
-
-// Set by whoever opens the game's sound output and display (normally to close_sound and
-// close_gl_display), so the fatal sequence can close them without this module needing them.
-extern void (*close_sound_hook)(sound_output* output);
-extern void (*close_display_hook)(zepl_display* display);
-
 void* xmalloc(size_t size);
 // Start-up: a failed operator new (std::vector, std::string) takes the same fatal sequence
 // instead of ending the program through an uncaught exception.

@@ -1,7 +1,6 @@
 // The sound front end: chooses a driver when the output opens and forwards every call to it.
 #include "platform/sound.h"
 
-#include "platform/memory.h"
 #include "platform/options.h"
 #include "platform/sound_openal.h"
 #include "platform/sound_readback.h"
@@ -12,10 +11,8 @@ sound_output* game_sound = nullptr;
 
 static sound_output* activate(const sound_driver* driver, sound_output* output)
 {
-    if (output) {
+    if (output)
         active_sound_driver = driver;
-        close_sound_hook = close_sound;
-    }
     return output;
 }
 
@@ -44,7 +41,6 @@ void close_sound(sound_output* output)
 {
     active_sound_driver->close(output);
     active_sound_driver = nullptr;
-    close_sound_hook = nullptr;
 }
 
 int sound_update(sound_output* output) { return active_sound_driver->update(output); }

@@ -2,6 +2,7 @@
 #include "presentation/billboard_drawing.h"
 
 #include "race/settings.h"
+#include "resources/bind_counts.h"
 #include "terrain/particles.h"
 #include "terrain/track_object_drawing.h"
 #include "terrain/track_objects.h"

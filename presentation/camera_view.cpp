@@ -1,6 +1,7 @@
 // The camera view's scene and its overlays in rows of 40.
 #include "presentation/camera_view.h"
 
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/sound_listener.h"
 #include "presentation/camera_keyframes.h"
@@ -9,16 +10,17 @@
 #include "presentation/projection.h"
 #include "presentation/scene_drawing.h"
 #include "presentation/text_drawing.h"
-#include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/race_figures.h"
 #include "resources/game_clock.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_cameras.h"
-#include "terrain/world_clock.h"
 
 #include <GL/gl.h>
 #include <cmath>
 #include <cstdio>
+
+int trackside_camera_index = -1;
 
 namespace {
 
@@ -127,7 +129,7 @@ void draw_camera_view()
         ? &static_cast<const track_camera*>(camera_list.items)[trackside_camera_index]
         : &free_camera;
     yaw_pitch_matrix(rotation, camera->look_state[1], camera->look_state[0]);
-    for (float& v : camera_velocity)
+    for (float& v : listener_velocity)
         v = 0;
     draw_scene(camera->position, rotation, camera->field_of_view, -1);
     if (!trackside)

@@ -1,17 +1,19 @@
 // Eye placement and aiming of the views, and the disc-averaged terrain height.
 #include "presentation/cameras.h"
 
+#include "bike/race_clock.h"
 #include "bike/sound_listener.h"
 #include "presentation/scene_drawing.h"
 #include "race/command_line.h"
-#include "race/frame_loop.h"
 #include "race/settings.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_cameras.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstdio>
+
+int camera_tracking = 0;
 
 namespace {
 
@@ -92,7 +94,7 @@ void place_first_person_camera(dBodyID body, int slot)
     first_person_eye(body, height, float(first_person_angle_slider.value), eye, m);
     const dReal* v = dBodyGetLinearVel(body);
     for (int i = 0; i < 3; i++)
-        camera_velocity[i] = float(v[i]);
+        listener_velocity[i] = float(v[i]);
     draw_scene(eye, m, float(fov_slider.value), slot);
 }
 

@@ -20,6 +20,10 @@ void first_person_eye(dBodyID body, float height, float angle, float eye[3], flo
 // draws the scene with the rider of slot seen from inside.
 void place_first_person_camera(dBodyID body, int slot);
 
+// The trackside and free cameras turn towards the watched bike (the Sit/Dab key of the camera
+// view switches it); else the controls steer them.
+extern int camera_tracking;
+
 // One tick of a camera turning towards a target (or steered by the controls without tracking):
 // its rates change by at most pi/s each tick; snap puts it on the target at once.
 void smooth_camera_direction(track_camera* camera, const float* controls, const float target[3],

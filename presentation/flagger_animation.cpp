@@ -1,6 +1,7 @@
 // Flagger stands and gate flaggers from the race clock, the race order and the riders' falls.
 #include "presentation/flagger_animation.h"
 
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
@@ -11,9 +12,9 @@
 #include "resources/anim_texture.h"
 #include "terrain/flaggers.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

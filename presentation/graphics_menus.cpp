@@ -12,13 +12,15 @@
 #include "presentation/shader_switches.h"
 #include "presentation/text_drawing.h"
 #include "presentation/widget_drawing.h"
-#include "race/frame_loop.h"
-#include "race/game_main.h"
 #include "race/settings.h"
 #include "race/widget_keys.h"
 #include "resources/start_settings.h"
 
 #include <GL/gl.h>
+
+int (*video_modes)[2] = nullptr;
+int display_windowed = 0;
+int video_mode_used = video_mode_fullscreen;
 
 namespace {
 
@@ -180,6 +182,15 @@ const char* current_preset_name()
         if (preset_matches(p))
             name = preset_names[p];
     return name;
+}
+
+void bound_window_size(int* width, int* height)
+{
+    if (*width < min_window_side || *width > max_window_side || *height < min_window_side ||
+        *height > max_window_side) {
+        *width = 640;
+        *height = 480;
+    }
 }
 
 void switch_to_selected_mode()

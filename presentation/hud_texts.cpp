@@ -1,26 +1,27 @@
 // The HUD's and the overlay's texts from the race records.
 #include "presentation/hud_texts.h"
 
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "presentation/billboard_drawing.h"
-#include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/point_series.h"
 #include "race/race_figures.h"
 #include "race/settings.h"
 #include "race/world_step.h"
+#include "resources/bind_counts.h"
 #include "resources/console.h"
 #include "resources/model_draw.h"
-#include "resources/shader_programs.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
-#include "terrain/track_object_drawing.h"
-#include "terrain/world_clock.h"
 
 #include <cstdio>
 #include <cstring>
 
+double frame_advance_min = 1.0;
+double frame_advance_max = 0.0;
 int render_maxima[6];
 
 namespace {

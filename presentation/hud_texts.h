@@ -35,6 +35,10 @@ int make_board_row(const race_order_entry* list, int i, board_row_texts* out);
 // The final board's line for a rider whose result was penalised; 0 when it was not.
 int make_penalty_line(const race_order_entry& entry, char out[hud_line_size]);
 
+// The shortest and longest frame advance (s) the frame loop took since the statistics last read
+// them.
+extern double frame_advance_min;
+extern double frame_advance_max;
 // The statistics lines shown, in order; frame_advance_max goes to 0 and frame_advance_min to 1
 // whether the frame rate is shown or not. Returns the count.
 constexpr int max_statistics_lines = 9;

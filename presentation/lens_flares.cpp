@@ -2,9 +2,8 @@
 #include "presentation/lens_flares.h"
 
 #include "presentation/projection.h"
-#include "race/frame_loop.h"
 #include "race/settings.h"
-#include "terrain/track_lighting.h"
+#include "resources/track_lighting.h"
 
 #include <GL/gl.h>
 #include <cmath>

@@ -4,7 +4,6 @@
 #include "presentation/menu_state.h"
 #include "presentation/race_menus.h"
 #include "presentation/widget_drawing.h"
-#include "race/frame_loop.h"
 #include "race/widget_keys.h"
 
 choice_widget* picker_choice = nullptr;

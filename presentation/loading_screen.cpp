@@ -4,7 +4,6 @@
 #include "platform/display.h"
 #include "platform/log.h"
 #include "presentation/hud_pictures.h"
-#include "presentation/loading_text.h"
 #include "presentation/menu_projection.h"
 #include "presentation/projection.h"
 #include "presentation/text_drawing.h"
@@ -83,10 +82,3 @@ void show_loading_text(const char* text)
     draw_loading_screen(text);
     end_gl_frame(game_display);
 }
-
-namespace {
-
-// The track loader shows its step through the loading text.
-[[maybe_unused]] const bool load_step_hooked = (show_track_load_step = show_loading_text, true);
-
-} // namespace

@@ -10,3 +10,7 @@ extern const char* const build_string;
 void draw_textured_quad(unsigned int texture, float x0, float y0, float x1, float y1);
 // Into the current frame after set_projection; a message that is not empty is logged too.
 void draw_loading_screen(const char* message);
+// The loading text: one loading screen frame on the game's display with the step under way. The
+// track loader and the race restart show their progress through it (show_loading_step);
+// nothing happens without a display or while it gives no frame.
+void show_loading_text(const char* text);

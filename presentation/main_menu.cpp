@@ -10,7 +10,6 @@
 #include "presentation/projection.h"
 #include "presentation/text_drawing.h"
 #include "presentation/widget_drawing.h"
-#include "race/frame_loop.h"
 #include "race/widget_keys.h"
 #include "resources/game_clock.h"
 

@@ -10,8 +10,7 @@
 #include "presentation/race_menus.h"
 #include "presentation/setup_menus.h"
 #include "presentation/widget_drawing.h"
-#include "race/console_commands.h"
-#include "race/frame_loop.h"
+#include "race/console_line.h"
 #include "race/widget_keys.h"
 
 #include <GL/gl.h>

@@ -3,7 +3,6 @@
 
 #include "platform/gl_caps.h"
 #include "presentation/projection.h"
-#include "race/frame_loop.h"
 
 #include <GL/gl.h>
 

@@ -10,13 +10,12 @@
 #include "presentation/page_layout.h"
 #include "presentation/text_drawing.h"
 #include "presentation/widget_drawing.h"
-#include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/settings.h"
 #include "race/widget_keys.h"
 #include "resources/console.h"
 #include "resources/intern.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <GL/gl.h>
 

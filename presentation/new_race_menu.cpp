@@ -5,12 +5,11 @@
 #include "presentation/race_menus.h"
 #include "presentation/widget_drawing.h"
 #include "race/command_line.h"
-#include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
 #include "race/widget_keys.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 namespace {
 

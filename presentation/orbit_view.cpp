@@ -7,7 +7,6 @@
 #include "presentation/cameras.h"
 #include "presentation/scene_drawing.h"
 #include "race/command_line.h"
-#include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/settings.h"
 #include "terrain/terrain_data.h"
@@ -15,6 +14,8 @@
 #include <ode/ode.h>
 
 #include <cmath>
+
+orbit_camera_state orbit_camera = {0, 10, 5};
 
 namespace {
 
@@ -115,11 +116,11 @@ void place_orbit_view()
         return;
     float eye[3], rotation[9];
     orbit_eye(rider, watching_local_rider(), eye, rotation);
-    for (float& v : camera_velocity)
+    for (float& v : listener_velocity)
         v = 0;
     draw_scene(eye, rotation, float(fov_slider.value), no_slot);
     // The listener is the eye moving with the bike.
     const dReal* v = dBodyGetLinearVel(rider_frame_body(rider));
     for (int i = 0; i < 3; i++)
-        camera_velocity[i] = float(v[i]);
+        listener_velocity[i] = float(v[i]);
 }

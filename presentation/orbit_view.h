@@ -4,6 +4,15 @@
 
 struct rider_state;
 
+// Where the orbit eye circles a bike that is not the player's; the riding keys move it.
+struct orbit_camera_state {
+    float yaw; // radians
+    float distance;
+    float height;
+};
+
+extern orbit_camera_state orbit_camera;
+
 // The eye and the view's rotation (rows; its columns are the view's side, up and back axes)
 // looking at the watched bike without roll. A direction with no horizontal length keeps the
 // last good one.

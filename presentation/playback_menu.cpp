@@ -5,7 +5,6 @@
 #include "presentation/race_menus.h"
 #include "presentation/widget_drawing.h"
 #include "race/demo_files.h"
-#include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/race_restart.h"
 #include "race/settings.h"

@@ -1,11 +1,13 @@
 // Frustum set-up from the field of view; the sky gets its own depth range.
 #include "presentation/projection.h"
 
-#include "terrain/track_lighting.h"
+#include "resources/track_lighting.h"
 
 #include <GL/gl.h>
 #include <cmath>
 
+int window_width = 640;
+int window_height = 480;
 float view_half_width = 1.0f;
 float view_half_height = 0.75f;
 

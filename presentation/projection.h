@@ -3,6 +3,11 @@
 // the depth-buffer value turned back into a distance.
 #pragma once
 
+// The size of the frame the views are drawn into: the window's size as the last frame began
+// (start-up's window size before the first).
+extern int window_width;
+extern int window_height;
+
 // Tangents of the half field of view of the last projection: at distance 1 the view spans
 // -view_half_width .. view_half_width across and -view_half_height .. view_half_height up.
 extern float view_half_width;

@@ -2,6 +2,7 @@
 #include "presentation/race_hud.h"
 
 #include "bike/engine.h"
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "presentation/hud_pictures.h"
 #include "presentation/hud_texts.h"
@@ -12,8 +13,8 @@
 #include "race/setup_settings.h"
 #include "race/settings.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <GL/gl.h>
 #include <cmath>

@@ -1,13 +1,14 @@
 // The results board and the statistics lines in rows of 50 from the window's top-left corner.
 #include "presentation/results_overlay.h"
 
+#include "bike/race_clock.h"
 #include "presentation/hud_texts.h"
 #include "presentation/menu_pages.h"
 #include "presentation/menu_projection.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
 #include "presentation/text_drawing.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <GL/gl.h>
 #include <cstdio>

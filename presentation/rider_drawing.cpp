@@ -7,14 +7,15 @@
 #include "bike/rider_state.h"
 #include "platform/gl_caps.h"
 #include "presentation/rider_posture.h"
-#include "presentation/view_state.h"
 #include "resources/model_draw.h"
 #include "resources/shader_programs.h"
 #include "resources/start_settings.h"
-#include "terrain/track_lighting.h"
+#include "resources/track_lighting.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+
+float rider_draw_alpha = 1.0f;
 
 namespace {
 

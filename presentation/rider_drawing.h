@@ -12,6 +12,9 @@ enum {
     draw_first_person_shown = 2,  // the first-person body, no head
 };
 
+// Opacity of the rider being drawn: 1 but in the scene's pass of faded riders.
+extern float rider_draw_alpha;
+
 // With the scene's camera on the modelview stack. On return: lighting off, blending on with
 // (GL_ONE, GL_ONE), texturing on unit 0, slot 0 bound when the shader programs are in use.
 void draw_rider(rider_state* rider, int mode, const float eye[3]);

@@ -6,7 +6,6 @@
 #include "presentation/race_menus.h"
 #include "presentation/text_drawing.h"
 #include "presentation/widget_drawing.h"
-#include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/point_series.h"
 #include "race/series_lineup.h"
@@ -14,7 +13,7 @@
 #include "race/settings.h"
 #include "race/widget_keys.h"
 #include "resources/heap_sort.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <GL/gl.h>
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include "presentation/text_drawing.h"
 #include "presentation/widget_drawing.h"
 #include "race/bike_setup.h"
-#include "race/frame_loop.h"
+#include "race/binding_capture.h"
 #include "race/game_state.h"
 #include "race/net_client.h"
 #include "race/settings.h"

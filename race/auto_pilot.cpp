@@ -4,6 +4,7 @@
 
 #include "bike/line_sample.h"
 #include "bike/personality.h"
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "bike/steering.h"
 #include "bike/tethers.h"
@@ -13,8 +14,8 @@
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "resources/random.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,6 +4,7 @@
 #include "race/auto_pilot_steering.h"
 
 #include "bike/line_sample.h"
+#include "bike/race_clock.h"
 #include "bike/rider_setup.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
@@ -12,7 +13,7 @@
 #include "race/game_state.h"
 #include "race/line_library.h"
 #include "terrain/terrain_data.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <cmath>
 

@@ -4,6 +4,7 @@
 #include "race/console_commands.h"
 
 #include "bike/engine_sound.h"
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "presentation/camera_keyframes.h"
 #include "presentation/hud_texts.h"
@@ -22,10 +23,10 @@
 #include "resources/number_text.h"
 #include "resources/stream.h"
 #include "resources/whole_file.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_cameras.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,9 +1,9 @@
 // The console page's input line: enter runs it and keeps it in the history of 100 lines, up and
 // down walk the history, page up and down scroll the message list.
-#include "race/console_commands.h"
+#include "race/console_line.h"
 
-#include "race/frame_loop.h"
 #include "race/widget_keys.h"
+#include "resources/hook_defaults.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +11,12 @@
 namespace {
 
 bool is_key(int code, int key) { return code == menu_keys[key]; }
+
+int keep_console_line(const char*)
+{
+    note_default_hook("run_console_line");
+    return 0;
+}
 
 void copy_entry(char* to, const char* from)
 {
@@ -29,7 +35,7 @@ void show_history_entry(int position)
 
 void enter_line()
 {
-    if (!run_console_command(console_input.buffer))
+    if (!run_console_line(console_input.buffer))
         return;
     console_history_state& h = console_history;
     copy_entry(h.entries[0], console_input.buffer);
@@ -44,6 +50,7 @@ void enter_line()
 } // namespace
 
 console_history_state console_history = {{}, 1, 0};
+int (*run_console_line)(const char* line) = keep_console_line;
 
 void console_key_event(int code)
 {

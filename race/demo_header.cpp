@@ -2,6 +2,7 @@
 // textures on one '|' line, its number, its name and a blank line.
 #include "race/demo_header.h"
 
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "race/demo_files.h"
 #include "race/net_client.h"
@@ -10,7 +11,6 @@
 #include "resources/intern.h"
 #include "resources/stream.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,5 +1,6 @@
 // Playing a demo: the file opened and its header read, then each tick the blocks (or, in old
 // files, the frames) ahead of race_tick read into the state history of the demo riders' slots.
+#include "bike/race_clock.h"
 #include "race/demo_files.h"
 
 #include "bike/engine_sound.h"
@@ -12,7 +13,6 @@
 #include "resources/little_endian.h"
 #include "resources/stream.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,6 @@
 // Recording a demo: the file named and its backups rotated, the header, the state blocks every
 // 16 ticks from the state history, text blocks, and the keep-as name when it is closed.
+#include "bike/race_clock.h"
 #include "race/demo_files.h"
 
 #include "bike/packed_rider_state.h"
@@ -16,7 +17,6 @@
 #include "resources/stream.h"
 #include "resources/whole_file.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <cctype>
 #include <cerrno>

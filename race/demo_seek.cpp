@@ -1,6 +1,7 @@
 // Seeking in a played demo: a skip runs the world forward, a rewind walks the version-6 blocks
 // back along their links (or seeks an old file's frames), takes back the gates passed since and
 // reads the history again from there.
+#include "bike/race_clock.h"
 #include "race/demo_files.h"
 
 #include "bike/wheel_settings.h"
@@ -10,13 +11,12 @@
 #include "race/world_step.h"
 #include "resources/little_endian.h"
 #include "resources/stream.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr int ticks_per_second = 128;
 constexpr int block_read_ahead = 64;
 
 bool seek_to(long long offset)

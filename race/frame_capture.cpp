@@ -3,7 +3,6 @@
 
 #include "platform/log.h"
 #include "race/command_line.h"
-#include "race/frame_loop.h"
 #include "resources/console.h"
 #include "resources/file_index.h"
 #include "resources/png_image.h"
@@ -13,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+int screenshot_counter = 0;
 
 namespace {
 

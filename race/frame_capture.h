@@ -2,6 +2,9 @@
 // standard output (--record-video) and screenshots. Both read the back buffer before the swap.
 #pragma once
 
+// The next screenshot's number; 0 until the first screenshot looks for the highest one saved.
+extern int screenshot_counter;
+
 // Writes the frame as one P6 picture to standard output; a failed write (the reader has gone)
 // ends the capture.
 void write_video_frame(int width, int height);

@@ -3,6 +3,7 @@
 #include "race/frame_loop.h"
 
 #include "bike/engine_sound.h"
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/engine_synthesis.h"
 #include "bike/rider_slots.h"
@@ -16,6 +17,8 @@
 #include "platform/sound.h"
 #include "presentation/camera_view.h"
 #include "presentation/cameras.h"
+#include "presentation/graphics_menus.h"
+#include "presentation/hud_texts.h"
 #include "presentation/loading_screen.h"
 #include "presentation/menu_projection.h"
 #include "presentation/orbit_view.h"
@@ -25,6 +28,7 @@
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
+#include "race/binding_capture.h"
 #include "race/command_line.h"
 #include "race/frame_capture.h"
 #include "race/game_state.h"
@@ -38,8 +42,8 @@
 #include "resources/game_clock.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_upkeep.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -58,30 +62,15 @@ control_binding riding_bindings[riding_binding_count] = {
     {&lean_forward_binding, control_lean, -1, 0},
     {&lean_backward_binding, control_lean, 1, 0},
 };
-int menu_keys[menu_key_count];
 
 int view_mode = view_riding;
 int paused = 0;
 float control_values[control_count];
-key_binding* captured_binding = nullptr;
-growable_array watched_axes;
 loop_clock_state loop_clock;
 int frame_time_histogram[8];
-double frame_advance_min = 1.0;
-double frame_advance_max = 0.0;
-int camera_tracking = 0;
 float free_camera_speed = 0;
-int trackside_camera_index = -1;
-orbit_camera_state orbit_camera = {0, 10, 5};
-int screenshot_counter = 0;
-int window_width = 640;
-int window_height = 480;
-int pointer_x = 0;
-int pointer_y = 0;
 int left_button_held = 0;
 input_axis* pointer_axes[2];
-int display_windowed = 0;
-int video_mode_used = video_mode_fullscreen;
 
 namespace {
 
@@ -338,12 +327,6 @@ void close_loop_input()
         close_binding_axis(binding);
     for (control_binding& entry : riding_bindings)
         close_binding_axis(entry.binding);
-}
-
-int watching_local_rider()
-{
-    return watched_slot >= 0 && watched_slot < rider_slot_count &&
-        slot_kind[watched_slot] == slot_local_human;
 }
 
 void start_frame_loop()

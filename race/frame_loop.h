@@ -3,7 +3,6 @@
 // tick dispatches the input events that belong to it, hands the bound control values to the
 // watched local rider and runs the world step. A pass and a tick are functions of their own.
 #pragma once
-#include "platform/growable_array.h"
 
 struct input_axis;
 struct key_binding;
@@ -43,36 +42,6 @@ struct control_binding {
 constexpr int riding_binding_count = 12;
 extern control_binding riding_bindings[riding_binding_count];
 
-// The menu controls by name, looked up at start-up.
-enum {
-    menu_up,
-    menu_down,
-    menu_left,
-    menu_right,
-    menu_enter,
-    menu_keypad_enter,
-    menu_esc,
-    menu_pause,
-    menu_cursor_left,
-    menu_cursor_right,
-    menu_page_up,
-    menu_page_down,
-    menu_key_count,
-};
-extern int menu_keys[menu_key_count];
-
-// An axis offered to a running key-binding capture.
-struct watched_axis {
-    const char* name;
-    input_axis* axis;
-};
-
-struct orbit_camera_state {
-    float yaw; // radians
-    float distance;
-    float height;
-};
-
 // The loop's clock: wall times are get_time's seconds; simulated and target time count from
 // the loop's start.
 struct loop_clock_state {
@@ -85,25 +54,11 @@ struct loop_clock_state {
 extern int view_mode;
 extern int paused;
 extern float control_values[control_count];
-extern key_binding* captured_binding; // a key-binding capture runs while set
-extern growable_array watched_axes;   // of watched_axis, open while a capture runs
 extern loop_clock_state loop_clock;
 extern int frame_time_histogram[8];
-extern double frame_advance_min;
-extern double frame_advance_max;
-extern int camera_tracking;
 extern float free_camera_speed;    // ft/s
-extern int trackside_camera_index; // -1: the free camera
-extern orbit_camera_state orbit_camera;
-extern int screenshot_counter;
-extern int window_width;
-extern int window_height;
-extern int pointer_x;
-extern int pointer_y;
 extern int left_button_held;        // the select button ("cursor-left") is down
 extern input_axis* pointer_axes[2]; // "cursor-x" and "cursor-y"; null when not opened
-extern int display_windowed;        // the display was opened in a window
-extern int video_mode_used;         // the Video Mode entry the display opened with
 extern stream* audio_capture;       // --record-audio's file; null when it did not open
 extern int sticky_sit_dab;          // the Sticky Sit/Dab latch
 extern float previous_sit_dab;      // the sit/dab control value of the last tick
@@ -125,8 +80,3 @@ int draw_frame();
 double pace_frame();
 void run_tick();
 void dispatch_event(int code, int pressed);
-// Every later press and, once a tick, the display's axes go to the binding until one takes it
-// or "esc" leaves it as it was; axes off their centre now are left out.
-void start_axis_capture(key_binding* binding);
-// 1 when the watched slot holds a local human.
-int watching_local_rider();

@@ -3,12 +3,14 @@
 
 #include "presentation/graphics_menus.h"
 
+#include "bike/attitude_control.h"
 #include "bike/engine_sound.h"
 #include "bike/physics_world.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "bike/sound_table.h"
 #include "bike/wheel_settings.h"
+#include "editor/editor.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/gl_caps.h"
@@ -21,17 +23,22 @@
 #include "platform/sound.h"
 #include "presentation/camera_keyframes.h"
 #include "presentation/hud_pictures.h"
-#include "presentation/loading_text.h"
+#include "presentation/loading_screen.h"
 #include "presentation/menu_state.h"
+#include "presentation/projection.h"
 #include "presentation/race_menus.h"
 #include "presentation/shader_switches.h"
 #include "race/bike_setup.h"
 #include "race/command_line.h"
 #include "race/config_file.h"
+#include "race/console_commands.h"
+#include "race/console_line.h"
 #include "race/demo_files.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/line_files.h"
+#include "race/line_library.h"
+#include "race/line_target.h"
 #include "race/net_client.h"
 #include "race/point_series.h"
 #include "race/race_order.h"
@@ -46,12 +53,12 @@
 #include "resources/ripemd160.h"
 #include "resources/start_settings.h"
 #include "resources/stream.h"
+#include "resources/track_lighting.h"
 #include "terrain/collision_shape.h"
 #include "terrain/ground_spans.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_settings.h"
 #include "terrain/track_cameras.h"
-#include "terrain/track_lighting.h"
 #include "terrain/track_loader.h"
 
 #include <GL/gl.h>
@@ -61,9 +68,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-int shape_files_ok = 1;
-int (*video_modes)[2] = nullptr;
 
 namespace {
 
@@ -124,15 +128,11 @@ int open_game_display()
     video_mode_used = index;
     display_windowed = index == video_mode_windowed;
     game_display = open_gl_display("Tarnel", width, height, flags, 0, launch.depth_bits, 0, 0);
-    if (!game_display)
-        return 0;
-    close_display_hook = close_gl_display;
-    return 1;
+    return game_display ? 1 : 0;
 }
 
 void open_game_sound()
 {
-    close_sound_hook = close_sound;
     if (launch.record_audio) {
         audio_capture = stream_open(launch.record_audio, "wb");
         game_sound = open_sound_readback(game_display, capture_rate, capture_block);
@@ -188,6 +188,7 @@ int shut_down()
     close_demo_recording();
     if (track_folder)
         free_track();
+    free_line_library();
     track_folder = nullptr;
     stop_physics_threads();
     if (physics_world)
@@ -218,6 +219,7 @@ int shut_down()
 // Start-up from the data folders to the frame loop; the exit status when it ends early.
 int start_up(int argc, char** argv)
 {
+    set_up_hooks();
     route_failed_new_to_fatal_path();
     reset_launch_options();
     catch_quit_signals();
@@ -275,7 +277,6 @@ int prepare_game()
     set_up_gl();
     init_fonts();
     load_hud_pictures();
-    show_restart_step = show_loading_text;
     if (!end_gl_frame(game_display)) {
         log_printf("The first frame could not be shown; shutting down\n");
         return 0;
@@ -319,13 +320,14 @@ int prepare_game()
 
 } // namespace
 
-void bound_window_size(int* width, int* height)
+void set_up_hooks()
 {
-    if (*width < min_window_side || *width > max_window_side || *height < min_window_side ||
-        *height > max_window_side) {
-        *width = 640;
-        *height = 480;
-    }
+    line_target_hook = follow_line_target;
+    rider_finished_hook = rider_finished;
+    show_loading_step = show_loading_text;
+    set_up_track_editor = init_editor;
+    free_track_editor = free_editor;
+    run_console_line = run_console_command;
 }
 
 int wait_for_frame()

@@ -19,3 +19,9 @@ rider_state* local_rider()
     rider_state* rider = watched_rider();
     return rider && slot_kind[watched_slot] == slot_local_human ? rider : nullptr;
 }
+
+int watching_local_rider()
+{
+    return watched_slot >= 0 && watched_slot < rider_slot_count &&
+        slot_kind[watched_slot] == slot_local_human;
+}

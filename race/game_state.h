@@ -20,3 +20,5 @@ rider_state* watched_rider();
 // The rider the player rides: the watched slot's when it holds a local human, else null (also
 // after a failed track load, when no slot has a rider).
 rider_state* local_rider();
+// 1 when the watched slot holds a local human, with a rider or without.
+int watching_local_rider();

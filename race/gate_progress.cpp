@@ -3,6 +3,7 @@
 #include "race/gate_progress.h"
 
 #include "bike/line_sample.h"
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "platform/log.h"
 #include "platform/memory.h"
@@ -10,8 +11,8 @@
 #include "race/line_library.h"
 #include "race/race_order.h"
 #include "resources/start_settings.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -212,16 +212,13 @@ void prune_line_library()
     }
 }
 
-namespace {
-
-// A course read from the timing gates gets empty blocks for its segments, and ids start again.
-void make_course_lines(int segments)
+void create_course_lines()
 {
+    int segments = first_lap_segments + normal_lap_segments;
+    if (segments <= 0) {
+        free_line_library();
+        return;
+    }
     create_line_library(segments);
     line_id_counter = 0;
 }
-
-[[maybe_unused]] const bool course_hooked =
-    (course_lines_hook = make_course_lines, free_course_lines_hook = free_line_library, true);
-
-} // namespace

@@ -1,6 +1,6 @@
 // The learnt racing lines per lap segment and the robots' planned routes: the slots, their score,
-// the choice of a line to evict and the thinning of crowded blocks. Created when a track's timing
-// gates are read, released when the track is freed; the line files (line_files.h) fill it.
+// the choice of a line to evict and the thinning of crowded blocks. Created for the course after
+// each track load, released when the track is freed; the line files (line_files.h) fill it.
 #pragma once
 
 struct line_sample;
@@ -40,6 +40,9 @@ extern unsigned line_library_generation;
 // Empty slots and route tables for that many segments; running out of memory is fatal.
 void create_line_library(int segments);
 void free_line_library();
+// After a track load: a course read from the timing gates gets empty blocks for its segments,
+// and ids start again; a track without a course keeps no lines.
+void create_course_lines();
 
 // The library block of the segment a rider rides after g scored gates: the first lap's blocks,
 // then the normal lap's in turn.

@@ -5,6 +5,7 @@
 
 #include "bike/line_sample.h"
 #include "bike/personality.h"
+#include "bike/race_clock.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "platform/log.h"
@@ -13,7 +14,7 @@
 #include "race/race_order.h"
 #include "race/route_planning.h"
 #include "resources/start_settings.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <cmath>
 #include <cstring>

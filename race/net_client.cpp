@@ -4,9 +4,9 @@
 #include "race/net_client.h"
 
 #include "bike/packed_rider_state.h"
+#include "bike/race_clock.h"
 #include "platform/clock.h"
 #include "platform/memory.h"
-#include "race/game_main.h"
 #include "race/net_receive.h"
 #include "race/race_order.h"
 #include "race/rider_info.h"
@@ -15,7 +15,6 @@
 #include "resources/game_clock.h"
 #include "resources/little_endian.h"
 #include "resources/stream.h"
-#include "terrain/world_clock.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 
 net_client_state net_client = {-1, no_slot, no_slot};
 remote_rider_row remote_rider_tables[rider_slot_count] = {};
+int shape_files_ok = 1;
 
 namespace {
 

@@ -98,6 +98,9 @@ struct remote_rider_row {
 
 extern net_client_state net_client;
 extern remote_rider_row remote_rider_tables[rider_slot_count];
+// The generic shape files are the shipped ones (start-up's check_shape_digests); the client
+// refuses to contact a server otherwise.
+extern int shape_files_ok;
 
 // The per-tick step: connects when a server is set and no socket is open, takes every waiting
 // datagram, moves the upload and the reliable queue on, and sends what the state asks for.

@@ -4,6 +4,7 @@
 // refused or clamped before use.
 #include "race/net_receive.h"
 
+#include "bike/race_clock.h"
 #include "platform/clock.h"
 #include "race/net_client.h"
 #include "race/net_reliable.h"
@@ -14,8 +15,8 @@
 #include "resources/console.h"
 #include "resources/game_clock.h"
 #include "resources/little_endian.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstdio>

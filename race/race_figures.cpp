@@ -1,7 +1,7 @@
 // The race figures shown on screen and written to the results file.
 #include "race/race_figures.h"
 
-#include "terrain/world_clock.h"
+#include "bike/race_clock.h"
 
 #include <cmath>
 

@@ -2,13 +2,14 @@
 // the finish latch and the final results with their missed-gate penalties.
 #include "race/race_order.h"
 
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "platform/growable_array.h"
 #include "race/net_client.h"
 #include "race/race_results.h"
 #include "resources/heap_sort.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 
 #include <algorithm>
 #include <climits>
@@ -25,7 +26,6 @@ int halfway_lap = 0;
 namespace {
 
 constexpr int missing_time = -1;
-constexpr int ticks_per_second = 128;
 constexpr int one_minute_ticks = 60 * ticks_per_second; // the average when nobody rode a stretch
 
 bool course_timed() { return gate_count > 0 && first_lap_entries > 0 && normal_lap_entries > 0; }

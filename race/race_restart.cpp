@@ -4,6 +4,7 @@
 #include "bike/engine_sound.h"
 #include "bike/personality.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_placement.h"
@@ -35,10 +36,10 @@
 #include "resources/texture_cache.h"
 #include "terrain/particles.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_cameras.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstdint>
@@ -49,15 +50,8 @@ int robot_order[robot_row_count];
 int lineup[rider_slot_count];
 int start_hold_ticks = 640;
 int track_reload_pending = 0;
-void (*show_restart_step)(const char* step) = nullptr;
 
 namespace {
-
-void show_step(const char* step)
-{
-    if (show_restart_step)
-        show_restart_step(step);
-}
 
 #define B1 "@rider_body-alt1.png"
 #define B2 "@rider_body-alt2.png"
@@ -130,7 +124,9 @@ int load_race_track(int playing_demo, int online)
     model_generation++;
     texture_memory = 0;
     track_folder = folder;
-    return load_track();
+    int loaded = load_track();
+    create_course_lines();
+    return loaded;
 }
 
 // One local human at most; without any rider (and no demo riders to place), one robot in the
@@ -516,14 +512,14 @@ void restart_race(const int* given_lineup, int playing_demo, int record_demo, in
 {
     log_printf(log_flush_message);
     update_series_standings();
-    show_step("Resetting...");
+    show_loading_step("Resetting...");
     shuffle_robots();
-    show_step("Remembering lines...");
+    show_loading_step("Remembering lines...");
     if (track_folder)
         clear_line_library();
     close_demo_playback();
     close_demo_recording();
-    show_step("Cleaning up...");
+    show_loading_step("Cleaning up...");
     free_all_riders();
     race_tick = 0;
     race_time_ticks = race_ticks;
@@ -552,10 +548,10 @@ void restart_race(const int* given_lineup, int playing_demo, int record_demo, in
     }
     choose_watched_slot(work, demo.rider_count > 0);
     load_line_file(skill);
-    show_step("Analyzing lines...");
+    show_loading_step("Analyzing lines...");
     prune_line_library();
     plan_lap_routes();
-    show_step("Loading bikes...");
+    show_loading_step("Loading bikes...");
     create_riders(work, online);
     clear_state_history();
     demo.refusal_said = 0;

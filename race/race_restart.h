@@ -32,9 +32,6 @@ extern int robot_order[robot_row_count];
 extern int lineup[rider_slot_count];
 extern int start_hold_ticks;     // 5 s: the scene and the auto pilot hold still this long
 extern int track_reload_pending; // the next restart reloads the track from its files
-// Shows each step of the restart on the loading screen. The program's entry sets it, so the
-// restart itself needs no window; null shows nothing.
-extern void (*show_restart_step)(const char* step);
 
 // lineup null asks for a time trial; skill 0 novice, 1 amateur, 2 expert. online: the lineup is
 // the server's, its track and start tick are the race's. Codes outside the table count as 0.

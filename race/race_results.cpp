@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_state.h"
 #include "platform/clock.h"
@@ -13,8 +14,8 @@
 #include "race/race_order.h"
 #include "race/series_standings.h"
 #include "resources/whole_file.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "platform/memory.h"
 #include "race/line_library.h"
 #include "resources/start_settings.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 
 #include <bit>
 #include <cmath>

@@ -5,6 +5,7 @@
 
 #include "bike/engine_sound.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "race/demo_files.h"
 #include "race/race_order.h"
@@ -15,7 +16,6 @@
 #include "resources/whole_file.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <string>

@@ -1,8 +1,6 @@
 // Hit tests and key operations of the widget records.
 #include "race/widget_keys.h"
 
-#include "race/frame_loop.h"
-
 #include <cmath>
 #include <cstring>
 
@@ -34,6 +32,10 @@ void remove_character(char* text, int position, int length)
 }
 
 } // namespace
+
+int menu_keys[menu_key_count];
+int pointer_x = 0;
+int pointer_y = 0;
 
 int mouse_in_widget(const widget_rect* rect)
 {

@@ -6,6 +6,28 @@
 
 #include "race/setting_records.h"
 
+// The menu controls by name, looked up when the frame loop opens its input.
+enum {
+    menu_up,
+    menu_down,
+    menu_left,
+    menu_right,
+    menu_enter,
+    menu_keypad_enter,
+    menu_esc,
+    menu_pause,
+    menu_cursor_left,
+    menu_cursor_right,
+    menu_page_up,
+    menu_page_down,
+    menu_key_count,
+};
+extern int menu_keys[menu_key_count];
+
+// The pointer as the cursor axes read it; the frame loop moves it once a frame.
+extern int pointer_x;
+extern int pointer_y;
+
 // The code the frame loop sends while the pointer moves with the select button held.
 constexpr int held_select_code = 16;
 

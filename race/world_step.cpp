@@ -5,6 +5,7 @@
 #include "bike/contact_joints.h"
 #include "bike/object_contacts.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_slots.h"
@@ -29,8 +30,8 @@
 #include "resources/heap_sort.h"
 #include "terrain/object_grid.h"
 #include "terrain/particles.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_objects.h"
-#include "terrain/world_clock.h"
 
 #include <chrono>
 #include <cmath>
@@ -444,12 +445,3 @@ void raise_start_gates()
         }
     }
 }
-
-namespace {
-
-// The riders this step moves turn toward race control's line target when they fall, and a rider
-// who has just finished is only righted.
-[[maybe_unused]] const bool realign_hooked =
-    (line_target_hook = follow_line_target, rider_finished_hook = rider_finished, true);
-
-} // namespace

@@ -5,7 +5,7 @@
 #include "resources/mesh.h"
 #include "resources/shader_programs.h"
 #include "resources/start_settings.h"
-#include "resources/track_light.h"
+#include "resources/track_lighting.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -5,6 +5,7 @@
 
 #include "platform/gl_caps.h"
 #include "platform/log.h"
+#include "resources/bind_counts.h"
 
 #include <stdlib.h>
 
@@ -74,7 +75,6 @@ int cached_location(int* location, int slot, const char* name)
 
 int shaders_on = 0;
 shader_program_state shader_program_slots = initial_slots();
-int program_switches = 0;
 
 int init_shader_programs()
 {

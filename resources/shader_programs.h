@@ -43,8 +43,6 @@ struct shader_source {
 // terrain/terrain_settings.h. Set once by start-up (set_shader_switches).
 extern int shaders_on;
 extern shader_program_state shader_program_slots;
-// Program changes since the scene began (the scene drawing sets it to 0).
-extern int program_switches;
 // By slot; slot 0 has none. Read by init_shader_programs only.
 extern shader_source shader_sources[shader_slot_count];
 

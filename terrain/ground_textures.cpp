@@ -15,11 +15,11 @@
 #include "resources/console.h"
 #include "resources/gl_texture.h"
 #include "resources/mip_chain.h"
+#include "resources/track_lighting.h"
 #include "terrain/ground_compose.h"
 #include "terrain/ground_passes.h"
 #include "terrain/ground_rings.h"
 #include "terrain/terrain_settings.h"
-#include "terrain/track_lighting.h"
 
 namespace {
 

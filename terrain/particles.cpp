@@ -6,8 +6,8 @@
 
 #include "terrain/roost_type.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_objects.h"
-#include "terrain/world_clock.h"
 
 particle particle_pool[particle_pool_size];
 particle* live_particles = nullptr;

@@ -10,8 +10,8 @@
 #include "resources/console.h"
 #include "resources/gl_texture.h"
 #include "resources/start_settings.h"
+#include "resources/track_lighting.h"
 #include "terrain/ground_rings.h"
-#include "terrain/track_lighting.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "resources/console.h"
 #include "resources/intern.h"
 #include "resources/stream.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 namespace {
 

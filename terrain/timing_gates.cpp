@@ -29,8 +29,6 @@ int first_lap_segments = 0;
 int normal_lap_segments = 0;
 start_position start_positions[max_start_positions];
 int start_position_count = 0;
-void (*course_lines_hook)(int segments) = nullptr;
-void (*free_course_lines_hook)() = nullptr;
 
 const char* const default_start_gate_model = "@startgate.qm";
 const char* const default_start_gate_texture = "@startgate.ppm";
@@ -163,8 +161,6 @@ void store_course(const std::vector<gate>& gates, const std::vector<int>& entrie
     normal_lap_entries = (int)entries.size() - first;
     first_lap_segments = first_segments;
     normal_lap_segments = normal_segments;
-    if (course_lines_hook)
-        course_lines_hook(first_segments + normal_segments);
 }
 
 void write_start_line(whole_file* writer, const start_position* start)
@@ -197,8 +193,6 @@ void free_timing_gates()
     gate_list = nullptr;
     gate_sequence = nullptr;
     gate_count = 0;
-    if (free_course_lines_hook)
-        free_course_lines_hook();
     first_lap_entries = normal_lap_entries = 0;
     first_lap_segments = normal_lap_segments = 0;
 }

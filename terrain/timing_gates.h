@@ -35,12 +35,6 @@ extern int normal_lap_segments;
 extern start_position start_positions[max_start_positions];
 extern int start_position_count;
 
-// The course's racing lines (race control's line library) are made for its segments when a
-// course is read, and freed with it; the line library sets these when the program starts.
-// Null: no lines are kept.
-extern void (*course_lines_hook)(int segments);
-extern void (*free_course_lines_hook)();
-
 // The names a start gate takes when its line names none.
 extern const char* const default_start_gate_model;
 extern const char* const default_start_gate_texture;
@@ -56,5 +50,5 @@ int write_timing_gates(const char* file_name);
 // The writing step of a save: begins file beside file_name and writes the gates into it, to be
 // committed with the other files of the save; 0 when it cannot be begun.
 int write_timing_gates_file(whole_file* file, const char* file_name);
-// Releases the gates, the lap sequence and the course's lines and sets every count to 0.
+// Releases the gates and the lap sequence and sets every count to 0.
 void free_timing_gates();

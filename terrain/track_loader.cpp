@@ -5,10 +5,12 @@
 #include "platform/display.h"
 #include "platform/log.h"
 #include "resources/gl_texture.h"
+#include "resources/hook_defaults.h"
 #include "resources/ripemd160.h"
 #include "resources/start_settings.h"
 #include "resources/stream.h"
 #include "resources/texture_cache.h"
+#include "resources/track_lighting.h"
 #include "terrain/collision_shape.h"
 #include "terrain/flaggers.h"
 #include "terrain/object_grid.h"
@@ -18,7 +20,6 @@
 #include "terrain/terrain_settings.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_cameras.h"
-#include "terrain/track_lighting.h"
 #include "terrain/track_objects.h"
 
 #include <cstdlib>
@@ -31,9 +32,19 @@ const char* track_folder = nullptr;
 const char* track_display_name = nullptr;
 unsigned char track_hash[track_hash_size];
 unsigned int map_texture = 0;
-void (*show_track_load_step)(const char* text) = nullptr;
-void (*set_up_track_editor)(zepl_display* display, terrain_data* terrain) = nullptr;
-void (*free_track_editor)() = nullptr;
+
+namespace {
+
+// The hooks' defaults: nothing is shown, no editor.
+void show_nothing(const char*) { note_default_hook("show_loading_step"); }
+void set_up_no_editor(zepl_display*, terrain_data*) { note_default_hook("set_up_track_editor"); }
+void free_no_editor() { note_default_hook("free_track_editor"); }
+
+} // namespace
+
+void (*show_loading_step)(const char* step) = show_nothing;
+void (*set_up_track_editor)(zepl_display* display, terrain_data* terrain) = set_up_no_editor;
+void (*free_track_editor)() = free_no_editor;
 
 namespace {
 
@@ -142,8 +153,7 @@ int load_track()
     start_list(&track_object_list, sizeof(track_object));
     start_list(&flagger_list, sizeof(flagger));
     create_object_grid();
-    if (show_track_load_step)
-        show_track_load_step("Loading track...");
+    show_loading_step("Loading track...");
 
     static const char* const terrain_files[] = {
         "terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo"};
@@ -178,7 +188,7 @@ int load_track()
     log_texture_memory("statue");
     map_texture = load_texture(track_file_name("map.png").c_str());
     rebuild_object_grid();
-    if (editor_enabled && set_up_track_editor)
+    if (editor_enabled)
         set_up_track_editor(game_display, active_terrain);
     hash_statue_shapes(&digest);
     ripemd160_final(&digest);
@@ -197,7 +207,7 @@ std::string track_file_name(const char* file_name)
 void free_track()
 {
     log_printf("Deallocating track\n");
-    if (editor_enabled && free_track_editor)
+    if (editor_enabled)
         free_track_editor();
     release_track_lists();
     free_terrain(active_terrain);

@@ -24,10 +24,11 @@ extern const char* track_display_name; // null when no track is loaded
 extern unsigned char track_hash[track_hash_size];
 extern unsigned int map_texture; // the track's map.png; 0 when missing
 
-// What a load calls up: the loading text shows its step on the game's display, and with --editor
-// the editor sets itself up on the loaded terrain and is released with the track. The loading
-// screen and the editor set them when the program starts; null: nothing is shown, no editor.
-extern void (*show_track_load_step)(const char* text);
+// What a load calls up: the loading text shows each step of a track load or a race restart on
+// the game's display, and with --editor the editor sets itself up on the loaded terrain and is
+// released with the track. Start-up's set_up_hooks points them at the loading screen and the
+// editor; by default nothing is shown and there is no editor.
+extern void (*show_loading_step)(const char* step);
 extern void (*set_up_track_editor)(zepl_display* display, terrain_data* terrain);
 extern void (*free_track_editor)();
 

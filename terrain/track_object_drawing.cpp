@@ -2,18 +2,17 @@
 #include "terrain/track_object_drawing.h"
 
 #include "platform/gl_caps.h"
+#include "resources/bind_counts.h"
 #include "resources/model_draw.h"
 #include "resources/shader_programs.h"
 #include "resources/start_settings.h"
+#include "resources/track_lighting.h"
 #include "terrain/terrain_settings.h"
-#include "terrain/track_lighting.h"
 #include "terrain/track_objects.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <cmath>
-
-int texture_switches = 0;
 
 namespace {
 

@@ -4,9 +4,6 @@
 
 struct track_object;
 
-// Texture binds of the drawing since the statistics were last reset.
-extern int texture_switches;
-
 // One object at its place; a facing object is first turned toward the eye once the eye is far
 // enough away, and keeps that orientation.
 void draw_track_object(track_object* object, const float eye[3], int environment_pass);

@@ -4,6 +4,7 @@
 // out the same every time; the gate detector learns from it as from a human.
 #include "tools/seed_lines.h"
 
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
 #include "race/gate_progress.h"
@@ -11,8 +12,8 @@
 #include "race/line_library.h"
 #include "race/race_order.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 #include "tools/kinematic_rider.h"
 #include "tools/sample_track.h"
 #include "tools/sample_track_ground.h"

@@ -15,6 +15,7 @@
 #include "bike/contact_geometry.h"
 #include "bike/packed_rider_state.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_placement.h"
@@ -33,8 +34,8 @@
 #include "support/terrain_fixture.h"
 #include "terrain/collision_shape.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_objects.h"
-#include "terrain/world_clock.h"
 #include "tools/sample_track_ground.h"
 
 namespace {

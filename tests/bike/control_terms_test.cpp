@@ -6,16 +6,17 @@
 #include "bike/attitude_control.h"
 #include "bike/engine.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
 #include "bike/rider_step.h"
 #include "bike/steering.h"
 #include "support/data_folders_fixture.h"
 #include "support/physics_fixture.h"
+#include "support/real_hooks.h"
 #include "support/terrain_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -248,6 +249,7 @@ TEST_F(control_terms_test, DabLevelRisesWhileSitDabIsHeld)
 // lies ahead within a quarter of its distance sideways.
 TEST_F(control_terms_test, RealignTurnsTowardAGateBehindBesideAndAhead)
 {
+    real_hooks hooks; // race control's line target: the next gate
     struct Case {
         const char* what;
         float dx, dz; // the gate from the frame; the bike faces -z

@@ -1,6 +1,7 @@
 #include "bike/limb_posing.h"
 #include "bike/packed_rider_state.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_state.h"
@@ -8,7 +9,7 @@
 #include "support/packed_state_fixture.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <cmath>
 #include <cstring>

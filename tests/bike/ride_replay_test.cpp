@@ -1,5 +1,6 @@
 #include "bike/packed_rider_state.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_pose.h"
@@ -12,7 +13,7 @@
 #include "support/terrain_fixture.h"
 #include "support/world_step.h"
 #include "terrain/particles.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <cmath>
 #include <cstring>
@@ -24,7 +25,6 @@ namespace {
 
 // The state history and demos take a state every 4th tick.
 constexpr int state_interval = 4;
-constexpr int ticks_per_second = 128;
 constexpr int longest_ride = 40 * ticks_per_second;
 
 // One recorded tick of the ride: the state and what the replay should reproduce from it.

@@ -11,6 +11,7 @@
 #include "bike/contact_joints.h"
 #include "bike/limb_posing.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_setup.h"
@@ -24,7 +25,7 @@
 #include "terrain/collision_shape.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_files.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 #include "tools/sample_track_ground.h"
 
 namespace {

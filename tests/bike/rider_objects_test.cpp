@@ -7,6 +7,7 @@
 
 #include "bike/object_contacts.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "bike/rider_step.h"
 #include "resources/data_folders.h"
@@ -17,8 +18,8 @@
 #include "support/track_fixture.h"
 #include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_objects.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

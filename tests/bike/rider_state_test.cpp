@@ -3,7 +3,7 @@
 #include "support/log_capture.h"
 #include "support/physics_fixture.h"
 #include "terrain/collision_shape.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

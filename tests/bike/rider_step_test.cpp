@@ -4,6 +4,7 @@
 #include "bike/drivetrain.h"
 #include "bike/engine.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_setup.h"
@@ -14,7 +15,7 @@
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
 #include "terrain/terrain_data.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 #include <climits>
 #include <cmath>

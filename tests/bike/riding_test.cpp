@@ -7,6 +7,7 @@
 #include "bike/limb_posing.h"
 #include "bike/packed_rider_state.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_placement.h"
@@ -18,7 +19,7 @@
 #include "support/world_step.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_files.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 #include "tools/sample_track_ground.h"
 
 #include <algorithm>
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr int ticks_per_second = 128;
 constexpr double pi = 3.14159265358979;
 
 void all_bodies(rider_state* r, dBodyID out[7])

@@ -8,7 +8,7 @@
 #include "bike/shape_contact.h"
 #include "support/physics_fixture.h"
 #include "support/shape_fixture.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 namespace {
 

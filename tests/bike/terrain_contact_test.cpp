@@ -16,7 +16,7 @@
 #include "support/terrain_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_files.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "bike/wheel_effects.h"
 #include "bike/wheel_settings.h"
@@ -5,7 +6,6 @@
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
 #include "terrain/particles.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

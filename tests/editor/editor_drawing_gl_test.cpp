@@ -15,9 +15,10 @@
 #include "platform/display.h"
 #include "platform/gl_caps.h"
 #include "presentation/projection.h"
-#include "race/frame_loop.h"
+#include "race/widget_keys.h"
 #include "resources/bitmap_font.h"
 #include "support/data_folders_fixture.h"
+#include "support/real_hooks.h"
 #include "support/texture_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_settings.h"
@@ -48,6 +49,7 @@ struct rgb {
 
 class editor_drawing_gl_test : public testing::Test {
   protected:
+    real_hooks hooks; // the loader sets up the editor
     void SetUp() override
     {
         game_display = editor_window();

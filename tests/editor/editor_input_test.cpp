@@ -12,6 +12,7 @@
 #include "platform/input_events.h"
 #include "presentation/menu_state.h"
 #include "race/frame_loop.h"
+#include "race/widget_keys.h"
 #include "support/editor_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"

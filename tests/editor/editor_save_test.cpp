@@ -20,11 +20,14 @@
 #include "platform/display.h"
 #include "platform/input_events.h"
 #include "presentation/menu_state.h"
+#include "presentation/projection.h"
 #include "race/frame_loop.h"
+#include "race/widget_keys.h"
 #include "resources/console.h"
 #include "support/data_folders_fixture.h"
 #include "support/dummy_display.h"
 #include "support/file_fixture.h"
+#include "support/real_hooks.h"
 #include "support/saved_value.h"
 #include "support/texture_fixture.h"
 #include "terrain/terrain_data.h"
@@ -42,6 +45,7 @@ const std::vector<std::string> saved_names = {"billboards", "decals", "edinfo", 
 
 class editor_save_test : public testing::Test {
   protected:
+    real_hooks hooks; // the loader sets up the editor
     void SetUp() override
     {
         folders = use_game_data_folders();

@@ -11,6 +11,7 @@
 #include "editor/gradients.h"
 #include "support/data_folders_fixture.h"
 #include "support/editor_fixture.h"
+#include "support/real_hooks.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_settings.h"
 #include "terrain/track_loader.h"
@@ -106,6 +107,7 @@ TEST_F(editor_state_test, ReleaseIsSafeWithoutASetUpAndTwice)
 
 TEST(editor_sample_track, LoaderSetsUpTheEditorWithTheTabletopRamp)
 {
+    real_hooks hooks;
     use_game_data_folders();
     terrain_data* previous = active_terrain;
     active_terrain = &terrain_record;

@@ -17,6 +17,7 @@
 #include "platform/memory.h"
 #include "presentation/menu_state.h"
 #include "race/frame_loop.h"
+#include "race/widget_keys.h"
 #include "resources/intern.h"
 #include "support/editor_fixture.h"
 #include "support/file_fixture.h"

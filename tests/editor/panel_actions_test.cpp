@@ -12,7 +12,7 @@
 #include "editor/editor.h"
 #include "editor/editor_panel.h"
 #include "editor/gradients.h"
-#include "race/frame_loop.h"
+#include "race/widget_keys.h"
 #include "support/editor_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"

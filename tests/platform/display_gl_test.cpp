@@ -110,10 +110,7 @@ TEST_F(display_gl, opens_at_the_requested_size_and_draws_what_is_read_back)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_EQ(end_gl_frame(display), 1);
     EXPECT_NE(get_gl_proc_address("glActiveTextureARB"), nullptr);
-    // The fatal out-of-memory sequence reaches the open display through the hook.
-    EXPECT_EQ(close_display_hook, close_gl_display);
     close_gl_display(display);
-    EXPECT_EQ(close_display_hook, nullptr);
 }
 
 TEST_F(display_gl, a_zero_size_opens_at_the_desktop_size)

@@ -2,16 +2,12 @@
 #include "platform/memory.h"
 #include "platform/sound.h"
 
-
+#include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
-
-void close_fake_sound(sound_output*) { fprintf(stderr, "sound closed\n"); }
-
-void close_fake_display(zepl_display*) { fprintf(stderr, "display closed\n"); }
 
 TEST(memory_test, xmalloc_gives_usable_blocks_even_for_zero)
 {
@@ -24,20 +20,29 @@ TEST(memory_test, xmalloc_gives_usable_blocks_even_for_zero)
     free(block);
 }
 
-TEST(memory_test, out_of_memory_closes_sound_then_display_and_exits_with_one)
+// The child of a death test: the game's sound output (the read-back driver, which needs no
+// device) and its display (on SDL's dummy driver) open when memory runs out. What is still open
+// when the process exits says whether the fatal sequence closed them.
+void run_out_of_memory_with_outputs_open()
 {
-    static int fake_handle;
-    game_sound = reinterpret_cast<sound_output*>(&fake_handle);
-    game_display = reinterpret_cast<zepl_display*>(&fake_handle);
-    close_sound_hook = close_fake_sound;
-    close_display_hook = close_fake_display;
-    EXPECT_EXIT(fail_out_of_memory(), testing::ExitedWithCode(1),
-        "sound closed\ndisplay closed\nError: Out of virtual memory");
-    game_sound = nullptr;
-    game_display = nullptr;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    game_display = open_display("Tarnel out of memory", 64, 64, 24);
+    game_sound = open_sound_readback(game_display, 88320, 690);
+    if (!game_display || !game_sound)
+        exit(2);
+    atexit([] {
+        fprintf(stderr, "%s, %s\n", active_sound_driver ? "sound open" : "sound closed",
+            SDL_WasInit(SDL_INIT_VIDEO) ? "display open" : "display closed");
+    });
+    fail_out_of_memory();
+}
+
+TEST(memory_test, out_of_memory_closes_the_open_sound_and_display_and_exits_with_one)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run_out_of_memory_with_outputs_open(), testing::ExitedWithCode(1),
+        "Error: Out of virtual memory.*sound closed, display closed");
     EXPECT_EXIT(fail_out_of_memory(), testing::ExitedWithCode(1), "^Error: Out of virtual memory");
-    close_sound_hook = nullptr;
-    close_display_hook = nullptr;
 }
 
 TEST(memory_test, impossible_allocation_takes_the_fatal_sequence)

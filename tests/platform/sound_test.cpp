@@ -44,7 +44,6 @@ TEST_F(sound_front, both_drivers_switched_off_give_no_output)
     options_text = "[dsnd:no][waveout:no]";
     EXPECT_EQ(open_sound(nullptr), nullptr);
     EXPECT_EQ(active_sound_driver, nullptr);
-    EXPECT_EQ(close_sound_hook, nullptr);
 }
 
 TEST_F(sound_front, one_output_at_a_time)
@@ -53,13 +52,11 @@ TEST_F(sound_front, one_output_at_a_time)
     sound_output* capture = open_sound_readback(nullptr, 88320, 690);
     ASSERT_NE(capture, nullptr);
     const sound_driver* first = active_sound_driver;
-    EXPECT_EQ(close_sound_hook, close_sound);
     EXPECT_EQ(open_sound(nullptr), nullptr);
     EXPECT_EQ(active_sound_driver, first);
     EXPECT_NE(sound_read_back(capture), nullptr);
     close_sound(capture);
     EXPECT_EQ(active_sound_driver, nullptr);
-    EXPECT_EQ(close_sound_hook, nullptr);
 }
 
 TEST_F(sound_front, openal_is_preferred_then_sdl)

@@ -8,7 +8,6 @@
 
 #include "presentation/camera_keyframes.h"
 #include "presentation/cameras.h"
-#include "race/frame_loop.h"
 #include "support/terrain_fixture.h"
 #include "terrain/track_cameras.h"
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bike/race_clock.h"
 #include "bike/rider_slots.h"
 #include "presentation/flagger_animation.h"
 #include "race/game_state.h"
@@ -18,7 +19,6 @@
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

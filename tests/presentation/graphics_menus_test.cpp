@@ -8,8 +8,8 @@
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/shader_switches.h"
-#include "race/frame_loop.h"
 #include "race/settings.h"
+#include "race/widget_keys.h"
 #include "resources/start_settings.h"
 
 namespace {

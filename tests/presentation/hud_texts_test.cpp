@@ -7,23 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "bike/race_clock.h"
 #include "presentation/billboard_drawing.h"
 #include "presentation/hud_texts.h"
-#include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/point_series.h"
 #include "race/settings.h"
 #include "race/world_step.h"
+#include "resources/bind_counts.h"
 #include "resources/console.h"
 #include "resources/model_draw.h"
-#include "resources/shader_programs.h"
 #include "support/race_field.h"
 #include "support/saved_value.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
-#include "terrain/track_object_drawing.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "platform/display.h"
 #include "presentation/hud_pictures.h"
 #include "presentation/loading_screen.h"
-#include "presentation/loading_text.h"
 #include "support/log_capture.h"
 #include "support/overlay_fixture.h"
+#include "support/real_hooks.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
 
@@ -106,6 +106,7 @@ TEST_F(loading_screen_gl_test, TheMessageIsLoggedOnceAndDrawnOverBlackWithoutATi
 
 TEST_F(loading_screen_gl_test, TheTrackLoaderShowsItsTextOnlyWithADisplay)
 {
+    real_hooks hooks; // the loader's step goes to the loading text
     terrain_data* previous = active_terrain;
     active_terrain = &terrain_record;
     begin_log_capture();

@@ -11,7 +11,6 @@
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "race/console_input.h"
-#include "race/frame_loop.h"
 #include "resources/bitmap_font.h"
 #include "resources/console.h"
 #include "support/saved_value.h"

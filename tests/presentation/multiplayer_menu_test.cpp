@@ -8,10 +8,10 @@
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/multiplayer_menu.h"
-#include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/net_wire.h"
 #include "race/settings.h"
+#include "race/widget_keys.h"
 #include "resources/game_clock.h"
 #include "support/net_fixture.h"
 

@@ -7,7 +7,6 @@
 #include "bike/rider_accessors.h"
 #include "bike/rider_state.h"
 #include "presentation/orbit_view.h"
-#include "race/frame_loop.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
 #include "support/sample_race.h"

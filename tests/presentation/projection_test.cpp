@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "presentation/projection.h"
+#include "resources/track_lighting.h"
 #include "support/track_fixture.h"
-#include "terrain/track_lighting.h"
 
 namespace {
 

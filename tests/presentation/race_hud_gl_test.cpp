@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "presentation/hud_pictures.h"
 #include "presentation/projection.h"
@@ -25,7 +26,6 @@
 #include "support/terrain_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

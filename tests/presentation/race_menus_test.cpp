@@ -15,7 +15,6 @@
 #include "presentation/race_menus.h"
 #include "race/command_line.h"
 #include "race/demo_files.h"
-#include "race/frame_loop.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
 #include "race/track_discovery.h"

@@ -17,11 +17,11 @@
 
 #include "bike/body_frame.h"
 #include "bike/packed_rider_state.h"
+#include "bike/race_clock.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_state.h"
 #include "presentation/rider_drawing.h"
 #include "presentation/rider_posture.h"
-#include "presentation/view_state.h"
 #include "resources/bitmap_font.h"
 #include "resources/mesh.h"
 #include "resources/model_draw.h"
@@ -31,7 +31,6 @@
 #include "support/terrain_fixture.h"
 #include "support/texture_fixture.h"
 #include "support/world_step.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

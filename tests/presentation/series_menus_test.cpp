@@ -9,7 +9,6 @@
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/race_menus.h"
-#include "race/frame_loop.h"
 #include "race/point_series.h"
 #include "race/race_restart.h"
 #include "race/series_standings.h"

@@ -10,9 +10,9 @@
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
-#include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/settings.h"
+#include "race/widget_keys.h"
 #include "support/gl_test_window.h"
 #include "support/saved_value.h"
 

@@ -11,7 +11,6 @@
 #include "presentation/menu_projection.h"
 #include "presentation/projection.h"
 #include "presentation/widget_drawing.h"
-#include "race/frame_loop.h"
 #include "resources/bitmap_font.h"
 #include "support/data_folders_fixture.h"
 #include "support/gl_test_window.h"

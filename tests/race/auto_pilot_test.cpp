@@ -11,6 +11,7 @@
 
 #include "bike/line_sample.h"
 #include "bike/personality.h"
+#include "bike/race_clock.h"
 #include "bike/rider_placement.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
@@ -25,8 +26,8 @@
 #include "support/line_fixture.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 #include "tools/kinematic_rider.h"
 
 namespace {

@@ -8,18 +8,21 @@
 #include <vector>
 
 #include "bike/engine_sound.h"
+#include "bike/race_clock.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "presentation/camera_keyframes.h"
 #include "presentation/hud_texts.h"
 #include "race/bike_setup.h"
 #include "race/console_commands.h"
+#include "race/console_line.h"
 #include "race/demo_files.h"
 #include "race/frame_loop.h"
 #include "race/game_state.h"
 #include "race/net_client.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
+#include "race/widget_keys.h"
 #include "race/world_step.h"
 #include "resources/console.h"
 #include "resources/file_index.h"
@@ -29,9 +32,9 @@
 #include "support/file_fixture.h"
 #include "support/hostile_bytes.h"
 #include "support/physics_fixture.h"
+#include "support/real_hooks.h"
 #include "support/saved_value.h"
 #include "terrain/track_cameras.h"
-#include "terrain/world_clock.h"
 
 namespace {
 
@@ -50,6 +53,7 @@ class console_test : public physics_test {
     saved_value<int> keyframes_on{keyframe_camera_on};
     saved_value<decltype(menu_keys)> keys{menu_keys};
     std::string input = console_input.buffer;
+    real_hooks hooks; // an entered line runs the console commands
 
     void SetUp() override
     {

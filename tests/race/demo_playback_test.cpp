@@ -10,6 +10,7 @@
 
 #include "bike/engine_sound.h"
 #include "bike/packed_rider_state.h"
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "race/command_line.h"
 #include "race/demo_files.h"
@@ -21,7 +22,6 @@
 #include "support/demo_fixture.h"
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "race/demo_files.h"
 #include "race/net_client.h"
@@ -24,7 +25,6 @@
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
 #include "support/texture_fixture.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

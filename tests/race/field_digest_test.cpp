@@ -16,6 +16,7 @@
 #include <ode/ode.h>
 
 #include "bike/packed_rider_state.h"
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "platform/worker_pool.h"
 #include "race/game_state.h"
@@ -25,7 +26,6 @@
 #include "support/sample_race.h"
 #include "support/saved_value.h"
 #include "terrain/particles.h"
-#include "terrain/world_clock.h"
 #include "tools/rider_fields.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_slots.h"
@@ -16,6 +17,8 @@
 #include "platform/input_devices.h"
 #include "platform/input_events.h"
 #include "presentation/menu_state.h"
+#include "presentation/orbit_view.h"
+#include "race/binding_capture.h"
 #include "race/command_line.h"
 #include "race/demo_files.h"
 #include "race/frame_capture.h"
@@ -25,6 +28,7 @@
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
+#include "race/widget_keys.h"
 #include "race/world_step.h"
 #include "resources/console.h"
 #include "support/fake_clock.h"
@@ -32,8 +36,8 @@
 #include "support/saved_value.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_settings.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

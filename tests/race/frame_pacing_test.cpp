@@ -6,15 +6,17 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "bike/race_clock.h"
 #include "platform/display.h"
 #include "platform/input_events.h"
+#include "presentation/hud_texts.h"
 #include "race/command_line.h"
 #include "race/frame_loop.h"
 #include "race/net_client.h"
 #include "race/settings.h"
 #include "resources/game_clock.h"
 #include "support/fake_clock.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bike/line_sample.h"
+#include "bike/race_clock.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "race/auto_pilot.h"
@@ -16,8 +17,8 @@
 #include "resources/start_settings.h"
 #include "support/line_fixture.h"
 #include "support/log_capture.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 #include "tools/kinematic_rider.h"
 
 namespace {

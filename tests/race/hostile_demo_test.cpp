@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "bike/race_clock.h"
 #include "race/demo_files.h"
 #include "race/race_restart.h"
 #include "race/state_history.h"
@@ -13,7 +14,6 @@
 #include "support/file_fixture.h"
 #include "support/hostile_bytes.h"
 #include "support/log_capture.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

@@ -1,14 +1,63 @@
-// The line library: segment blocks, the score that ranks lines, the line to evict for a new one,
-// crossing pieces and the thinning of crowded first-lap blocks.
+// The line library: the course's blocks after a track load, segment blocks, the score that ranks
+// lines, the line to evict for a new one, crossing pieces and the thinning of crowded first-lap
+// blocks.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "race/line_library.h"
 #include "support/line_fixture.h"
+#include "support/saved_value.h"
+#include "support/track_fixture.h"
+#include "terrain/timing_gates.h"
 
 namespace {
+
+// The library as a track load leaves it, from a timing_gates file in the test's data folder.
+class course_lines : public track_records_test {
+  protected:
+    void read_course(const std::string& timing_gates)
+    {
+        put("t/timing_gates", timing_gates);
+        parse_timing_gates("@t/timing_gates");
+        create_course_lines();
+    }
+    void TearDown() override
+    {
+        free_line_library();
+        track_records_test::TearDown();
+    }
+    saved_value<int> ids{line_id_counter};
+};
+
+const char* const three_gates = "checkpoints:\n"
+                                "5 [ 1 2 3 ] [ 1 0 0 ]\n"
+                                "6 [ 4 5 6 ] [ 0 0 1 ]\n"
+                                "7 [ 7 8 9 ] [ -1 0 0 ]\n";
+
+TEST_F(course_lines, ACourseGetsOneEmptyBlockPerSegmentAndIdsStartAgain)
+{
+    line_id_counter = 12;
+    read_course(std::string(three_gates) + "firstlap:\n0 1 100002\nnormallap: 1 2\n");
+    ASSERT_NE(line_library, nullptr);
+    EXPECT_EQ(line_segment_count, 4);
+    const line_slot& slot = line_library[4 * line_slots_per_segment - 1];
+    EXPECT_EQ(slot.count, 0);
+    EXPECT_EQ(slot.own_time, 1000000);
+    EXPECT_EQ(slot.two_segment_minimum, 1000000);
+    EXPECT_EQ(slot.id, 0);
+    EXPECT_EQ(line_id_counter, 0);
+}
+
+TEST_F(course_lines, ATrackWithoutACourseKeepsNoLines)
+{
+    read_course(std::string(three_gates) + "firstlap:\n0 1 100002\nnormallap: 1 2\n");
+    read_course(std::string(three_gates) + "firstlap: 0 1 2\n"); // no normal lap
+    EXPECT_EQ(line_library, nullptr);
+    EXPECT_EQ(line_segment_count, 0);
+}
 
 class line_library_blocks : public line_library_test {};
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
-#include "race/game_main.h"
 #include "race/net_client.h"
 #include "race/net_receive.h"
 #include "race/net_reliable.h"
@@ -24,12 +24,10 @@
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/net_fixture.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 namespace {
-
-constexpr int ticks_per_second = 128;
 
 class net_protocol_test : public net_client_test {
   protected:

@@ -8,6 +8,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include "bike/race_clock.h"
 #include "race/net_client.h"
 #include "race/net_reliable.h"
 #include "race/race_order.h"
@@ -15,7 +16,6 @@
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
 #include "support/net_fixture.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "bike/packed_rider_state.h"
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_state.h"
 #include "race/demo_files.h"
@@ -22,12 +23,10 @@
 #include "support/file_fixture.h"
 #include "support/net_fixture.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 namespace {
-
-constexpr int ticks_per_second = 128;
 
 // The second client, driven datagram by datagram.
 struct scripted_client {

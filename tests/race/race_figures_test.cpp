@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "race/race_figures.h"
+#include "bike/race_clock.h"
 #include "support/race_field.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bike/race_clock.h"
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
@@ -11,7 +12,6 @@
 #include "race/race_order.h"
 #include "support/race_field.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

@@ -11,12 +11,14 @@
 
 #include "bike/personality.h"
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
 #include "race/command_line.h"
 #include "race/demo_files.h"
 #include "race/game_state.h"
+#include "race/line_library.h"
 #include "race/net_client.h"
 #include "race/setup_settings.h"
 #include "race/race_order.h"
@@ -30,7 +32,6 @@
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 namespace {
 
@@ -421,9 +422,11 @@ TEST_F(race_restart_test, a_time_trial_starts_with_the_own_bike_at_tick_38400)
     time_trial_active = 0;
 }
 
-TEST_F(race_restart_test, a_track_that_does_not_load_leaves_no_riders)
+TEST_F(race_restart_test, a_track_that_does_not_load_leaves_no_riders_and_no_lines)
 {
     restart({{0, lineup_robot}});
+    ASSERT_NE(line_library, nullptr);
+    EXPECT_EQ(line_segment_count, first_lap_segments + normal_lap_segments);
     free_track();
     track_folder = nullptr;
     track_list.folders[track_choice.current] = "tracks/missing";
@@ -431,6 +434,7 @@ TEST_F(race_restart_test, a_track_that_does_not_load_leaves_no_riders)
     track_list.folders[track_choice.current] = "tracks/riverside";
     EXPECT_EQ(track_folder, nullptr);
     EXPECT_EQ(occupied_slots(), 0);
+    EXPECT_EQ(line_library, nullptr);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bike/race_clock.h"
 #include "bike/rider_slots.h"
 #include "platform/clock.h"
 #include "race/game_state.h"
@@ -15,7 +16,6 @@
 #include "support/race_field.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

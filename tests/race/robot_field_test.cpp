@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bike/line_sample.h"
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
 #include "race/gate_progress.h"
@@ -23,13 +24,11 @@
 #include "race/race_restart.h"
 #include "race/world_step.h"
 #include "support/sample_race.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 #include "tools/sample_track_ground.h"
 
 namespace {
-
-constexpr int ticks_per_second = 128;
 
 bool whole_tables()
 {

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
 #include "race/line_files.h"
@@ -19,13 +20,12 @@
 #include "support/line_fixture.h"
 #include "support/sample_race.h"
 #include "terrain/terrain_data.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 #include "tools/seed_lines.h"
 
 namespace {
 
-constexpr int ticks_per_second = 128;
 constexpr double pi = 3.14159265358979;
 
 // A robot's rider record and what is watched of it, tick by tick.

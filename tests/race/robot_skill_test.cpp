@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
 #include "race/line_files.h"
@@ -14,13 +15,11 @@
 #include "race/world_step.h"
 #include "support/line_fixture.h"
 #include "support/sample_race.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
-#include "terrain/world_clock.h"
 #include "tools/seed_lines.h"
 
 namespace {
-
-constexpr int ticks_per_second = 128;
 
 class lone_robot : public sample_race_test {
   protected:

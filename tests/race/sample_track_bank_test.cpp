@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "bike/race_clock.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_setup.h"
 #include "bike/rider_state.h"
@@ -13,12 +14,11 @@
 #include "race/world_step.h"
 #include "support/sample_race.h"
 #include "terrain/terrain_data.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 #include "tools/sample_track_ground.h"
 
 namespace {
 
-constexpr int ticks_per_second = 128;
 constexpr double pi = 3.14159265358979;
 
 float world_size() { return active_terrain->world_size; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
@@ -21,12 +22,11 @@
 #include "support/file_fixture.h"
 #include "support/program_run.h"
 #include "support/program_screen.h"
-#include "terrain/world_clock.h"
+#include "terrain/tick_length.h"
 
 namespace {
 
 constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
-constexpr int ticks_per_second = 128;
 const char* const own_number = "777";
 
 struct start_gate_program_gl_test : demo_race_test {

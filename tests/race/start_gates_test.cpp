@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "bike/race_clock.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
@@ -12,13 +13,11 @@
 #include "race/race_restart.h"
 #include "race/world_step.h"
 #include "support/sample_race.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
-#include "terrain/world_clock.h"
 
 namespace {
-
-constexpr int ticks_per_second = 128;
 
 // Feet along the start heading of place from its bike's first position, and the speed.
 struct start_run {

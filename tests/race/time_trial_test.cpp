@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "race/demo_files.h"
 #include "race/gate_progress.h"
@@ -21,7 +22,6 @@
 #include "terrain/object_grid.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

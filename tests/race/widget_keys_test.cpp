@@ -6,7 +6,6 @@
 #include <initializer_list>
 #include <string>
 
-#include "race/frame_loop.h"
 #include "race/settings.h"
 #include "race/widget_keys.h"
 #include "support/saved_value.h"

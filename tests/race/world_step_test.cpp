@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bike/race_clock.h"
 #include "bike/rider_accessors.h"
 #include "bike/packed_rider_state.h"
 #include "bike/rider_controls.h"
@@ -26,7 +27,6 @@
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
-#include "terrain/world_clock.h"
 
 namespace {
 

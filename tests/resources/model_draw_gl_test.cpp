@@ -4,9 +4,9 @@
 
 #include "resources/mesh.h"
 #include "resources/start_settings.h"
+#include "resources/track_lighting.h"
 #include "support/data_folders_fixture.h"
 #include "support/gl_test_window.h"
-#include "terrain/track_lighting.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 
 #include "platform/display.h"
 #include "platform/gl_caps.h"
+#include "resources/bind_counts.h"
 #include "resources/shader_programs.h"
 #include "support/gl_test_window.h"
 #include "support/log_capture.h"

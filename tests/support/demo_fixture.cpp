@@ -2,6 +2,7 @@
 #include "support/demo_fixture.h"
 
 #include "bike/packed_rider_state.h"
+#include "bike/race_clock.h"
 #include "bike/rider_controls.h"
 #include "bike/rider_state.h"
 #include "race/demo_files.h"
@@ -12,7 +13,6 @@
 #include "resources/data_folders.h"
 #include "resources/little_endian.h"
 #include "support/file_fixture.h"
-#include "terrain/world_clock.h"
 
 #include <cstring>
 

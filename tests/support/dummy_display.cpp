@@ -3,6 +3,7 @@
 
 #include "platform/display.h"
 #include "platform/input_events.h"
+#include "presentation/projection.h"
 #include "race/frame_loop.h"
 
 #include <cstdlib>

@@ -11,7 +11,9 @@
 #include "platform/input_events.h"
 #include "platform/memory.h"
 #include "presentation/menu_state.h"
+#include "presentation/projection.h"
 #include "race/frame_loop.h"
+#include "race/widget_keys.h"
 #include "support/dummy_display.h"
 #include "terrain/terrain_data.h"
 

@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "editor/gradients.h"
-#include "race/frame_loop.h"
+#include "race/widget_keys.h"
 #include "support/saved_value.h"
 #include "support/track_fixture.h"
 

@@ -4,7 +4,6 @@
 #include "platform/display.h"
 #include "platform/gl_caps.h"
 #include "presentation/projection.h"
-#include "race/frame_loop.h"
 
 #include <GL/gl.h>
 #include <SDL.h>

@@ -4,9 +4,9 @@
 #include "platform/memory.h"
 #include "race/line_files.h"
 #include "race/line_library.h"
+#include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <cmath>
 #include <cstring>

@@ -8,6 +8,7 @@
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
 #include "race/frame_loop.h"
+#include "race/widget_keys.h"
 
 void open_menu_driver()
 {

@@ -7,8 +7,8 @@
 
 #include <initializer_list>
 
-#include "race/frame_loop.h"
 #include "race/setting_records.h"
+#include "race/widget_keys.h"
 #include "support/saved_value.h"
 
 // Opens the dummy display and the loop's input with no page open; and closes them.

@@ -1,15 +1,14 @@
 // The client and the tests' server stepped in turn on the sample race.
 #include "support/net_fixture.h"
 
-#include "race/game_main.h"
 #include "race/net_client.h"
 #include "race/net_receive.h"
 #include "race/world_step.h"
 #include "resources/console.h"
 #include "resources/game_clock.h"
 #include "resources/intern.h"
+#include "terrain/tick_length.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // the server, game_clock from 1 s, and the two stepped in turn, one client tick at a time.
 #pragma once
 #include "race/console_commands.h"
-#include "race/game_main.h"
+#include "race/net_client.h"
 #include "resources/game_clock.h"
 #include "support/race_server.h"
 #include "support/sample_race.h"

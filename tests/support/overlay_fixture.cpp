@@ -8,8 +8,8 @@
 #include "platform/gl_caps.h"
 #include "presentation/projection.h"
 #include "resources/bitmap_font.h"
+#include "resources/track_lighting.h"
 #include "support/data_folders_fixture.h"
-#include "terrain/track_lighting.h"
 
 namespace {
 

@@ -2,7 +2,9 @@
 #include "support/sample_race.h"
 
 #include "bike/physics_world.h"
+#include "bike/race_clock.h"
 #include "bike/rider_state.h"
+#include "race/line_library.h"
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
@@ -11,7 +13,6 @@
 #include "terrain/particles.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
-#include "terrain/world_clock.h"
 
 #include <ode/ode.h>
 
@@ -59,6 +60,7 @@ void sample_race_test::TearDown()
     free_slot_riders();
     if (track_folder)
         free_track();
+    free_line_library();
     track_folder = nullptr;
     reset_particles();
     free_discovery_lists();

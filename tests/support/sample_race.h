@@ -1,6 +1,6 @@
 // The sample track ready for restart_race and step_world as start-up leaves things: the game
-// data as the data folders, the track list, the ODE world and contact group, no display and no
-// sound. Every rider and the track are freed afterwards.
+// data as the data folders, the track list, the ODE world and contact group, the hooks, no
+// display and no sound. Every rider, the track and its lines are freed afterwards.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "race/game_state.h"
+#include "support/real_hooks.h"
 
 struct rider_state;
 
@@ -21,6 +22,7 @@ class sample_race_test : public testing::Test {
     void restart(std::initializer_list<std::pair<int, int>> codes, int laps = 5);
 
     std::array<int, rider_slot_count> lineup_codes{};
+    real_hooks hooks;
 };
 
 // Frees every rider of the slots and empties them.

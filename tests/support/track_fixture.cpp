@@ -1,13 +1,13 @@
 // The track records fixture.
 #include "support/track_fixture.h"
 
+#include "resources/track_lighting.h"
 #include "terrain/flaggers.h"
 #include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
 #include "terrain/track_objects.h"
-#include "terrain/track_lighting.h"
 
 #include <cstdlib>
 

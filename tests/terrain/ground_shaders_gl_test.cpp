@@ -12,14 +12,15 @@
 
 #include "platform/gl_caps.h"
 #include "presentation/shader_switches.h"
+#include "resources/bind_counts.h"
 #include "resources/shader_programs.h"
+#include "resources/track_lighting.h"
 #include "support/ground_fixture.h"
 #include "terrain/ground_rings.h"
 #include "terrain/ground_textures.h"
 #include "terrain/terrain_draw.h"
 #include "terrain/terrain_files.h"
 #include "terrain/terrain_settings.h"
-#include "terrain/track_lighting.h"
 
 namespace {
 

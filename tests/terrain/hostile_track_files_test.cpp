@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/track_lighting.h"
 #include "support/file_fixture.h"
 #include "support/hostile_bytes.h"
 #include "support/terrain_fixture.h"
@@ -16,7 +17,6 @@
 #include "terrain/terrain_files.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_cameras.h"
-#include "terrain/track_lighting.h"
 #include "terrain/track_objects.h"
 
 namespace {

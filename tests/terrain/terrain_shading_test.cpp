@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "resources/track_lighting.h"
 #include "support/terrain_fixture.h"
 #include "terrain/ground_rings.h"
 #include "terrain/terrain_deform.h"
 #include "terrain/terrain_settings.h"
 #include "terrain/terrain_shading.h"
-#include "terrain/track_lighting.h"
 
 namespace {
 

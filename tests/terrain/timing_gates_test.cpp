@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "race/line_library.h"
 #include "resources/mesh.h"
 #include "support/track_fixture.h"
 #include "terrain/timing_gates.h"
@@ -62,15 +61,6 @@ TEST_F(timing_gates_test, GatesLapsAndStartPositionsReadAsWritten)
     EXPECT_EQ(first_lap_segments, 2);
     EXPECT_EQ(normal_lap_segments, 2);
     EXPECT_EQ(entries(), (std::vector<int>{0, 1, 100002, 1, 2}));
-    // One block of empty lines per segment.
-    ASSERT_NE(line_library, nullptr);
-    EXPECT_EQ(line_segment_count, 4);
-    const line_slot& slot = line_library[4 * line_slots_per_segment - 1];
-    EXPECT_EQ(slot.count, 0);
-    EXPECT_EQ(slot.own_time, 1000000);
-    EXPECT_EQ(slot.two_segment_minimum, 1000000);
-    EXPECT_EQ(slot.id, 0);
-    EXPECT_EQ(line_id_counter, 0);
 }
 
 TEST_F(timing_gates_test, EntriesAreClampedToTheGates)
@@ -111,7 +101,6 @@ TEST_F(timing_gates_test, FilesWithoutTimingKeepTheirStartPositions)
         EXPECT_EQ(gate_list, nullptr) << c.name;
         EXPECT_EQ(first_lap_entries + normal_lap_entries, 0) << c.name;
         EXPECT_EQ(first_lap_segments + normal_lap_segments, 0) << c.name;
-        EXPECT_EQ(line_library, nullptr) << c.name;
         EXPECT_EQ(start_position_count, c.name == std::string("no checkpoints keyword") ? 2 : 1)
             << c.name;
     }

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/gl_caps.h"
+#include "resources/track_lighting.h"
 #include "support/data_folders_fixture.h"
 #include "support/gl_test_window.h"
 #include "support/texture_fixture.h"
 #include "terrain/flaggers.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_settings.h"
-#include "terrain/track_lighting.h"
 #include "terrain/track_loader.h"
 #include "terrain/track_objects.h"
 

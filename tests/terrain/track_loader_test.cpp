@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "race/line_library.h"
 #include "resources/file_index.h"
 #include "resources/ripemd160.h"
+#include "resources/track_lighting.h"
 #include "support/data_folders_fixture.h"
 #include "terrain/collision_shape.h"
 #include "terrain/flaggers.h"
@@ -19,7 +19,6 @@
 #include "terrain/terrain_deform.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_cameras.h"
-#include "terrain/track_lighting.h"
 #include "terrain/track_loader.h"
 #include "terrain/track_objects.h"
 
@@ -76,7 +75,6 @@ TEST_F(track_loader_test, SampleTrackLoadsWhole)
     EXPECT_EQ(gate_count, 9);
     EXPECT_EQ(first_lap_entries, 9);
     EXPECT_EQ(normal_lap_entries, 8);
-    EXPECT_NE(line_library, nullptr);
     EXPECT_EQ(start_position_count, 24);
     EXPECT_EQ(first_track_object, 24);
     EXPECT_GT(track_object_list.count, first_track_object);
@@ -184,7 +182,6 @@ TEST_F(track_loader_test, LoadingTwiceGivesTheSameState)
     EXPECT_EQ(race_start_stand.billboard, -1);
     EXPECT_EQ(race_lap_stand.billboard, -1);
     EXPECT_EQ(gate_list, nullptr);
-    EXPECT_EQ(line_library, nullptr);
     EXPECT_EQ(track_object_list.count, 0);
     EXPECT_EQ(billboard_list.items, nullptr);
     EXPECT_EQ(track_object_grid[0].items, nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gl_caps.h"
+#include "resources/bind_counts.h"
 #include "resources/file_index.h"
 #include "resources/shader_programs.h"
 #include "support/gl_test_window.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "resources/track_lighting.h"
 #include "support/log_capture.h"
 #include "support/track_fixture.h"
-#include "terrain/track_lighting.h"
 
 namespace {
 

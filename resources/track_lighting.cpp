@@ -1,5 +1,6 @@
-// Reading the lighting file, one "identifier value" line at a time.
-#include "terrain/track_lighting.h"
+// The built-in light, and reading the lighting file over it one "identifier value" line at a
+// time.
+#include "resources/track_lighting.h"
 
 #include "platform/gl_caps.h"
 #include "resources/console.h"
@@ -177,6 +178,17 @@ void limit_lighting()
 
 } // namespace
 
+const track_lighting_state default_track_lighting = {
+    {0.57735026f, 0.57735026f, 0.57735026f},
+    {1.0f, 1.0f, 1.0f},
+    {0.5f, 0.5f, 0.5f},
+    {0.2f, 0.2f, 0.2f},
+    0.25f,
+    5000.0f,
+    0,
+};
+
+track_lighting_state track_lighting = default_track_lighting;
 unsigned int sky_textures[sky_face_count];
 unsigned int sky_env;
 float fog_colour[4] = {1, 1, 1, 1};
