@@ -180,8 +180,8 @@ field field_of(int i)
 
 // The cases that run without the switch: a field of five of each skill, fields of each skill that
 // went over a minute without a gate or never ended before robots that get nowhere were put back
-// on their lines, and full pages of 40 robots.
-const int field_slice[] = {0, 20, 40, 6, 15, 23, 58, 69, 70};
+// on their lines, and full pages of 40 Amateurs and of 40 Experts.
+const int field_slice[] = {0, 20, 40, 6, 15, 23, 58, 70, 71};
 
 class robot_field : public sample_race_test, public testing::WithParamInterface<int> {
   protected:
