@@ -94,7 +94,7 @@ void place_first_person_camera(dBodyID body, int slot)
     first_person_eye(body, height, float(first_person_angle_slider.value), eye, m);
     const dReal* v = dBodyGetLinearVel(body);
     for (int i = 0; i < 3; i++)
-        listener_velocity[i] = float(v[i]);
+        camera_velocity[i] = float(v[i]);
     draw_scene(eye, m, float(fov_slider.value), slot);
 }
 
