@@ -54,13 +54,7 @@ void shift_automatically(rider_state* rider)
         gear--;
     else if (wheel_rpm > rider->bike.shift_up_rpm)
         gear++;
-    if (gear < 0)
-        gear = 0;
-    if (gear > 5)
-        gear = 5;
-    while (gear > 0 && rider->bike.gear_ratios[gear] <= 0)
-        gear--;
-    rider->gear = gear;
+    rider->gear = usable_gear(rider, gear);
 }
 
 void drive_rear_wheel(rider_state* rider)
@@ -125,6 +119,17 @@ void set_brakes(rider_state* rider)
 }
 
 } // namespace
+
+int usable_gear(const rider_state* rider, int gear)
+{
+    if (gear < 0)
+        gear = 0;
+    if (gear > highest_gear)
+        gear = highest_gear;
+    while (gear > 0 && rider->bike.gear_ratios[gear] <= 0)
+        gear--;
+    return gear;
+}
 
 float drive_ratio(const rider_state* rider)
 {

@@ -3,6 +3,7 @@
 // a thrown-off rider body or a broken simulation still packs to valid bytes.
 #include "bike/packed_rider_state.h"
 
+#include "bike/drivetrain.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_state.h"
 #include "terrain/terrain_data.h"
@@ -144,12 +145,7 @@ void unpack_gear_byte(rider_state* rider, unsigned char gear_byte)
         dBodySetQuaternion(rider->rider, rotation);
     }
     rider->bail_timer = 0;
-    int gear = int(gear_byte & packed_gear_mask);
-    if (gear > 5)
-        gear = 5;
-    while (gear > 0 && rider->bike.gear_ratios[gear] <= 0)
-        gear--;
-    rider->gear = gear;
+    rider->gear = usable_gear(rider, int(gear_byte & packed_gear_mask));
     rider->throttle = clamped(float(k) / 15, 0, 1);
 }
 

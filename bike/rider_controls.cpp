@@ -1,6 +1,7 @@
 // Control inputs: clamped into range, and held still while the rider is off the bike.
 #include "bike/rider_controls.h"
 
+#include "bike/drivetrain.h"
 #include "bike/rider_state.h"
 
 namespace {
@@ -54,11 +55,5 @@ void shift_gear(rider_state* rider, int input)
         return;
     rider->last_shift = input;
     int gear = rider->gear + input;
-    if (gear < 0)
-        gear = 0;
-    if (gear > 5)
-        gear = 5;
-    while (gear > 0 && rider->bike.gear_ratios[gear] <= 0)
-        gear--;
-    rider->gear = gear;
+    rider->gear = usable_gear(rider, gear);
 }
