@@ -16,6 +16,7 @@
 #include "bike/shape_contact.h"
 #include "bike/terrain_contact.h"
 #include "platform/worker_pool.h"
+#include "terrain/clamp.h"
 #include "terrain/collision_shape.h"
 #include "terrain/terrain_data.h"
 
@@ -39,8 +40,6 @@ const float rammed_speed = 5;
 // The tether's spring and damping.
 const float tether_kp = 5000;
 const float tether_kd = 500;
-
-float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 float squared_speed(dBodyID body)
 {
@@ -465,7 +464,7 @@ int collide_rider_terrain(rider_state* rider)
     float factor = 1.0f;
     if (rider->options2 & option2_arcade_physics) {
         float t = body_tilt_angle(rider->frame) / pi;
-        factor = 1.0f - arcade_grip_loss * clamp(4.0f * fabsf(t), 0.0f, 1.0f);
+        factor = 1.0f - arcade_grip_loss * clamp_keeping_nan(4.0f * fabsf(t), 0.0f, 1.0f);
     }
     int wheels = add_wheel_terrain_contact(terrain, &rider->front_contact, factor);
     wheels |= add_wheel_terrain_contact(terrain, &rider->rear_contact, factor);

@@ -3,18 +3,9 @@
 
 #include "bike/drivetrain.h"
 #include "bike/rider_state.h"
+#include "terrain/clamp.h"
 
 namespace {
-
-// A value that is no number takes the low bound.
-float clamp(float value, float low, float high)
-{
-    if (!(value >= low))
-        return low;
-    if (value > high)
-        return high;
-    return value;
-}
 
 bool bailing(const rider_state* rider) { return rider->bail_timer > 0; }
 
