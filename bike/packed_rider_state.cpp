@@ -6,6 +6,7 @@
 #include "bike/drivetrain.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_state.h"
+#include "resources/angles.h"
 #include "terrain/clamp.h"
 #include "terrain/terrain_data.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 using namespace packed_layout;
 
-constexpr float pi = float(M_PI);
 constexpr float steering_limit = float(M_PI / 4);
 constexpr float rider_offset_limit = 16; // ft on each axis
 constexpr float max_packed_rpm = 32768;

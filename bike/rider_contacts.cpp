@@ -16,13 +16,12 @@
 #include "bike/shape_contact.h"
 #include "bike/terrain_contact.h"
 #include "platform/worker_pool.h"
+#include "resources/angles.h"
 #include "terrain/clamp.h"
 #include "terrain/collision_shape.h"
 #include "terrain/terrain_data.h"
 
 namespace {
-
-const float pi = 3.14159265358979f;
 
 // Arcade physics takes up to this share of the wheels' grip as the bike leans to 45 degrees.
 const float arcade_grip_loss = 0.375f;

@@ -6,6 +6,7 @@
 #include "presentation/scene_drawing.h"
 #include "race/command_line.h"
 #include "race/settings.h"
+#include "resources/angles.h"
 #include "terrain/clamp.h"
 #include "terrain/terrain_data.h"
 #include "terrain/tick_length.h"
@@ -18,8 +19,6 @@ int camera_tracking = 0;
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
-constexpr float two_pi = 6.2831855f;
 constexpr float half_pi = 1.5707964f;
 constexpr float degrees_to_radians = 0.017453292519943295f;
 constexpr float radians_to_double_degrees = 114.59155902616465f; // 2 x 180 / pi
@@ -31,8 +30,6 @@ constexpr float steer_yaw_rate = 1.1780972f;   // 3 pi / 8
 constexpr float steer_pitch_rate = 0.7853982f; // pi / 4
 constexpr float pitch_gain = 0.7853981633974483f;
 constexpr float angular_acceleration = pi; // rad/s/s
-
-float wrap_angle(float a) { return std::remainder(a, two_pi); }
 
 // Moves v towards target by at most step.
 float approach(float v, float target, float step)

@@ -12,6 +12,7 @@
 #include "race/auto_pilot.h"
 #include "race/game_state.h"
 #include "race/line_library.h"
+#include "resources/angles.h"
 #include "terrain/clamp.h"
 #include "terrain/terrain_data.h"
 #include "terrain/tick_length.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-const float pi = 3.14159265358979f;
 const float gravity = 32;
 const double stall_seconds = 3;
 const float most_grip_angle = 1.1780972f; // 3 pi / 8

@@ -1,13 +1,12 @@
 // Geometry helpers and the ".qm" writer of the game-data program.
 #include "tools/model_builder.h"
 
+#include "resources/angles.h"
 #include "resources/stream.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr float pi = 3.14159265358979f;
 
 int add_vertex(tool_piece* piece, const float p[3], const float n[3], float u, float v,
     const std::vector<float>& weights)
@@ -186,8 +185,8 @@ void add_plate(tool_piece* piece, const float centre[3], int normal_axis, int fa
     float corners[4][3];
     for (int i = 0; i < 4; i++)
         for (int k = 0; k < 3; k++)
-            corners[i][k] = centre[k] + steps[i][0] * half_right * right[k] +
-                steps[i][1] * half_up * up[k];
+            corners[i][k] =
+                centre[k] + steps[i][0] * half_right * right[k] + steps[i][1] * half_up * up[k];
     add_quad(piece, corners, normal, uv, weights);
 }
 

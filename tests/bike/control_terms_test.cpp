@@ -11,6 +11,7 @@
 #include "bike/rider_state.h"
 #include "bike/rider_step.h"
 #include "bike/steering.h"
+#include "resources/angles.h"
 #include "support/data_folders_fixture.h"
 #include "support/physics_fixture.h"
 #include "support/real_hooks.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 const float h = float(1.0 / 128);
 
 class control_terms_test : public physics_test {

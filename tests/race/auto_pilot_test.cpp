@@ -21,6 +21,7 @@
 #include "race/line_library.h"
 #include "race/race_order.h"
 #include "race/route_planning.h"
+#include "resources/angles.h"
 #include "resources/random.h"
 #include "support/line_fixture.h"
 #include "support/physics_fixture.h"
@@ -30,8 +31,6 @@
 #include "tools/kinematic_rider.h"
 
 namespace {
-
-const float pi = 3.14159265358979f;
 
 // A robot standing at (100, 0, 100) facing +x on flat ground with grip 1, and a library of two
 // first-lap and two normal-lap segments.

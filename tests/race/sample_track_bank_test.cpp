@@ -12,14 +12,13 @@
 #include "race/game_state.h"
 #include "race/race_restart.h"
 #include "race/world_step.h"
+#include "resources/angles.h"
 #include "support/sample_race.h"
 #include "terrain/terrain_data.h"
 #include "terrain/tick_length.h"
 #include "tools/sample_track_ground.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979;
 
 float world_size() { return active_terrain->world_size; }
 
@@ -89,7 +88,7 @@ TEST_P(full_throttle, from_the_course_stays_on_the_terrain_and_in_front_of_the_f
             float x, z, travel;
             sample_track_centre(arc, &x, &z, &travel);
             SCOPED_TRACE(testing::Message() << "arc " << arc << " turned " << turn);
-            rider_state* rider = set_off(x, z, travel + turn * pi / 180);
+            rider_state* rider = set_off(x, z, travel + turn * short_pi / 180);
             for (int t = 0; t < 30 * ticks_per_second; t++) {
                 hold(rider, 1, 0, 0);
                 step_world();
@@ -141,15 +140,15 @@ TEST_F(sample_track_bank, a_bike_fallen_at_the_foot_rides_off_again)
     for (int side = 0; side < 4; side++) {
         for (double along : {0.25, 0.5, 0.75, 1.0}) {
             // The last of each side is the middle of the corner after it.
-            double arc = side * length / 4 +
-                (along < 1 ? along * straight : (straight + length / 4) / 2);
+            double arc =
+                side * length / 4 + (along < 1 ? along * straight : (straight + length / 4) / 2);
             float foot_x, foot_z, heading;
             sample_edge_line_point(world_size(), sample_bank_foot, arc, &foot_x, &foot_z, &heading);
             // The run-off area lies on the line's left.
             double in_x = -std::sin(heading), in_z = std::cos(heading);
             SCOPED_TRACE(testing::Message() << "foot at " << foot_x << ", " << foot_z);
-            rider_state* rider = set_off(float(foot_x + 80 * in_x), float(foot_z + 80 * in_z),
-                std::atan2(-in_z, -in_x));
+            rider_state* rider = set_off(
+                float(foot_x + 80 * in_x), float(foot_z + 80 * in_z), std::atan2(-in_z, -in_x));
             launch_rider(rider, 40);
             // Full throttle until it falls or stops against the bank, then hands off until the
             // rider is back on and a second after.
@@ -169,7 +168,8 @@ TEST_F(sample_track_bank, a_bike_fallen_at_the_foot_rides_off_again)
                 step_world();
             }
             ASSERT_EQ(rider->bail_timer, 0) << "the rider is not back on";
-            ASSERT_LT(from_foot(dBodyGetPosition(rider->frame)), 10) << "it came to rest away from the foot";
+            ASSERT_LT(from_foot(dBodyGetPosition(rider->frame)), 10)
+                << "it came to rest away from the foot";
             int away = 0;
             for (; away < 10 * ticks_per_second && from_foot(dBodyGetPosition(rider->frame)) < 30;
                  away++) {
