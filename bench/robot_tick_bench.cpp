@@ -126,9 +126,7 @@ void robot_tick_bench(benchmark::State& state)
     }
     int count = int(state.range(0));
     bool spread = state.range(1) != 0;
-    physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
-    contact_joint_group = dJointGroupCreate(0);
+    create_physics_world();
     // The seed lines alone: whatever an earlier case's robots recorded goes.
     clear_line_library();
     load_line_file(0);
@@ -180,10 +178,7 @@ void robot_tick_bench(benchmark::State& state)
         free_rider_state(riders[size_t(s)]);
     }
     race_order_count = 0;
-    dJointGroupDestroy(contact_joint_group);
-    dWorldDestroy(physics_world);
-    contact_joint_group = nullptr;
-    physics_world = nullptr;
+    destroy_physics_world();
 }
 
 // The sample track's racing lines and lap, put aside for a library of the bench's own and

@@ -283,9 +283,7 @@ int prepare_game()
     }
     open_loop_input();
     active_terrain = &terrain_record;
-    physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
-    contact_joint_group = dJointGroupCreate(0);
+    create_physics_world();
     start_physics_threads();
     // A demo names its track; the restart opens it again to play it.
     demo.file_to_play = launch.demo_file;

@@ -508,11 +508,8 @@ TEST_F(sample_track_riding_test, IdenticalRunsGiveIdenticalStates)
     soak_record runs[2];
     for (soak_record& run : runs) {
         free_riders();
-        dJointGroupDestroy(contact_joint_group);
-        dWorldDestroy(physics_world);
-        physics_world = dWorldCreate();
-        dWorldSetGravity(physics_world, 0, -32, 0);
-        contact_joint_group = dJointGroupCreate(0);
+        destroy_physics_world();
+        create_physics_world();
         race_tick = 0;
         ride(make_start_rider(), 9, 15 * ticks_per_second, &run);
         if (HasFatalFailure())
