@@ -2,7 +2,6 @@
 // player drives them.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -101,8 +100,7 @@ TEST_F(menu_program_gl_test, an_abandoned_series_event_places_the_player_last)
                 return !text.empty() && text != before;
             },
             time_limit);
-        kill(game.pid, SIGINT);
-        program_result result = finish_program(&game, time_limit);
+        program_result result = interrupt_program(&game, time_limit);
         EXPECT_EQ(result.status, 0) << result.err;
         // A broken file counts no event: the one just abandoned is the only one.
         auto lines = standings_lines(text);
@@ -127,8 +125,7 @@ TEST_F(menu_program_gl_test, a_robots_only_race_from_new_race_leaves_its_results
     ASSERT_TRUE(keys("Return"));
     ASSERT_EQ(type_keys(x.display, "Down Return"), 0);
     wait_until([&] { return file_exists(results); }, 240);
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string text = read_whole_file(results);
     EXPECT_EQ(text.rfind("Time=0.00|Laps=1|Track=tracks/riverside|Date=", 0), 0u) << text;
@@ -170,8 +167,7 @@ TEST_F(menu_program_gl_test, a_warped_robots_only_race_ends_and_starts_again_fou
     int started = restarts_in(log), seen = 0;
     while (seen < 4 && wait_until([&] { return restarts_in(log) > started + seen; }, time_limit))
         seen++;
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(seen, 4) << "a race never ended";
     EXPECT_EQ(result.status, 0) << result.err;
 }

@@ -4,7 +4,6 @@
 // outside the game's folders are never opened.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -41,8 +40,7 @@ TEST_F(demo_program_gl_test, a_recorded_race_plays_on_its_track_until_ctrl_c)
         << read_whole_file(log_path());
     // The frame loop plays it under the main menu the game opens on.
     ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(log_path());
     EXPECT_NE(log.find("Loading '@tracks/riverside'"), std::string::npos) << log;
@@ -60,8 +58,7 @@ TEST_F(demo_program_gl_test, a_damaged_demo_is_refused_and_the_loading_view_stay
         << read_whole_file(log_path());
     // Start-up refused it: the frame loop then runs with the main menu open.
     ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(log_path());
     size_t refused = log.find("Can't play demo " + path + ": unknown version\n");
@@ -88,8 +85,7 @@ TEST_F(demo_screen_gl_test, a_missing_file_or_a_folder_is_refused_on_screen_and_
         program_process game = start_program({"--nosound", path}, env);
         const std::string line = "Can't play demo " + path + ": no such file";
         bool shown = wait_for_overlay(x.display, {line}, time_limit);
-        kill(game.pid, SIGINT);
-        program_result result = finish_program(&game, time_limit);
+        program_result result = interrupt_program(&game, time_limit);
         EXPECT_TRUE(shown);
         EXPECT_EQ(result.status, 0) << result.err;
         std::string log = read_whole_file(home + "/Tarnel/lastlog.txt");
@@ -125,8 +121,7 @@ TEST_F(demo_program_gl_test, hostile_rider_graphics_give_the_default_and_open_no
     program_process game = start_program({"--debug", "--nosound", path}, env);
     ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", time_limit))
         << read_whole_file(log_path());
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(canary.opened(), std::vector<std::string>{});
     std::string log = read_whole_file(log_path());

@@ -82,8 +82,7 @@ TEST_F(net_program_gl_test, connect_proves_the_password_loads_the_servers_track_
         [](const std::string& s) { return s.find("states from slot") != std::string::npos; },
         time_limit))
         << said;
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     kill(server.pid, SIGTERM);
     finish_program(&server, 10);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -121,8 +120,7 @@ TEST_F(net_program_gl_test, a_server_that_never_answers_is_contacted_on_and_told
     size_t contacts = 0;
     for (const datagram& d : silent.received)
         contacts += !d.empty() && d[0] == net_contact;
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(log_path());
     ASSERT_TRUE(shown) << log;
@@ -166,11 +164,7 @@ struct net_screen_gl_test : testing::Test {
             finish_program(&server, 10);
         }
     }
-    program_result quit()
-    {
-        kill(game.pid, SIGINT);
-        return finish_program(&game, time_limit);
-    }
+    program_result quit() { return interrupt_program(&game, time_limit); }
 };
 
 // A track that differs from the server's is refused, and the player reads why: the reason is

@@ -140,15 +140,15 @@ TEST_F(sample_track_bank, a_bike_fallen_at_the_foot_rides_off_again)
     for (int side = 0; side < 4; side++) {
         for (double along : {0.25, 0.5, 0.75, 1.0}) {
             // The last of each side is the middle of the corner after it.
-            double arc =
-                side * length / 4 + (along < 1 ? along * straight : (straight + length / 4) / 2);
+            double arc = side * length / 4 +
+                (along < 1 ? along * straight : (straight + length / 4) / 2);
             float foot_x, foot_z, heading;
             sample_edge_line_point(world_size(), sample_bank_foot, arc, &foot_x, &foot_z, &heading);
             // The run-off area lies on the line's left.
             double in_x = -std::sin(heading), in_z = std::cos(heading);
             SCOPED_TRACE(testing::Message() << "foot at " << foot_x << ", " << foot_z);
-            rider_state* rider = set_off(
-                float(foot_x + 80 * in_x), float(foot_z + 80 * in_z), std::atan2(-in_z, -in_x));
+            rider_state* rider = set_off(float(foot_x + 80 * in_x), float(foot_z + 80 * in_z),
+                std::atan2(-in_z, -in_x));
             launch_rider(rider, 40);
             // Full throttle until it falls or stops against the bank, then hands off until the
             // rider is back on and a second after.
@@ -168,8 +168,7 @@ TEST_F(sample_track_bank, a_bike_fallen_at_the_foot_rides_off_again)
                 step_world();
             }
             ASSERT_EQ(rider->bail_timer, 0) << "the rider is not back on";
-            ASSERT_LT(from_foot(dBodyGetPosition(rider->frame)), 10)
-                << "it came to rest away from the foot";
+            ASSERT_LT(from_foot(dBodyGetPosition(rider->frame)), 10) << "it came to rest away from the foot";
             int away = 0;
             for (; away < 10 * ticks_per_second && from_foot(dBodyGetPosition(rider->frame)) < 30;
                  away++) {

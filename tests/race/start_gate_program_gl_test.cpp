@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -39,14 +38,7 @@ struct start_gate_program_gl_test : demo_race_test {
         ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
         env = window_run_env(home, x.display);
     }
-    int throttle_key(const char* action)
-    {
-        return run_x_command(x.display,
-            {"sh", "-c",
-                std::string("w=$(xdotool search --sync --name Tarnel | head -1) && "
-                            "xdotool windowfocus --sync $w && xdotool ") +
-                    action + " x"});
-    }
+    int throttle_key(const char* action) { return key_action(x.display, action, "x"); }
 };
 
 // The race tick the recording has reached and its drop, once its header and a block are there.
@@ -94,8 +86,7 @@ TEST_F(start_gate_program_gl_test,
         },
         2 * time_limit);
     EXPECT_EQ(throttle_key("keyup"), 0);
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     ASSERT_TRUE(recorded) << last_tick << " " << drop;
 
