@@ -185,8 +185,8 @@ void add_plate(tool_piece* piece, const float centre[3], int normal_axis, int fa
     float corners[4][3];
     for (int i = 0; i < 4; i++)
         for (int k = 0; k < 3; k++)
-            corners[i][k] =
-                centre[k] + steps[i][0] * half_right * right[k] + steps[i][1] * half_up * up[k];
+            corners[i][k] = centre[k] + steps[i][0] * half_right * right[k] +
+                steps[i][1] * half_up * up[k];
     add_quad(piece, corners, normal, uv, weights);
 }
 
