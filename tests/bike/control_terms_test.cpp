@@ -336,35 +336,29 @@ TEST_F(control_terms_test, JointBalanceTakesTheJointsNetForceOffTheFrame)
     dJointFeedback& seat = rider->joint_feedback[5];
     seat.f1[1] = 7;
     seat.t2[2] = 2;
-    const dReal* pf = dBodyGetPosition(rider->frame);
-    dVector3 force = {0, 0, 0, 0}, torque = {0, 0, 0, 0};
-    dJointID joints[] = {rider->front_axle, rider->rider_joint};
-    dJointFeedback* feedback[] = {&axle, &seat};
-    for (int k = 0; k < 2; k++) {
-        const dJointFeedback& f = *feedback[k];
-        const dReal* p1 = dBodyGetPosition(dJointGetBody(joints[k], 0));
-        const dReal* p2 = dBodyGetPosition(dJointGetBody(joints[k], 1));
-        dReal r1[3] = {p1[0] - pf[0], p1[1] - pf[1], p1[2] - pf[2]};
-        dReal r2[3] = {p2[0] - pf[0], p2[1] - pf[1], p2[2] - pf[2]};
-        dVector3 m1, m2;
-        dCalcVectorCross3(m1, r1, f.f1);
-        dCalcVectorCross3(m2, r2, f.f2);
-        for (int i = 0; i < 3; i++) {
-            force[i] += f.f1[i] + f.f2[i];
-            torque[i] += f.t1[i] + f.t2[i] + m1[i] + m2[i];
-        }
-    }
+    // The bodies placed about the frame at (10, 20, 30): the axle's fork leg 1 ft along x and
+    // its wheel 2 ft along y, the rider 3 ft along z; the seat's other body is the frame itself.
+    dBodySetPosition(rider->frame, 10, 20, 30);
+    dBodySetPosition(rider->fork_lower, 11, 20, 30);
+    dBodySetPosition(rider->front_wheel, 10, 22, 30);
+    dBodySetPosition(rider->rider, 10, 20, 33);
     clear_forces();
     balance_joint_forces(rider);
+    // Force: (3, -2, 0) + (0, 0, 5) + (0, 7, 0) = (3, 5, 5).
+    // Torque: the axle's (0.5, -1.5, 0) + (1, 0, 0) x (3, -2, 0) + (0, 2, 0) x (0, 0, 5)
+    //   = (0.5, -1.5, 0) + (0, 0, -2) + (10, 0, 0) = (10.5, -1.5, -2);
+    // the seat's (0, 0, 2) + (0, 0, 3) x (0, 7, 0) = (0, 0, 2) + (-21, 0, 0) = (-21, 0, 2);
+    // together (-10.5, -1.5, 0). The frame gets both negated.
+    const double force[3] = {-3, -5, -5}, torque[3] = {10.5, 1.5, 0};
     for (int i = 0; i < 3; i++) {
-        EXPECT_NEAR(dBodyGetForce(rider->frame)[i], -force[i], 1e-9) << i;
-        EXPECT_NEAR(dBodyGetTorque(rider->frame)[i], -torque[i], 1e-6) << i;
+        EXPECT_EQ(dBodyGetForce(rider->frame)[i], force[i]) << i;
+        EXPECT_EQ(dBodyGetTorque(rider->frame)[i], torque[i]) << i;
     }
     // Without the rider on the seat its joint adds nothing.
     dJointAttach(rider->rider_joint, nullptr, nullptr);
     clear_forces();
     balance_joint_forces(rider);
-    EXPECT_NEAR(dBodyGetForce(rider->frame)[1], -(axle.f1[1] + axle.f2[1]), 1e-9);
+    EXPECT_EQ(dBodyGetForce(rider->frame)[1], 2); // the axle's -2 alone
     dJointAttach(rider->rider_joint, rider->rider, rider->frame);
     for (int tick : {0, 1}) {
         race_tick = tick;
