@@ -11,21 +11,14 @@
 #include "support/log_capture.h"
 #include "support/program_screen.h"
 #include "support/program_run.h"
+#include "support/program_test.h"
 
 namespace {
 
 constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 
-struct menu_program_gl_test : testing::Test {
-    own_x_server x{320, 240};
-    std::string home = make_temporary_folder("home");
-    std::vector<std::string> env;
-
-    void SetUp() override
-    {
-        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = window_run_env(home, x.display);
-    }
+struct menu_program_gl_test : program_test<> {
+    menu_program_gl_test() : program_test(320, 240) {}
     // Types keys and waits until the focused row shows what they did.
     bool keys(const std::string& keys)
     {

@@ -11,6 +11,7 @@
 #include "support/demo_fixture.h"
 #include "support/file_fixture.h"
 #include "support/program_run.h"
+#include "support/program_test.h"
 #include "support/program_screen.h"
 #include "support/screen_text.h"
 
@@ -18,16 +19,8 @@ namespace {
 
 constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 
-struct demo_program_gl_test : demo_race_test {
-    own_x_server x{320, 240};
-    std::string home = make_temporary_folder("home");
-    std::vector<std::string> env;
-    void SetUp() override
-    {
-        demo_race_test::SetUp();
-        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = window_run_env(home, x.display);
-    }
+struct demo_program_gl_test : program_test<demo_race_test> {
+    demo_program_gl_test() : program_test(320, 240) {}
     std::string log_path() { return home + "/Tarnel/lastlog.txt"; }
 };
 
@@ -70,15 +63,12 @@ TEST_F(demo_program_gl_test, a_damaged_demo_is_refused_and_the_loading_view_stay
 }
 
 // On a screen of the overlay fixture's size, so its message overlay can be read.
-struct demo_screen_gl_test : testing::Test {
-    own_x_server x{1024, 1024};
-    std::string home = make_temporary_folder("home");
+struct demo_screen_gl_test : program_test<> {
+    demo_screen_gl_test() : program_test(1024, 1024) {}
 };
 
 TEST_F(demo_screen_gl_test, a_missing_file_or_a_folder_is_refused_on_screen_and_in_the_log)
 {
-    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-    std::vector<std::string> env = window_run_env(home, x.display);
     std::string folder = make_temporary_folder("folder.zrdemo");
     for (const std::string& path : {home + "/nowhere.zrdemo", folder}) {
         SCOPED_TRACE(path);

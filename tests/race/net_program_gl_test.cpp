@@ -16,6 +16,7 @@
 #include "support/log_capture.h"
 #include "race/net_wire.h"
 #include "support/program_run.h"
+#include "support/program_test.h"
 #include "support/race_server.h"
 #include "support/screen_text.h"
 
@@ -41,15 +42,8 @@ double stamp_of_line_at(const std::string& log, size_t at)
     return h * 3600.0 + m * 60 + s + c / 100.0;
 }
 
-struct net_program_gl_test : testing::Test {
-    own_x_server x{320, 240};
-    std::string home = make_temporary_folder("home");
-    std::vector<std::string> env;
-    void SetUp() override
-    {
-        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = window_run_env(home, x.display);
-    }
+struct net_program_gl_test : program_test<> {
+    net_program_gl_test() : program_test(320, 240) {}
     std::string log_path() { return home + "/Tarnel/lastlog.txt"; }
     // The server program's port from its first line.
     int start_server(program_process* server)
@@ -138,18 +132,11 @@ TEST_F(net_program_gl_test, a_server_that_never_answers_is_contacted_on_and_told
 }
 
 // On a screen of the overlay fixture's size, so its message overlay can be read.
-struct net_screen_gl_test : testing::Test {
-    own_x_server x{1024, 1024};
-    std::string home = make_temporary_folder("home");
-    std::vector<std::string> env;
+struct net_screen_gl_test : program_test<> {
+    net_screen_gl_test() : program_test(1024, 1024) {}
     program_process server;
     program_process game;
     std::string address;
-    void SetUp() override
-    {
-        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = window_run_env(home, x.display);
-    }
     // The server run from the player's shell: the same per-user folder.
     void serve()
     {

@@ -20,6 +20,7 @@
 #include "support/log_capture.h"
 #include "support/program_screen.h"
 #include "support/program_run.h"
+#include "support/program_test.h"
 #include "support/screen_text.h"
 
 namespace {
@@ -41,16 +42,9 @@ bool close_to(const unsigned char* p, int r, int g, int b, int within)
 
 using steady = std::chrono::steady_clock;
 
-struct program_gl_test : testing::Test {
-    own_x_server x{screen_width, screen_height};
-    std::string home = make_temporary_folder("home");
+struct program_gl_test : program_test<> {
+    program_gl_test() : program_test(screen_width, screen_height) {}
     std::string user = home + "/Tarnel";
-    std::vector<std::string> env;
-    void SetUp() override
-    {
-        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = window_run_env(home, x.display);
-    }
     std::string log_path() { return user + "/lastlog.txt"; }
     // For a wait that failed: the game's log and what its X server said.
     std::string what_happened()

@@ -20,6 +20,7 @@
 #include "support/demo_fixture.h"
 #include "support/file_fixture.h"
 #include "support/program_run.h"
+#include "support/program_test.h"
 #include "support/program_screen.h"
 #include "terrain/tick_length.h"
 
@@ -28,16 +29,8 @@ namespace {
 constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 const char* const own_number = "777";
 
-struct start_gate_program_gl_test : demo_race_test {
-    own_x_server x{320, 240};
-    std::string home = make_temporary_folder("home");
-    std::vector<std::string> env;
-    void SetUp() override
-    {
-        demo_race_test::SetUp();
-        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = window_run_env(home, x.display);
-    }
+struct start_gate_program_gl_test : program_test<demo_race_test> {
+    start_gate_program_gl_test() : program_test(320, 240) {}
     int throttle_key(const char* action) { return key_action(x.display, action, "x"); }
 };
 
