@@ -47,9 +47,7 @@ bool set_up_race()
         reset_file_index();
         reset_data_folders();
         dInitODE2(0);
-        physics_world = dWorldCreate();
-        dWorldSetGravity(physics_world, 0, -32, 0);
-        contact_joint_group = dJointGroupCreate(0);
+        create_physics_world();
         active_terrain = &terrain_record;
         ready = discover_tracks() > 0 && set_choice_by_name(&track_choice, "Riverside MX");
     }

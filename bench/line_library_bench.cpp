@@ -16,13 +16,13 @@
 #include "race/line_files.h"
 #include "race/line_library.h"
 #include "race/route_planning.h"
+#include "resources/angles.h"
 #include "terrain/timing_gates.h"
 
 namespace {
 
 using bench_clock = std::chrono::steady_clock;
 
-constexpr double pi = 3.14159265358979;
 constexpr int first_lap = 8, lap = 7;
 constexpr double tick_budget = 1.0 / 128;
 
@@ -39,15 +39,16 @@ void fill_library(int samples)
     normal_lap_segments = lap;
     create_line_library(first_lap + lap);
     for (int s = 0; s < first_lap + lap; s++) {
-        double from = s < first_lap ? 2 * pi * s / first_lap : 2 * pi * (s - first_lap) / lap;
-        double span = s < first_lap ? 2 * pi / first_lap : 2 * pi / lap;
+        double from =
+            s < first_lap ? 2 * short_pi * s / first_lap : 2 * short_pi * (s - first_lap) / lap;
+        double span = s < first_lap ? 2 * short_pi / first_lap : 2 * short_pi / lap;
         for (int k = 0; k < line_slots_per_segment; k++) {
             line_slot* slot = &line_block(s)[k];
             slot->samples = static_cast<line_sample*>(xmalloc(samples * sizeof(line_sample)));
             for (int i = 0; i < samples; i++) {
                 double a = from + span * i / (samples - 1);
                 double weave =
-                    k % 2 ? 3 * std::sin(a * 40 + k) * std::sin(pi * i / (samples - 1)) : 0;
+                    k % 2 ? 3 * std::sin(a * 40 + k) * std::sin(short_pi * i / (samples - 1)) : 0;
                 double r = 500 + 0.5 * k + weave;
                 slot->samples[i] = {(float)(r * std::cos(a)), 0, (float)(r * std::sin(a)), 60, 0};
             }

@@ -33,6 +33,7 @@
 #include "race/race_order.h"
 #include "race/route_planning.h"
 #include "race/world_step.h"
+#include "resources/angles.h"
 #include "resources/heap_sort.h"
 #include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"
@@ -46,7 +47,6 @@ namespace {
 
 using bench_clock = std::chrono::steady_clock;
 
-constexpr double pi = 3.14159265358979;
 const double budget_us = 1e6 / 128;
 
 double seconds_since(bench_clock::time_point start)
@@ -63,7 +63,7 @@ void place_robot(rider_state* r, double arc, float across)
     x += across * std::sin(heading);
     z -= across * std::cos(heading);
     reset_rider_state(r);
-    rotate_rider(r, 0, 1, 0, -(heading + float(pi / 2)));
+    rotate_rider(r, 0, 1, 0, -(heading + float(short_pi / 2)));
     const dReal* f = dBodyGetPosition(r->frame);
     float h = terrain_height_at(active_terrain, x, z);
     move_rider(r, x - float(f[0]), h + 0.5f, z - float(f[2]));
@@ -126,9 +126,7 @@ void robot_tick_bench(benchmark::State& state)
     }
     int count = int(state.range(0));
     bool spread = state.range(1) != 0;
-    physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
-    contact_joint_group = dJointGroupCreate(0);
+    create_physics_world();
     // The seed lines alone: whatever an earlier case's robots recorded goes.
     clear_line_library();
     load_line_file(0);
@@ -180,10 +178,7 @@ void robot_tick_bench(benchmark::State& state)
         free_rider_state(riders[size_t(s)]);
     }
     race_order_count = 0;
-    dJointGroupDestroy(contact_joint_group);
-    dWorldDestroy(physics_world);
-    contact_joint_group = nullptr;
-    physics_world = nullptr;
+    destroy_physics_world();
 }
 
 // The sample track's racing lines and lap, put aside for a library of the bench's own and
@@ -222,8 +217,8 @@ void worst_pick_bench(benchmark::State& state)
     normal_lap_segments = 7;
     create_line_library(15);
     for (int s = 0; s < 15; s++) {
-        double from = s < 8 ? 2 * pi * s / 8 : 2 * pi * (s - 8) / 7;
-        double span = s < 8 ? 2 * pi / 8 : 2 * pi / 7;
+        double from = s < 8 ? 2 * short_pi * s / 8 : 2 * short_pi * (s - 8) / 7;
+        double span = s < 8 ? 2 * short_pi / 8 : 2 * short_pi / 7;
         for (int k = 0; k < line_slots_per_segment; k++) {
             line_slot* slot = &line_block(s)[k];
             slot->samples = static_cast<line_sample*>(malloc(25 * sizeof(line_sample)));
@@ -244,7 +239,7 @@ void worst_pick_bench(benchmark::State& state)
     rider_state* robot = create_kinematic_rider(0);
     robot->personality_index = 2; // birch: the safe route's mode near its rivals
     float at[3] = {500, 0, 0};
-    pose_kinematic_rider(robot, at, float(pi / 2), 0, 60, false);
+    pose_kinematic_rider(robot, at, float(short_pi / 2), 0, 60, false);
     race_tick = 60 * 128;
     double seconds = 0;
     for (auto _ : state) {

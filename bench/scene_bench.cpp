@@ -25,6 +25,7 @@
 #include "presentation/scene_drawing.h"
 #include "presentation/shader_switches.h"
 #include "race/game_state.h"
+#include "resources/angles.h"
 #include "resources/data_folders.h"
 #include "resources/file_index.h"
 #include "resources/mesh.h"
@@ -42,7 +43,6 @@ namespace {
 
 using bench_clock = std::chrono::steady_clock;
 
-constexpr double pi = 3.14159265358979;
 constexpr int frame_width = 640, frame_height = 480;
 constexpr int rider_count = 20;
 constexpr double budget_fps = 30;
@@ -104,7 +104,7 @@ void set_up_scene(scene_setup* s)
         z += across * std::cos(heading);
         rider_state* r =
             create_rider_state("crf450(2013)", i, "1", nullptr, nullptr, nullptr, nullptr);
-        rotate_rider(r, 0, 1, 0, -(heading + float(pi / 2)));
+        rotate_rider(r, 0, 1, 0, -(heading + float(short_pi / 2)));
         const dReal* f = dBodyGetPosition(r->frame);
         move_rider(
             r, x - float(f[0]), terrain_height_at(active_terrain, x, z) + 1.5f, z - float(f[2]));

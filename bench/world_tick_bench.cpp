@@ -34,9 +34,7 @@ void world_tick_bench(benchmark::State& state)
     int count = int(state.range(0));
     bool pile_up = state.range(1) != 0;
     start_worker_pool(int(state.range(2)));
-    physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
-    contact_joint_group = dJointGroupCreate(0);
+    create_physics_world();
     race_tick = 0;
     race_start_tick = 0;
     // The lines and wheel particles an earlier case's riders left go.
@@ -68,10 +66,7 @@ void world_tick_bench(benchmark::State& state)
     stop_worker_pool();
 
     free_rider_field(&riders);
-    dJointGroupDestroy(contact_joint_group);
-    dWorldDestroy(physics_world);
-    contact_joint_group = nullptr;
-    physics_world = nullptr;
+    destroy_physics_world();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "bike/steering.h"
 #include "bike/step_math.h"
 #include "bike/terrain_contact.h"
+#include "resources/angles.h"
 #include "resources/hook_defaults.h"
 #include "terrain/terrain_data.h"
 #include "terrain/tick_length.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 constexpr float ramming_dab_speed = 75; // ft/s: dab speed floor after being rammed
 constexpr float rammed_counter = -512;
 constexpr float dab_rate = 8; // dab_level per second

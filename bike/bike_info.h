@@ -5,6 +5,8 @@
 // Number of points of each torque curve: 0, 500, 1000 ... 24500 rpm.
 constexpr int torque_curve_points = 50;
 constexpr float torque_curve_step_rpm = 500;
+// Gears 0..highest_gear; a model with fewer has a ratio <= 0 in the gears it lacks.
+constexpr int highest_gear = 5;
 
 struct wheel_info {
     float centre[3];
@@ -48,7 +50,7 @@ struct bike_info {
     float primary_ratio;
     float countershaft_teeth;
     float rear_sprocket_teeth;
-    float gear_ratios[6];
+    float gear_ratios[highest_gear + 1];
     float engine_inertia;
     float drivetrain_stiffness;
     float drivetrain_damping;

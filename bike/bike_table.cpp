@@ -128,7 +128,7 @@ struct model_entry {
     float primary_ratio;
     float countershaft_teeth;
     float rear_sprocket_teeth;
-    float gear_ratios[6];
+    float gear_ratios[highest_gear + 1];
     float peak_torque;
     float peak_rpm;
     const float* closed_curve;
@@ -378,7 +378,7 @@ constexpr bike_info make_row(const model_entry& s)
     row.primary_ratio = s.primary_ratio;
     row.countershaft_teeth = s.countershaft_teeth;
     row.rear_sprocket_teeth = s.rear_sprocket_teeth;
-    for (int g = 0; g < 6; g++)
+    for (int g = 0; g <= highest_gear; g++)
         row.gear_ratios[g] = s.gear_ratios[g];
     row.engine_inertia = s.engine_inertia > 0 ? s.engine_inertia : c.engine_inertia;
     row.drivetrain_stiffness = c.drivetrain_stiffness;

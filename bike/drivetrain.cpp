@@ -6,14 +6,13 @@
 #include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "bike/step_math.h"
+#include "resources/angles.h"
 #include "terrain/tick_length.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
-constexpr float two_pi = 2 * pi;
 constexpr int shift_period_mask = 31; // automatic shifting looks every 32 ticks
 constexpr float loaded_swingarm_angle = -0.01f;
 constexpr float wheelspin_squared = 4;   // (ft/s)^2 of tyre slide that stops shifting and antilock
@@ -27,14 +26,6 @@ bool slides(const wheel_contact& wheel)
 {
     const float* v = wheel.contact_velocity;
     return touches(wheel) && v[0] * v[0] + v[1] * v[1] + v[2] * v[2] > wheelspin_squared;
-}
-
-float wrap_angle(float angle)
-{
-    // Exact, and bounded where a loop of 2 pi steps would never end on a huge value.
-    if (angle > pi || angle < -pi)
-        angle = std::remainder(angle, two_pi);
-    return angle;
 }
 
 void shift_automatically(rider_state* rider)
@@ -54,13 +45,7 @@ void shift_automatically(rider_state* rider)
         gear--;
     else if (wheel_rpm > rider->bike.shift_up_rpm)
         gear++;
-    if (gear < 0)
-        gear = 0;
-    if (gear > 5)
-        gear = 5;
-    while (gear > 0 && rider->bike.gear_ratios[gear] <= 0)
-        gear--;
-    rider->gear = gear;
+    rider->gear = usable_gear(rider, gear);
 }
 
 void drive_rear_wheel(rider_state* rider)
@@ -125,6 +110,17 @@ void set_brakes(rider_state* rider)
 }
 
 } // namespace
+
+int usable_gear(const rider_state* rider, int gear)
+{
+    if (gear < 0)
+        gear = 0;
+    if (gear > highest_gear)
+        gear = highest_gear;
+    while (gear > 0 && rider->bike.gear_ratios[gear] <= 0)
+        gear--;
+    return gear;
+}
 
 float drive_ratio(const rider_state* rider)
 {

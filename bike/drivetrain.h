@@ -5,6 +5,8 @@
 
 struct rider_state;
 
+// The gear nearest `gear` within 0..highest_gear, stepping down past gears the bike lacks.
+int usable_gear(const rider_state* rider, int gear);
 // Total ratio from the engine to the rear wheel in the engaged gear.
 float drive_ratio(const rider_state* rider);
 // Automatic shifting, the drivetrain torques and the engine speed, then the brakes.

@@ -148,7 +148,7 @@ static void place_sound(
         for (int i = 0; i < 3; ++i)
             e[i] = d[i] / distance;
         double listener =
-            (listener_velocity[0] * e[0] + listener_velocity[1] * e[1] + listener_velocity[2] * e[2]);
+            (camera_velocity[0] * e[0] + camera_velocity[1] * e[1] + camera_velocity[2] * e[2]);
         double source = (velocity[0] * e[0] + velocity[1] * e[1] + velocity[2] * e[2]);
         double numerator = 1 - listener / speed_of_sound;
         double denominator = 1 - source / speed_of_sound;

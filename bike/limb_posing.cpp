@@ -6,6 +6,7 @@
 #include "bike/body_frame.h"
 #include "bike/pose_vectors.h"
 #include "bike/rider_state.h"
+#include "terrain/clamp.h"
 #include "terrain/terrain_data.h"
 
 namespace {
@@ -20,8 +21,6 @@ vec3 unit(vec3 a)
     return length > 0.0f ? a * (1.0f / length) : a;
 }
 vec3 towards(vec3 from, vec3 to, float weight) { return from + (to - from) * weight; }
-
-float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 vec3 body_vector(const body_frame& body, vec3 v)
 {
@@ -110,9 +109,9 @@ void foot_targets(const rider_state* rider, const body_frame& rider_body, float 
     vec3 left = load(bike.footpegs[0]), right = load(bike.footpegs[1]);
     if (t >= 1) {
         float s = (float)(t < bail_pose_ticks ? t : bail_pose_ticks) / (float)bail_pose_ticks;
-        float a = clamp((s - 0.5f) * 2.0f, 0.0f, 1.0f) * bail_spread;
-        float b = clamp(2.0f * s, 0.0f, 1.0f);
-        float c = clamp(s * bail_back_rate, 0.0f, 1.0f);
+        float a = clamp_keeping_nan((s - 0.5f) * 2.0f, 0.0f, 1.0f) * bail_spread;
+        float b = clamp_keeping_nan(2.0f * s, 0.0f, 1.0f);
+        float c = clamp_keeping_nan(s * bail_back_rate, 0.0f, 1.0f);
         left = left + vec3{-a, bail_rise * b, c};
         right = right + vec3{a, bail_rise * b, c};
     }
@@ -130,9 +129,9 @@ void foot_targets(const rider_state* rider, const body_frame& rider_body, float 
         const dReal* v = dBodyGetLinearVel(rider->frame);
         vec3 z_axis = {(float)r[2], (float)r[6], (float)r[10]};
         float forward = -dot(load_real(v), z_axis);
-        float g = clamp(forward / dab_full_speed, 0.0f, 1.0f);
+        float g = clamp_keeping_nan(forward / dab_full_speed, 0.0f, 1.0f);
         float theta = body_tilt_angle(rider->frame);
-        float e = clamp(fabsf(theta) * four_over_pi, 0.0f, 1.0f);
+        float e = clamp_keeping_nan(fabsf(theta) * four_over_pi, 0.0f, 1.0f);
         float k = (g * 1.25f - 0.25f) * e * dab_forward_offset;
         vec3 f = {-z_axis.x * k, 0.0f, -z_axis.z * k};
         if (theta > -dab_upright_tilt) {
@@ -149,7 +148,8 @@ void foot_targets(const rider_state* rider, const body_frame& rider_body, float 
         }
     }
     if (t > 0) {
-        float k = clamp(2.0f * (float)t - (float)bail_pose_ticks, 1.0f, (float)bail_pose_ticks) /
+        float k = clamp_keeping_nan(
+                      2.0f * (float)t - (float)bail_pose_ticks, 1.0f, (float)bail_pose_ticks) /
             (float)bail_pose_ticks;
         left = towards(left, load(rider->crash_points[0].position), k);
         right = towards(right, load(rider->crash_points[1].position), k);

@@ -3,8 +3,11 @@
 // a thrown-off rider body or a broken simulation still packs to valid bytes.
 #include "bike/packed_rider_state.h"
 
+#include "bike/drivetrain.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_state.h"
+#include "resources/angles.h"
+#include "terrain/clamp.h"
 #include "terrain/terrain_data.h"
 
 #include <cmath>
@@ -13,20 +16,11 @@ namespace {
 
 using namespace packed_layout;
 
-constexpr float pi = float(M_PI);
 constexpr float steering_limit = float(M_PI / 4);
 constexpr float rider_offset_limit = 16; // ft on each axis
 constexpr float max_packed_rpm = 32768;
 constexpr double rpm_per_rad_s = 9.549296585513721;
 constexpr double rad_s_per_rpm = 0.10471975511965977;
-
-// NaN goes to the low end.
-float clamped(float v, float lo, float hi)
-{
-    if (!(v >= lo))
-        return lo;
-    return v > hi ? hi : v;
-}
 
 // The floor of a product that should lie in [0, max]; rounding at the top end, NaN and infinities
 // still give a value that fits its field.
@@ -62,14 +56,14 @@ float fraction24(const unsigned char* b) { return float(get24(b)) / float(max24)
 void pack_quaternion(unsigned char* b, const dReal* q)
 {
     for (int i = 0; i < 4; i++) {
-        float v = clamped(float(q[i]), -1, 1);
+        float v = clamp(float(q[i]), -1, 1);
         put16(b + 2 * i, quantise((v + 1) * 0.5f * float(max16), max16));
     }
 }
 
 unsigned pack_axle(dJointID axle)
 {
-    float a = clamped(float(dJointGetHingeAngle(axle)), -pi, pi);
+    float a = clamp(float(dJointGetHingeAngle(axle)), -pi, pi);
     return quantise((a + pi) * (1 / (2 * pi)) * float(max8), max8);
 }
 
@@ -86,7 +80,7 @@ unsigned char pack_gear_byte(const rider_state* rider)
     unsigned b = unsigned(gear);
     if (rider->dab_level > 0)
         b |= packed_dab_bit;
-    b |= unsigned(clamped(rider->throttle * 15, 0, 15)) << 4;
+    b |= unsigned(clamp(rider->throttle * 15, 0, 15)) << 4;
     return (unsigned char)b;
 }
 
@@ -144,13 +138,8 @@ void unpack_gear_byte(rider_state* rider, unsigned char gear_byte)
         dBodySetQuaternion(rider->rider, rotation);
     }
     rider->bail_timer = 0;
-    int gear = int(gear_byte & packed_gear_mask);
-    if (gear > 5)
-        gear = 5;
-    while (gear > 0 && rider->bike.gear_ratios[gear] <= 0)
-        gear--;
-    rider->gear = gear;
-    rider->throttle = clamped(float(k) / 15, 0, 1);
+    rider->gear = usable_gear(rider, int(gear_byte & packed_gear_mask));
+    rider->throttle = clamp(float(k) / 15, 0, 1);
 }
 
 } // namespace
@@ -163,28 +152,28 @@ void pack_rider_state(const rider_state* rider, packed_rider_state* out)
     float low = terrain ? terrain->min_height : 0;
 
     const dReal* p = dBodyGetPosition(rider->frame);
-    float x = clamped(float(p[0]), 0, w);
-    float y = clamped(float(p[1]), low, low + w);
-    float z = clamped(float(p[2]), 0, w);
+    float x = clamp(float(p[0]), 0, w);
+    float y = clamp(float(p[1]), low, low + w);
+    float z = clamp(float(p[2]), 0, w);
     put24(b + at_frame_x, quantise(x / w * float(max24), max24));
     put24(b + at_frame_y, quantise((y - low) * (1 / w) * float(max24), max24));
     put24(b + at_frame_z, quantise(z * (1 / w) * float(max24), max24));
     pack_quaternion(b + at_frame_q, dBodyGetQuaternion(rider->frame));
 
     float steering =
-        clamped(float(dJointGetHingeAngle(rider->steering_hinge)), -steering_limit, steering_limit);
+        clamp(float(dJointGetHingeAngle(rider->steering_hinge)), -steering_limit, steering_limit);
     b[at_steering] =
         (unsigned char)quantise((steering + steering_limit) * (2 / pi) * float(max8), max8);
     float s = rider->bike.swingarm_travel;
-    float swingarm = clamped(float(dJointGetHingeAngle(rider->swingarm_hinge)), -s, 0);
+    float swingarm = clamp(float(dJointGetHingeAngle(rider->swingarm_hinge)), -s, 0);
     b[at_swingarm] = (unsigned char)quantise((swingarm + s) / s * float(max8), max8);
     float t = rider->bike.fork_travel;
-    float fork = clamped(float(dJointGetSliderPosition(rider->fork_slider)), -t, 0);
+    float fork = clamp(float(dJointGetSliderPosition(rider->fork_slider)), -t, 0);
     b[at_fork] = (unsigned char)quantise((fork + t) / t * float(max8), max8);
 
     const dReal* r = dBodyGetPosition(rider->rider);
     for (int i = 0; i < 3; i++) {
-        float d = clamped(float(r[i] - p[i]), -rider_offset_limit, rider_offset_limit);
+        float d = clamp(float(r[i] - p[i]), -rider_offset_limit, rider_offset_limit);
         put16(b + at_rider_offset + 2 * i,
             quantise((d + rider_offset_limit) * (1 / 32.0f) * float(max16), max16));
     }
@@ -193,7 +182,7 @@ void pack_rider_state(const rider_state* rider, packed_rider_state* out)
     b[at_front_axle] = (unsigned char)pack_axle(rider->front_axle);
     b[at_rear_axle] = (unsigned char)pack_axle(rider->rear_axle);
     b[at_gear] = pack_gear_byte(rider);
-    float rpm = clamped(float(rider->engine_speed * rpm_per_rad_s), 0, max_packed_rpm);
+    float rpm = clamp(float(rider->engine_speed * rpm_per_rad_s), 0, max_packed_rpm);
     put16(b + at_engine, quantise(rpm * (1 / max_packed_rpm) * float(max16), max16));
 
     // Bit 0 of the swingarm byte is always set and that of the fork byte always clear.

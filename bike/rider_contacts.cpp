@@ -16,12 +16,12 @@
 #include "bike/shape_contact.h"
 #include "bike/terrain_contact.h"
 #include "platform/worker_pool.h"
+#include "resources/angles.h"
+#include "terrain/clamp.h"
 #include "terrain/collision_shape.h"
 #include "terrain/terrain_data.h"
 
 namespace {
-
-const float pi = 3.14159265358979f;
 
 // Arcade physics takes up to this share of the wheels' grip as the bike leans to 45 degrees.
 const float arcade_grip_loss = 0.375f;
@@ -39,8 +39,6 @@ const float rammed_speed = 5;
 // The tether's spring and damping.
 const float tether_kp = 5000;
 const float tether_kd = 500;
-
-float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 float squared_speed(dBodyID body)
 {
@@ -465,7 +463,7 @@ int collide_rider_terrain(rider_state* rider)
     float factor = 1.0f;
     if (rider->options2 & option2_arcade_physics) {
         float t = body_tilt_angle(rider->frame) / pi;
-        factor = 1.0f - arcade_grip_loss * clamp(4.0f * fabsf(t), 0.0f, 1.0f);
+        factor = 1.0f - arcade_grip_loss * clamp_keeping_nan(4.0f * fabsf(t), 0.0f, 1.0f);
     }
     int wheels = add_wheel_terrain_contact(terrain, &rider->front_contact, factor);
     wheels |= add_wheel_terrain_contact(terrain, &rider->rear_contact, factor);

@@ -1,19 +1,11 @@
 // Control inputs: clamped into range, and held still while the rider is off the bike.
 #include "bike/rider_controls.h"
 
+#include "bike/drivetrain.h"
 #include "bike/rider_state.h"
+#include "terrain/clamp.h"
 
 namespace {
-
-// A value that is no number takes the low bound.
-float clamp(float value, float low, float high)
-{
-    if (!(value >= low))
-        return low;
-    if (value > high)
-        return high;
-    return value;
-}
 
 bool bailing(const rider_state* rider) { return rider->bail_timer > 0; }
 
@@ -54,11 +46,5 @@ void shift_gear(rider_state* rider, int input)
         return;
     rider->last_shift = input;
     int gear = rider->gear + input;
-    if (gear < 0)
-        gear = 0;
-    if (gear > 5)
-        gear = 5;
-    while (gear > 0 && rider->bike.gear_ratios[gear] <= 0)
-        gear--;
-    rider->gear = gear;
+    rider->gear = usable_gear(rider, gear);
 }

@@ -2,20 +2,11 @@
 #include "bike/rider_setup.h"
 
 #include "bike/rider_state.h"
+#include "terrain/clamp.h"
 
 #include <cmath>
 
 namespace {
-
-// A value that is no number takes the low bound, so nothing non-finite reaches the physics.
-float clamp(float value, float low, float high)
-{
-    if (!(value >= low))
-        return low;
-    if (value > high)
-        return high;
-    return value;
-}
 
 float blend(float low, float high, float t) { return low + t * (high - low); }
 

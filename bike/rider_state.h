@@ -87,7 +87,7 @@ struct rider_state {
     float dab_level;    // 0..1 blend of the foot-down pose
     float back_up;      // 0..1
     float lean;         // -1..1, forwards/backwards
-    int gear;           // 0..5 into the gear ratios; 0 is the lowest
+    int gear;           // 0..highest_gear into the gear ratios; 0 is the lowest
     int last_shift;     // the last shift input, -1, 0 or +1
     float crank_angle;  // wind-up between engine and gearbox, -pi..pi
     float engine_speed; // rad/s

@@ -14,6 +14,7 @@
 #include "bike/steering.h"
 #include "bike/step_math.h"
 #include "bike/tethers.h"
+#include "resources/angles.h"
 #include "terrain/terrain_data.h"
 #include "terrain/tick_length.h"
 
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 constexpr int remount_start = 511;        // the re-mount tethers pull from here down
 constexpr int foot_walk_start = 319;      // from here the upper foot walks back to its peg
 constexpr float tumbling_squared = 4;     // (ft/s)^2 of rider motion that holds the bail timer

@@ -3,4 +3,4 @@
 
 float camera_position[3];
 float camera_rotation[9];
-float listener_velocity[3];
+float camera_velocity[3];

@@ -5,4 +5,4 @@
 
 extern float camera_position[3];
 extern float camera_rotation[9];
-extern float listener_velocity[3];
+extern float camera_velocity[3];

@@ -10,6 +10,7 @@
 
 #include "platform/growable_array.h"
 #include "platform/memory.h"
+#include "resources/angles.h"
 #include "resources/console.h"
 #include "resources/intern.h"
 #include "resources/stream.h"
@@ -50,7 +51,6 @@ static void make_default_table(sound_table* table, const char* name, sound_table
 
 void build_default_sound_tables()
 {
-    const float pi = 3.14159265358979f;
     for (int i = 0; i < default_cycle_samples; ++i) {
         float x = float(i) * (1.0f / 1023);
         float four = static_cast<float>((std::fabs(std::sin(3 * pi * x + 0.5246f)) - 0.5f) * 0.5f);

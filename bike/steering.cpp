@@ -5,6 +5,7 @@
 #include "bike/physics_world.h"
 #include "bike/rider_state.h"
 #include "bike/step_math.h"
+#include "resources/angles.h"
 #include "terrain/terrain_data.h"
 #include "terrain/tick_length.h"
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 constexpr float full_lock = pi / 4;
 constexpr float min_ground_friction = 0.125f;
 constexpr float centring_rate = 50;      // torque per radian that centres the bars off the ground

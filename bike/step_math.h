@@ -1,17 +1,9 @@
 // Small arithmetic shared by the bike and rider step, the drivetrain and the steering: clamping
 // that keeps a value that is no number out of the physics, and vectors read from ODE.
 #pragma once
-#include <ode/ode.h>
+#include "terrain/clamp.h"
 
-// A value that is no number takes the low bound.
-inline float clamp(float value, float low, float high)
-{
-    if (!(value >= low))
-        return low;
-    if (value > high)
-        return high;
-    return value;
-}
+#include <ode/ode.h>
 
 inline dReal dot3(const dReal* a, const dReal* b)
 {

@@ -8,6 +8,7 @@
 #include "bike/contact_geometry.h"
 #include "bike/contact_joints.h"
 #include "bike/rider_state.h"
+#include "terrain/clamp.h"
 #include "terrain/collision_shape.h"
 #include "terrain/terrain_data.h"
 #include "terrain/vector3.h"
@@ -59,13 +60,11 @@ bool cells_under(const terrain_data* terrain, const float c[3], float rho, cell_
     return r->x0 < r->x1 && r->z0 < r->z1;
 }
 
-int clamp_index(int i, int dim) { return i < 0 ? 0 : (i > dim - 1 ? dim - 1 : i); }
-
 void corner(const terrain_data* terrain, int i, int j, float out[3])
 {
     int dim = terrain->dim;
     out[0] = (float)i * terrain->sample_spacing;
-    out[1] = terrain->heights[clamp_index(i, dim) + (size_t)dim * clamp_index(j, dim)];
+    out[1] = terrain->heights[clamp_int(i, 0, dim - 1) + (size_t)dim * clamp_int(j, 0, dim - 1)];
     out[2] = (float)j * terrain->sample_spacing;
 }
 
@@ -136,8 +135,6 @@ void finish_normal(float n[3])
     n[1] *= k;
     n[2] *= k;
 }
-
-float clamp_unit(float t) { return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; }
 
 struct wheel_geometry {
     float centre[3];

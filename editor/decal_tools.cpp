@@ -3,6 +3,7 @@
 
 #include "editor/editor.h"
 #include "editor/editor_panel.h"
+#include "resources/angles.h"
 #include "resources/short_random.h"
 #include "terrain/decal_grid.h"
 #include "terrain/terrain_data.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 constexpr double inverse_two_pi = 0.15915494309189535;
 // A random angle from a 15-bit value: uniform in -pi..pi.
 constexpr float random_scale = 3.0518509e-05f;
@@ -69,15 +69,17 @@ void set_angle(decal* d, float angle)
     d->cos_angle = std::cos(angle);
 }
 
-float wrap_angle(float angle)
+// Unlike wrap_angle this rounds to float at each step; kept so a turned decal gets the angle it
+// always did.
+float wrap_decal_angle(float angle)
 {
-    if (angle >= -pi && angle <= pi)
+    if (angle >= -pi_double && angle <= pi_double)
         return angle;
-    float turns = (float)(angle + pi);
+    float turns = (float)(angle + pi_double);
     turns = (float)(turns * inverse_two_pi);
     turns = turns - std::floor(turns);
-    turns = (float)(turns * (2 * pi));
-    return (float)(turns - pi);
+    turns = (float)(turns * (2 * pi_double));
+    return (float)(turns - pi_double);
 }
 
 float random_angle()
@@ -346,7 +348,7 @@ void transform_selected_decals(const decal& old, const decal& now, float factor)
         float dx = d->x - old.x, dz = d->z - old.z, turn = d->angle - old.angle;
         d->x = now.x + s * dz + c * dx;
         d->z = now.z + c * dz - s * dx;
-        set_angle(d, wrap_angle(now.angle + turn));
+        set_angle(d, wrap_decal_angle(now.angle + turn));
         keep_in_bounds(d);
         add_decal_to_grid(terrain(), i);
     }

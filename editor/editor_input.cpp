@@ -14,6 +14,7 @@
 #include "editor/statue_tools.h"
 #include "presentation/projection.h"
 #include "race/widget_keys.h"
+#include "resources/angles.h"
 #include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
@@ -34,7 +35,6 @@ constexpr float zoom_key_step = 0.5f;
 constexpr float view_key_share = 0.25f; // of the visible height
 constexpr float copy_offset = 10.0f;    // Copy Gradient's sideways shift
 constexpr float facing_heading = 3.25f; // and above: a statue turned toward the eye
-constexpr float two_pi = 6.2831855f;
 
 // The modes whose strokes run from a line anchor.
 bool line_mode(int mode)

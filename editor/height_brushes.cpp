@@ -7,6 +7,7 @@
 #include "editor/object_seating.h"
 #include "editor/stroke_geometry.h"
 #include "editor/triangle_grid.h"
+#include "terrain/clamp.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_shading.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 enum { submode_assign, submode_raise_only, submode_lower_only };
 constexpr int max_smooth_reach = 1024;
-
-int clamp_int(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
 
 struct sample_rect {
     int x0, z0, x1, z1;

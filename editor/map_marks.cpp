@@ -7,6 +7,7 @@
 #include "editor/editor_panel.h"
 #include "editor/gradients.h"
 #include "presentation/text_drawing.h"
+#include "resources/angles.h"
 #include "resources/model_draw.h"
 #include "terrain/decal_grid.h"
 #include "terrain/terrain_data.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr int ring_segments = 64;
 constexpr float segment_angle = 0.09817477042468103f; // 2 pi / 64
-constexpr float pi = 3.14159265f;
 constexpr float radians_to_degrees = 57.29577951308232f;
 constexpr float graph_height = 100.0f;
 constexpr float graph_coarse_step = 10.0f;

@@ -2,6 +2,7 @@
 #include "editor/statue_tools.h"
 
 #include "editor/editor.h"
+#include "resources/angles.h"
 #include "terrain/object_grid.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
@@ -13,8 +14,7 @@
 
 namespace {
 
-constexpr float facing_heading = 3.25f; // and above: turned toward the eye
-constexpr float two_pi = 6.2831855f;
+constexpr float facing_heading = 3.25f;    // and above: turned toward the eye
 constexpr float upright_heading = -two_pi; // and below: stands upright
 // A start gate stands this far behind its start position, along the heading.
 constexpr float start_gate_offset = 3.0f;

@@ -4,14 +4,13 @@
 #include "editor/editor.h"
 #include "editor/editor_panel.h"
 #include "editor/stroke_geometry.h"
+#include "terrain/clamp.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_shading.h"
 
 #include <cmath>
 
 namespace {
-
-int clamp_int(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
 
 // The materials of the four corners of a material code, in corner bit order 8, 4, 2, 1.
 void corner_materials(int code, int out[4])

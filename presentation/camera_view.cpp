@@ -129,7 +129,7 @@ void draw_camera_view()
         ? &static_cast<const track_camera*>(camera_list.items)[trackside_camera_index]
         : &free_camera;
     yaw_pitch_matrix(rotation, camera->look_state[1], camera->look_state[0]);
-    for (float& v : listener_velocity)
+    for (float& v : camera_velocity)
         v = 0;
     draw_scene(camera->position, rotation, camera->field_of_view, -1);
     if (!trackside)

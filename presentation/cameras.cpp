@@ -6,6 +6,8 @@
 #include "presentation/scene_drawing.h"
 #include "race/command_line.h"
 #include "race/settings.h"
+#include "resources/angles.h"
+#include "terrain/clamp.h"
 #include "terrain/terrain_data.h"
 #include "terrain/tick_length.h"
 #include "terrain/track_cameras.h"
@@ -17,8 +19,6 @@ int camera_tracking = 0;
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
-constexpr float two_pi = 6.2831855f;
 constexpr float half_pi = 1.5707964f;
 constexpr float degrees_to_radians = 0.017453292519943295f;
 constexpr float radians_to_double_degrees = 114.59155902616465f; // 2 x 180 / pi
@@ -30,10 +30,6 @@ constexpr float steer_yaw_rate = 1.1780972f;   // 3 pi / 8
 constexpr float steer_pitch_rate = 0.7853982f; // pi / 4
 constexpr float pitch_gain = 0.7853981633974483f;
 constexpr float angular_acceleration = pi; // rad/s/s
-
-float wrap_angle(float a) { return std::remainder(a, two_pi); }
-
-float clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Moves v towards target by at most step.
 float approach(float v, float target, float step)
@@ -94,7 +90,7 @@ void place_first_person_camera(dBodyID body, int slot)
     first_person_eye(body, height, float(first_person_angle_slider.value), eye, m);
     const dReal* v = dBodyGetLinearVel(body);
     for (int i = 0; i < 3; i++)
-        listener_velocity[i] = float(v[i]);
+        camera_velocity[i] = float(v[i]);
     draw_scene(eye, m, float(fov_slider.value), slot);
 }
 
@@ -119,10 +115,11 @@ void smooth_camera_direction(track_camera* camera, const float* controls, const 
         float p0 = std::atan2(d[1], std::hypot(d[0], d[2]));
         float p1 = std::atan2(e[1], std::hypot(e[0], e[2]));
         float yaw_error = snap ? 0 : wrap_angle(y0 - yaw);
-        float w = agreeing_rate(clamp(wrap_angle(y1 - y0) / dt, -two_pi, two_pi), yaw_error);
-        wanted_yaw_rate = clamp(w + yaw_error, -half_pi, half_pi);
+        float w =
+            agreeing_rate(clamp_keeping_nan(wrap_angle(y1 - y0) / dt, -two_pi, two_pi), yaw_error);
+        wanted_yaw_rate = clamp_keeping_nan(w + yaw_error, -half_pi, half_pi);
         float pitch_error = snap ? 0 : p0 - pitch;
-        float q = agreeing_rate(clamp((p1 - p0) / dt, -two_pi, two_pi), pitch_error);
+        float q = agreeing_rate(clamp_keeping_nan((p1 - p0) / dt, -two_pi, two_pi), pitch_error);
         wanted_pitch_rate = q + pitch_gain * pitch_error;
         if (snap) {
             yaw_rate = wanted_yaw_rate;
@@ -142,7 +139,7 @@ void smooth_camera_direction(track_camera* camera, const float* controls, const 
     yaw_rate = approach(yaw_rate, wanted_yaw_rate, angular_acceleration * dt);
     pitch_rate = approach(pitch_rate, wanted_pitch_rate, angular_acceleration * dt);
     yaw = wrap_angle(yaw + yaw_rate * dt);
-    pitch = clamp(pitch + pitch_rate * dt, -half_pi, half_pi);
+    pitch = clamp_keeping_nan(pitch + pitch_rate * dt, -half_pi, half_pi);
 }
 
 float average_terrain_height(const terrain_data* terrain, float x, float z, float r)

@@ -116,11 +116,11 @@ void place_orbit_view()
         return;
     float eye[3], rotation[9];
     orbit_eye(rider, watching_local_rider(), eye, rotation);
-    for (float& v : listener_velocity)
+    for (float& v : camera_velocity)
         v = 0;
     draw_scene(eye, rotation, float(fov_slider.value), no_slot);
     // The listener is the eye moving with the bike.
     const dReal* v = dBodyGetLinearVel(rider_frame_body(rider));
     for (int i = 0; i < 3; i++)
-        listener_velocity[i] = float(v[i]);
+        camera_velocity[i] = float(v[i]);
 }

@@ -1,6 +1,7 @@
 // Frustum set-up from the field of view; the sky gets its own depth range.
 #include "presentation/projection.h"
 
+#include "resources/angles.h"
 #include "resources/track_lighting.h"
 
 #include <GL/gl.h>
@@ -11,12 +12,6 @@ int window_height = 480;
 float view_half_width = 1.0f;
 float view_half_height = 0.75f;
 
-namespace {
-
-constexpr double pi = 3.14159265358979323846;
-
-} // namespace
-
 void projection_half_tangents(int width, int height, float fov, float* tx, float* ty)
 {
     // A minimised or not yet sized window still gets a frustum.
@@ -24,7 +19,7 @@ void projection_half_tangents(int width, int height, float fov, float* tx, float
         width = 1;
     if (height < 1)
         height = 1;
-    float t = (float)std::tan(fov * pi / 360.0);
+    float t = (float)std::tan(fov * pi_double / 360.0);
     // Compared in integers, so that exactly 4:3 takes the second branch.
     if ((long long)width * 3 > (long long)height * 4) {
         *ty = t * 0.75f;

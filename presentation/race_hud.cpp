@@ -12,6 +12,7 @@
 #include "race/net_client.h"
 #include "race/setup_settings.h"
 #include "race/settings.h"
+#include "resources/angles.h"
 #include "terrain/terrain_data.h"
 #include "terrain/tick_length.h"
 #include "terrain/track_loader.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 // Element units in view half heights.
 constexpr float tach_unit = 0.23340251273656992f;
 constexpr float pit_board_unit = 0.6227179039811686f;

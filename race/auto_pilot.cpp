@@ -14,6 +14,7 @@
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "resources/random.h"
+#include "terrain/clamp.h"
 #include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
 
@@ -53,8 +54,6 @@ const float gate_run_up = 10;        // ft before a gate the path has left behin
 const float oncoming_reach = 100;    // ft behind the place, along the line
 const float oncoming_speed = 5;      // ft/s: slower bikes behind are not coming through
 const float oncoming_seconds = 3;    // nor are bikes further off than this much riding
-
-float clamp(float x, float low, float high) { return x < low ? low : (x > high ? high : x); }
 
 double now_seconds() { return race_tick * tick_length; }
 
@@ -193,7 +192,7 @@ void tow_to_path(rider_state* rider, const line_sample& target)
     dBodyAddForce(rider->frame, 0, 16 * rider->total_mass, 0);
     float angle = (float)dJointGetHingeAngle(rider->steering_hinge);
     float rate = (float)dJointGetHingeAngleRate(rider->steering_hinge);
-    rider->steer = clamp(-(angle + rate) / 4, -1, 1);
+    rider->steer = clamp_keeping_nan(-(angle + rate) / 4, -1, 1);
     rider->sit_dab = bailed(rider) ? 0 : 1;
     rider->clutch = rider->throttle = rider->front_brake = rider->rear_brake = 0;
 }
@@ -222,13 +221,13 @@ void ride_back_to_path(rider_state* rider, const line_sample& target, int k, int
     if (x == 0 && z == 0)
         aim = 0; // on top of the target: no side to lean to
     else if (std::fabs(x) <= -z)
-        aim = clamp(0.5f * x / z, -limit, limit);
+        aim = clamp_keeping_nan(0.5f * x / z, -limit, limit);
     else
         aim = x >= 0 ? -limit : limit;
     if (-z < 4 * std::fabs(x) || (jump >= 0 && jump <= k + 8))
         rider->recovery_count = recovering;
-    float rate = clamp(4 * (aim - tilt), -4, 4);
-    rider->steer = clamp(2 * ((float)omega[2] - rate), -1, 1);
+    float rate = clamp_keeping_nan(4 * (aim - tilt), -4, 4);
+    rider->steer = clamp_keeping_nan(2 * ((float)omega[2] - rate), -1, 1);
     drive_auto_pilot_speed(rider, speed, target_speed);
 }
 
@@ -530,8 +529,8 @@ void launch_from_gate(rider_state* rider, float x)
         rider->gear = launch_gear(rider);
     }
     rider->throttle = bailed(rider) ? 0 : 1;
-    rider->sit_dab = bailed(rider) ? 0 : clamp(1 - c, 0, 1);
-    rider->clutch = clamp(c, 0, 1);
+    rider->sit_dab = bailed(rider) ? 0 : clamp_keeping_nan(1 - c, 0, 1);
+    rider->clutch = clamp_keeping_nan(c, 0, 1);
     rider->front_brake = rider->rear_brake = 0;
     rider->steer = 0;
 }
@@ -557,7 +556,7 @@ float get_path_position(const rider_state* rider)
     if (j < 0)
         return 0;
     if (prev > 0)
-        return (float)(j + 1) + clamp(-fj / (prev - fj), 0, 1);
+        return (float)(j + 1) + clamp_keeping_nan(-fj / (prev - fj), 0, 1);
     return (float)(j + 1);
 }
 

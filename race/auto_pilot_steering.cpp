@@ -12,6 +12,8 @@
 #include "race/auto_pilot.h"
 #include "race/game_state.h"
 #include "race/line_library.h"
+#include "resources/angles.h"
+#include "terrain/clamp.h"
 #include "terrain/terrain_data.h"
 #include "terrain/tick_length.h"
 
@@ -19,7 +21,6 @@
 
 namespace {
 
-const float pi = 3.14159265358979f;
 const float gravity = 32;
 const double stall_seconds = 3;
 const float most_grip_angle = 1.1780972f; // 3 pi / 8
@@ -38,8 +39,7 @@ const float pass_speed = 20;              // ft/s past a stopped bike
 const int pass_look_ahead = 8;            // samples ahead on the path
 const float pass_reach_squared = 144;     // ft^2 from the path sample nearest a stopped bike
 
-float clamp(float x, float low, float high) { return x < low ? low : (x > high ? high : x); }
-float clamp01(float x) { return clamp(x, 0, 1); }
+float clamp01(float x) { return clamp_keeping_nan(x, 0, 1); }
 
 float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -243,7 +243,7 @@ float clamp_to_grip(
         int tile = tile_type_at(active_terrain, at[0], at[2]);
         float grip =
             std::fmin(std::atan(active_terrain->friction_values[tile][0]), most_grip_angle);
-        theta = clamp(theta, tilt - bank - grip, tilt - bank + grip);
+        theta = clamp_keeping_nan(theta, tilt - bank - grip, tilt - bank + grip);
     }
     if (theta != wanted) {
         *vt =
@@ -532,7 +532,7 @@ void steer_auto_pilot(rider_state* rider)
         scale += (1 - scale) * h;
         vt += (std::fmax(v, here_speed + 2) - vt) * h;
         float most = pi / 2 - lift_fade * h;
-        theta = clamp(theta, -most, most);
+        theta = clamp_keeping_nan(theta, -most, most);
         lim += (pi / 8 - lim) * clamp01((3 - tj) / 3);
     }
 
@@ -555,7 +555,7 @@ void steer_auto_pilot(rider_state* rider)
     float c = (theta - tilt) * gain;
     if ((tilt >= 0 && c < 0) || (tilt < 0 && c >= 0))
         lim *= 2;
-    c = clamp(c, -lim, lim);
+    c = clamp_keeping_nan(c, -lim, lim);
 
     // 13. A tight lock only when leaning hard.
     rider->full_lock_speed = 1;
@@ -563,13 +563,13 @@ void steer_auto_pilot(rider_state* rider)
     set_restricted_lock_angle(rider, (4 * clamp01(std::fabs(c) / pi) + 1) * pi / 180);
 
     // 14. Counter-steer for the lean rate; a sliding front wheel follows its slide.
-    float e = clamp(c - omega[2], -0.125f, 0.125f);
+    float e = clamp_keeping_nan(c - omega[2], -0.125f, 0.125f);
     float along = steering_hinge_command(rider, front_wheel_slip_angle(rider));
     float steer = along;
     if (rider->front_contact.depth > 0)
         steer = along +
             (4 * (omega[2] - c + e) - along) * clamp01((sliding_front - slide) / sliding_front);
-    rider->steer = clamp(steer, -1, 1);
+    rider->steer = clamp_keeping_nan(steer, -1, 1);
 
     // 15-16. Speed, then the throttle smoothed and scaled.
     rider->target_speed = vt;
@@ -580,7 +580,7 @@ void steer_auto_pilot(rider_state* rider)
     if ((race_tick - rider->traction_limit_tick) * tick_length >= 0.125)
         throttle = std::fmin(std::fmax(t, held - 1.0f / 32), 1.0f);
     else
-        throttle = clamp(t, 0, held + 1.0f / 32);
+        throttle = clamp_keeping_nan(t, 0, held + 1.0f / 32);
     rider->throttle_memory = throttle;
     rider->throttle = rider->bail_timer > 0 ? 0 : clamp01(throttle);
 }

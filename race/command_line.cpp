@@ -10,6 +10,7 @@
 #include "resources/intern.h"
 #include "resources/number_text.h"
 #include "resources/start_settings.h"
+#include "terrain/clamp.h"
 #include "terrain/ground_spans.h"
 #include "terrain/terrain_settings.h"
 
@@ -111,12 +112,6 @@ int read_atoi(const char* text)
     return value;
 }
 
-template <typename T>
-T clamp(T v, T low, T high)
-{
-    return v < low ? low : v > high ? high : v;
-}
-
 const char* intern_or_null(const char* text) { return text ? intern_name(text) : nullptr; }
 
 int bad_arg(const char* name)
@@ -159,26 +154,26 @@ int act_practice(const char*, int, float, const char*) { return launch.practice 
 int act_warp(const char*, int, float, const char*) { return launch.warp = 1, go_on; }
 int act_texture_detail(const char*, int n, float, const char*)
 {
-    texture_skip_levels = ground_ring_level = clamp(n, 0, 4);
+    texture_skip_levels = ground_ring_level = clamp_int(n, 0, 4);
     return go_on;
 }
 int act_ground_texture_detail(const char*, int n, float, const char*)
 {
-    return ground_ring_level = clamp(n, 0, 4), go_on;
+    return ground_ring_level = clamp_int(n, 0, 4), go_on;
 }
 int act_roostfrequency(const char*, int n, float, const char*)
 {
-    return roost_frequency = clamp(n, 0, 1000), go_on;
+    return roost_frequency = clamp_int(n, 0, 1000), go_on;
 }
 int act_erode(const char*, int, float f, const char*)
 {
-    return erode_strength = clamp(f, 0.0f, 100.0f), go_on;
+    return erode_strength = clamp_keeping_nan(f, 0.0f, 100.0f), go_on;
 }
 int act_detail(const char*, int, float f, const char*) { return terrain_detail = f, go_on; }
 int act_accepted(const char*, int, float, const char*) { return go_on; }
 int act_lod_scale(const char*, int, float f, const char*)
 {
-    return model_lod_scale = clamp(f, 0.000001f, 1000000.0f), go_on;
+    return model_lod_scale = clamp_keeping_nan(f, 0.000001f, 1000000.0f), go_on;
 }
 int act_lod_bias(const char*, int, float f, const char*) { return model_lod_bias = f, go_on; }
 int act_lock_fps(const char* name, int, float f, const char*)
@@ -190,11 +185,11 @@ int act_lock_fps(const char* name, int, float f, const char*)
 }
 int act_fake_lag(const char*, int, float f, const char*)
 {
-    return net_client.fake_lag = clamp(f * 0.001f, 0.0f, 1.0f), go_on;
+    return net_client.fake_lag = clamp_keeping_nan(f * 0.001f, 0.0f, 1.0f), go_on;
 }
 int act_fake_loss(const char*, int n, float, const char*)
 {
-    return net_client.fake_loss = clamp(n, 0, 100), go_on;
+    return net_client.fake_loss = clamp_int(n, 0, 100), go_on;
 }
 int act_record_audio(const char*, int, float, const char* text)
 {

@@ -29,6 +29,7 @@
 #include "race/time_trial.h"
 #include "race/widget_keys.h"
 #include "race/world_step.h"
+#include "resources/angles.h"
 #include "resources/stream.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_settings.h"
@@ -47,8 +48,6 @@ float previous_sit_dab = 0;
 
 namespace {
 
-constexpr float two_pi = 6.2831855f;
-constexpr float pi = 3.14159265f;
 constexpr int audio_bytes_per_tick = 2 * 690; // 8-bit stereo at 88320 Hz
 constexpr float orbit_step = 1.0f / 64;       // ft a tick
 constexpr float nearest_orbit = 0.25f;

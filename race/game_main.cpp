@@ -54,6 +54,7 @@
 #include "resources/start_settings.h"
 #include "resources/stream.h"
 #include "resources/track_lighting.h"
+#include "terrain/clamp.h"
 #include "terrain/collision_shape.h"
 #include "terrain/ground_spans.h"
 #include "terrain/terrain_data.h"
@@ -77,19 +78,18 @@ constexpr int capture_rate = 88320;  // audio capture samples a second
 constexpr int capture_block = 690;   // samples a tick
 constexpr int video_mode_name_size = 34;
 
-double clamp(double v, double low, double high) { return v < low ? low : v > high ? high : v; }
-
 // The working values that the caches, the terrain and the model drawing read.
 void derive_graphics_values()
 {
     terrain_detail = float(0.125 / ground_detail_slider.value);
-    ground_ring_level = int(clamp(10 - ground_texture_detail_slider.value, 0, 10));
+    ground_ring_level = int(clamp_keeping_nan(10 - ground_texture_detail_slider.value, 0, 10));
     ground_texture_pixels = 32 << ground_texture_dim_choice.current;
-    double x = clamp(100 - model_detail_slider.value, 0, 100) * 0.02;
+    double x = clamp_keeping_nan(100 - model_detail_slider.value, 0, 100) * 0.02;
     model_lod_scale = float(x > 1 ? x * x * x : x);
-    model_lod_bias = float(50 - 50 * clamp((model_detail_slider.value - 10) * 0.05, 0, 1));
+    model_lod_bias =
+        float(50 - 50 * clamp_keeping_nan((model_detail_slider.value - 10) * 0.05, 0, 1));
     model_detail_level = int(model_detail_slider.value);
-    texture_skip_levels = int(clamp(10 - model_texture_detail_slider.value, 0, 10));
+    texture_skip_levels = int(clamp_keeping_nan(10 - model_texture_detail_slider.value, 0, 10));
     texture_compress = texture_compress_choice.current;
     roost_frequency = int(roost_density_slider.value);
     active_reflections = reflections_choice.current;
@@ -283,9 +283,7 @@ int prepare_game()
     }
     open_loop_input();
     active_terrain = &terrain_record;
-    physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
-    contact_joint_group = dJointGroupCreate(0);
+    create_physics_world();
     start_physics_threads();
     // A demo names its track; the restart opens it again to play it.
     demo.file_to_play = launch.demo_file;

@@ -11,6 +11,7 @@
 #include "resources/stream.h"
 #include "resources/stream_scanf.h"
 #include "resources/whole_file.h"
+#include "terrain/clamp.h"
 #include "terrain/track_loader.h"
 
 #include <cmath>
@@ -31,11 +32,6 @@ const int most_segment_lines = 65536;
 const int most_line_sum = 100000000;
 const int most_line_runs = 65535;
 const int most_halvings = 17;
-
-int clamp_int(int value, int low, int high)
-{
-    return value < low ? low : value > high ? high : value;
-}
 
 bool read_sample(stream* in, line_sample* s)
 {

@@ -2,6 +2,7 @@
 #include "race/setting_records.h"
 
 #include "resources/number_text.h"
+#include "terrain/clamp.h"
 
 #include <cstring>
 
@@ -23,7 +24,7 @@ int set_choice_by_name(choice_widget* choice, const char* text)
 double slider_value_in_range(const slider_widget* slider, double value)
 {
     float v = float(value), low = float(slider->min), high = float(slider->max);
-    return v < low ? low : v > high ? high : v;
+    return clamp_keeping_nan(v, low, high);
 }
 
 int set_slider_from_string(slider_widget* slider, const char* text)

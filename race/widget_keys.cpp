@@ -1,6 +1,8 @@
 // Hit tests and key operations of the widget records.
 #include "race/widget_keys.h"
 
+#include "terrain/clamp.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -22,8 +24,6 @@ bool select_inside(const widget_rect* rect, int code)
 {
     return code == menu_keys[menu_cursor_left] && mouse_in_widget(rect);
 }
-
-int clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 // Removes the character at position; the terminator moves along.
 void remove_character(char* text, int position, int length)
@@ -102,10 +102,10 @@ int text_field_key_pressed(text_field_widget* field, int code)
     char* text = field->buffer;
     int length = int(strlen(text));
     // A cursor left past the end by a shorter text set since counts from the end.
-    int cursor = clamp(field->cursor, 0, length);
+    int cursor = clamp_int(field->cursor, 0, length);
     if (code == menu_keys[menu_left] || code == menu_keys[menu_right]) {
         int old = field->cursor;
-        field->cursor = clamp(cursor + (code == menu_keys[menu_left] ? -1 : 1), 0, length);
+        field->cursor = clamp_int(cursor + (code == menu_keys[menu_left] ? -1 : 1), 0, length);
         return field->cursor != old;
     }
     if (code == backspace_code) {

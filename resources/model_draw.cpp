@@ -2,6 +2,7 @@
 #include "resources/model_draw.h"
 
 #include "platform/gl_caps.h"
+#include "resources/angles.h"
 #include "resources/mesh.h"
 #include "resources/shader_programs.h"
 #include "resources/start_settings.h"
@@ -22,7 +23,6 @@ constexpr float env_shininess = -1.0f;
 constexpr float self_lit_shininess = -2.0f;
 constexpr float least_shininess = 0.125f;
 constexpr float most_shininess = 128.0f; // GL refuses larger exponents
-constexpr float two_pi = 6.28318530717958647692f;
 
 void rotate(const float* m, const float* v, float* out)
 {

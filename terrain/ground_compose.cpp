@@ -7,6 +7,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "terrain/clamp.h"
 #include "terrain/decal_grid.h"
 #include "terrain/ground_spans.h"
 #include "terrain/terrain_settings.h"
@@ -15,8 +16,6 @@ namespace {
 
 const float window_start = 0.0625f;
 const float window_size = 0.875f;
-
-int clamp_int(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 // First and last pixel whose centre lies in [a, b), clamped to the image.
 void pixel_range(float a, float b, int size, int* first, int* last)

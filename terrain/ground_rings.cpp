@@ -1,10 +1,10 @@
 // Ring placement around the eye and the stale marks of ground textures.
 #include "terrain/ground_rings.h"
 
+#include "terrain/clamp.h"
 #include "terrain/terrain_settings.h"
 
 #include <math.h>
-
 
 int ring_origin(int eye, int ring_level, int levels)
 {
@@ -41,8 +41,6 @@ void mark_stamp(int* stamp, int frame)
     if (*stamp == 0)
         *stamp = frame;
 }
-
-int clamp_int(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The quad rasteriser and the plain row routines of the software ground textures. Texel
 // addressing is fixed point along a row; floating point is used per row only.
 #include "terrain/ground_spans.h"
+#include "terrain/clamp.h"
 
 #include <math.h>
 #include <string.h>
@@ -28,8 +29,6 @@ float edge_x(span_point a, span_point b, float y)
         return a.x;
     return a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
 }
-
-int clamp_int(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 void blend_pixel(unsigned char* out, const unsigned char* texel, int alpha)
 {

@@ -6,11 +6,10 @@
 #include <emmintrin.h>
 #include <string.h>
 
+#include "terrain/clamp.h"
 #include "terrain/ground_spans.h"
 
 namespace {
-
-int clamp_int(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 int32_t read_rgba(const unsigned char* p)
 {

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "terrain/clamp.h"
 #include "terrain/ground_textures.h"
 #include "terrain/vector3.h"
 
@@ -26,28 +27,10 @@ struct ground_triangle {
     float v; // weight along P0 -> P2
 };
 
-float clamp_far(float f)
-{
-    if (!(f > -far_sample))
-        return -far_sample; // also catches NaN
-    if (f > far_sample)
-        return far_sample;
-    return f;
-}
-
-int clamp_index(int i, int dim)
-{
-    if (i < 0)
-        return 0;
-    if (i > dim - 1)
-        return dim - 1;
-    return i;
-}
-
 float height_of(const terrain_data* terrain, int i, int j)
 {
     int dim = terrain->dim;
-    return terrain->heights[clamp_index(i, dim) + (size_t)dim * clamp_index(j, dim)];
+    return terrain->heights[clamp_int(i, 0, dim - 1) + (size_t)dim * clamp_int(j, 0, dim - 1)];
 }
 
 // Cells whose indices have equal parity are split from (ix, iz) to (ix+1, iz+1), the others
@@ -57,8 +40,8 @@ float height_of(const terrain_data* terrain, int i, int j)
 ground_triangle find_ground_triangle(const terrain_data* terrain, float x, float z)
 {
     float inverse = 1.0f / terrain->sample_spacing;
-    float fx = clamp_far(x * inverse);
-    float fz = clamp_far(z * inverse);
+    float fx = clamp(x * inverse, -far_sample, far_sample);
+    float fz = clamp(z * inverse, -far_sample, far_sample);
     float floor_x = floorf(fx);
     float floor_z = floorf(fz);
     int ix = (int)floor_x;

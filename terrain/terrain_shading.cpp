@@ -11,16 +11,10 @@
 #include "resources/gl_texture.h"
 #include "resources/start_settings.h"
 #include "resources/track_lighting.h"
+#include "terrain/clamp.h"
 #include "terrain/ground_rings.h"
 
 namespace {
-
-int clamp_int(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
-
-float clamp_unit(float v)
-{
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; // also a value that is no number
-}
 
 // A normal component as a byte: trunc(c x 127), kept to -127..127, plus 128.
 unsigned char normal_byte(float c)

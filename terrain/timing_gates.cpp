@@ -4,6 +4,7 @@
 
 #include "platform/log.h"
 #include "platform/memory.h"
+#include "resources/angles.h"
 #include "resources/console.h"
 #include "resources/start_settings.h"
 #include "resources/stream.h"
@@ -36,7 +37,6 @@ const char* const default_start_gate_shape = "@startgate.shp";
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 constexpr int last_segment_entry = gate_no_segment - 1;
 
 // The text, after white space, begins with the keyword followed by white space or its end.

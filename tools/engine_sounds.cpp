@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/angles.h"
 #include "tools/tool_files.h"
 
 namespace {
@@ -27,9 +28,8 @@ const engine_kind two_stroke = {"two_stroke", {2000, 7000, 12000}, {7, 4, 3}, 4.
 
 double pulse(double x, double rings, double decay, double brightness)
 {
-    const double pi = 3.14159265358979323846;
-    return std::exp(-decay * x) * std::sin(2 * pi * rings * x) +
-        brightness * std::exp(-2 * decay * x) * std::sin(2 * pi * 2.7 * rings * x);
+    return std::exp(-decay * x) * std::sin(2 * pi_double * rings * x) +
+        brightness * std::exp(-2 * decay * x) * std::sin(2 * pi_double * 2.7 * rings * x);
 }
 
 // One cycle at a row and load, as raw signed 16-bit little-endian samples.

@@ -1,13 +1,12 @@
 // Geometry helpers and the ".qm" writer of the game-data program.
 #include "tools/model_builder.h"
 
+#include "resources/angles.h"
 #include "resources/stream.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr float pi = 3.14159265358979f;
 
 int add_vertex(tool_piece* piece, const float p[3], const float n[3], float u, float v,
     const std::vector<float>& weights)

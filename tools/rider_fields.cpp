@@ -10,12 +10,11 @@
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
+#include "resources/angles.h"
 #include "terrain/terrain_data.h"
 #include "tools/sample_track_ground.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979;
 
 // Feet past the start line (whose gates stand on it and behind it) where the spread field's
 // first rider and the pile-up's front row stand; the spread field ends as far before the line.
@@ -31,7 +30,7 @@ rider_state* place_rider(int slot, float x, float z, float heading)
 {
     rider_state* r =
         create_rider_state("crf450(2013)", slot, "1", nullptr, nullptr, nullptr, nullptr);
-    rotate_rider(r, 0, 1, 0, -(heading + float(pi / 2)));
+    rotate_rider(r, 0, 1, 0, -(heading + float(short_pi / 2)));
     const dReal* f = dBodyGetPosition(r->frame);
     float highest = -1e30f;
     for (float dz = -4; dz <= 4; dz += 1)

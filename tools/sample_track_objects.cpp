@@ -3,6 +3,7 @@
 // reads, are written here as text.
 #include "tools/sample_track_objects.h"
 
+#include "resources/angles.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double pi = 3.14159265358979;
 
 struct place {
     float x, z, heading; // heading of travel, from +x toward +z
@@ -175,7 +174,7 @@ void set_up_statues()
         beside(p, 45, &x, &z);
         if (distance_to_track(x, z) < 30 || x < 20 || z < 20 || x > 748 || z > 748)
             continue;
-        add_object(x, 0, z, float(-2 * pi - 0.5), "@tree.qm", "@tree.png", "@tree.shp");
+        add_object(x, 0, z, float(-2 * short_pi - 0.5), "@tree.qm", "@tree.png", "@tree.shp");
     }
     // A banner that turns toward the eye and has no shape to hit.
     place p = centre_at(sample_start_line_arc + 10);
@@ -196,7 +195,8 @@ void set_up_fences(float world_size)
         sample_edge_line_point(world_size, line, (i + 0.5) * length / panels, &x, &z, &heading);
         // The boards along the line (an object's local x lies along (cos h, -sin h) in x and z),
         // upright whatever the ground (a heading at or below -2 pi).
-        add_object(x, 0, z, -heading - float(4 * pi), "@fence.qm", "@fence.png", "@fence.shp");
+        add_object(
+            x, 0, z, -heading - float(4 * short_pi), "@fence.qm", "@fence.png", "@fence.shp");
     }
 }
 

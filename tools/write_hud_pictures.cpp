@@ -1,6 +1,7 @@
 // The HUD pictures drawn in code: anti-aliased discs, strokes and dot-table text on RGBA.
 #include "tools/write_hud_pictures.h"
 
+#include "resources/angles.h"
 #include "tools/font_glyphs.h"
 #include "tools/tool_files.h"
 #include "tools/write_images.h"
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr float pi = 3.14159265358979f;
 
 struct colour {
     float r, g, b, a; // 0..1

@@ -32,7 +32,7 @@ const name_and_class expected_rows[bike_info_count] = {{"crf450(2013)", "450f"},
 int top_gear(const bike_info* bike)
 {
     int top = 0;
-    while (top < 5 && bike->gear_ratios[top + 1] > 0)
+    while (top < highest_gear && bike->gear_ratios[top + 1] > 0)
         top++;
     return top;
 }

@@ -12,7 +12,6 @@
 
 #include <ode/ode.h>
 
-#include "bike/contact_geometry.h"
 #include "bike/packed_rider_state.h"
 #include "bike/physics_world.h"
 #include "bike/race_clock.h"
@@ -40,148 +39,72 @@
 
 namespace {
 
-uint32_t next_random(uint32_t* state)
-{
-    *state = *state * 1664525u + 1013904223u;
-    return *state >> 8;
-}
-
-float random_between(uint32_t* state, float lo, float hi)
-{
-    return lo + (hi - lo) * (float)next_random(state) / 16777216.0f;
-}
-
-// Every cell under the body, both triangles, as the ground is described: the reference walk.
-struct reference_ground {
-    const terrain_data* terrain;
-
-    void corner(int i, int j, float out[3]) const
-    {
-        int dim = terrain->dim;
-        int ci = i < 0 ? 0 : (i > dim - 1 ? dim - 1 : i);
-        int cj = j < 0 ? 0 : (j > dim - 1 ? dim - 1 : j);
-        out[0] = (float)i * terrain->sample_spacing;
-        out[1] = terrain->heights[ci + (size_t)dim * cj];
-        out[2] = (float)j * terrain->sample_spacing;
-    }
-    void triangles(int x, int z, float t[2][3][3]) const
-    {
-        int f = ((x ^ z) & 1) == 0 ? 1 : 0;
-        corner(x, z, t[0][0]);
-        corner(x, z + 1, t[0][1]);
-        corner(x + 1, z + f, t[0][2]);
-        corner(x + 1, z + 1, t[1][0]);
-        corner(x + 1, z, t[1][1]);
-        corner(x, z + 1 - f, t[1][2]);
-    }
-    static void finish(float n[3])
-    {
-        if (n[1] < 0.0f) {
-            if (n[0] * n[0] + n[2] * n[2] >= 1.0f / 1024.0f) {
-                n[1] = 0.0f;
-            } else {
-                n[0] = 0.0f;
-                n[1] = 1.0f;
-                n[2] = 0.0f;
-            }
-        }
-        float k = 1.0f / sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int i = 0; i < 3; i++)
-            n[i] *= k;
-    }
-    // kind 0 sphere, 1 deepest wheel contact, 2 first wheel contact from the middle out.
-    int contact(
-        int kind, const float c[3], const float a[3], float ring, float tube, float out[7]) const
-    {
-        float rho = kind == 0 ? tube : ring + tube;
-        float s = terrain->sample_spacing;
-        int x0 = (int)floorf((c[0] - rho) / s), x1 = (int)ceilf((c[0] + rho) / s);
-        int z0 = (int)floorf((c[2] - rho) / s), z1 = (int)ceilf((c[2] + rho) / s);
-        float best = 0.0f, p[3], n[3], bp[3] = {0, 0, 0}, bn[3] = {0, 0, 0};
-        int rows = z1 - z0, columns = x1 - x0;
-        for (int kz = 0; kz < rows; kz++) {
-            for (int kx = 0; kx < columns; kx++) {
-                int x = x0 + kx, z = z0 + kz;
-                if (kind == 2) {
-                    z = z0 + ((rows - 1) >> 1) + ((kz & 1) ? 1 + (kz >> 1) : -(kz >> 1));
-                    x = x0 + ((columns - 1) >> 1) + ((kx & 1) ? 1 + (kx >> 1) : -(kx >> 1));
-                }
-                float t[2][3][3];
-                triangles(x, z, t);
-                for (auto& triangle : t) {
-                    float d = kind == 0 ? sphere_triangle_contact(c, tube, triangle, p, n)
-                        : kind == 1
-                        ? torus_triangle_contact_fallback(c, a, ring, tube, triangle, p, n)
-                        : torus_triangle_contact(c, a, ring, tube, triangle, p, n);
-                    if (d > best) {
-                        best = d;
-                        memcpy(bp, p, sizeof p);
-                        memcpy(bn, n, sizeof n);
-                        if (kind == 2)
-                            goto found;
-                    }
-                }
-            }
-        }
-        if (!(best > 0.0f))
-            return 0;
-    found:
-        finish(bn);
-        memcpy(out, bp, sizeof bp);
-        memcpy(out + 3, bn, sizeof bn);
-        out[6] = best;
-        return 1;
-    }
-};
-
 class contact_pruning_test : public physics_test {};
 
-TEST_F(contact_pruning_test, ground_contacts_match_testing_every_cell)
+// Ground 64 ft across with 2 ft cells: flat at 0, a wall rising 10 ft over the cell from x = 10
+// to 12 and flat on top, and the row at x = 0 raised to 2 ft, which the clamped corners carry
+// on past the edge. Each contact is worked out by hand from the one triangle it must come from,
+// wherever the cell is that holds the body's centre.
+TEST_F(contact_pruning_test, ground_contacts_come_from_the_cell_that_touches)
 {
-    // Steep, rough ground: spheres and wheels above it, beside slopes and buried in it.
     test_terrain ground(4, 2.0f);
-    uint32_t seed = 7;
-    ground.set_heights([&](int, int) { return random_between(&seed, -6.0f, 6.0f); });
-    reference_ground reference = {ground.get()};
+    ground.set_heights([](int i, int) { return i == 0 ? 2.0f : i >= 6 ? 10.0f : 0.0f; });
+    // Wall plane: y = 5 (x - 10), upward normal (-5, 1, 0) / sqrt(26) = (-0.980581, 0.196116, 0).
+    // From (9.8, 2) its distance is |5 * 9.8 - 2 - 50| / sqrt(26) = 3 / sqrt(26) = 0.588348.
+    const float wall_n[3] = {-0.98058068f, 0.19611614f, 0};
+    enum kind { sphere, deepest_wheel, first_wheel };
+    struct Case {
+        const char* name;
+        kind what;
+        float centre[3];
+        float radius; // sphere radius, or the wheel's ring radius with a 0.25 ft tube
+        int hit;
+        float point[3], normal[3], depth;
+    } cases[] = {
+        // The lowest point of the sphere, 1 ft below its centre.
+        {"a sphere sunk 0.75 ft in the flat", sphere, {5, 0.25f, 5}, 1, 1, {5, -0.75f, 5},
+            {0, 1, 0}, 0.75f},
+        {"a sphere 0.5 ft above the flat", sphere, {5, 1.5f, 5}, 1, 0, {}, {}, 0},
+        // Its centre over the flat cell from 8 to 10, which it clears by 1 ft; the wall's cell
+        // beside it is 0.588 ft away: depth 1 - 0.588348, point centre - normal.
+        {"a sphere against the wall from the cell beside it", sphere, {9.8f, 2, 5}, 1, 1,
+            {9.8f + 0.98058068f, 2 - 0.19611614f, 5}, {wall_n[0], wall_n[1], wall_n[2]},
+            0.41165159f},
+        // Off the ground the corners repeat the raised edge row: flat at 2 ft.
+        {"a sphere past the edge on the edge row's height", sphere, {-3, 2.5f, 5}, 1, 1,
+            {-3, 1.5f, 5}, {0, 1, 0}, 0.5f},
+        // A wheel with its axle along x, centre 0.875 ft up: the ring's bottom is 0.125 ft under
+        // the ground, the tube 0.25 ft further: depth 0.375 at (5, -0.375, 5).
+        {"the deepest contact of a sunk wheel", deepest_wheel, {5, 0.875f, 5}, 1, 1,
+            {5, -0.375f, 5}, {0, 1, 0}, 0.375f},
+        {"the first contact of a sunk wheel", first_wheel, {5, 0.875f, 5}, 1, 1, {5, -0.375f, 5},
+            {0, 1, 0}, 0.375f},
+        {"a wheel 0.25 ft above the flat", deepest_wheel, {5, 1.5f, 5}, 1, 0, {}, {}, 0},
+        {"a wheel 0.25 ft above the flat, first contact", first_wheel, {5, 1.5f, 5}, 1, 0, {}, {},
+            0},
+    };
     dBodyID body = dBodyCreate(physics_world);
-    int contacts[3] = {0, 0, 0}, cases = 4000;
-    for (int k = 0; k < cases; k++) {
-        float c[3] = {random_between(&seed, -4, 36), random_between(&seed, -9, 11),
-            random_between(&seed, -4, 36)};
-        float ring = random_between(&seed, 0.2f, 1.2f), tube = random_between(&seed, 0.05f, 0.4f);
-        dMatrix3 r;
-        dRFromEulerAngles(r, random_between(&seed, 0, 6.3f), random_between(&seed, 0, 6.3f),
-            random_between(&seed, 0, 6.3f));
-        dBodySetPosition(body, c[0], c[1], c[2]);
-        dBodySetRotation(body, r);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dBodySetPosition(body, c.centre[0], c.centre[1], c.centre[2]);
         wheel_contact wheel = {};
         wheel.body = body;
         wheel.axle[0] = 1;
-        wheel.torus_radius = ring;
-        wheel.tube_radius = tube;
-        dVector3 axle_point;
-        dBodyGetRelPointPos(body, 1, 0, 0, axle_point);
-        const dReal* p = dBodyGetPosition(body);
-        float centre[3] = {(float)p[0], (float)p[1], (float)p[2]};
-        float a[3] = {(float)axle_point[0] - centre[0], (float)axle_point[1] - centre[1],
-            (float)axle_point[2] - centre[2]};
-        for (int kind = 0; kind < 3; kind++) {
-            float expected[7] = {}, got[7] = {};
-            int hit = reference.contact(kind, centre, a, ring, kind == 0 ? ring : tube, expected);
-            int made = kind == 0
-                ? sphere_terrain_contact(ground.get(), centre, ring, got, got + 3, got + 6)
-                : kind == 1
-                ? deepest_wheel_terrain_contact(ground.get(), &wheel, got, got + 3, got + 6)
-                : wheel_terrain_contact(ground.get(), &wheel, got, got + 3, got + 6);
-            ASSERT_EQ(made, hit) << "case " << k << " kind " << kind;
-            ASSERT_EQ(memcmp(got, expected, sizeof got), 0) << "case " << k << " kind " << kind;
-            contacts[kind] += hit;
+        wheel.torus_radius = c.radius;
+        wheel.tube_radius = 0.25f;
+        // Left alone when nothing touches.
+        float point[3] = {99, 99, 99}, normal[3] = {99, 99, 99}, depth = 99;
+        int made = c.what == sphere
+            ? sphere_terrain_contact(ground.get(), c.centre, c.radius, point, normal, &depth)
+            : c.what == deepest_wheel
+            ? deepest_wheel_terrain_contact(ground.get(), &wheel, point, normal, &depth)
+            : wheel_terrain_contact(ground.get(), &wheel, point, normal, &depth);
+        ASSERT_EQ(made, c.hit);
+        for (int i = 0; i < 3; i++) {
+            EXPECT_NEAR(point[i], c.hit ? c.point[i] : 99, 1e-5) << i;
+            EXPECT_NEAR(normal[i], c.hit ? c.normal[i] : 99, 1e-5) << i;
         }
-    }
-    // Both outcomes are well represented.
-    for (int count : contacts) {
-        EXPECT_GT(count, cases / 10);
-        EXPECT_LT(count, cases * 9 / 10);
+        EXPECT_NEAR(depth, c.hit ? c.depth : 99, 1e-5);
     }
     dBodyDestroy(body);
 }

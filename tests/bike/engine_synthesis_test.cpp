@@ -32,7 +32,7 @@ struct synthesis : testing::Test {
             v = 0;
         camera_rotation[0] = camera_rotation[4] = camera_rotation[8] = 1;
         for (int i = 0; i < 3; ++i)
-            camera_position[i] = listener_velocity[i] = 0;
+            camera_position[i] = camera_velocity[i] = 0;
     }
 
     void TearDown() override
@@ -123,7 +123,7 @@ TEST_F(synthesis, stopped_engine_cycles_at_the_minimum_rpm)
 TEST_F(synthesis, doppler_distance_and_pan_follow_the_camera)
 {
     struct Case {
-        float bike[3], bike_velocity[3], listener_velocity[3];
+        float bike[3], bike_velocity[3], camera_velocity[3];
         float volume;
         int rate, level, pan;
     } cases[] = {
@@ -152,7 +152,7 @@ TEST_F(synthesis, doppler_distance_and_pan_follow_the_camera)
         dBodySetLinearVel(
             rider.rider->frame, c.bike_velocity[0], c.bike_velocity[1], c.bike_velocity[2]);
         for (int i = 0; i < 3; ++i)
-            listener_velocity[i] = c.listener_velocity[i];
+            camera_velocity[i] = c.camera_velocity[i];
         synthesize_engine_sound(rider.rider.get(), &sound, 0, c.volume);
         EXPECT_EQ(voice()->rate, c.rate);
         EXPECT_EQ(voice()->volume, c.level);

@@ -20,6 +20,7 @@
 #include "support/data_folders_fixture.h"
 #include "support/hostile_bytes.h"
 #include "support/physics_fixture.h"
+#include "support/rider_fixture.h"
 #include "support/terrain_fixture.h"
 #include "terrain/collision_shape.h"
 
@@ -108,24 +109,14 @@ TEST(HostileBikeFiles, ShapesProfilesAndSoundTables)
     }
 }
 
-class hostile_packed_states : public physics_test {
+class hostile_packed_states : public one_rider_test {
   protected:
     void SetUp() override
     {
         physics_test::SetUp();
-        ground = std::make_unique<test_terrain>(6, 4.0f);
-        active_terrain = ground->get();
-        rider = create_rider_state("crf450(2013)", 0, "7", nullptr, nullptr, nullptr, nullptr);
+        make_ground(6, 4.0f);
+        make_rider("7");
     }
-    void TearDown() override
-    {
-        free_rider_state(rider);
-        active_terrain = nullptr;
-        ground.reset();
-        physics_test::TearDown();
-    }
-    std::unique_ptr<test_terrain> ground;
-    rider_state* rider = nullptr;
 };
 
 TEST_F(hostile_packed_states, ArbitraryBytesPlaceTheRiderFinite)

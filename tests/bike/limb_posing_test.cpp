@@ -10,8 +10,7 @@
 #include "bike/body_frame.h"
 #include "bike/limb_posing.h"
 #include "bike/rider_state.h"
-#include "support/physics_fixture.h"
-#include "support/terrain_fixture.h"
+#include "support/rider_fixture.h"
 #include "terrain/terrain_data.h"
 
 namespace {
@@ -30,26 +29,16 @@ void world_of(dBodyID body, const float p[3], float out[3])
         out[i] = (float)w[i];
 }
 
-class limb_posing_test : public physics_test {
+class limb_posing_test : public one_rider_test {
   protected:
     void SetUp() override
     {
         physics_test::SetUp();
-        ground = std::make_unique<test_terrain>(5, 2.0f);
+        make_ground(5, 2.0f);
         ground->set_heights([](int i, int) { return 0.1f * i; });
-        active_terrain = ground->get();
-        rider = create_rider_state("crf450(2013)", 0, "1", nullptr, nullptr, nullptr, nullptr);
+        make_rider("1");
         move_rider(rider, 60, 6, 60);
     }
-    void TearDown() override
-    {
-        free_rider_state(rider);
-        active_terrain = nullptr;
-        ground.reset();
-        physics_test::TearDown();
-    }
-    std::unique_ptr<test_terrain> ground;
-    rider_state* rider = nullptr;
 };
 
 } // namespace

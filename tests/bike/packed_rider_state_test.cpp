@@ -7,8 +7,7 @@
 #include "bike/rider_state.h"
 #include "bike/rider_step.h"
 #include "support/packed_state_fixture.h"
-#include "support/physics_fixture.h"
-#include "support/terrain_fixture.h"
+#include "support/rider_fixture.h"
 #include "terrain/tick_length.h"
 
 #include <cmath>
@@ -40,28 +39,24 @@ void set_field(packed_rider_state& s, int offset, int size, unsigned v)
         s.bytes[offset + i] = (unsigned char)(v >> (8 * i));
 }
 
-class packed_state_test : public physics_test {
+class packed_state_test : public one_rider_test {
   protected:
     void SetUp() override
     {
         physics_test::SetUp();
         // 512 ft across, ground from -10 to +20 ft, so y has a range of its own.
-        ground = std::make_unique<test_terrain>(6, 4.0f);
+        make_ground(6, 4.0f);
         ground->set_heights([](int i, int j) {
             return j != 0 ? 0.0f : i == 0 ? -10.0f : i == 1 ? 20.0f : 0.0f;
         });
-        active_terrain = ground->get();
         saved_tick = race_tick;
-        rider = create_rider_state("crf450(2013)", 0, "7", nullptr, nullptr, nullptr, nullptr);
+        make_rider("7");
         move_rider(rider, 200, 100, 200);
     }
     void TearDown() override
     {
         race_tick = saved_tick;
-        free_rider_state(rider);
-        active_terrain = nullptr;
-        ground.reset();
-        physics_test::TearDown();
+        one_rider_test::TearDown();
     }
 
     packed_rider_state pack()
@@ -93,8 +88,6 @@ class packed_state_test : public physics_test {
         }
     }
 
-    std::unique_ptr<test_terrain> ground;
-    rider_state* rider = nullptr;
     int saved_tick = 0;
 };
 

@@ -18,6 +18,7 @@
 #include "bike/rider_state.h"
 #include "bike/shape_contact.h"
 #include "bike/terrain_contact.h"
+#include "resources/angles.h"
 #include "support/physics_fixture.h"
 #include "support/shape_fixture.h"
 #include "support/terrain_fixture.h"
@@ -397,7 +398,6 @@ std::vector<float> wheel_grips(rider_state* r)
 // at a tilt of pi/4 and beyond, either way; without it the tilt takes none.
 TEST_F(rider_contacts_test, ArcadeWheelGripFallsWithTheFramesTilt)
 {
-    const float pi = float(M_PI);
     struct Case {
         float tilt;
         float factor;

@@ -13,6 +13,7 @@
 #include "bike/rider_placement.h"
 #include "bike/rider_setup.h"
 #include "bike/rider_state.h"
+#include "resources/angles.h"
 #include "resources/random.h"
 #include "support/physics_fixture.h"
 #include "support/terrain_fixture.h"
@@ -32,8 +33,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double pi = 3.14159265358979;
 
 void all_bodies(rider_state* r, dBodyID out[7])
 {
@@ -55,7 +54,7 @@ double heading_of(const rider_state* r)
     return std::atan2(-m[2], m[10]);
 }
 
-double wrap(double angle) { return std::remainder(angle, 2 * pi); }
+double wrap(double angle) { return std::remainder(angle, 2 * short_pi); }
 
 // Every body moving forward at speed, the wheels rolling with it.
 void launch(rider_state* r, float speed)
@@ -247,7 +246,7 @@ TEST_F(riding_test, SteadySteeringTurnsLeaningIntoTheTurn)
             30 / (r->rear_contact.torus_radius + r->rear_contact.tube_radius) * drive_ratio(r);
         double start = heading_of(r), turned = 0;
         int leaning_in = 0, counted = 0;
-        for (int t = 0; t < 8 * ticks_per_second && std::fabs(turned) < pi / 2; t++) {
+        for (int t = 0; t < 8 * ticks_per_second && std::fabs(turned) < short_pi / 2; t++) {
             float speed = float(speed_of(r->frame));
             hold(r, speed < 30 ? 0.6f : 0.1f, 1, 0, 0, steer, 0);
             ASSERT_TRUE(tick());
@@ -259,7 +258,7 @@ TEST_F(riding_test, SteadySteeringTurnsLeaningIntoTheTurn)
                     leaning_in++;
             }
         }
-        EXPECT_GT(steer > 0 ? turned : -turned, pi / 2) << steer;
+        EXPECT_GT(steer > 0 ? turned : -turned, short_pi / 2) << steer;
         EXPECT_EQ(leaning_in, counted) << steer;
         EXPECT_EQ(r->bail_count, 0) << steer;
     }
@@ -303,7 +302,7 @@ TEST_F(riding_test, UpsideDownAndMovingItBails)
         free_riders();
         rider_state* r = make_rider(0, 0);
         reset_rider_state(r);
-        rotate_rider(r, 0, 0, 1, float(pi));
+        rotate_rider(r, 0, 0, 1, float(short_pi));
         move_rider(r, 200, 6.1f, 200); // helmet on the ground
         launch(r, c.speed);
         float feet[2][3];
@@ -356,7 +355,7 @@ TEST_F(riding_test, RemountsAfterACrashAndRidesOff)
 {
     rider_state* r = make_rider(0, 0);
     reset_rider_state(r);
-    rotate_rider(r, 0, 0, 1, float(pi));
+    rotate_rider(r, 0, 0, 1, float(short_pi));
     move_rider(r, 200, 6.1f, 200);
     launch(r, 10);
     int seated = -1;
@@ -418,7 +417,7 @@ class sample_track_riding_test : public riding_test {
         sample_track_centre(sample_start_line_arc, &x, &z, &heading);
         rider_state* r = make_rider(0, 0, "yz250f(2013)");
         reset_rider_state(r);
-        rotate_rider(r, 0, 1, 0, -(heading + float(pi / 2)));
+        rotate_rider(r, 0, 1, 0, -(heading + float(short_pi / 2)));
         const dReal* f = dBodyGetPosition(r->frame);
         float highest = -1e30f;
         for (float dz = -4; dz <= 4; dz += 0.5f)
@@ -509,11 +508,8 @@ TEST_F(sample_track_riding_test, IdenticalRunsGiveIdenticalStates)
     soak_record runs[2];
     for (soak_record& run : runs) {
         free_riders();
-        dJointGroupDestroy(contact_joint_group);
-        dWorldDestroy(physics_world);
-        physics_world = dWorldCreate();
-        dWorldSetGravity(physics_world, 0, -32, 0);
-        contact_joint_group = dJointGroupCreate(0);
+        destroy_physics_world();
+        create_physics_world();
         race_tick = 0;
         ride(make_start_rider(), 9, 15 * ticks_per_second, &run);
         if (HasFatalFailure())

@@ -11,23 +11,17 @@
 #include "support/deadline.h"
 #include "support/file_fixture.h"
 #include "support/program_run.h"
+#include "support/program_test.h"
 #include "support/program_screen.h"
 
 namespace {
 
 constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 
-struct editor_program_gl_test : testing::Test {
-    own_x_server x{320, 240};
-    std::string home = make_temporary_folder("home");
+struct editor_program_gl_test : program_test<> {
+    editor_program_gl_test() : program_test(320, 240) {}
     std::string user = home + "/Tarnel";
     std::string track = user + "/tracks/riverside";
-    std::vector<std::string> env;
-    void SetUp() override
-    {
-        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = window_run_env(home, x.display);
-    }
     std::string log_path() { return user + "/lastlog.txt"; }
     // Runs the editor on the sample track, closes the main menu it opens on, opens the map
     // with Tab, types the keys into it and waits until the save has put the file in place; the

@@ -13,14 +13,13 @@
 #include "editor/editor_panel.h"
 #include "editor/gradients.h"
 #include "race/widget_keys.h"
+#include "resources/angles.h"
 #include "support/editor_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
 
 namespace {
-
-constexpr float pi = 3.14159265f;
 
 class panel_actions_test : public editor_input_test {
   protected:

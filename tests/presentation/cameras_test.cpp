@@ -8,12 +8,12 @@
 
 #include "presentation/camera_keyframes.h"
 #include "presentation/cameras.h"
+#include "resources/angles.h"
 #include "support/terrain_fixture.h"
 #include "terrain/track_cameras.h"
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 constexpr float tick = 1.0f / 128;
 
 void expect_orthonormal(const float m[9], const char* what)

@@ -2,7 +2,6 @@
 // player drives them.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,21 +12,14 @@
 #include "support/log_capture.h"
 #include "support/program_screen.h"
 #include "support/program_run.h"
+#include "support/program_test.h"
 
 namespace {
 
 constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 
-struct menu_program_gl_test : testing::Test {
-    own_x_server x{320, 240};
-    std::string home = make_temporary_folder("home");
-    std::vector<std::string> env;
-
-    void SetUp() override
-    {
-        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = window_run_env(home, x.display);
-    }
+struct menu_program_gl_test : program_test<> {
+    menu_program_gl_test() : program_test(320, 240) {}
     // Types keys and waits until the focused row shows what they did.
     bool keys(const std::string& keys)
     {
@@ -102,8 +94,7 @@ TEST_F(menu_program_gl_test, an_abandoned_series_event_places_the_player_last)
                 return !text.empty() && text != before;
             },
             time_limit);
-        kill(game.pid, SIGINT);
-        program_result result = finish_program(&game, time_limit);
+        program_result result = interrupt_program(&game, time_limit);
         EXPECT_EQ(result.status, 0) << result.err;
         // A broken file counts no event: the one just abandoned is the only one.
         auto lines = standings_lines(text);
@@ -159,8 +150,7 @@ TEST_F(menu_program_gl_test, a_robots_only_race_from_new_race_leaves_every_robot
         ASSERT_TRUE(keys("Return"));
         ASSERT_EQ(type_keys(x.display, "Down Return"), 0);
         wait_until([&] { return file_exists(results); }, 240);
-        kill(game.pid, SIGINT);
-        program_result result = finish_program(&game, time_limit);
+        program_result result = interrupt_program(&game, time_limit);
         EXPECT_EQ(result.status, 0) << result.err;
         std::string text = read_whole_file(results);
         EXPECT_EQ(text.rfind("Time=0.00|Laps=1|Track=tracks/riverside|Date=", 0), 0u) << text;
@@ -211,8 +201,7 @@ TEST_F(menu_program_gl_test, a_warped_robots_only_race_ends_and_starts_again_fou
     int started = restarts_in(log), seen = 0;
     while (seen < 4 && wait_until([&] { return restarts_in(log) > started + seen; }, time_limit))
         seen++;
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(seen, 4) << "a race never ended";
     EXPECT_EQ(result.status, 0) << result.err;
 }

@@ -18,6 +18,7 @@
 #include "race/settings.h"
 #include "race/setup_settings.h"
 #include "race/world_step.h"
+#include "resources/angles.h"
 #include "resources/console.h"
 #include "resources/text_layout.h"
 #include "support/saved_value.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 constexpr float tach_unit = 0.23340251273656992f;
 constexpr float map_unit = 0.46680502547313985f;
 constexpr float lean_unit = 0.9336100509462797f;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -44,8 +43,7 @@ TEST(riding_view_program_gl_test, no_plate_digits_over_the_bars_after_hud_frames
         time_limit));
     EXPECT_EQ(type_keys(x.display, "s"), 0);
     EXPECT_TRUE(wait_until([&] { return file_exists(shot); }, time_limit)) << shot;
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
 
     unsigned char* pixels = nullptr;

@@ -27,6 +27,7 @@
 #include "race/command_line.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
+#include "resources/angles.h"
 #include "resources/bind_counts.h"
 #include "resources/shader_programs.h"
 #include "resources/track_lighting.h"
@@ -42,7 +43,6 @@
 namespace {
 
 constexpr int width = scene_window_width, height = scene_window_height;
-constexpr float pi = 3.14159265f;
 using image = std::vector<unsigned char>;
 
 struct rgb {

@@ -22,6 +22,7 @@
 #include "support/log_capture.h"
 #include "support/program_screen.h"
 #include "support/program_run.h"
+#include "support/program_test.h"
 
 namespace {
 
@@ -35,16 +36,8 @@ struct step {
 };
 using steps = std::vector<step>;
 
-struct setup_program_gl_test : testing::Test {
-    own_x_server x{800, 600};
-    std::string home = make_temporary_folder("home");
-    std::vector<std::string> env;
-
-    void SetUp() override
-    {
-        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = window_run_env(home, x.display);
-    }
+struct setup_program_gl_test : program_test<> {
+    setup_program_gl_test() : program_test(800, 600) {}
     std::string user(const std::string& name) { return home + "/Tarnel/" + name; }
     void press(const steps& all)
     {

@@ -22,6 +22,7 @@
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "race/route_planning.h"
+#include "resources/angles.h"
 #include "resources/random.h"
 #include "support/line_fixture.h"
 #include "support/physics_fixture.h"
@@ -31,8 +32,6 @@
 #include "tools/kinematic_rider.h"
 
 namespace {
-
-const float pi = 3.14159265358979f;
 
 // A robot standing at (100, 0, 100) facing +x on flat ground with grip 1, and a library of two
 // first-lap and two normal-lap segments.
@@ -74,6 +73,13 @@ class auto_pilot_test : public physics_test {
         race_tick = race_start_tick = 0;
         race_order_count = 0;
         physics_test::TearDown();
+    }
+    // Between the scenarios of one test: everything the last one made goes, and the standing
+    // robot, its library and the clocks start again as SetUp makes them.
+    void start_next_scenario()
+    {
+        TearDown();
+        SetUp();
     }
     // Arcs around (0, 0) of radius 100, a third of the circle per segment, that chain on lap
     // after lap: two lines a segment, and in segment 2 the line of slot 1 is the faster.
@@ -280,10 +286,8 @@ TEST_F(auto_pilot_test, TheJoinIsASmoothCurveOntoTheNextLine)
     bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!first) {
-            TearDown();
-            SetUp();
-        }
+        if (!first)
+            start_next_scenario();
         first = false;
         for (int i = 0; i < 20; i++)
             append_path(100 + 8.0f * i, 100, i >= 14 ? c.speed : 30);
@@ -466,8 +470,7 @@ TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackBehindItsPlaceAndOneRiding
         EXPECT_EQ(gate_time(robot, 0), 1000);
         EXPECT_EQ(robot->lines_picked, 7);
         EXPECT_EQ(robot->personality_index, personality);
-        TearDown();
-        SetUp();
+        start_next_scenario();
     }
 }
 
@@ -512,8 +515,7 @@ TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
         [&](int t) { dBodySetLinearVel(coming->frame, 0, 0, t < 7 * 128 ? 30 : 0); });
     EXPECT_NEAR(ticks * tick_length, 7, 0.02);
     expect_set_down_at(robot, 100, 132, 0, 1);
-    TearDown();
-    SetUp();
+    start_next_scenario();
 
     // The gate passed last between samples 3 and 4, crossed along +z, and bikes from samples 5
     // to 9 until 8 s: then at sample 4, past the gate.
@@ -533,8 +535,7 @@ TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
     });
     EXPECT_NEAR(ticks * tick_length, 8, 0.02);
     expect_set_down_at(robot, 100, 132, 0, 1);
-    TearDown();
-    SetUp();
+    start_next_scenario();
 
     // The next gate 8 ft behind the path's first sample, crossed along +z.
     gates[1].position[2] = 92;

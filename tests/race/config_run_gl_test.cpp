@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,8 +38,7 @@ TEST(config_run_gl_test, settings_survive_a_run_and_an_edited_window_size_is_use
 
     program_process first = start_program({"--track", "tracks/riverside", "--nosound"}, env);
     ASSERT_TRUE(wait_for_text(log, "MB texture memory used", time_limit)) << read_whole_file(log);
-    kill(first.pid, SIGINT);
-    program_result result = finish_program(&first, time_limit);
+    program_result result = interrupt_program(&first, time_limit);
     ASSERT_EQ(result.status, 0) << result.err;
     std::string text = read_whole_file(config);
     ASSERT_EQ(text.rfind("xres=640\nyres=480\n", 0), 0u) << text;
@@ -65,8 +63,7 @@ TEST(config_run_gl_test, settings_survive_a_run_and_an_edited_window_size_is_use
         << "standard output ended early";
     EXPECT_EQ(frames.compare(0, header.size(), header), 0);
     EXPECT_EQ(frames.compare(header.size() + 320 * 240 * 3, header.size(), header), 0);
-    kill(second.pid, SIGINT);
-    result = finish_program(&second, time_limit);
+    result = interrupt_program(&second, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log_text = read_whole_file(log);
     EXPECT_EQ(log_text.find("Can't open font"), std::string::npos) << log_text;
@@ -101,8 +98,7 @@ TEST(config_run_gl_test, default_fullscreen_takes_the_desktop_and_a_window_witho
 
     program_process first = start_program(args, env);
     EXPECT_EQ(first_frame_header(&first), "P6\n1024 768\n255\n");
-    kill(first.pid, SIGINT);
-    program_result result = finish_program(&first, time_limit);
+    program_result result = interrupt_program(&first, time_limit);
     ASSERT_EQ(result.status, 0) << result.err;
     std::string text = read_whole_file(config);
     ASSERT_NE(text.find("\nvideo_mode=Default Fullscreen\n"), std::string::npos) << text;
@@ -113,8 +109,7 @@ TEST(config_run_gl_test, default_fullscreen_takes_the_desktop_and_a_window_witho
     write_whole_file(config, text);
     program_process second = start_program(args, env);
     EXPECT_EQ(first_frame_header(&second), "P6\n640 480\n255\n");
-    kill(second.pid, SIGINT);
-    result = finish_program(&second, time_limit);
+    result = interrupt_program(&second, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
 }
 
@@ -130,8 +125,7 @@ TEST(config_run_gl_test, a_binding_to_an_unknown_key_keeps_its_default_which_rid
 
     program_process first = start_program({"--track", "tracks/riverside", "--nosound"}, env);
     ASSERT_TRUE(wait_for_text(log, "MB texture memory used", time_limit)) << read_whole_file(log);
-    kill(first.pid, SIGINT);
-    program_result result = finish_program(&first, time_limit);
+    program_result result = interrupt_program(&first, time_limit);
     ASSERT_EQ(result.status, 0) << result.err;
     std::string text = read_whole_file(config);
     EXPECT_NE(text.find("\nthrottle_key=(k)x\n"), std::string::npos) << text;
@@ -168,8 +162,7 @@ TEST(config_run_gl_test, a_per_user_folder_that_takes_no_file_is_told_at_start_a
         [](const std::string& s) { return s.find("MB texture memory used") != std::string::npos; },
         time_limit))
         << out;
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(
         out.find("Per-user folder not writable: File too large (" + user + ")"), std::string::npos)

@@ -4,7 +4,6 @@
 // outside the game's folders are never opened.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "support/demo_fixture.h"
 #include "support/file_fixture.h"
 #include "support/program_run.h"
+#include "support/program_test.h"
 #include "support/program_screen.h"
 #include "support/screen_text.h"
 
@@ -19,16 +19,8 @@ namespace {
 
 constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 
-struct demo_program_gl_test : demo_race_test {
-    own_x_server x{320, 240};
-    std::string home = make_temporary_folder("home");
-    std::vector<std::string> env;
-    void SetUp() override
-    {
-        demo_race_test::SetUp();
-        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = window_run_env(home, x.display);
-    }
+struct demo_program_gl_test : program_test<demo_race_test> {
+    demo_program_gl_test() : program_test(320, 240) {}
     std::string log_path() { return home + "/Tarnel/lastlog.txt"; }
 };
 
@@ -41,8 +33,7 @@ TEST_F(demo_program_gl_test, a_recorded_race_plays_on_its_track_until_ctrl_c)
         << read_whole_file(log_path());
     // The frame loop plays it under the main menu the game opens on.
     ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(log_path());
     EXPECT_NE(log.find("Loading '@tracks/riverside'"), std::string::npos) << log;
@@ -60,8 +51,7 @@ TEST_F(demo_program_gl_test, a_damaged_demo_is_refused_and_the_loading_view_stay
         << read_whole_file(log_path());
     // Start-up refused it: the frame loop then runs with the main menu open.
     ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(log_path());
     size_t refused = log.find("Can't play demo " + path + ": unknown version\n");
@@ -73,23 +63,19 @@ TEST_F(demo_program_gl_test, a_damaged_demo_is_refused_and_the_loading_view_stay
 }
 
 // On a screen of the overlay fixture's size, so its message overlay can be read.
-struct demo_screen_gl_test : testing::Test {
-    own_x_server x{1024, 1024};
-    std::string home = make_temporary_folder("home");
+struct demo_screen_gl_test : program_test<> {
+    demo_screen_gl_test() : program_test(1024, 1024) {}
 };
 
 TEST_F(demo_screen_gl_test, a_missing_file_or_a_folder_is_refused_on_screen_and_in_the_log)
 {
-    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-    std::vector<std::string> env = window_run_env(home, x.display);
     std::string folder = make_temporary_folder("folder.zrdemo");
     for (const std::string& path : {home + "/nowhere.zrdemo", folder}) {
         SCOPED_TRACE(path);
         program_process game = start_program({"--nosound", path}, env);
         const std::string line = "Can't play demo " + path + ": no such file";
         bool shown = wait_for_overlay(x.display, {line}, time_limit);
-        kill(game.pid, SIGINT);
-        program_result result = finish_program(&game, time_limit);
+        program_result result = interrupt_program(&game, time_limit);
         EXPECT_TRUE(shown);
         EXPECT_EQ(result.status, 0) << result.err;
         std::string log = read_whole_file(home + "/Tarnel/lastlog.txt");
@@ -125,8 +111,7 @@ TEST_F(demo_program_gl_test, hostile_rider_graphics_give_the_default_and_open_no
     program_process game = start_program({"--debug", "--nosound", path}, env);
     ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", time_limit))
         << read_whole_file(log_path());
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(canary.opened(), std::vector<std::string>{});
     std::string log = read_whole_file(log_path());

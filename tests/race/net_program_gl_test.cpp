@@ -16,6 +16,7 @@
 #include "support/log_capture.h"
 #include "race/net_wire.h"
 #include "support/program_run.h"
+#include "support/program_test.h"
 #include "support/race_server.h"
 #include "support/screen_text.h"
 
@@ -41,15 +42,8 @@ double stamp_of_line_at(const std::string& log, size_t at)
     return h * 3600.0 + m * 60 + s + c / 100.0;
 }
 
-struct net_program_gl_test : testing::Test {
-    own_x_server x{320, 240};
-    std::string home = make_temporary_folder("home");
-    std::vector<std::string> env;
-    void SetUp() override
-    {
-        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = window_run_env(home, x.display);
-    }
+struct net_program_gl_test : program_test<> {
+    net_program_gl_test() : program_test(320, 240) {}
     std::string log_path() { return home + "/Tarnel/lastlog.txt"; }
     // The server program's port from its first line.
     int start_server(program_process* server)
@@ -82,8 +76,7 @@ TEST_F(net_program_gl_test, connect_proves_the_password_loads_the_servers_track_
         [](const std::string& s) { return s.find("states from slot") != std::string::npos; },
         time_limit))
         << said;
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     kill(server.pid, SIGTERM);
     finish_program(&server, 10);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -121,8 +114,7 @@ TEST_F(net_program_gl_test, a_server_that_never_answers_is_contacted_on_and_told
     size_t contacts = 0;
     for (const datagram& d : silent.received)
         contacts += !d.empty() && d[0] == net_contact;
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(log_path());
     ASSERT_TRUE(shown) << log;
@@ -140,18 +132,11 @@ TEST_F(net_program_gl_test, a_server_that_never_answers_is_contacted_on_and_told
 }
 
 // On a screen of the overlay fixture's size, so its message overlay can be read.
-struct net_screen_gl_test : testing::Test {
-    own_x_server x{1024, 1024};
-    std::string home = make_temporary_folder("home");
-    std::vector<std::string> env;
+struct net_screen_gl_test : program_test<> {
+    net_screen_gl_test() : program_test(1024, 1024) {}
     program_process server;
     program_process game;
     std::string address;
-    void SetUp() override
-    {
-        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = window_run_env(home, x.display);
-    }
     // The server run from the player's shell: the same per-user folder.
     void serve()
     {
@@ -166,11 +151,7 @@ struct net_screen_gl_test : testing::Test {
             finish_program(&server, 10);
         }
     }
-    program_result quit()
-    {
-        kill(game.pid, SIGINT);
-        return finish_program(&game, time_limit);
-    }
+    program_result quit() { return interrupt_program(&game, time_limit); }
 };
 
 // A track that differs from the server's is refused, and the player reads why: the reason is

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <csignal>
 #include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "support/log_capture.h"
 #include "support/program_screen.h"
 #include "support/program_run.h"
+#include "support/program_test.h"
 #include "support/screen_text.h"
 
 namespace {
@@ -42,16 +42,9 @@ bool close_to(const unsigned char* p, int r, int g, int b, int within)
 
 using steady = std::chrono::steady_clock;
 
-struct program_gl_test : testing::Test {
-    own_x_server x{screen_width, screen_height};
-    std::string home = make_temporary_folder("home");
+struct program_gl_test : program_test<> {
+    program_gl_test() : program_test(screen_width, screen_height) {}
     std::string user = home + "/Tarnel";
-    std::vector<std::string> env;
-    void SetUp() override
-    {
-        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = window_run_env(home, x.display);
-    }
     std::string log_path() { return user + "/lastlog.txt"; }
     // For a wait that failed: the game's log and what its X server said.
     std::string what_happened()
@@ -99,8 +92,7 @@ TEST_F(program_gl_test, ctrl_c_ends_a_race_through_the_shutdown)
         {"--track", "tracks/riverside", "--nosound", "--debug", "--password", "hunter2"}, env);
     ASSERT_NO_FATAL_FAILURE(wait_for_race());
     auto interrupted = steady::now();
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     double seconds = std::chrono::duration<double>(steady::now() - interrupted).count();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_GE(seconds, 1.0); // the shutdown's closing pause
@@ -172,8 +164,7 @@ TEST_F(program_gl_test, frames_stream_to_standard_output_and_audio_to_its_file)
     ASSERT_NO_FATAL_FAILURE(close_menu());
     ASSERT_EQ(type_keys(x.display, "Escape"), 0);
     EXPECT_TRUE(wait_for_main_menu(x.display, time_limit)) << "the game ended with its reader";
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(size_of() % 1380, 0u);
     EXPECT_NE(read_whole_file(log_path()).find("Video capture stopped"), std::string::npos);
@@ -186,8 +177,7 @@ TEST_F(program_gl_test, the_screenshot_key_saves_the_window)
     std::string shot = user + "/screenshot001.png";
     ASSERT_NO_FATAL_FAILURE(close_menu());
     keys_then_shot("s", shot);
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     unsigned char* pixels = nullptr;
     int width = 0, height = 0, channels = 0;
@@ -231,8 +221,7 @@ TEST_F(program_gl_test, tab_shows_the_robots_bike_in_the_orbit_view)
         std::string shot = user + c.shot;
         ASSERT_NO_FATAL_FAILURE(close_menu()) << c.what;
         keys_then_shot("Tab s", shot);
-        kill(game.pid, SIGINT);
-        program_result result = finish_program(&game, time_limit);
+        program_result result = interrupt_program(&game, time_limit);
         EXPECT_EQ(result.status, 0) << c.what << result.err;
         std::string log = read_whole_file(log_path());
         for (const char* line : {"GL_VENDOR: ", "GL_RENDERER: ", "GL_VERSION: ", "GL_EXTENSIONS: ",
@@ -278,8 +267,7 @@ struct program_lines_test : program_gl_test {
         program_process game = start_program(args, env);
         wait_for_race();
         close_menu();
-        kill(game.pid, SIGINT);
-        program_result result = finish_program(&game, time_limit);
+        program_result result = interrupt_program(&game, time_limit);
         EXPECT_EQ(result.status, 0) << result.err;
         return read_whole_file(log_path());
     }
@@ -322,8 +310,7 @@ TEST_F(program_gl_test, without_a_track_the_title_fills_the_screen)
         x.display, [](const screen_picture& p) { return close_to(p.at(0, 0), 26, 38, 89, 8); },
         time_limit, &shot))
         << what_happened();
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     ASSERT_EQ(shot.width, screen_width);
     ASSERT_EQ(shot.height, screen_height);
@@ -353,8 +340,7 @@ TEST_F(program_gl_test, a_race_loads_with_its_texts_and_prints_the_eye_each_ridi
         &game, &printed,
         [](const std::string& s) { return std::count(s.begin(), s.end(), '\n') >= 12; },
         time_limit);
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     result.out = printed + result.out;
     std::string log = read_whole_file(log_path());
@@ -427,8 +413,7 @@ TEST_F(program_gl_test, the_hud_stands_in_its_corners_unless_hidden)
         }
         close(game.out);
         game.out = -1;
-        kill(game.pid, SIGINT);
-        program_result result = finish_program(&game, time_limit);
+        program_result result = interrupt_program(&game, time_limit);
         EXPECT_EQ(result.status, 0) << result.err;
     }
 }
@@ -445,8 +430,7 @@ TEST_F(program_gl_test, digits_choose_a_trackside_camera_with_its_ticker)
     keys_then_shot("Tab Tab s", user + "/screenshot001.png");
     keys_then_shot("1 s", user + "/screenshot002.png");
     keys_then_shot("0 s", user + "/screenshot003.png");
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     const float row = screen_height / 40.0f; // the ticker's rows
     const int band = int(1.75f * row);       // below the names, on the cells' black ground
@@ -486,8 +470,7 @@ TEST(program_sound_gl_test, no_sound_device_is_one_line_on_screen)
     program_process game = start_program({}, env);
     const std::string line = "No sound device: playing without sound";
     bool shown = wait_for_overlay(x.display, {line}, time_limit);
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_TRUE(shown);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(home + "/Tarnel/lastlog.txt");

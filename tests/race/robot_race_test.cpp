@@ -17,6 +17,7 @@
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "race/world_step.h"
+#include "resources/angles.h"
 #include "support/line_fixture.h"
 #include "support/sample_race.h"
 #include "terrain/terrain_data.h"
@@ -25,8 +26,6 @@
 #include "tools/seed_lines.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979;
 
 // A robot's rider record and what is watched of it, tick by tick.
 struct watched_robot {
@@ -260,7 +259,7 @@ TEST_F(robot_race, KnockedOverOrTurnedAroundOffTheLineARobotStillReachesItsNextG
     dBodyVectorToWorld(knocked->frame, 1, 0, 0, side);
     float shove = 40 * 32 * knocked->total_mass;
     dBodyAddForce(knocked->rider, shove * side[0], 0, shove * side[2]);
-    put_bike(turned, pi, float(40 * left[0]), float(40 * left[2]));
+    put_bike(turned, short_pi, float(40 * left[0]), float(40 * left[2]));
     int knocked_gates = knocked->gates_passed, turned_gates = turned->gates_passed;
     int knocked_at = -1, turned_at = -1;
     bool fell = false;
@@ -375,7 +374,7 @@ TEST_F(robot_race, TheRestartLoadsAndPrunesTheLines)
     // A per-user file with a full first block: 45 lines that all cross one another.
     line_learning = 1;
     for (int i = 0; i < line_slots_per_segment; i++) {
-        float a = float(i * pi / 45), c = 30 * std::cos(a), s = 30 * std::sin(a);
+        float a = float(i * short_pi / 45), c = 30 * std::cos(a), s = 30 * std::sin(a);
         put_line(
             &line_block(0)[i], straight_samples(100 + c, 100 + s, 100 - c, 100 - s, 2), 1000 + i);
     }

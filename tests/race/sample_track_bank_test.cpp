@@ -12,14 +12,13 @@
 #include "race/game_state.h"
 #include "race/race_restart.h"
 #include "race/world_step.h"
+#include "resources/angles.h"
 #include "support/sample_race.h"
 #include "terrain/terrain_data.h"
 #include "terrain/tick_length.h"
 #include "tools/sample_track_ground.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979;
 
 float world_size() { return active_terrain->world_size; }
 
@@ -89,7 +88,7 @@ TEST_P(full_throttle, from_the_course_stays_on_the_terrain_and_in_front_of_the_f
             float x, z, travel;
             sample_track_centre(arc, &x, &z, &travel);
             SCOPED_TRACE(testing::Message() << "arc " << arc << " turned " << turn);
-            rider_state* rider = set_off(x, z, travel + turn * pi / 180);
+            rider_state* rider = set_off(x, z, travel + turn * short_pi / 180);
             for (int t = 0; t < 30 * ticks_per_second; t++) {
                 hold(rider, 1, 0, 0);
                 step_world();

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,6 +20,7 @@
 #include "support/demo_fixture.h"
 #include "support/file_fixture.h"
 #include "support/program_run.h"
+#include "support/program_test.h"
 #include "support/program_screen.h"
 #include "terrain/tick_length.h"
 
@@ -29,24 +29,9 @@ namespace {
 constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 const char* const own_number = "777";
 
-struct start_gate_program_gl_test : demo_race_test {
-    own_x_server x{320, 240};
-    std::string home = make_temporary_folder("home");
-    std::vector<std::string> env;
-    void SetUp() override
-    {
-        demo_race_test::SetUp();
-        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-        env = window_run_env(home, x.display);
-    }
-    int throttle_key(const char* action)
-    {
-        return run_x_command(x.display,
-            {"sh", "-c",
-                std::string("w=$(xdotool search --sync --name Tarnel | head -1) && "
-                            "xdotool windowfocus --sync $w && xdotool ") +
-                    action + " x"});
-    }
+struct start_gate_program_gl_test : program_test<demo_race_test> {
+    start_gate_program_gl_test() : program_test(320, 240) {}
+    int throttle_key(const char* action) { return key_action(x.display, action, "x"); }
 };
 
 // The race tick the recording has reached and its drop, once its header and a block are there.
@@ -94,8 +79,7 @@ TEST_F(start_gate_program_gl_test,
         },
         2 * time_limit);
     EXPECT_EQ(throttle_key("keyup"), 0);
-    kill(game.pid, SIGINT);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = interrupt_program(&game, time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     ASSERT_TRUE(recorded) << last_tick << " " << drop;
 

@@ -8,19 +8,6 @@
 #include <csignal>
 #include <cstdio>
 
-namespace {
-
-// Holds or lets go of the key in the game's window.
-int key_action(const std::string& display, const char* action, const std::string& key)
-{
-    return run_x_command(display,
-        {"sh", "-c",
-            std::string("w=$(xdotool search --sync --name Tarnel | head -1) && xdotool ") +
-                "windowfocus --sync $w && xdotool " + action + " " + key});
-}
-
-} // namespace
-
 double ride_holding_key(const std::string& display, const std::vector<std::string>& env,
     const std::string& key, double seconds, int* status)
 {
@@ -53,8 +40,7 @@ double ride_holding_key(const std::string& display, const std::vector<std::strin
     };
     read_output_until(&game, &out, far_enough, 2 * seconds);
     key_action(display, "keyup", key);
-    kill(game.pid, SIGINT);
-    *status = finish_program(&game, seconds).status;
+    *status = interrupt_program(&game, seconds).status;
     kill(server.pid, SIGTERM);
     finish_program(&server, 10);
     return reached;

@@ -222,6 +222,12 @@ program_result run_program(
     return finish_program(&process, seconds);
 }
 
+program_result interrupt_program(program_process* process, double seconds)
+{
+    kill(process->pid, SIGINT);
+    return finish_program(process, seconds);
+}
+
 own_x_server::own_x_server(int width, int height)
 {
     int ready[2];
@@ -335,11 +341,16 @@ bool wait_for_screen(const std::string& display,
     return met;
 }
 
-int type_keys(const std::string& display, const std::string& keys)
+int key_action(const std::string& display, const std::string& action, const std::string& keys)
 {
     return run_x_command(display,
         {"sh", "-c",
             "w=$(xdotool search --sync --name Tarnel | head -1) && xdotool windowfocus --sync $w "
-            "&& xdotool key " +
-                keys});
+            "&& xdotool " +
+                action + " " + keys});
+}
+
+int type_keys(const std::string& display, const std::string& keys)
+{
+    return key_action(display, "key", keys);
 }

@@ -36,6 +36,8 @@ int start_race_server(program_process* server, const std::vector<std::string>& a
     double seconds, const std::vector<std::string>& env = {});
 // Collects the output until the process ends; kills it after seconds.
 program_result finish_program(program_process* process, double seconds);
+// Stops the program as Ctrl+C in its terminal would (SIGINT), then finishes it as above.
+program_result interrupt_program(program_process* process, double seconds);
 // Reads the process's standard output onto out until enough(out) holds, the output ends or
 // seconds have passed; whether enough held (asked once after each read).
 bool read_output_until(program_process* process, std::string* out,
@@ -93,3 +95,5 @@ bool wait_for_screen(const std::string& display,
 // Types keys (xdotool key names, space-separated) into the game's window once it has one; 0
 // when xdotool did.
 int type_keys(const std::string& display, const std::string& keys);
+// The same with another xdotool key command: "keydown" holds the keys, "keyup" lets them go.
+int key_action(const std::string& display, const std::string& action, const std::string& keys);

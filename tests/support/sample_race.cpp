@@ -45,9 +45,7 @@ void sample_race_test::SetUp()
 {
     use_game_data_folders();
     dInitODE2(0);
-    physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
-    contact_joint_group = dJointGroupCreate(0);
+    create_physics_world();
     active_terrain = &terrain_record;
     ASSERT_GT(discover_tracks(), 0);
     ASSERT_TRUE(set_choice_by_name(&track_choice, "Riverside MX"));
@@ -64,10 +62,7 @@ void sample_race_test::TearDown()
     track_folder = nullptr;
     reset_particles();
     free_discovery_lists();
-    dJointGroupDestroy(contact_joint_group);
-    contact_joint_group = nullptr;
-    dWorldDestroy(physics_world);
-    physics_world = nullptr;
+    destroy_physics_world();
     dCloseODE();
 }
 

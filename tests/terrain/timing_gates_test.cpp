@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "resources/mesh.h"
+#include "resources/angles.h"
 #include "support/track_fixture.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
@@ -111,7 +112,6 @@ TEST_F(timing_gates_test, HeadingsWrapAndStartGatesStandAhead)
     parse(std::string("startinggate:\n[ 30 0 40 ] 4.0\n[ 30 0 40 ] -7\n") + three_gates +
         "firstlap: 0\nnormallap: 0\n");
     ASSERT_EQ(start_position_count, 2);
-    const float pi = 3.14159265358979f;
     EXPECT_NEAR(start_positions[0].heading, 4.0f - 2 * pi, 1e-5);
     EXPECT_NEAR(start_positions[1].heading, -7 + 2 * pi, 1e-5);
     for (int i = 0; i < 2; i++) {
