@@ -354,6 +354,8 @@ void reset_rider_state(rider_state* rider)
     rider->path_progress_tick = 0;
     rider->put_back_tick = 0;
     rider->moving_tick = 0;
+    rider->progress_place = 0;
+    rider->progress_tick = 0;
     rider->recovery_count = 0;
     rider->personality_index = 0;
     rider->throttle = rider->clutch = rider->front_brake = rider->rear_brake = 0;

@@ -116,8 +116,10 @@ struct rider_state {
     int lines_picked;
     int path_index;
     int path_progress_tick;
-    int put_back_tick; // when the auto pilot last put the robot back on its line for want of gates
-    int moving_tick;   // when the robot's bike last went faster than walking pace
+    int put_back_tick;    // when the auto pilot last put the robot back on its line
+    int moving_tick;      // when the robot's bike last went faster than walking pace
+    float progress_place; // the robot's furthest place along its path since progress_tick
+    int progress_tick;    // when the robot last got a sample further along its path
     int recovery_count;
     int personality_index; // 0 = none
     float target_speed;

@@ -38,13 +38,17 @@ const float tow_pull = 2000;
 const float tow_speed = 5;       // ft/s toward the target
 const float recovery_speed = 15; // ft/s
 const float recovery_crawl = 5;  // ft/s while still leaning over at walking pace
-// A clean ride from gate to gate takes at most 15.1 s at Novice on the sample track.
-const double put_back_seconds = 20;
-// Put back once and still short of its gate: set down near the gate, within 40 s of the last.
-const double carry_seconds = 10;
+// A robot that has not got 4 path samples (a second of its line's riding) further along in 10 s
+// gets nowhere: riding, even slowly in traffic, it passes that many; crawling, or two bikes
+// locked together creeping their targets, it does not.
+const double progress_seconds = 10;
+const float progress_samples = 4;
 // A bike at walking pace this long after its launch lies fallen or stands behind fallen ones.
 const double stall_seconds = 5;
 const float stall_speed = 3;         // ft/s
+const float fallen_tilt = 1;         // radians of lean: the bike is down
+const float racing_speed = 20;       // ft/s: a bike this fast is left alone whatever its state
+const float set_down_behind = 5;     // ft at least behind the bike's place along its path
 const float put_back_clearance = 16; // ft from another bike's frame
 const float gate_run_up = 10;        // ft before a gate the path has left behind
 const float oncoming_reach = 100;    // ft behind the place, along the line
@@ -97,6 +101,7 @@ void advance_path_target(rider_state* rider)
     if (rider->path_index >= count) {
         rider->path.count = 0;
         rider->path_index = 0;
+        rider->progress_place = 0;
     }
     if (rider->recovery_count > 0)
         rider->recovery_count--;
@@ -226,42 +231,13 @@ void ride_back_to_path(rider_state* rider, const line_sample& target, int k, int
     drive_auto_pilot_speed(rider, speed, target_speed);
 }
 
-// The last gate or the drop, whichever came last.
-int last_gate_tick(const rider_state* rider)
-{
-    int tick = race_start_tick;
-    if (rider->gates_passed > 0) {
-        int last = gate_time(rider, rider->gates_passed - 1);
-        tick = last > tick ? last : tick;
-    }
-    return tick;
-}
-
-// Whether the robot has been put back since its last gate.
-bool put_back_since_gate(const rider_state* rider)
-{
-    return rider->put_back_tick > last_gate_tick(rider);
-}
-
 bool stalled(const rider_state* rider)
 {
     return (race_tick - rider->moving_tick) * tick_length > stall_seconds;
 }
 
-// Two bikes locked together creep their targets forward, which keeps the advance fresh while
-// neither gets anywhere, so the put-back runs from the gates: 20 s after the last gate, and
-// again 10 s after a put-back that brought no gate. A bike at walking pace for 5 s is put back
-// sooner: fallen, or stopped behind fallen ones, it would wait there the whole 20 s.
-bool due_for_put_back(const rider_state* rider)
-{
-    if (rider->finished)
-        return false;
-    if (stalled(rider))
-        return true;
-    bool again = put_back_since_gate(rider);
-    int since = race_tick - (again ? rider->put_back_tick : last_gate_tick(rider));
-    return since * tick_length > (again ? carry_seconds : put_back_seconds);
-}
+// Samples behind the target searched for the robot's place; a trimmed path keeps 30.
+const int place_reach = 40;
 
 // The path sample nearest (x, z) among samples from to to.
 int nearest_sample(const rider_state* rider, float x, float z, int from, int to)
@@ -278,6 +254,61 @@ int nearest_sample(const rider_state* rider, float x, float z, int from, int to)
         }
     }
     return nearest;
+}
+
+// Where the bike's frame stands along its path, in samples, among samples from to to: the
+// nearest sample and how far the frame has come from the one before it toward the one after.
+// It goes by the frame's place alone, so a bike lying on its side or turned round has its
+// place where it lies.
+float place_on_path(const rider_state* rider, int from, int to)
+{
+    const line_sample* path = path_samples(rider);
+    const dReal* f = dBodyGetPosition(rider->frame);
+    float x = (float)f[0], z = (float)f[2];
+    int k = nearest_sample(rider, x, z, from, to);
+    int a = k, b = k + 1 <= to ? k + 1 : k;
+    float ahead = (x - path[k].x) * (path[b].x - path[k].x) + (z - path[k].z) * (path[b].z - path[k].z);
+    if (!(ahead > 0) && k > from) {
+        a = k - 1;
+        b = k;
+    }
+    float dx = path[b].x - path[a].x, dz = path[b].z - path[a].z, span = dx * dx + dz * dz;
+    float u = span > 0 ? ((x - path[a].x) * dx + (z - path[a].z) * dz) / span : 0;
+    return (float)a + clamp(u, 0, 1);
+}
+
+// The robot's own place along its path, not its target's: the last place_reach samples up to
+// the target.
+float place_along_path(const rider_state* rider)
+{
+    int count = rider->path.count;
+    if (count < 1)
+        return 0;
+    int to = rider->path_index < count - 1 ? rider->path_index : count - 1;
+    return place_on_path(rider, to - place_reach > 0 ? to - place_reach : 0, to);
+}
+
+// Progress starts again from where the robot is now.
+void mark_progress(rider_state* rider)
+{
+    rider->progress_place = place_along_path(rider);
+    rider->progress_tick = race_tick;
+}
+
+void note_progress(rider_state* rider)
+{
+    if (place_along_path(rider) >= rider->progress_place + progress_samples)
+        mark_progress(rider);
+}
+
+// Put back when the bike has stood at walking pace for 5 s (fallen, or stopped behind fallen
+// ones), or has got no sample further along its path for 10 s. A robot riding along its path,
+// however long it has been since its last gate, is left alone.
+bool due_for_put_back(const rider_state* rider)
+{
+    if (rider->finished)
+        return false;
+    return stalled(rider) || (race_tick - rider->progress_tick) * tick_length > progress_seconds;
 }
 
 // Two samples on from the path sample nearest the bike: a target it can reach from where it is.
@@ -354,7 +385,10 @@ bool traffic_coming(const rider_state* rider, float x, float z, float hx, float 
 void place_robot(rider_state* rider, float x, float z, float heading)
 {
     rider_state kept = *rider;
+    // The placement stands the bike's own origin on the place; the frame is what is set down there.
     place_on_ground(rider, x, z, heading);
+    const dReal* f = dBodyGetPosition(rider->frame);
+    place_on_ground(rider, x - ((float)f[0] - x), z - ((float)f[2] - z), heading);
     rider->gates_passed = kept.gates_passed;
     rider->gate_times.count = kept.gate_times.count;
     rider->segment_samples[0].count = kept.segment_samples[0].count;
@@ -373,14 +407,53 @@ void place_robot(rider_state* rider, float x, float z, float heading)
     rider->gear = launch_gear(rider);
     rider->path_index = retarget_index(rider);
     rider->path_progress_tick = rider->put_back_tick = rider->moving_tick = race_tick;
+    mark_progress(rider);
 }
 
-// Back on its line: the rider on the bike, upright and at rest at the path sample nearest it (or
-// the next one no other bike stands at), facing along the line. Put back once already and still
-// short of its gate, it is set down two samples before the sample nearest that gate. It is never
-// set down past that sample, so it skips no gate; when the path has already left the gate behind
-// (a bike knocked past it outside its reach), it is set down just before the gate, facing through
-// it. Nor is it set down while a bike comes up the line behind the place: then it waits.
+// The first path sample past the plane of the gate the robot passed last; 0 before its first.
+int first_sample_past_last_gate(const rider_state* rider)
+{
+    bool scored;
+    const gate* g = rider->gates_passed > 0 ? gate_of_pass(rider->gates_passed - 1, &scored) : nullptr;
+    if (!g)
+        return 0;
+    const line_sample* path = path_samples(rider);
+    int count = rider->path.count;
+    int i = nearest_sample(rider, g->position[0], g->position[2], 0, count - 1);
+    while (i < count &&
+        (path[i].x - g->position[0]) * g->direction[0] + (path[i].z - g->position[2]) * g->direction[2] < 0)
+        i++;
+    return i;
+}
+
+// The last path sample at least 5 ft behind place along the path, so the frame is set down behind
+// where it was even where the path and the bike's place differ by a little.
+int sample_behind(const rider_state* rider, float place)
+{
+    const line_sample* path = path_samples(rider);
+    int i = (int)place;
+    if (i < 0)
+        return -1;
+    int next = i + 1 < rider->path.count ? i + 1 : i;
+    float dx = path[next].x - path[i].x, dz = path[next].z - path[i].z;
+    float back = (place - (float)i) * std::sqrt(dx * dx + dz * dz);
+    while (i >= 0 && back < set_down_behind) {
+        if (i > 0) {
+            float ex = path[i].x - path[i - 1].x, ez = path[i].z - path[i - 1].z;
+            back += std::sqrt(ex * ex + ez * ez);
+        }
+        i--;
+    }
+    return i;
+}
+
+// Back on its line: the rider on the bike, upright and at rest at its place on the path, or the
+// nearest sample behind it that no other bike stands at, facing along the line. So a put-back
+// never takes a robot past a rider it was behind: it loses the places of any riders between.
+// It is never set down behind the gate it passed last (it waits for room instead) nor past the
+// sample nearest its next gate, so it skips none; when the path has already left that gate
+// behind (a bike knocked past it outside its reach), it is set down just before the gate, facing
+// through it. Nor is it set down while a bike comes up the line behind the place: then it waits.
 void put_back_on_line(rider_state* rider)
 {
     const line_sample* path = path_samples(rider);
@@ -390,8 +463,6 @@ void put_back_on_line(rider_state* rider)
     bool scored;
     const gate* g = gate_of_pass(rider->gates_passed, &scored);
     int at_gate = g ? nearest_sample(rider, g->position[0], g->position[2], 0, count - 1) : count;
-    const dReal* f = dBodyGetPosition(rider->frame);
-    bool again = !stalled(rider) && put_back_since_gate(rider);
     float x, z, hx, hz;
     // The path's first sample already past the gate's plane: the path has left it behind.
     bool gate_behind = false;
@@ -410,15 +481,11 @@ void put_back_on_line(rider_state* rider)
         if (place_taken(rider, x, z))
             return;
     } else {
+        int first = first_sample_past_last_gate(rider);
         int last = at_gate - 1 > 0 ? at_gate - 1 : 0;
-        int near = nearest_sample(rider, (float)f[0], (float)f[2], 0, last);
-        // Near the gate, else the first free sample on from the nearest, else behind a heap
-        // of bikes that reaches to the gate.
-        int i = again ? free_sample(rider, last - 1 > near ? last - 1 : near, last, 1) : -1;
-        if (i < 0)
-            i = free_sample(rider, near, last, 1);
-        if (i < 0 && !again)
-            i = free_sample(rider, near - 1, 0, -1);
+        if (first > last)
+            return;
+        int i = free_sample(rider, sample_behind(rider, place_on_path(rider, first, last)), first, -1);
         if (i < 0)
             return;
         int from = i + 1 < count ? i : i - 1, to = from + 1;
@@ -529,14 +596,24 @@ void run_auto_pilot(rider_state* rider)
     advance_path_target(rider);
     extend_robot_path(rider);
     const dReal* v = dBodyGetLinearVel(rider->frame);
-    if (v[0] * v[0] + v[2] * v[2] >= stall_speed * stall_speed)
+    // Riding: faster than walking pace, upright and on the bike; a bike sliding on its side or
+    // a rider thrown off it does not count. At racing speed a robot is left alone whatever its
+    // state or its place.
+    float speed_squared = (float)(v[0] * v[0] + v[2] * v[2]);
+    bool racing = speed_squared >= racing_speed * racing_speed;
+    if (racing || (speed_squared >= stall_speed * stall_speed && !bailed(rider) &&
+                      std::fabs(body_tilt_angle(rider->frame)) < fallen_tilt))
         rider->moving_tick = race_tick;
-    if (rider->path_index >= rider->path.count) {
-        stand_still(rider);
+    if (rider->path_index >= rider->path.count || start_race(rider)) {
+        if (rider->path_index >= rider->path.count)
+            stand_still(rider);
         rider->moving_tick = race_tick;
-    } else if (start_race(rider))
-        rider->moving_tick = race_tick;
-    else {
+        mark_progress(rider);
+    } else {
+        if (racing)
+            mark_progress(rider);
+        else
+            note_progress(rider);
         if (due_for_put_back(rider))
             put_back_on_line(rider);
         if (rider->recovery_count == 0)

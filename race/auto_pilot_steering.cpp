@@ -29,8 +29,15 @@ const float upright_speed = 7.5f;         // ft/s: below this the bike is held u
 const float lean_speed = 10;              // ft/s: full lean from here
 const float sliding_front = 4;            // ft/s of front contact slide: steer along the slide
 const float box_side = 2, box_behind = 4; // feet of a rider's swept box
-const double traffic_ramp_start = 3;      // seconds after the drop when traffic starts to count
 const float braking = 5;                  // ft/s^2 the robot plans to brake at for traffic
+const float close_gap = 8;                // ft: within one and a half bike lengths, ride slower
+const float close_gap_growth = 4;         // ft more while traffic counts in full
+const float walking_pace = 3;             // ft/s: below this a foot goes down; a bike stopped
+const float pass_clearance = 4.5f;        // ft between the robot's line and a stopped bike it passes
+const float most_pass_offset = 6;         // ft aside of its path at most
+const float pass_speed = 20;              // ft/s past a stopped bike
+const int pass_look_ahead = 8;            // samples ahead on the path
+const float pass_reach_squared = 144;     // ft^2 from the path sample nearest a stopped bike
 
 float clamp01(float x) { return clamp_keeping_nan(x, 0, 1); }
 
@@ -106,7 +113,8 @@ bool boxes_meet(const line_sample a[4], const line_sample b[4])
 
 } // namespace
 
-const rider_state* rider_in_the_way(const rider_state* rider, const velocity_frame& frame)
+const rider_state* rider_in_the_way(
+    const rider_state* rider, const velocity_frame& frame, bool passing_stopped)
 {
     line_sample own[4];
     swept_box(rider, frame, own);
@@ -116,7 +124,7 @@ const rider_state* rider_in_the_way(const rider_state* rider, const velocity_fra
     float nearest_squared = 0;
     for (int s = 0; s < rider_slot_count; s++) {
         const rider_state* other = rider_slots[s];
-        if (!other || other == rider)
+        if (!other || other == rider || (passing_stopped && speed_of(other->frame) < walking_pace))
             continue;
         float q[3];
         position_of(other->frame, q);
@@ -139,7 +147,75 @@ const rider_state* rider_in_the_way(const rider_state* rider, const velocity_fra
     return nearest;
 }
 
+const rider_state* rider_in_the_way(const rider_state* rider, const velocity_frame& frame)
+{
+    return rider_in_the_way(rider, frame, false);
+}
+
 namespace {
+
+// The right-hand side of the path at sample i, level: (-forward z, forward x).
+void path_right(const rider_state* rider, int i, float* rx, float* rz)
+{
+    const line_sample &a = path_sample(rider, i), &b = path_sample(rider, i + 1);
+    float tx = b.x - a.x, tz = b.z - a.z, length = std::sqrt(tx * tx + tz * tz);
+    *rx = length > 0 ? -tz / length : 0;
+    *rz = length > 0 ? tx / length : 0;
+}
+
+// How far to the right of its path (negative: to the left) the robot passes the bikes stopped
+// on it in the next few samples, keeping clear of them by a bike's width; 0 when none stands
+// on it, or when passing would take the robot further aside than there is room for: then the
+// nearest of them is the blocker, which the robot sees as in its way from this far off.
+float passing_offset(const rider_state* rider, int k, const rider_state** blocker)
+{
+    *blocker = nullptr;
+    int nearest_on_path = 0;
+    float here[3];
+    position_of(rider->frame, here);
+    int last = k + pass_look_ahead < rider->path.count - 1 ? k + pass_look_ahead : rider->path.count - 1;
+    float left = 0, right = 0;
+    bool stopped_on_path = false;
+    for (int s = 0; s < rider_slot_count; s++) {
+        const rider_state* other = rider_slots[s];
+        if (!other || other == rider || speed_of(other->frame) >= walking_pace)
+            continue;
+        float q[3];
+        position_of(other->frame, q);
+        int j = k;
+        float best = 0;
+        for (int i = k; i <= last; i++) {
+            const line_sample& a = path_sample(rider, i);
+            float d2 = (a.x - q[0]) * (a.x - q[0]) + (a.z - q[2]) * (a.z - q[2]);
+            if (i == k || d2 < best) {
+                best = d2;
+                j = i;
+            }
+        }
+        const line_sample& at = path_sample(rider, j);
+        float rx, rz;
+        path_right(rider, j, &rx, &rz);
+        float aside = (q[0] - at.x) * rx + (q[2] - at.z) * rz;
+        // Ahead of the robot along the path, and on it.
+        float ahead = (q[0] - here[0]) * rz - (q[2] - here[2]) * rx;
+        if (!(ahead > 0) || std::fabs(aside) >= pass_clearance || best > pass_reach_squared)
+            continue;
+        if (!stopped_on_path || j < nearest_on_path) {
+            nearest_on_path = j;
+            *blocker = other;
+        }
+        stopped_on_path = true;
+        left = std::fmin(left, aside - pass_clearance);
+        right = std::fmax(right, aside + pass_clearance);
+    }
+    if (!stopped_on_path)
+        return 0;
+    float offset = -left < right ? left : right;
+    if (std::fabs(offset) > most_pass_offset)
+        return 0;
+    *blocker = nullptr;
+    return offset;
+}
 
 // Lowers the lean target to what the ground's grip holds at each point ahead; the speed then
 // has to come down with it.
@@ -239,12 +315,21 @@ velocity_frame rider_velocity_frame(const rider_state* rider)
     velocity_frame frame = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const dReal* v = dBodyGetLinearVel(rider->frame);
     double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length > 0) {
+    if (length >= walking_pace) {
         for (int k = 0; k < 3; k++)
             frame.backward[k] = (float)(-v[k] / length);
-        frame.lateral[0] = frame.backward[2];
-        frame.lateral[2] = -frame.backward[0];
+    } else {
+        // Near a standstill the velocity points anywhere; the bike points where it goes.
+        const dReal* r = dBodyGetRotation(rider->frame);
+        double level = std::sqrt(r[2] * r[2] + r[10] * r[10]);
+        if (level > 0) {
+            frame.backward[0] = (float)(r[2] / level);
+            frame.backward[1] = 0;
+            frame.backward[2] = (float)(r[10] / level);
+        }
     }
+    frame.lateral[0] = frame.backward[2];
+    frame.lateral[2] = -frame.backward[0];
     return frame;
 }
 
@@ -284,7 +369,9 @@ float auto_pilot_target_speed(rider_state* rider, float r, const velocity_frame&
     float vt, const rider_state* other)
 {
     double t = std::fmin((race_tick - race_start_tick) * tick_length, 100.0);
-    float f = clamp01((float)((t - traffic_ramp_start) / 2)) * clamp01((float)((120 - t) / 100));
+    // Traffic counts in full from the drop: the field sorts itself out as it leaves, before the
+    // lines of the start places meet.
+    float f = (t >= 0 ? 1.0f : 0.0f) * clamp01((float)((120 - t) / 100));
     float p[3], q[3];
     position_of(rider->frame, p);
     position_of(other->frame, q);
@@ -303,7 +390,7 @@ float auto_pilot_target_speed(rider_state* rider, float r, const velocity_frame&
     float w = dot3(vt_other, frame.backward) < 0 ? std::sqrt(dot3(vt_other, vt_other)) : 0;
     float pq[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
     float dist = std::sqrt(dot3(pq, pq));
-    float gap = 8 * f + 12;
+    float gap = close_gap_growth * f + close_gap;
     if (dist >= gap) {
         if (w < vt) {
             float k = (v - w) / braking;
@@ -397,13 +484,24 @@ void steer_auto_pilot(rider_state* rider)
     float r = -v * v / (gravity * m * tan_tilt);
     velocity_frame frame = rider_velocity_frame(rider);
 
-    // 5. Traffic.
-    if (const rider_state* other = rider_in_the_way(rider, frame))
-        vt = auto_pilot_target_speed(rider, r, frame, v, vt, other);
+    // 5. Traffic: the rider in the way, whose speed applies once the jump's hold has had its say.
+    // A bike stopped on the path is passed beside it, as a rider goes round a fallen one, where
+    // there is room; then it is not in the way.
+    const rider_state* blocker;
+    float pass = passing_offset(rider, k, &blocker);
+    const rider_state* other = rider_in_the_way(rider, frame, pass != 0);
+    if (!other)
+        other = blocker;
 
     // 6-7. The lean the path's curve needs.
     float aim[3];
     aim_point(rider, frame, p, k, jump, tj, tilt, m, &gain, &lim, aim);
+    if (pass != 0) {
+        float rx, rz;
+        path_right(rider, k + 2, &rx, &rz);
+        aim[0] += pass * rx;
+        aim[2] += pass * rz;
+    }
     float radius = path_curvature(rider, aim, r, frame);
     float theta = std::atan(-v * v / (gravity * m * radius));
     if (!std::isfinite(theta))
@@ -437,6 +535,21 @@ void steer_auto_pilot(rider_state* rider)
         theta = clamp_keeping_nan(theta, -most, most);
         lim += (pi / 8 - lim) * clamp01((3 - tj) / 3);
     }
+
+    // A rider ahead in the air or on the landing is in the way as much as one on the ground: the
+    // robot does not hold its speed into a jump onto it.
+    if (pass != 0)
+        vt = std::fmin(vt, pass_speed);
+    if (other) {
+        vt = auto_pilot_target_speed(rider, r, frame, v, vt, other);
+        // Held up by a rider in its way, the robot waits in line, upright, rather than giving
+        // up to recovery or counting as stuck.
+        if (vt < here_speed - 1 && rider->bail_timer <= 0 && std::fabs(tilt) < 1)
+            rider->path_progress_tick = rider->moving_tick = race_tick;
+    }
+    // A foot down at walking pace, as in recovery: a robot stopped in traffic stays upright.
+    if (v < walking_pace)
+        rider->sit_dab = 1;
 
     // 12. The lean rate; straightening up may go twice as fast.
     float c = (theta - tilt) * gain;

@@ -35,6 +35,9 @@ const int join_samples = 5;
 const float same_end_squared = 9;
 // The start gate's line: the target skips the wait there, to the first sample this far out.
 const float start_skip_squared = 100;
+// Feet aside beyond the nearest start line's that a robot's start line may begin: half the
+// start places' spacing.
+const float start_lane_width = 1.5f;
 const int start_wait_tick = 3840; // 30 s: the stall checks stay quiet while the robot waits
 // The launch's arc lengths, kept from robot to robot.
 std::vector<float> launch_arc;
@@ -113,6 +116,19 @@ float distance_squared(const line_sample& a, const line_sample& b)
     return dx * dx + dy * dy + dz * dz;
 }
 
+// How far the point lies to the side of the line's start, across the line's heading over its
+// first 10 ft.
+float distance_aside(const line_slot& line, const line_sample& point)
+{
+    const line_sample* q = line.samples;
+    int k = 1;
+    while (k < line.count - 1 && distance_squared(q[k], q[0]) < start_skip_squared)
+        k++;
+    float hx = q[k].x - q[0].x, hz = q[k].z - q[0].z, h = std::sqrt(hx * hx + hz * hz);
+    float dx = point.x - q[0].x, dz = point.z - q[0].z;
+    return h > 0 ? std::fabs(dx * hz - dz * hx) / h : std::sqrt(dx * dx + dz * dz);
+}
+
 // How well each line continues the path: near its first sample while the path is short, else
 // starting on the circle of the path's last three samples, along it, at a speed it can reach.
 void match_lines(const rider_state* rider, const line_slot* block, float match[])
@@ -122,9 +138,20 @@ void match_lines(const rider_state* rider, const line_slot* block, float match[]
     if (count < 3) {
         const dReal* p = dBodyGetPosition(rider->frame);
         line_sample frame = {(float)p[0], (float)p[1], (float)p[2], 0, 0};
+        float aside[slots], nearest = 0;
+        bool any = false;
+        for (int a = 0; a < slots; a++) {
+            if (block[a].count <= 0)
+                continue;
+            aside[a] = distance_aside(block[a], frame);
+            nearest = !any || aside[a] < nearest ? aside[a] : nearest;
+            any = true;
+        }
         for (int a = 0; a < slots; a++) {
             match[a] = 0;
-            if (block[a].count <= 0)
+            // Only lines that start in line with the robot's place: the start places stand a
+            // bike's width apart, and a line from the next place leads across its neighbour.
+            if (block[a].count <= 0 || aside[a] > nearest + start_lane_width)
                 continue;
             float near =
                 clamp01((100 - std::sqrt(distance_squared(frame, block[a].samples[0]))) / 96);
@@ -210,11 +237,14 @@ void trim_path(rider_state* rider)
     if (drop >= rider->path.count) {
         rider->path.count = 0;
         rider->path_index = 0;
+        rider->progress_place = 0;
         return;
     }
     memmove(path, path + drop, (size_t)(rider->path.count - drop) * sizeof(line_sample));
     rider->path.count -= drop;
     rider->path_index = samples_behind;
+    // The robot's progress is counted in samples of the path.
+    rider->progress_place -= (float)drop;
 }
 
 void forward_axis(const rider_state* rider, float f[3])

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,31 +104,71 @@ TEST_F(menu_program_gl_test, an_abandoned_series_event_places_the_player_last)
     }
 }
 
-// With one lap and Gate 20 empty in the configuration, New Race's Start is a race of the five
-// default robots; its end leaves the whole results file in the per-user folder.
-TEST_F(menu_program_gl_test, a_robots_only_race_from_new_race_leaves_its_results)
+// Each finisher's gate times after a results file's table, in its order: the number of gates
+// passed, then that many times.
+std::vector<std::vector<std::string>> gate_times_in(const std::string& text)
+{
+    size_t table_end = text.rfind(" | ");
+    table_end = table_end == std::string::npos ? 0 : text.find("\r\n", table_end);
+    std::istringstream rest(table_end == std::string::npos ? "" : text.substr(table_end));
+    std::vector<std::vector<std::string>> riders;
+    int passed;
+    while (rest >> passed && passed >= 0) {
+        riders.emplace_back();
+        std::string t;
+        for (int i = 0; i < passed && rest >> t; i++)
+            riders.back().push_back(t);
+    }
+    return riders;
+}
+
+// With one lap, New Race's Start is a race of robots alone in real time: the default five with
+// Gate 20 empty in the configuration, and eight from the first row with every other gate empty.
+// Its end leaves the whole results file in the per-user folder: a line of every robot, and after
+// them each robot's time at every gate of the lap.
+TEST_F(menu_program_gl_test, a_robots_only_race_from_new_race_leaves_every_robots_results)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a whole race takes the sanitizer build too long";
 #endif
-    std::string user = home + "/Tarnel", results = user + "/results.txt";
-    std::filesystem::create_directories(user);
-    write_whole_file(user + "/config", "laps=1\nslot19=Empty\n");
-    program_process game = start_program({"--nosound"}, env);
-    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
-    ASSERT_TRUE(keys("Return"));
-    ASSERT_EQ(type_keys(x.display, "Down Return"), 0);
-    wait_until([&] { return file_exists(results); }, 240);
-    program_result result = interrupt_program(&game, time_limit);
-    EXPECT_EQ(result.status, 0) << result.err;
-    std::string text = read_whole_file(results);
-    EXPECT_EQ(text.rfind("Time=0.00|Laps=1|Track=tracks/riverside|Date=", 0), 0u) << text;
-    // The header, the column line, and a line of each robot with its gate times after it.
-    int table_lines = 0;
-    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
-        table_lines += text.substr(at, end - at).find(" | ") != std::string::npos;
-    EXPECT_EQ(table_lines, 1 + 5) << text;
-    EXPECT_FALSE(file_exists(results + ".new"));
+    std::string eight_robots = "laps=1\n";
+    for (int s = 0; s < 40; s++)
+        eight_robots += "slot" + std::string(s < 10 ? "0" : "") + std::to_string(s) +
+            (s < 8 ? "=Robot\n" : "=Empty\n");
+    struct lineup_case {
+        const char* config;
+        int robots;
+    } cases[] = {{"laps=1\nslot19=Empty\n", 5}, {eight_robots.c_str(), 8}};
+    for (const lineup_case& c : cases) {
+        SCOPED_TRACE(c.robots);
+        std::string user = home + "/Tarnel", results = user + "/results.txt";
+        std::filesystem::create_directories(user);
+        std::filesystem::remove(results);
+        write_whole_file(user + "/config", c.config);
+        program_process game = start_program({"--nosound"}, env);
+        ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+        ASSERT_TRUE(keys("Return"));
+        ASSERT_EQ(type_keys(x.display, "Down Return"), 0);
+        wait_until([&] { return file_exists(results); }, 240);
+        program_result result = interrupt_program(&game, time_limit);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::string text = read_whole_file(results);
+        EXPECT_EQ(text.rfind("Time=0.00|Laps=1|Track=tracks/riverside|Date=", 0), 0u) << text;
+        // The header, the column line, and a line of each robot with its gate times after it.
+        int table_lines = 0;
+        for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+            table_lines += text.substr(at, end - at).find(" | ") != std::string::npos;
+        EXPECT_EQ(table_lines, 1 + c.robots) << text;
+        auto riders = gate_times_in(text);
+        ASSERT_EQ(int(riders.size()), c.robots) << text;
+        for (const auto& times : riders) {
+            EXPECT_EQ(times.size(), riders[0].size()) << text;
+            EXPECT_GT(times.size(), 1u) << text;
+            for (const std::string& t : times)
+                EXPECT_NE(t, "-1") << text; // a gate it missed
+        }
+        EXPECT_FALSE(file_exists(results + ".new"));
+    }
 }
 
 // The log's count of race restarts so far.

@@ -20,6 +20,7 @@
 #include "race/game_state.h"
 #include "race/line_library.h"
 #include "race/race_order.h"
+#include "race/race_restart.h"
 #include "race/route_planning.h"
 #include "resources/angles.h"
 #include "resources/random.h"
@@ -128,7 +129,8 @@ class auto_pilot_test : public physics_test {
         line_sample s = {x, frame_y(), z, speed, 0};
         array_append(&robot->path, &s);
     }
-    int put_back_after(bool crawling, const std::function<void(int)>& before);
+    enum class going { fallen, creeping, riding };
+    int put_back_after(going how, float speed, const std::function<void(int)>& before);
     std::unique_ptr<test_terrain> terrain;
     terrain_data* previous_terrain = nullptr;
     rider_state* robot = nullptr;
@@ -371,28 +373,41 @@ TEST_F(auto_pilot_test, AStalledRobotRecoversIsTowedAndAtLastReTargeted)
 }
 
 // A robot on a path along +z from (100, 100), samples 8 ft apart, that passed its first gate at
-// tick 1000 and lies beside sample 5 with its rider off; crawling, it moves at 4 ft/s, though
-// it stays where it is. Ticks the auto pilot alone until it puts the robot back or 21 s pass;
+// tick 1000 and stands by sample 5 (z 140). Fallen, it lies beside the sample with its rider
+// off; creeping, it stands upright on the line moving at 4 ft/s though it stays where it is (two
+// bikes locked together creep their targets, so the advance stays fresh); riding, it rides up
+// the line at `speed`. Ticks the auto pilot alone until it puts the robot back or 25 s pass;
 // each tick before it, before() may move the other bikes. The tick of the put-back, or -1.
-int auto_pilot_test::put_back_after(bool crawling, const std::function<void(int)>& before)
+int auto_pilot_test::put_back_after(going how, float speed, const std::function<void(int)>& before)
 {
-    for (int i = 0; i < 30; i++)
-        append_path(100, 100 + 8.0f * i);
-    rotate_rider(robot, 0, 0, 1, pi / 2);
     const dReal* p = dBodyGetPosition(robot->frame);
-    move_rider(robot, 103 - (float)p[0], 0, 140 - (float)p[2]);
+    if (how == going::fallen) {
+        rotate_rider(robot, 0, 0, 1, pi / 2);
+        move_rider(robot, 103 - (float)p[0], 0, 140 - (float)p[2]);
+    } else {
+        place_on_ground(robot, 100, 140, pi); // facing +z
+        move_rider(robot, 100 - (float)p[0], 0, 140 - (float)p[2]);
+        set_personality(robot, "alder");
+    }
+    for (int i = 0; i < 120; i++)
+        append_path(100, 100 + 8.0f * i);
     race_start_tick = 0;
     int begin = race_tick = 1000;
     record_gate_time(robot, 0, begin);
     robot->gates_passed = 1;
     robot->lines_picked = 7;
-    robot->moving_tick = begin;
-    for (; race_tick < begin + 21 * 128; race_tick++) {
-        if (race_tick % 256 == 0)
-            robot->path_progress_tick = race_tick; // a creep every 2 s
-        robot->recovery_count = 3;
-        robot->bail_timer = 2;
-        dBodySetLinearVel(robot->frame, crawling ? 4 : 0, 0, 0);
+    robot->moving_tick = robot->progress_tick = begin;
+    for (; race_tick < begin + 25 * 128; race_tick++) {
+        if (how == going::riding) {
+            move_rider(robot, 0, 0, speed * (float)tick_length);
+            dBodySetLinearVel(robot->frame, 0, 0, speed);
+        } else {
+            if (race_tick % 256 == 0)
+                robot->path_progress_tick = race_tick; // a creep every 2 s
+            robot->recovery_count = 3;
+            robot->bail_timer = how == going::fallen ? 2 : 0;
+            dBodySetLinearVel(robot->frame, how == going::creeping ? 4 : 0, 0, 0);
+        }
         before(race_tick - begin);
         run_auto_pilot(robot);
         if (robot->put_back_tick == race_tick)
@@ -401,12 +416,12 @@ int auto_pilot_test::put_back_after(bool crawling, const std::function<void(int)
     return -1;
 }
 
-// Where the put-back set the robot down: at (x, z), upright, facing (hx, hz), at rest.
+// Where the put-back set the robot down: its frame at (x, z), upright, facing (hx, hz), at rest.
 void expect_set_down_at(const rider_state* r, float x, float z, float hx, float hz)
 {
     const dReal* p = dBodyGetPosition(r->frame);
     EXPECT_NEAR(p[0], x, 0.5);
-    EXPECT_NEAR(p[2], z, 4);
+    EXPECT_NEAR(p[2], z, 0.5);
     const dReal* m = dBodyGetRotation(r->frame);
     EXPECT_GT(m[5], 0.99); // upright
     EXPECT_GT(-(m[2] * hx + m[10] * hz), 0.99);
@@ -414,29 +429,43 @@ void expect_set_down_at(const rider_state* r, float x, float z, float hx, float 
     EXPECT_NEAR(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 0, 1e-6);
 }
 
-// Crawling without a gate (two bikes locked together creep their targets, so the advance stays
-// fresh) it is put back after 20 s; lying still, after 5 s. It stands at the next sample no other
-// bike is within 16 ft of, upright and at rest, its race record kept.
-TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackOnItsLine)
+// Lying still it is put back after 5 s; creeping where it stands, once it has got nowhere along
+// its path for 10 s. Riding up its line it is left alone however long it goes without a gate,
+// at racing speed or below. Put back, it stands on its line at least 5 ft behind its place, at
+// the first sample no other bike is within 16 ft of (here behind a bike 9 ft behind it), upright
+// and at rest, its race record kept.
+TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackBehindItsPlaceAndOneRidingIsLeftAlone)
 {
     struct put_case {
-        bool crawling;
-        double seconds;
-    } cases[] = {{true, 20}, {false, 5}};
+        const char* name;
+        going how;
+        float speed;
+        double seconds; // until the put-back, or -1: none within 25 s
+    } cases[] = {
+        {"fallen", going::fallen, 0, 5},
+        {"creeping", going::creeping, 0, 10},
+        {"riding at 10 ft/s", going::riding, 10, -1},
+        {"riding at 30 ft/s", going::riding, 30, -1},
+    };
     for (const put_case& c : cases) {
-        SCOPED_TRACE(c.crawling);
-        rider_state* other = add_robot(1, "birch"); // 9 ft from sample 5
+        SCOPED_TRACE(c.name);
+        rider_state* other = add_robot(1, "birch"); // 9 ft behind sample 5
         const dReal* p = dBodyGetPosition(other->frame);
         move_rider(other, 100 - (float)p[0], 0, 131 - (float)p[2]);
         int personality = robot->personality_index;
-        int ticks = put_back_after(c.crawling, [](int) {});
-        ASSERT_GT(ticks, 0);
-        EXPECT_NEAR(ticks * tick_length, c.seconds, 0.02);
-        expect_set_down_at(robot, 100, 148, 0, 1); // sample 6
-        EXPECT_EQ(robot->bail_timer, 0);
-        EXPECT_EQ(robot->recovery_count, 0);
-        EXPECT_EQ(robot->path_index, 8);
-        EXPECT_EQ(robot->path.count, 30);
+        int ticks = put_back_after(c.how, c.speed, [](int) {});
+        if (c.seconds < 0) {
+            EXPECT_EQ(ticks, -1);
+            EXPECT_GT(dBodyGetPosition(robot->frame)[2], 140 + 24 * c.speed);
+        } else {
+            ASSERT_GT(ticks, 0);
+            EXPECT_NEAR(ticks * tick_length, c.seconds, 0.02);
+            expect_set_down_at(robot, 100, 108, 0, 1); // sample 1
+            EXPECT_EQ(robot->bail_timer, 0);
+            EXPECT_EQ(robot->recovery_count, 0);
+            EXPECT_EQ(robot->path_index, 3);
+            EXPECT_EQ(robot->path.count, 120);
+        }
         EXPECT_EQ(robot->gates_passed, 1);
         EXPECT_EQ(gate_time(robot, 0), 1000);
         EXPECT_EQ(robot->lines_picked, 7);
@@ -445,49 +474,73 @@ TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackOnItsLine)
     }
 }
 
-// The put-back waits while a bike rides up the line toward the place, skips no gate: with bikes
-// on every sample up to the gate's it stands behind them, and when the path has left the gate
-// behind it stands 10 ft before the gate, facing through it.
+// A fallen robot with a pack of four bikes on its line just ahead is set down behind its own
+// place, behind the pack it was behind, never in front of it.
+TEST_F(auto_pilot_test, APutBackNeverTakesTheRobotPastRidersItWasBehind)
+{
+    std::vector<rider_state*> pack;
+    for (int s = 1; s <= 4; s++) {
+        rider_state* r = add_robot(s, "birch");
+        const dReal* p = dBodyGetPosition(r->frame);
+        move_rider(r, 100 - (float)p[0], 0, 148 + 8.0f * s - (float)p[2]); // samples 7 to 10
+        pack.push_back(r);
+    }
+    ASSERT_GT(put_back_after(going::fallen, 0, [](int) {}), 0);
+    expect_set_down_at(robot, 100, 132, 0, 1); // sample 4
+    for (const rider_state* r : pack)
+        EXPECT_GT(dBodyGetPosition(r->frame)[2], dBodyGetPosition(robot->frame)[2]);
+}
+
+// The put-back waits while a bike rides up the line toward the place, and skips no gate: when
+// the path has left the next gate behind it stands 10 ft before that gate, facing through it.
+// Nor does it go behind the gate it passed last: with bikes on every sample from its place to
+// there it waits for room.
 TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
 {
     gate gates[2] = {{{0, 0, 0}, {1, 0, 0}, 20, 0}, {{100, 0, 180}, {0, 0, 1}, 20, 0}};
     int sequence[2] = {0, 1};
-    gate_list = gates;
-    gate_count = 2;
-    gate_sequence = sequence;
-    first_lap_entries = normal_lap_entries = 2;
+    auto use_gates = [&] {
+        gate_list = gates;
+        gate_count = 2;
+        gate_sequence = sequence;
+        first_lap_entries = normal_lap_entries = 2;
+    };
+    use_gates();
 
     // A bike 40 ft behind sample 5 at 30 ft/s, until 7 s.
     rider_state* coming = add_robot(1, "birch");
     const dReal* p = dBodyGetPosition(coming->frame);
     move_rider(coming, 100 - (float)p[0], 0, 100 - (float)p[2]);
-    int ticks = put_back_after(
-        false, [&](int t) { dBodySetLinearVel(coming->frame, 0, 0, t < 7 * 128 ? 30 : 0); });
+    int ticks = put_back_after(going::fallen, 0,
+        [&](int t) { dBodySetLinearVel(coming->frame, 0, 0, t < 7 * 128 ? 30 : 0); });
     EXPECT_NEAR(ticks * tick_length, 7, 0.02);
-    expect_set_down_at(robot, 100, 140, 0, 1);
+    expect_set_down_at(robot, 100, 132, 0, 1);
     start_next_scenario();
-    gate_list = gates;
-    gate_count = 2;
-    gate_sequence = sequence;
-    first_lap_entries = normal_lap_entries = 2;
 
-    // Bikes between the samples from 5 to the gate's, 10: behind them, at sample 3.
+    // The gate passed last between samples 3 and 4, crossed along +z, and bikes from samples 5
+    // to 9 until 8 s: then at sample 4, past the gate.
+    gates[0] = {{100, 0, 126}, {0, 0, 1}, 20, 0};
+    use_gates();
+    std::vector<rider_state*> heap;
     for (int s = 1; s <= 5; s++) {
         rider_state* r = add_robot(s, "birch");
         p = dBodyGetPosition(r->frame);
         move_rider(r, 100 - (float)p[0], 0, 136 + 8.0f * s - (float)p[2]);
+        heap.push_back(r);
     }
-    ASSERT_GT(put_back_after(false, [](int) {}), 0);
-    expect_set_down_at(robot, 100, 124, 0, 1);
+    ticks = put_back_after(going::fallen, 0, [&](int t) {
+        if (t == 8 * 128)
+            for (rider_state* r : heap)
+                move_rider(r, 500, 0, 0);
+    });
+    EXPECT_NEAR(ticks * tick_length, 8, 0.02);
+    expect_set_down_at(robot, 100, 132, 0, 1);
     start_next_scenario();
 
-    // The gate 8 ft behind the path's first sample, crossed along +z.
+    // The next gate 8 ft behind the path's first sample, crossed along +z.
     gates[1].position[2] = 92;
-    gate_list = gates;
-    gate_count = 2;
-    gate_sequence = sequence;
-    first_lap_entries = normal_lap_entries = 2;
-    ASSERT_GT(put_back_after(false, [](int) {}), 0);
+    use_gates();
+    ASSERT_GT(put_back_after(going::fallen, 0, [](int) {}), 0);
     expect_set_down_at(robot, 100, 82, 0, 1);
 }
 
@@ -725,11 +778,11 @@ TEST_F(auto_pilot_test, TrafficLowersTheTargetSpeed)
         bool lines_kept;
     } cases[] = {
         {"closing from 30 ft: slow to its speed", 10, 30, 0, 10, 0, 1e6f, 10, false},
-        {"closing from 50 ft: still all the way", 10, 50, 0, 10, 0, 1e6f, 10, false},
-        {"from 58 ft: blended part way", 10, 58, 0, 10, 0, 1e6f, 30 - 20 * (2 / 3.0f), false},
-        {"from 100 ft: too far to matter", 10, 100, 0, 10, 0, 1e6f, 30, true},
-        {"within the gap: a quarter below its speed", 10, 15, 0, 10, 0, 1e6f, 7.5f, true},
-        {"within the gap, at the start", 1, 10, 0, 10, 0, 1e6f, 10, true},
+        {"from 50 ft: blended part way", 10, 50, 0, 10, 0, 1e6f, 30 - 20 * (2 / 3.0f), false},
+        {"from 58 ft: too far to matter", 10, 58, 0, 10, 0, 1e6f, 30, true},
+        {"within the gap: a quarter below its speed", 10, 11, 0, 10, 0, 1e6f, 7.5f, true},
+        {"within the gap a second after the drop", 1, 10, 0, 10, 0, 1e6f, 7.5f, true},
+        {"within the gap at 100 s", 100, 8.5f, 0, 10, 0, 1e6f, 9.5f, true},
         {"faster than the robot", 10, 30, 0, 40, 0, 1e6f, 30, true},
         {"riding across its path", 10, 30, 0, 10, pi / 2, 1e6f, 0, false},
         {"on the robot's turning centre", 10, 0, 10, 10, 0, 10, 7.5f, true},
