@@ -1,7 +1,9 @@
-// The tarnel program on an X server of its own, as a player starts a race: New Race with its
-// default lineup, the own bike on a start gate and the throttle held open from the start of the
-// race until after the drop. The race's recording, played back here, shows where the bike stood
-// at the drop and when it passed its first gate.
+// The tarnel program on an X server of its own, as a player starts a race: New Race with the own
+// bike on its start gate and the throttle held open from the start of the race until after the
+// drop. The race's recording, played back here, shows where the bike stood at the drop and when
+// it passed its first gate. The robots beside it in the default lineup are left out: the bike is
+// not steered, and a robot's bump, which depends on the tick the key came in, could send it past
+// the gate's side.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,8 +62,9 @@ TEST_F(start_gate_program_gl_test,
     std::string user = home + "/Tarnel", log = user + "/lastlog.txt";
     std::string recording = user + "/demos/default.zrdemo";
     std::filesystem::create_directories(user);
-    write_whole_file(
-        user + "/config", std::string("laps=1\nrecord=Yes\nnumber=") + own_number + "\n");
+    write_whole_file(user + "/config",
+        std::string("laps=1\nrecord=Yes\nnumber=") + own_number +
+            "\nslot17=Empty\nslot18=Empty\nslot20=Empty\nslot21=Empty\nslot22=Empty\n");
     program_process game = start_program({"--nosound"}, env);
     ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
     // New Race, then its Start below Back to Main Menu; the race opens with no menu over it.
