@@ -38,6 +38,7 @@ const float most_pass_offset = 6;         // ft aside of its path at most
 const float pass_speed = 20;              // ft/s past a stopped bike
 const int pass_look_ahead = 8;            // samples ahead on the path
 const float pass_reach_squared = 144;     // ft^2 from the path sample nearest a stopped bike
+const double queue_seconds = 8;           // waiting in line without progress along the path
 
 float clamp01(float x) { return clamp_keeping_nan(x, 0, 1); }
 
@@ -543,8 +544,10 @@ void steer_auto_pilot(rider_state* rider)
     if (other) {
         vt = auto_pilot_target_speed(rider, r, frame, v, vt, other);
         // Held up by a rider in its way, the robot waits in line, upright, rather than giving
-        // up to recovery or counting as stuck.
-        if (vt < here_speed - 1 && rider->bail_timer <= 0 && std::fabs(tilt) < 1)
+        // up to recovery or counting as stuck; not for ever, though: in a heap where each waits
+        // for another, recovery takes over.
+        if (vt < here_speed - 1 && rider->bail_timer <= 0 && std::fabs(tilt) < 1 &&
+            (race_tick - rider->progress_tick) * tick_length < queue_seconds)
             rider->path_progress_tick = rider->moving_tick = race_tick;
     }
     // A foot down at walking pace, as in recovery: a robot stopped in traffic stays upright.
