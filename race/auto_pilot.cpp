@@ -50,6 +50,8 @@ const float fallen_tilt = 1;         // radians of lean: the bike is down
 const float racing_speed = 20;       // ft/s: a bike this fast is left alone whatever its state
 const float set_down_behind = 5;     // ft at least behind the bike's place along its path
 const float put_back_clearance = 16; // ft from another bike's frame
+const float between_reach = 60;      // ft from the path: a bike that near is on the course
+const int landing_reach = 4;         // samples past a landing searched for room
 const float gate_run_up = 10;        // ft before a gate the path has left behind
 const float oncoming_reach = 100;    // ft behind the place, along the line
 const float oncoming_speed = 5;      // ft/s: slower bikes behind are not coming through
@@ -256,15 +258,13 @@ int nearest_sample(const rider_state* rider, float x, float z, int from, int to)
     return nearest;
 }
 
-// Where the bike's frame stands along its path, in samples, among samples from to to: the
-// nearest sample and how far the frame has come from the one before it toward the one after.
-// It goes by the frame's place alone, so a bike lying on its side or turned round has its
-// place where it lies.
-float place_on_path(const rider_state* rider, int from, int to)
+// Where (x, z) stands along the rider's path, in samples, among samples from to to: the nearest
+// sample and how far the point has come from the one before it toward the one after. For a bike
+// it goes by the frame's place alone, so a bike lying on its side or turned round has its place
+// where it lies.
+float place_of_point(const rider_state* rider, float x, float z, int from, int to)
 {
     const line_sample* path = path_samples(rider);
-    const dReal* f = dBodyGetPosition(rider->frame);
-    float x = (float)f[0], z = (float)f[2];
     int k = nearest_sample(rider, x, z, from, to);
     int a = k, b = k + 1 <= to ? k + 1 : k;
     float ahead = (x - path[k].x) * (path[b].x - path[k].x) + (z - path[k].z) * (path[b].z - path[k].z);
@@ -275,6 +275,13 @@ float place_on_path(const rider_state* rider, int from, int to)
     float dx = path[b].x - path[a].x, dz = path[b].z - path[a].z, span = dx * dx + dz * dz;
     float u = span > 0 ? ((x - path[a].x) * dx + (z - path[a].z) * dz) / span : 0;
     return (float)a + clamp(u, 0, 1);
+}
+
+// The place of the bike's frame.
+float place_on_path(const rider_state* rider, int from, int to)
+{
+    const dReal* f = dBodyGetPosition(rider->frame);
+    return place_of_point(rider, (float)f[0], (float)f[2], from, to);
 }
 
 // The robot's own place along its path, not its target's: the last place_reach samples up to
@@ -447,6 +454,69 @@ int sample_behind(const rider_state* rider, float place)
     return i;
 }
 
+// The level direction of the path at sample i, toward the sample after it; 0, 0 where two
+// samples stand on each other.
+void path_heading(const rider_state* rider, int i, float* hx, float* hz)
+{
+    const line_sample* path = path_samples(rider);
+    int from = i + 1 < rider->path.count ? i : i - 1, to = from + 1;
+    float dx = path[to].x - path[from].x, dz = path[to].z - path[from].z;
+    float length = std::sqrt(dx * dx + dz * dz);
+    *hx = length > 0 ? dx / length : 0;
+    *hz = length > 0 ? dz / length : 0;
+}
+
+// Whether another bike on the course stands further along the path than place, up to sample to.
+bool bike_between(const rider_state* rider, float place, int to)
+{
+    const line_sample* path = path_samples(rider);
+    int from = (int)place, beyond = to + 1 < rider->path.count ? to + 1 : to;
+    for (const rider_state* other : rider_slots) {
+        if (!other || other == rider)
+            continue;
+        const dReal* p = dBodyGetPosition(other->frame);
+        float x = (float)p[0], z = (float)p[2];
+        int near = nearest_sample(rider, x, z, from, beyond);
+        float dx = path[near].x - x, dz = path[near].z - z;
+        float at = place_of_point(rider, x, z, from, beyond);
+        if (dx * dx + dz * dz < between_reach * between_reach && at > place && at <= (float)to)
+            return true;
+    }
+    return false;
+}
+
+// A bike stopped under its line's flight over a jump, in the gap of a double or on a face, cannot
+// ride out: the face ahead is too steep at walking pace, and behind lies the jump's run-up, too
+// short from a standstill, so a bike set down there rolls into the gap again. It is lifted onto
+// the landing instead, the first free sample on the ground after the flight, once no other bike
+// stands between its place and there: it passes nobody. False when the bike is not under a
+// flight or the landing lies past its next gate; true when it was lifted or waits for room.
+bool lift_out_of_gap(rider_state* rider, float place, int last)
+{
+    const line_sample* path = path_samples(rider);
+    int k = (int)place;
+    if (k + 1 > last || !(path[k].speed < 0 || path[k + 1].speed < 0))
+        return false;
+    int landing = k + 1;
+    while (landing <= last && path[landing].speed < 0)
+        landing++;
+    if (landing > last)
+        return false;
+    for (int i = landing; i <= last && i <= landing + landing_reach; i++) {
+        // Up to the sample after: a bike just past the place set down at is not passed either.
+        if (bike_between(rider, place, i + 1 < rider->path.count ? i + 1 : i))
+            return true;
+        float hx, hz;
+        path_heading(rider, i, &hx, &hz);
+        if ((hx == 0 && hz == 0) || place_taken(rider, path[i].x, path[i].z))
+            continue;
+        if (!traffic_coming(rider, path[i].x, path[i].z, hx, hz))
+            place_robot(rider, path[i].x, path[i].z, std::atan2(-hx, -hz));
+        return true;
+    }
+    return true;
+}
+
 // Back on its line: the rider on the bike, upright and at rest at its place on the path, or the
 // nearest sample behind it that no other bike stands at, facing along the line. So a put-back
 // never takes a robot past a rider it was behind: it loses the places of any riders between.
@@ -454,6 +524,7 @@ int sample_behind(const rider_state* rider, float place)
 // sample nearest its next gate, so it skips none; when the path has already left that gate
 // behind (a bike knocked past it outside its reach), it is set down just before the gate, facing
 // through it. Nor is it set down while a bike comes up the line behind the place: then it waits.
+// A bike under the flight of a jump is lifted onto the landing instead, passing nobody.
 void put_back_on_line(rider_state* rider)
 {
     const line_sample* path = path_samples(rider);
@@ -485,17 +556,15 @@ void put_back_on_line(rider_state* rider)
         int last = at_gate - 1 > 0 ? at_gate - 1 : 0;
         if (first > last)
             return;
-        int i = free_sample(rider, sample_behind(rider, place_on_path(rider, first, last)), first, -1);
+        float place = place_on_path(rider, first, last);
+        if (lift_out_of_gap(rider, place, last))
+            return;
+        int i = free_sample(rider, sample_behind(rider, place), first, -1);
         if (i < 0)
             return;
-        int from = i + 1 < count ? i : i - 1, to = from + 1;
-        hx = path[to].x - path[from].x;
-        hz = path[to].z - path[from].z;
-        float length = std::sqrt(hx * hx + hz * hz);
-        if (!(length > 0))
+        path_heading(rider, i, &hx, &hz);
+        if (hx == 0 && hz == 0)
             return;
-        hx /= length;
-        hz /= length;
         x = path[i].x;
         z = path[i].z;
     }

@@ -544,6 +544,43 @@ TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
     expect_set_down_at(robot, 100, 82, 0, 1);
 }
 
+// Fallen under its line's flight over a jump (samples 4 to 7 flown), where it cannot ride out
+// and a bike set down behind rolls back into the gap, the robot is lifted onto the landing at
+// sample 8, once no bike stands between: a bike in the gap ahead of it holds it there until that
+// bike has gone. When the landing lies past its next gate, it is put back behind as anywhere.
+TEST_F(auto_pilot_test, ARobotInTheGapOfAJumpIsLiftedOntoTheLandingPassingNobody)
+{
+    auto fly_samples_4_to_7 = [&](int t) {
+        if (t == 0)
+            for (int i = 4; i <= 7; i++)
+                static_cast<line_sample*>(robot->path.items)[i].speed = -30;
+    };
+    ASSERT_GT(put_back_after(going::fallen, 0, fly_samples_4_to_7), 0);
+    expect_set_down_at(robot, 100, 164, 0, 1);
+    start_next_scenario();
+
+    rider_state* ahead = add_robot(1, "birch"); // in the gap, 10 ft on and 2 ft aside
+    const dReal* p = dBodyGetPosition(ahead->frame);
+    move_rider(ahead, 102 - (float)p[0], 0, 150 - (float)p[2]);
+    int ticks = put_back_after(going::fallen, 0, [&](int t) {
+        fly_samples_4_to_7(t);
+        if (t == 8 * 128)
+            move_rider(ahead, 500, 0, 0);
+    });
+    EXPECT_NEAR(ticks * tick_length, 8, 0.02);
+    expect_set_down_at(robot, 100, 164, 0, 1);
+    start_next_scenario();
+
+    gate gates[2] = {{{0, 0, 0}, {1, 0, 0}, 20, 0}, {{100, 0, 154}, {0, 0, 1}, 20, 0}};
+    int sequence[2] = {0, 1};
+    gate_list = gates;
+    gate_count = 2;
+    gate_sequence = sequence;
+    first_lap_entries = normal_lap_entries = 2;
+    ASSERT_GT(put_back_after(going::fallen, 0, fly_samples_4_to_7), 0);
+    expect_set_down_at(robot, 100, 132, 0, 1);
+}
+
 TEST_F(auto_pilot_test, WithoutALineToRideTheRobotStandsOnBothBrakes)
 {
     race_start_tick = 0;
