@@ -485,6 +485,21 @@ bool bike_between(const rider_state* rider, float place, int to)
     return false;
 }
 
+// The first sample after the last flight over a jump behind place, no earlier than first: a bike
+// set down at rest before a jump it has got past could not clear it again. first when none, or
+// when place itself lies under a flight.
+int past_last_flight(const rider_state* rider, float place, int first)
+{
+    const line_sample* path = path_samples(rider);
+    int k = (int)place;
+    if (k + 1 < rider->path.count && (path[k].speed < 0 || path[k + 1].speed < 0))
+        return first;
+    for (int j = k; j >= first; j--)
+        if (path[j].speed < 0)
+            return j + 1;
+    return first;
+}
+
 // A bike stopped under its line's flight over a jump, in the gap of a double or on a face, cannot
 // ride out: the face ahead is too steep at walking pace, and behind lies the jump's run-up, too
 // short from a standstill, so a bike set down there rolls into the gap again. It is lifted onto
@@ -524,7 +539,8 @@ bool lift_out_of_gap(rider_state* rider, float place, int last)
 // sample nearest its next gate, so it skips none; when the path has already left that gate
 // behind (a bike knocked past it outside its reach), it is set down just before the gate, facing
 // through it. Nor is it set down while a bike comes up the line behind the place: then it waits.
-// A bike under the flight of a jump is lifted onto the landing instead, passing nobody.
+// A bike under the flight of a jump is lifted onto the landing instead, passing nobody; nor is a
+// bike set down before a jump it has got past: it waits for room after the landing.
 void put_back_on_line(rider_state* rider)
 {
     const line_sample* path = path_samples(rider);
@@ -559,7 +575,7 @@ void put_back_on_line(rider_state* rider)
         float place = place_on_path(rider, first, last);
         if (lift_out_of_gap(rider, place, last))
             return;
-        int i = free_sample(rider, sample_behind(rider, place), first, -1);
+        int i = free_sample(rider, sample_behind(rider, place), past_last_flight(rider, place, first), -1);
         if (i < 0)
             return;
         path_heading(rider, i, &hx, &hz);

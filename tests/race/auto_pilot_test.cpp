@@ -548,12 +548,17 @@ TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
 // and a bike set down behind rolls back into the gap, the robot is lifted onto the landing at
 // sample 8, once no bike stands between: a bike in the gap ahead of it holds it there until that
 // bike has gone. When the landing lies past its next gate, it is put back behind as anywhere.
-TEST_F(auto_pilot_test, ARobotInTheGapOfAJumpIsLiftedOntoTheLandingPassingNobody)
+// Fallen past a jump (samples 2 and 3 flown), it is never set down before it: with a bike 9 ft
+// behind it on the samples after the landing it waits for that bike to go.
+TEST_F(auto_pilot_test, ARobotInTheGapOfAJumpIsLiftedOntoTheLandingAndNoneIsSentBackOverOne)
 {
+    auto fly = [&](int from, int to) {
+        for (int i = from; i <= to; i++)
+            static_cast<line_sample*>(robot->path.items)[i].speed = -30;
+    };
     auto fly_samples_4_to_7 = [&](int t) {
         if (t == 0)
-            for (int i = 4; i <= 7; i++)
-                static_cast<line_sample*>(robot->path.items)[i].speed = -30;
+            fly(4, 7);
     };
     ASSERT_GT(put_back_after(going::fallen, 0, fly_samples_4_to_7), 0);
     expect_set_down_at(robot, 100, 164, 0, 1);
@@ -579,6 +584,19 @@ TEST_F(auto_pilot_test, ARobotInTheGapOfAJumpIsLiftedOntoTheLandingPassingNobody
     first_lap_entries = normal_lap_entries = 2;
     ASSERT_GT(put_back_after(going::fallen, 0, fly_samples_4_to_7), 0);
     expect_set_down_at(robot, 100, 132, 0, 1);
+    start_next_scenario();
+
+    rider_state* behind = add_robot(1, "birch");
+    p = dBodyGetPosition(behind->frame);
+    move_rider(behind, 100 - (float)p[0], 0, 131 - (float)p[2]);
+    ticks = put_back_after(going::fallen, 0, [&](int t) {
+        if (t == 0)
+            fly(2, 3);
+        if (t == 8 * 128)
+            move_rider(behind, 500, 0, 0);
+    });
+    EXPECT_NEAR(ticks * tick_length, 8, 0.02);
+    expect_set_down_at(robot, 100, 132, 0, 1); // sample 4, the first after the flight
 }
 
 TEST_F(auto_pilot_test, WithoutALineToRideTheRobotStandsOnBothBrakes)
