@@ -485,6 +485,13 @@ bool bike_between(const rider_state* rider, float place, int to)
     return false;
 }
 
+// Whether the path is flown between samples k and k + 1: over a jump's gap or its faces.
+bool flown_at(const rider_state* rider, int k)
+{
+    const line_sample* path = path_samples(rider);
+    return k >= 0 && k + 1 < rider->path.count && (path[k].speed < 0 || path[k + 1].speed < 0);
+}
+
 // The first sample after the last flight over a jump behind place, no earlier than first: a bike
 // set down at rest before a jump it has got past could not clear it again. first when none, or
 // when place itself lies under a flight.
@@ -492,7 +499,7 @@ int past_last_flight(const rider_state* rider, float place, int first)
 {
     const line_sample* path = path_samples(rider);
     int k = (int)place;
-    if (k + 1 < rider->path.count && (path[k].speed < 0 || path[k + 1].speed < 0))
+    if (flown_at(rider, k))
         return first;
     for (int j = k; j >= first; j--)
         if (path[j].speed < 0)
@@ -510,7 +517,7 @@ bool lift_out_of_gap(rider_state* rider, float place, int last)
 {
     const line_sample* path = path_samples(rider);
     int k = (int)place;
-    if (k + 1 > last || !(path[k].speed < 0 || path[k + 1].speed < 0))
+    if (k + 1 > last || !flown_at(rider, k))
         return false;
     int landing = k + 1;
     while (landing <= last && path[landing].speed < 0)
