@@ -19,6 +19,7 @@
 #include "support/bare_rider.h"
 #include "support/data_folders_fixture.h"
 #include "support/log_capture.h"
+#include "support/real_hooks.h"
 #include "support/saved_value.h"
 #include "terrain/track_loader.h"
 
@@ -75,12 +76,7 @@ TEST(hooks_test, start_up_points_every_hook_at_its_real_function)
 
 TEST(hooks_test, a_hook_met_at_its_default_says_so_once_in_a_debug_log)
 {
-    saved_value<decltype(line_target_hook)> line_target{line_target_hook};
-    saved_value<decltype(rider_finished_hook)> finished{rider_finished_hook};
-    saved_value<decltype(show_loading_step)> loading_step{show_loading_step};
-    saved_value<decltype(set_up_track_editor)> editor_set_up{set_up_track_editor};
-    saved_value<decltype(free_track_editor)> editor_free{free_track_editor};
-    saved_value<decltype(run_console_line)> console_line{run_console_line};
+    real_hooks hooks; // each hook goes back to what it was when the test ends
     saved_value<noted_hooks_state> noted{noted_hooks};
     saved_value<int> debug{debug_level};
     line_target_hook = default_line_target;
