@@ -56,6 +56,7 @@ const float gate_run_up = 10;        // ft before a gate the path has left behin
 const float oncoming_reach = 100;    // ft behind the place, along the line
 const float oncoming_speed = 5;      // ft/s: slower bikes behind are not coming through
 const float oncoming_seconds = 3;    // nor are bikes further off than this much riding
+const float missed_gate_reach = 3;   // gate radii: a bike past the plane this near went by it
 
 double now_seconds() { return race_tick * tick_length; }
 
@@ -306,6 +307,25 @@ void note_progress(rider_state* rider)
 {
     if (place_along_path(rider) >= rider->progress_place + progress_samples)
         mark_progress(rider);
+}
+
+// Whether the front wheel has gone past the plane of the robot's next gate beside it, outside
+// its reach, and the robot's place on its path is past the gate too (not a bend of the course
+// before the gate that runs past its plane).
+bool missed_next_gate(const rider_state* rider)
+{
+    bool scored;
+    const gate* g = gate_of_pass(rider->gates_passed, &scored);
+    if (!g || rider->path.count < 2)
+        return false;
+    const dReal* w = dBodyGetPosition(rider->front_wheel);
+    float dx = (float)w[0] - g->position[0], dz = (float)w[2] - g->position[2];
+    float d2 = dx * dx + dz * dz, reach = missed_gate_reach * g->radius;
+    if (dx * g->direction[0] + dz * g->direction[2] < 0 || d2 <= g->radius * g->radius ||
+        d2 >= reach * reach)
+        return false;
+    int at_gate = nearest_sample(rider, g->position[0], g->position[2], 0, rider->path.count - 1);
+    return place_along_path(rider) >= (float)at_gate;
 }
 
 // Put back when the bike has stood at walking pace for 5 s (fallen, or stopped behind fallen
@@ -693,8 +713,10 @@ void run_auto_pilot(rider_state* rider)
     // state or its place.
     float speed_squared = (float)(v[0] * v[0] + v[2] * v[2]);
     bool racing = speed_squared >= racing_speed * racing_speed;
-    if (racing || (speed_squared >= stall_speed * stall_speed && !bailed(rider) &&
-                      std::fabs(body_tilt_angle(rider->frame)) < fallen_tilt))
+    bool riding = racing ||
+        (speed_squared >= stall_speed * stall_speed && !bailed(rider) &&
+            std::fabs(body_tilt_angle(rider->frame)) < fallen_tilt);
+    if (riding)
         rider->moving_tick = race_tick;
     if (rider->path_index >= rider->path.count || start_race(rider)) {
         if (rider->path_index >= rider->path.count)
@@ -706,7 +728,9 @@ void run_auto_pilot(rider_state* rider)
             mark_progress(rider);
         else
             note_progress(rider);
-        if (due_for_put_back(rider))
+        // Riding below racing speed by its next gate outside it, it goes back before the gate
+        // rather than on without it; a bike still sliding in a crash is left to stop first.
+        if (due_for_put_back(rider) || (riding && !racing && missed_next_gate(rider)))
             put_back_on_line(rider);
         if (rider->recovery_count == 0)
             steer_auto_pilot(rider);

@@ -544,6 +544,38 @@ TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
     expect_set_down_at(robot, 100, 82, 0, 1);
 }
 
+// Riding 30 ft beside its line, the robot goes by its next gate (on the line at sample 10,
+// reaching 20 ft) outside it. Below racing speed it is put back as it crosses the gate's plane,
+// behind its place and before the gate, so it skips none; at racing speed it is left alone.
+TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsPutBackBeforeItBelowRacingSpeed)
+{
+    struct gate_case {
+        float speed;
+        double seconds; // until the put-back, or -1: none within 25 s
+    } cases[] = {{15, 2.5}, {30, -1}};
+    for (const gate_case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        gate gates[2] = {{{0, 0, 0}, {1, 0, 0}, 20, 0}, {{100, 0, 180}, {0, 0, 1}, 20, 0}};
+        int sequence[2] = {0, 1};
+        gate_list = gates;
+        gate_count = 2;
+        gate_sequence = sequence;
+        first_lap_entries = normal_lap_entries = 2;
+        int ticks = put_back_after(going::riding, c.speed, [&](int t) {
+            if (t == 0)
+                move_rider(robot, 30, 0, 0);
+        });
+        if (c.seconds < 0) {
+            EXPECT_EQ(ticks, -1);
+        } else {
+            EXPECT_NEAR(ticks * tick_length, c.seconds, 0.25);
+            expect_set_down_at(robot, 100, 164, 0, 1); // sample 8
+        }
+        EXPECT_EQ(robot->gates_passed, 1);
+        start_next_scenario();
+    }
+}
+
 // Fallen under its line's flight over a jump (samples 4 to 7 flown), where it cannot ride out
 // and a bike set down behind rolls back into the gap, the robot is lifted onto the landing at
 // sample 8, once no bike stands between: a bike in the gap ahead of it holds it there until that

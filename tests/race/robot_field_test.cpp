@@ -58,6 +58,7 @@ class course_meter {
             pass_arc.push_back(arc);
         }
     }
+    double gate_arc(int n) const { return pass_arc[size_t(std::min(n, int(pass_arc.size()) - 1))]; }
     double along(float x, float z, int heading_for) const
     {
         int n = std::min(heading_for, int(pass_arc.size()) - 1);
@@ -152,11 +153,16 @@ void check_put_back(const course_meter& course, const std::vector<int>& slots,
     record->most_forward = std::max(record->most_forward, float(now - at));
     record->fastest = std::max(record->fastest, was.along_path_speed);
     record->at_speed += was.along_path_speed > 20;
+    // Behind the gate passed last: near it, behind its plane; further off, where the course
+    // bends back across that plane, behind it along the course.
     if (r->gates_passed > 0) {
         bool scored;
         const gate* g = gate_of_pass(r->gates_passed - 1, &scored);
         float dx = float(p[0]) - g->position[0], dz = float(p[2]) - g->position[2];
-        record->behind_gate += dx * g->direction[0] + dz * g->direction[2] < 0;
+        float reach = 3 * g->radius;
+        record->behind_gate += dx * dx + dz * dz < reach * reach
+            ? dx * g->direction[0] + dz * g->direction[2] < 0
+            : now < course.gate_arc(r->gates_passed - 1);
     }
 }
 
