@@ -78,6 +78,11 @@ void forward_axis(const rider_state* rider, float f[3])
 
 bool bailed(const rider_state* rider) { return rider->bail_timer > 0; }
 
+bool upright_on_bike(const rider_state* rider)
+{
+    return !bailed(rider) && std::fabs(body_tilt_angle(rider->frame)) < fallen_tilt;
+}
+
 // The target moves on when it is near, unless the robot has turned away from the path's
 // direction there and is not on top of it.
 void advance_path_target(rider_state* rider)
@@ -559,6 +564,21 @@ bool lift_out_of_gap(rider_state* rider, float place, int last)
     return true;
 }
 
+// Set down 10 ft before gate g, facing through it, unless a bike stands within reach of there
+// or rides toward it; true when it was.
+bool set_down_before_gate(rider_state* rider, const gate* g)
+{
+    float dx = g->direction[0], dz = g->direction[2], length = std::sqrt(dx * dx + dz * dz);
+    if (!(length > 0))
+        return false;
+    float hx = dx / length, hz = dz / length;
+    float x = g->position[0] - gate_run_up * hx, z = g->position[2] - gate_run_up * hz;
+    if (place_taken(rider, x, z) || traffic_coming(rider, x, z, hx, hz))
+        return false;
+    place_robot(rider, x, z, std::atan2(-hx, -hz));
+    return true;
+}
+
 // Back on its line: the rider on the bike, upright and at rest at its place on the path, or the
 // nearest sample behind it that no other bike stands at, facing along the line. So a put-back
 // never takes a robot past a rider it was behind: it loses the places of any riders between.
@@ -577,7 +597,6 @@ void put_back_on_line(rider_state* rider)
     bool scored;
     const gate* g = gate_of_pass(rider->gates_passed, &scored);
     int at_gate = g ? nearest_sample(rider, g->position[0], g->position[2], 0, count - 1) : count;
-    float x, z, hx, hz;
     // The path's first sample already past the gate's plane: the path has left it behind.
     bool gate_behind = false;
     if (g && at_gate == 0) {
@@ -585,34 +604,26 @@ void put_back_on_line(rider_state* rider)
         gate_behind = ax * g->direction[0] + az * g->direction[2] >= 0;
     }
     if (gate_behind) {
-        float dx = g->direction[0], dz = g->direction[2], length = std::sqrt(dx * dx + dz * dz);
-        if (!(length > 0))
-            return;
-        hx = dx / length;
-        hz = dz / length;
-        x = g->position[0] - gate_run_up * hx;
-        z = g->position[2] - gate_run_up * hz;
-        if (place_taken(rider, x, z))
-            return;
-    } else {
-        int first = first_sample_past_last_gate(rider);
-        int last = at_gate - 1 > 0 ? at_gate - 1 : 0;
-        if (first > last)
-            return;
-        float place = place_on_path(rider, first, last);
-        if (lift_out_of_gap(rider, place, last))
-            return;
-        int i = free_sample(rider, sample_behind(rider, place), past_last_flight(rider, place, first), -1);
-        if (i < 0)
-            return;
-        path_heading(rider, i, &hx, &hz);
-        if (hx == 0 && hz == 0)
-            return;
-        x = path[i].x;
-        z = path[i].z;
+        set_down_before_gate(rider, g);
+        return;
     }
-    if (!traffic_coming(rider, x, z, hx, hz))
-        place_robot(rider, x, z, std::atan2(-hx, -hz));
+    int first = first_sample_past_last_gate(rider);
+    int last = at_gate - 1 > 0 ? at_gate - 1 : 0;
+    if (first > last)
+        return;
+    float place = place_on_path(rider, first, last);
+    if (lift_out_of_gap(rider, place, last))
+        return;
+    int i =
+        free_sample(rider, sample_behind(rider, place), past_last_flight(rider, place, first), -1);
+    if (i < 0)
+        return;
+    float hx, hz;
+    path_heading(rider, i, &hx, &hz);
+    if (hx == 0 && hz == 0)
+        return;
+    if (!traffic_coming(rider, path[i].x, path[i].z, hx, hz))
+        place_robot(rider, path[i].x, path[i].z, std::atan2(-hx, -hz));
 }
 
 // The controls reach the bike unchecked, so a value gone bad stops here.
@@ -713,10 +724,7 @@ void run_auto_pilot(rider_state* rider)
     // state or its place.
     float speed_squared = (float)(v[0] * v[0] + v[2] * v[2]);
     bool racing = speed_squared >= racing_speed * racing_speed;
-    bool riding = racing ||
-        (speed_squared >= stall_speed * stall_speed && !bailed(rider) &&
-            std::fabs(body_tilt_angle(rider->frame)) < fallen_tilt);
-    if (riding)
+    if (racing || (speed_squared >= stall_speed * stall_speed && upright_on_bike(rider)))
         rider->moving_tick = race_tick;
     if (rider->path_index >= rider->path.count || start_race(rider)) {
         if (rider->path_index >= rider->path.count)
@@ -728,11 +736,19 @@ void run_auto_pilot(rider_state* rider)
             mark_progress(rider);
         else
             note_progress(rider);
-        // Riding below racing speed by its next gate outside it, it goes back before the gate
-        // rather than on without it; a bike still sliding in a crash is left to stop first.
-        if (due_for_put_back(rider) || (riding && !racing && missed_next_gate(rider)))
+        // Upright on its bike below racing speed by its next gate outside it, it goes back before
+        // the gate rather than on without it, and stops to wait while there is no room there; a
+        // bike still sliding in a crash is left to stop first.
+        bool waiting = false;
+        if (due_for_put_back(rider))
             put_back_on_line(rider);
-        if (rider->recovery_count == 0)
+        else if (!racing && upright_on_bike(rider) && missed_next_gate(rider)) {
+            bool scored;
+            waiting = !set_down_before_gate(rider, gate_of_pass(rider->gates_passed, &scored));
+        }
+        if (waiting)
+            stand_still(rider);
+        else if (rider->recovery_count == 0)
             steer_auto_pilot(rider);
         else
             recover(rider);

@@ -546,30 +546,51 @@ TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
 
 // Riding 30 ft beside its line, the robot goes by its next gate (on the line at sample 10,
 // reaching 20 ft) outside it. Below racing speed it is put back as it crosses the gate's plane,
-// behind its place and before the gate, so it skips none; at racing speed it is left alone.
+// 10 ft before the gate facing through it, so it skips none; with a bike standing there it stops
+// on both brakes and waits until that bike has gone. At racing speed it is left alone.
 TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsPutBackBeforeItBelowRacingSpeed)
 {
     struct gate_case {
+        const char* name;
         float speed;
+        bool blocked;   // a bike stands 6 ft before the place until 4 s
         double seconds; // until the put-back, or -1: none within 25 s
-    } cases[] = {{15, 2.5}, {30, -1}};
+    } cases[] = {
+        {"at 15 ft/s", 15, false, 2.5},
+        {"at 15 ft/s, the place taken", 15, true, 4},
+        {"at 30 ft/s", 30, false, -1},
+    };
     for (const gate_case& c : cases) {
-        SCOPED_TRACE(c.speed);
+        SCOPED_TRACE(c.name);
         gate gates[2] = {{{0, 0, 0}, {1, 0, 0}, 20, 0}, {{100, 0, 180}, {0, 0, 1}, 20, 0}};
         int sequence[2] = {0, 1};
         gate_list = gates;
         gate_count = 2;
         gate_sequence = sequence;
         first_lap_entries = normal_lap_entries = 2;
+        rider_state* standing = nullptr;
+        if (c.blocked) {
+            standing = add_robot(1, "birch");
+            const dReal* p = dBodyGetPosition(standing->frame);
+            move_rider(standing, 100 - (float)p[0], 0, 164 - (float)p[2]);
+        }
+        bool waited_on_brakes = false;
         int ticks = put_back_after(going::riding, c.speed, [&](int t) {
             if (t == 0)
                 move_rider(robot, 30, 0, 0);
+            if (standing && t == 3 * 128)
+                waited_on_brakes = robot->throttle == 0 && robot->front_brake == 1;
+            if (standing && t == 4 * 128)
+                move_rider(standing, 500, 0, 0);
         });
         if (c.seconds < 0) {
             EXPECT_EQ(ticks, -1);
         } else {
             EXPECT_NEAR(ticks * tick_length, c.seconds, 0.25);
-            expect_set_down_at(robot, 100, 164, 0, 1); // sample 8
+            expect_set_down_at(robot, 100, 170, 0, 1);
+        }
+        if (c.blocked) {
+            EXPECT_TRUE(waited_on_brakes);
         }
         EXPECT_EQ(robot->gates_passed, 1);
         start_next_scenario();
