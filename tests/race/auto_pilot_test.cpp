@@ -129,6 +129,19 @@ class auto_pilot_test : public physics_test {
         line_sample s = {x, frame_y(), z, speed, 0};
         array_append(&robot->path, &s);
     }
+    // Two gates reaching 20 ft: the one passed last at the origin, crossed along +x, and the
+    // next on the robot's line at (100, next_z), crossed along +z.
+    void use_gates(float next_z)
+    {
+        gates[0] = {{0, 0, 0}, {1, 0, 0}, 20, 0};
+        gates[1] = {{100, 0, next_z}, {0, 0, 1}, 20, 0};
+        gate_list = gates;
+        gate_count = 2;
+        gate_sequence = gate_order;
+        first_lap_entries = normal_lap_entries = 2;
+    }
+    gate gates[2] = {};
+    int gate_order[2] = {0, 1};
     enum class going { fallen, creeping, riding };
     int put_back_after(going how, float speed, const std::function<void(int)>& before);
     std::unique_ptr<test_terrain> terrain;
@@ -497,15 +510,7 @@ TEST_F(auto_pilot_test, APutBackNeverTakesTheRobotPastRidersItWasBehind)
 // there it waits for room.
 TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
 {
-    gate gates[2] = {{{0, 0, 0}, {1, 0, 0}, 20, 0}, {{100, 0, 180}, {0, 0, 1}, 20, 0}};
-    int sequence[2] = {0, 1};
-    auto use_gates = [&] {
-        gate_list = gates;
-        gate_count = 2;
-        gate_sequence = sequence;
-        first_lap_entries = normal_lap_entries = 2;
-    };
-    use_gates();
+    use_gates(180);
 
     // A bike 40 ft behind sample 5 at 30 ft/s, until 7 s.
     rider_state* coming = add_robot(1, "birch");
@@ -519,8 +524,8 @@ TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
 
     // The gate passed last between samples 3 and 4, crossed along +z, and bikes from samples 5
     // to 9 until 8 s: then at sample 4, past the gate.
+    use_gates(180);
     gates[0] = {{100, 0, 126}, {0, 0, 1}, 20, 0};
-    use_gates();
     std::vector<rider_state*> heap;
     for (int s = 1; s <= 5; s++) {
         rider_state* r = add_robot(s, "birch");
@@ -538,8 +543,8 @@ TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
     start_next_scenario();
 
     // The next gate 8 ft behind the path's first sample, crossed along +z.
-    gates[1].position[2] = 92;
-    use_gates();
+    use_gates(92);
+    gates[0] = {{100, 0, 126}, {0, 0, 1}, 20, 0};
     ASSERT_GT(put_back_after(going::fallen, 0, [](int) {}), 0);
     expect_set_down_at(robot, 100, 82, 0, 1);
 }
@@ -562,12 +567,7 @@ TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsPutBackBeforeItBelowR
     };
     for (const gate_case& c : cases) {
         SCOPED_TRACE(c.name);
-        gate gates[2] = {{{0, 0, 0}, {1, 0, 0}, 20, 0}, {{100, 0, 180}, {0, 0, 1}, 20, 0}};
-        int sequence[2] = {0, 1};
-        gate_list = gates;
-        gate_count = 2;
-        gate_sequence = sequence;
-        first_lap_entries = normal_lap_entries = 2;
+        use_gates(180);
         rider_state* standing = nullptr;
         if (c.blocked) {
             standing = add_robot(1, "birch");
@@ -629,12 +629,7 @@ TEST_F(auto_pilot_test, ARobotInTheGapOfAJumpIsLiftedOntoTheLandingAndNoneIsSent
     expect_set_down_at(robot, 100, 164, 0, 1);
     start_next_scenario();
 
-    gate gates[2] = {{{0, 0, 0}, {1, 0, 0}, 20, 0}, {{100, 0, 154}, {0, 0, 1}, 20, 0}};
-    int sequence[2] = {0, 1};
-    gate_list = gates;
-    gate_count = 2;
-    gate_sequence = sequence;
-    first_lap_entries = normal_lap_entries = 2;
+    use_gates(154);
     ASSERT_GT(put_back_after(going::fallen, 0, fly_samples_4_to_7), 0);
     expect_set_down_at(robot, 100, 132, 0, 1);
     start_next_scenario();
