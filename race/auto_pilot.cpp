@@ -314,23 +314,23 @@ void note_progress(rider_state* rider)
         mark_progress(rider);
 }
 
-// Whether the front wheel has gone past the plane of the robot's next gate beside it, outside
-// its reach, and the robot's place on its path is past the gate too (not a bend of the course
-// before the gate that runs past its plane).
-bool missed_next_gate(const rider_state* rider)
+// The robot's next gate when its front wheel has gone past the gate's plane beside it, outside
+// its reach, and its place on its path is past the gate too (not a bend of the course before
+// the gate that runs past its plane); null otherwise.
+const gate* missed_next_gate(const rider_state* rider)
 {
     bool scored;
     const gate* g = gate_of_pass(rider->gates_passed, &scored);
     if (!g || rider->path.count < 2)
-        return false;
+        return nullptr;
     const dReal* w = dBodyGetPosition(rider->front_wheel);
     float dx = (float)w[0] - g->position[0], dz = (float)w[2] - g->position[2];
     float d2 = dx * dx + dz * dz, reach = missed_gate_reach * g->radius;
     if (dx * g->direction[0] + dz * g->direction[2] < 0 || d2 <= g->radius * g->radius ||
         d2 >= reach * reach)
-        return false;
+        return nullptr;
     int at_gate = nearest_sample(rider, g->position[0], g->position[2], 0, rider->path.count - 1);
-    return place_along_path(rider) >= (float)at_gate;
+    return place_along_path(rider) >= (float)at_gate ? g : nullptr;
 }
 
 // Put back when the bike has stood at walking pace for 5 s (fallen, or stopped behind fallen
@@ -503,8 +503,10 @@ bool bike_between(const rider_state* rider, float place, int to)
         float x = (float)p[0], z = (float)p[2];
         int near = nearest_sample(rider, x, z, from, beyond);
         float dx = path[near].x - x, dz = path[near].z - z;
+        if (!(dx * dx + dz * dz < between_reach * between_reach))
+            continue;
         float at = place_of_point(rider, x, z, from, beyond);
-        if (dx * dx + dz * dz < between_reach * between_reach && at > place && at <= (float)to)
+        if (at > place && at <= (float)to)
             return true;
     }
     return false;
@@ -724,7 +726,8 @@ void run_auto_pilot(rider_state* rider)
     // state or its place.
     float speed_squared = (float)(v[0] * v[0] + v[2] * v[2]);
     bool racing = speed_squared >= racing_speed * racing_speed;
-    if (racing || (speed_squared >= stall_speed * stall_speed && upright_on_bike(rider)))
+    bool upright = upright_on_bike(rider);
+    if (racing || (speed_squared >= stall_speed * stall_speed && upright))
         rider->moving_tick = race_tick;
     if (rider->path_index >= rider->path.count || start_race(rider)) {
         if (rider->path_index >= rider->path.count)
@@ -742,10 +745,8 @@ void run_auto_pilot(rider_state* rider)
         bool waiting = false;
         if (due_for_put_back(rider))
             put_back_on_line(rider);
-        else if (!racing && upright_on_bike(rider) && missed_next_gate(rider)) {
-            bool scored;
-            waiting = !set_down_before_gate(rider, gate_of_pass(rider->gates_passed, &scored));
-        }
+        else if (const gate* g = !racing && upright ? missed_next_gate(rider) : nullptr)
+            waiting = !set_down_before_gate(rider, g);
         if (waiting)
             stand_still(rider);
         else if (rider->recovery_count == 0)
