@@ -316,9 +316,12 @@ void note_progress(rider_state* rider)
 
 // The robot's next gate when its front wheel has gone past the gate's plane beside it, outside
 // its reach, and its place on its path is past the gate too (not a bend of the course before
-// the gate that runs past its plane); null otherwise.
+// the gate that runs past its plane); null otherwise, and for a finished robot, which rolls to a
+// stop past the finish with no gate left to ride for.
 const gate* missed_next_gate(const rider_state* rider)
 {
+    if (rider->finished)
+        return nullptr;
     bool scored;
     const gate* g = gate_of_pass(rider->gates_passed, &scored);
     if (!g || rider->path.count < 2)
@@ -434,6 +437,7 @@ void place_robot(rider_state* rider, float x, float z, float heading)
     rider->segment_flags = kept.segment_flags;
     rider->mishap = kept.mishap;
     rider->bail_count = kept.bail_count;
+    rider->finished = kept.finished;
     rider->presence = kept.presence;
     rider->engine_speed = kept.engine_speed;
     rider->gear = launch_gear(rider);

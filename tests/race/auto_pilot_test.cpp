@@ -552,18 +552,21 @@ TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
 // Riding 30 ft beside its line, the robot goes by its next gate (on the line at sample 10,
 // reaching 20 ft) outside it. Below racing speed it is put back as it crosses the gate's plane,
 // 10 ft before the gate facing through it, so it skips none; with a bike standing there it stops
-// on both brakes and waits until that bike has gone. At racing speed it is left alone.
+// on both brakes and waits until that bike has gone. At racing speed it is left alone, and so
+// is a robot that has finished: it has no gate left to ride for, and stays finished.
 TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsPutBackBeforeItBelowRacingSpeed)
 {
     struct gate_case {
         const char* name;
         float speed;
         bool blocked;   // a bike stands 6 ft before the place until 4 s
+        bool finished;
         double seconds; // until the put-back, or -1: none within 25 s
     } cases[] = {
-        {"at 15 ft/s", 15, false, 2.5},
-        {"at 15 ft/s, the place taken", 15, true, 4},
-        {"at 30 ft/s", 30, false, -1},
+        {"at 15 ft/s", 15, false, false, 2.5},
+        {"at 15 ft/s, the place taken", 15, true, false, 4},
+        {"at 30 ft/s", 30, false, false, -1},
+        {"at 15 ft/s, finished", 15, false, true, -1},
     };
     for (const gate_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -576,8 +579,10 @@ TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsPutBackBeforeItBelowR
         }
         bool waited_on_brakes = false;
         int ticks = put_back_after(going::riding, c.speed, [&](int t) {
-            if (t == 0)
+            if (t == 0) {
                 move_rider(robot, 30, 0, 0);
+                robot->finished = c.finished;
+            }
             if (standing && t == 3 * 128)
                 waited_on_brakes = robot->throttle == 0 && robot->front_brake == 1;
             if (standing && t == 4 * 128)
@@ -592,6 +597,7 @@ TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsPutBackBeforeItBelowR
         if (c.blocked) {
             EXPECT_TRUE(waited_on_brakes);
         }
+        EXPECT_EQ(robot->finished, c.finished);
         EXPECT_EQ(robot->gates_passed, 1);
         start_next_scenario();
     }

@@ -223,6 +223,9 @@ TEST_P(robot_field, EndsWithItsResultsNoRobotGoesFortySecondsWithoutAGateAndEver
     std::vector<int> last_gate(rider_slot_count, race_start_tick), longest(rider_slot_count, 0);
     std::vector<robot_seen> seen(size_t(f.first_slot + f.robots));
     put_back_record put_backs;
+    // A finish is for good: a robot that was finished and is not any more has lost it.
+    std::vector<bool> was_finished(rider_slot_count, false);
+    int finishes_lost = 0;
     // Two laps take under three minutes; a race held up longer than that has stuck.
     int end = race_start_tick + 300 * ticks_per_second;
     while (!results_written && race_tick < end) {
@@ -241,6 +244,8 @@ TEST_P(robot_field, EndsWithItsResultsNoRobotGoesFortySecondsWithoutAGateAndEver
                     std::max(last_gate[size_t(s)], gate_time(r, r->gates_passed - 1));
             if (!r->finished && race_tick > race_start_tick)
                 longest[size_t(s)] = std::max(longest[size_t(s)], race_tick - last_gate[size_t(s)]);
+            finishes_lost += was_finished[size_t(s)] && !r->finished;
+            was_finished[size_t(s)] = r->finished != 0;
         }
     }
     int most_without = 0;
@@ -248,17 +253,18 @@ TEST_P(robot_field, EndsWithItsResultsNoRobotGoesFortySecondsWithoutAGateAndEver
         most_without = std::max(most_without, longest[size_t(s)]);
     std::printf("field %d: %d robots from gate %d, skill %d: %s, at most %.1f s without a gate; "
                 "%d put-backs, %d gained %d places (most forward %.0f ft), %d at speed (fastest "
-                "%.1f ft/s), %d behind their gate\n",
+                "%.1f ft/s), %d behind their gate; %d finishes lost\n",
         GetParam(), f.robots, f.first_slot + 1, f.skill, results_written ? "ended" : "never ended",
         most_without * tick_length, put_backs.put_backs, put_backs.gained_place,
         put_backs.places_gained, put_backs.most_forward, put_backs.at_speed, put_backs.fastest,
-        put_backs.behind_gate);
+        put_backs.behind_gate, finishes_lost);
     EXPECT_EQ(results_written, 1);
     for (int s : slots)
         EXPECT_LE(longest[size_t(s)], 40 * ticks_per_second) << "slot " << s;
     EXPECT_EQ(put_backs.gained_place, 0);
     EXPECT_EQ(put_backs.at_speed, 0);
     EXPECT_EQ(put_backs.behind_gate, 0);
+    EXPECT_EQ(finishes_lost, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, robot_field, testing::Range(0, field_count));
