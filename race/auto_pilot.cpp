@@ -52,6 +52,7 @@ const float set_down_behind = 5;     // ft at least behind the bike's place alon
 const float put_back_clearance = 16; // ft from another bike's frame
 const float between_reach = 60;      // ft from the path: a bike that near is on the course
 const int landing_reach = 4;         // samples past a landing searched for room
+const int finished_reach = 4;        // samples on from the place, or a finished bike, to the next
 const float gate_run_up = 10;        // ft before a gate the path has left behind
 const float oncoming_reach = 100;    // ft behind the place, along the line
 const float oncoming_speed = 5;      // ft/s: slower bikes behind are not coming through
@@ -495,13 +496,14 @@ void path_heading(const rider_state* rider, int i, float* hx, float* hz)
     *hz = length > 0 ? dz / length : 0;
 }
 
-// Whether another bike on the course stands further along the path than place, up to sample to.
-bool bike_between(const rider_state* rider, float place, int to)
+// Whether another bike on the course stands further along the path than place, up to sample to;
+// with racing_only, only the bike of a rider who has not finished.
+bool bike_between(const rider_state* rider, float place, int to, bool racing_only)
 {
     const line_sample* path = path_samples(rider);
     int from = (int)place, beyond = to + 1 < rider->path.count ? to + 1 : to;
     for (const rider_state* other : rider_slots) {
-        if (!other || other == rider)
+        if (!other || other == rider || (racing_only && other->finished))
             continue;
         const dReal* p = dBodyGetPosition(other->frame);
         float x = (float)p[0], z = (float)p[2];
@@ -557,7 +559,7 @@ bool lift_out_of_gap(rider_state* rider, float place, int last)
         return false;
     for (int i = landing; i <= last && i <= landing + landing_reach; i++) {
         // Up to the sample after: a bike just past the place set down at is not passed either.
-        if (bike_between(rider, place, i + 1 < rider->path.count ? i + 1 : i))
+        if (bike_between(rider, place, i + 1 < rider->path.count ? i + 1 : i, false))
             return true;
         float hx, hz;
         path_heading(rider, i, &hx, &hz);
@@ -568,6 +570,52 @@ bool lift_out_of_gap(rider_state* rider, float place, int last)
         return true;
     }
     return true;
+}
+
+// Finished robots roll to a stop along their paths past the finish and stand there, often
+// several across the course, and a robot still racing that meets them can neither pass them nor,
+// set down behind, get by: the race never ended. It is set down past them instead, on the first
+// sample after the last of them with no bike within reach, once no rider still racing stands
+// between its place and there: it passes only riders who have finished, who rank ahead of it
+// anyway. The finished bikes are those near the path within finished_reach samples of the
+// place, or of another of them. False when none stands there or there is no room past them
+// before the next gate; true when it was set down or waits for room.
+bool set_down_past_finished(rider_state* rider, float place, int last)
+{
+    const line_sample* path = path_samples(rider);
+    int from = (int)place, beyond = -1;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const rider_state* other : rider_slots) {
+            if (!other || other == rider || !other->finished)
+                continue;
+            const dReal* p = dBodyGetPosition(other->frame);
+            float x = (float)p[0], z = (float)p[2];
+            int near = nearest_sample(rider, x, z, from, last);
+            float dx = path[near].x - x, dz = path[near].z - z;
+            bool on_path = dx * dx + dz * dz < put_back_clearance * put_back_clearance;
+            int reach = (beyond < 0 ? from : beyond) + finished_reach;
+            if (on_path && near > beyond && near <= reach &&
+                place_of_point(rider, x, z, from, last) > place) {
+                beyond = near;
+                grew = true;
+            }
+        }
+    }
+    if (beyond < 0)
+        return false;
+    for (int i = beyond + 1; i <= last; i++) {
+        if (bike_between(rider, place, i + 1 < rider->path.count ? i + 1 : i, true))
+            return false;
+        float hx, hz;
+        path_heading(rider, i, &hx, &hz);
+        if (flown_at(rider, i) || (hx == 0 && hz == 0) || place_taken(rider, path[i].x, path[i].z))
+            continue;
+        if (!traffic_coming(rider, path[i].x, path[i].z, hx, hz))
+            place_robot(rider, path[i].x, path[i].z, std::atan2(-hx, -hz));
+        return true;
+    }
+    return false;
 }
 
 // Set down 10 ft before gate g, facing through it, unless a bike stands within reach of there
@@ -593,7 +641,8 @@ bool set_down_before_gate(rider_state* rider, const gate* g)
 // behind (a bike knocked past it outside its reach), it is set down just before the gate, facing
 // through it. Nor is it set down while a bike comes up the line behind the place: then it waits.
 // A bike under the flight of a jump is lifted onto the landing instead, passing nobody; nor is a
-// bike set down before a jump it has got past: it waits for room after the landing.
+// bike set down before a jump it has got past: it waits for room after the landing. A bike held
+// up by finished ones stopped on its way is set down past them, passing only finished riders.
 void put_back_on_line(rider_state* rider)
 {
     const line_sample* path = path_samples(rider);
@@ -618,7 +667,7 @@ void put_back_on_line(rider_state* rider)
     if (first > last)
         return;
     float place = place_on_path(rider, first, last);
-    if (lift_out_of_gap(rider, place, last))
+    if (lift_out_of_gap(rider, place, last) || set_down_past_finished(rider, place, last))
         return;
     int i =
         free_sample(rider, sample_behind(rider, place), past_last_flight(rider, place, first), -1);

@@ -504,6 +504,39 @@ TEST_F(auto_pilot_test, APutBackNeverTakesTheRobotPastRidersItWasBehind)
         EXPECT_GT(dBodyGetPosition(r->frame)[2], dBodyGetPosition(robot->frame)[2]);
 }
 
+// Finished bikes stopped across the line just ahead of a fallen robot, as they stand once they
+// have rolled to a stop past the finish: it is set down on the first free sample past them, for
+// it passes only riders who have finished. With one of them still racing it is set down behind
+// its own place as before, and passes nobody.
+TEST_F(auto_pilot_test, ARobotHeldUpByFinishedBikesIsSetDownPastThemButPastNoRiderStillRacing)
+{
+    struct finished_case {
+        const char* name;
+        int still_racing; // slot of the bike that has not finished, or 0
+        float set_down_z;
+    } cases[] = {
+        {"all finished", 0, 204},     // sample 13: 22 ft past the last of them
+        {"one still racing", 2, 132}, // sample 4, behind its place
+    };
+    for (const finished_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<rider_state*> parked;
+        for (int s = 1; s <= 4; s++) {
+            rider_state* r = add_robot(s, "birch");
+            const dReal* p = dBodyGetPosition(r->frame);
+            float aside = s % 2 ? -3.0f : 3.0f; // across the line, samples 7 to 10
+            move_rider(r, 100 + aside - (float)p[0], 0, 150 + 8.0f * s - (float)p[2]);
+            r->finished = s != c.still_racing;
+            parked.push_back(r);
+        }
+        ASSERT_GT(put_back_after(going::fallen, 0, [](int) {}), 0);
+        expect_set_down_at(robot, 100, c.set_down_z, 0, 1);
+        EXPECT_EQ(robot->gates_passed, 1);
+        EXPECT_EQ(robot->finished, 0);
+        start_next_scenario();
+    }
+}
+
 // The put-back waits while a bike rides up the line toward the place, and skips no gate: when
 // the path has left the next gate behind it stands 10 ft before that gate, facing through it.
 // Nor does it go behind the gate it passed last: with bikes on every sample from its place to
