@@ -15,6 +15,7 @@
 #include "race/race_restart.h"
 #include "resources/random.h"
 #include "terrain/clamp.h"
+#include "terrain/terrain_data.h"
 #include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
 
@@ -52,6 +53,8 @@ const float set_down_behind = 5;     // ft at least behind the bike's place alon
 const float put_back_clearance = 16; // ft from another bike's frame
 const float between_reach = 60;      // ft from the path: a bike that near is on the course
 const int landing_reach = 4;         // samples past a landing searched for room
+const float lip_reach = 4;           // ft behind a landing sample where its lip is looked for
+const float lip_drop = 1.5f;         // ft the ground falls there at a lip
 const int finished_reach = 4;        // samples on from the place, or a finished bike, to the next
 const float gate_run_up = 10;        // ft before a gate the path has left behind
 const float oncoming_reach = 100;    // ft behind the place, along the line
@@ -540,6 +543,17 @@ int past_last_flight(const rider_state* rider, float place, int first)
     return first;
 }
 
+// Whether the ground falls away steeply just behind sample s along the heading (hx, hz): the lip
+// of a landing over a gap, where a bike set down at rest has its rear wheel over the edge and
+// rolls back into the gap.
+bool on_landing_lip(const line_sample& s, float hx, float hz)
+{
+    if (!active_terrain)
+        return false;
+    float behind = terrain_height_at(active_terrain, s.x - lip_reach * hx, s.z - lip_reach * hz);
+    return terrain_height_at(active_terrain, s.x, s.z) - behind > lip_drop;
+}
+
 // A bike stopped under its line's flight over a jump, in the gap of a double or on a face, cannot
 // ride out: the face ahead is too steep at walking pace, and behind lies the jump's run-up, too
 // short from a standstill, so a bike set down there rolls into the gap again. It is lifted onto
@@ -563,7 +577,8 @@ bool lift_out_of_gap(rider_state* rider, float place, int last)
             return true;
         float hx, hz;
         path_heading(rider, i, &hx, &hz);
-        if ((hx == 0 && hz == 0) || place_taken(rider, path[i].x, path[i].z))
+        if ((hx == 0 && hz == 0) || place_taken(rider, path[i].x, path[i].z) ||
+            on_landing_lip(path[i], hx, hz))
             continue;
         if (!traffic_coming(rider, path[i].x, path[i].z, hx, hz))
             place_robot(rider, path[i].x, path[i].z, std::atan2(-hx, -hz));

@@ -638,7 +638,7 @@ TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsPutBackBeforeItBelowR
 
 // Fallen under its line's flight over a jump (samples 4 to 7 flown), where it cannot ride out
 // and a bike set down behind rolls back into the gap, the robot is lifted onto the landing at
-// sample 8, once no bike stands between: a bike in the gap ahead of it holds it there until that
+// sample 8, or one on where sample 8 is the landing's lip, once no bike stands between: a bike in the gap ahead of it holds it there until that
 // bike has gone. When the landing lies past its next gate, it is put back behind as anywhere.
 // Fallen past a jump (samples 2 and 3 flown), it is never set down before it: with a bike 9 ft
 // behind it on the samples after the landing it waits for that bike to go.
@@ -654,6 +654,17 @@ TEST_F(auto_pilot_test, ARobotInTheGapOfAJumpIsLiftedOntoTheLandingAndNoneIsSent
     };
     ASSERT_GT(put_back_after(going::fallen, 0, fly_samples_4_to_7), 0);
     expect_set_down_at(robot, 100, 164, 0, 1);
+    start_next_scenario();
+
+    // The landing's lip at sample 8: the ground climbs 3 ft from z 160 to there and falls
+    // gently after. Set down at rest on the lip, the bike's rear wheel hangs over the edge and it
+    // rolls back into the gap, so it is lifted one sample on, onto the landing's slope.
+    terrain->set_heights([](int, int j) {
+        float z = 4.0f * (float)j;
+        return z <= 160 ? 0 : (z <= 164 ? 3 * (z - 160) / 4 : std::fmax(0, 3 * (190 - z) / 26));
+    });
+    ASSERT_GT(put_back_after(going::fallen, 0, fly_samples_4_to_7), 0);
+    expect_set_down_at(robot, 100, 172, 0, 1);
     start_next_scenario();
 
     rider_state* ahead = add_robot(1, "birch"); // in the gap, 10 ft on and 2 ft aside
