@@ -589,10 +589,10 @@ bool lift_out_of_gap(rider_state* rider, float place, int last)
 
 // Finished robots roll to a stop along their paths past the finish and stand there, often
 // several across the course, and a robot still racing that meets them can neither pass them nor,
-// set down behind, get by: the race never ended. It is set down past them instead, on the first
-// sample after the last of them with no bike within reach, once no rider still racing stands
-// between its place and there: it passes only riders who have finished, who rank ahead of it
-// anyway. The finished bikes are those near the path within finished_reach samples of the
+// set down behind, get by, so the race could never end. It is set down past them instead, on
+// the first sample after the last of them with no bike within reach, once no rider still racing
+// stands between its place and there: it passes only riders who have finished, who rank ahead
+// of it anyway. The finished bikes are those near the path within finished_reach samples of the
 // place, or of another of them. False when none stands there or there is no room past them
 // before the next gate; true when it was set down or waits for room.
 bool set_down_past_finished(rider_state* rider, float place, int last)
