@@ -548,8 +548,6 @@ int past_last_flight(const rider_state* rider, float place, int first)
 // rolls back into the gap.
 bool on_landing_lip(const line_sample& s, float hx, float hz)
 {
-    if (!active_terrain)
-        return false;
     float behind = terrain_height_at(active_terrain, s.x - lip_reach * hx, s.z - lip_reach * hz);
     return terrain_height_at(active_terrain, s.x, s.z) - behind > lip_drop;
 }

@@ -520,14 +520,12 @@ TEST_F(auto_pilot_test, ARobotHeldUpByFinishedBikesIsSetDownPastThemButPastNoRid
     };
     for (const finished_case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<rider_state*> parked;
         for (int s = 1; s <= 4; s++) {
             rider_state* r = add_robot(s, "birch");
             const dReal* p = dBodyGetPosition(r->frame);
             float aside = s % 2 ? -3.0f : 3.0f; // across the line, samples 7 to 10
             move_rider(r, 100 + aside - (float)p[0], 0, 150 + 8.0f * s - (float)p[2]);
             r->finished = s != c.still_racing;
-            parked.push_back(r);
         }
         ASSERT_GT(put_back_after(going::fallen, 0, [](int) {}), 0);
         expect_set_down_at(robot, 100, c.set_down_z, 0, 1);
@@ -636,12 +634,13 @@ TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsPutBackBeforeItBelowR
     }
 }
 
-// Fallen under its line's flight over a jump (samples 4 to 7 flown), where it cannot ride out
-// and a bike set down behind rolls back into the gap, the robot is lifted onto the landing at
-// sample 8, or one on where sample 8 is the landing's lip, once no bike stands between: a bike in the gap ahead of it holds it there until that
-// bike has gone. When the landing lies past its next gate, it is put back behind as anywhere.
-// Fallen past a jump (samples 2 and 3 flown), it is never set down before it: with a bike 9 ft
-// behind it on the samples after the landing it waits for that bike to go.
+// Fallen under its line's flight over a jump (samples 4 to 7 flown), where it cannot ride out and
+// a bike set down behind rolls back into the gap, the robot is lifted onto the landing at sample
+// 8, or one on where sample 8 is the landing's lip, once no bike stands between: a bike in the
+// gap ahead of it holds it there until that bike has gone. When the landing lies past its next
+// gate, it is put back behind as anywhere. Fallen past a jump (samples 2 and 3 flown), it is
+// never set down before it: with a bike 9 ft behind it on the samples after the landing it waits
+// for that bike to go.
 TEST_F(auto_pilot_test, ARobotInTheGapOfAJumpIsLiftedOntoTheLandingAndNoneIsSentBackOverOne)
 {
     auto fly = [&](int from, int to) {
