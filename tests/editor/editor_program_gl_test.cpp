@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
-
 struct editor_program_gl_test : program_test<> {
     editor_program_gl_test() : program_test(320, 240) {}
     std::string user = home + "/Tarnel";
@@ -32,18 +30,20 @@ struct editor_program_gl_test : program_test<> {
         std::filesystem::remove(log_path());
         program_process game =
             start_program({"--track", "tracks/riverside", "--editor", "--nosound"}, env);
-        EXPECT_TRUE(wait_for_text(log_path(), "MB texture memory used", time_limit))
+        EXPECT_TRUE(wait_for_text(log_path(), "MB texture memory used", program_time_limit))
             << read_whole_file(log_path());
-        EXPECT_TRUE(wait_for_main_menu(x.display, time_limit));
+        EXPECT_TRUE(wait_for_main_menu(x.display, program_time_limit));
         EXPECT_EQ(type_keys(x.display, "Escape"), 0);
         EXPECT_TRUE(wait_for_screen(
-            x.display, [](const screen_picture& p) { return !main_menu_shown(p); }, time_limit));
+            x.display, [](const screen_picture& p) { return !main_menu_shown(p); },
+            program_time_limit));
         // The panel shows its current mode in focus.
-        EXPECT_TRUE(keys_then_change(x.display, "Tab", focus_view, time_limit));
+        EXPECT_TRUE(keys_then_change(x.display, "Tab", focus_view, program_time_limit));
         EXPECT_EQ(type_keys(x.display, keys), 0);
-        EXPECT_TRUE(wait_until([&] { return file_exists(saved_file); }, time_limit)) << saved_file;
+        EXPECT_TRUE(wait_until([&] { return file_exists(saved_file); }, program_time_limit))
+            << saved_file;
         kill(game.pid, SIGTERM);
-        program_result result = finish_program(&game, time_limit);
+        program_result result = finish_program(&game, program_time_limit);
         EXPECT_EQ(result.status, 0) << result.err;
         std::string log = read_whole_file(log_path());
         EXPECT_NE(log.find("Saved the track's files of 'tracks/riverside'"), std::string::npos);

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 constexpr int screen_width = 320, screen_height = 240;
 
 // The record is megabytes: on the heap.
@@ -39,7 +38,7 @@ TEST(editor_tools_program_gl_test, a_held_raise_saves_a_mound_8_ft_high)
     std::string data = std::string(TARNEL_DATA_DIR) + "/tracks/riverside";
     program_process game = start_program(
         {"--track", "tracks/riverside", "--editor", "--nosound"}, window_run_env(home, x.display));
-    ASSERT_TRUE(wait_for_text(user + "/lastlog.txt", "MB texture memory used", time_limit))
+    ASSERT_TRUE(wait_for_text(user + "/lastlog.txt", "MB texture memory used", program_time_limit))
         << read_whole_file(user + "/lastlog.txt");
     // The map opens centred on the terrain: the window's centre is the terrain's centre. A slow
     // frame gives all the input of its time to one tick, so a press and its release could meet
@@ -47,21 +46,23 @@ TEST(editor_tools_program_gl_test, a_held_raise_saves_a_mound_8_ft_high)
     // first closes the main menu the game opens on; the editor is up when its panel shows the
     // current mode in focus and the screen stays still; the press is held until the picture
     // changes.
-    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+    ASSERT_TRUE(wait_for_main_menu(x.display, program_time_limit));
     ASSERT_EQ(type_keys(x.display, "Escape"), 0);
     ASSERT_TRUE(wait_for_screen(
-        x.display, [](const screen_picture& p) { return !main_menu_shown(p); }, time_limit));
+        x.display, [](const screen_picture& p) { return !main_menu_shown(p); },
+        program_time_limit));
     ASSERT_EQ(run_x_command(x.display, {"xdotool", "mousemove", "160", "120"}), 0);
-    ASSERT_TRUE(keys_then_change(x.display, "Tab", focus_view, time_limit));
+    ASSERT_TRUE(keys_then_change(x.display, "Tab", focus_view, program_time_limit));
     std::string still;
-    ASSERT_TRUE(wait_for_still_screen(x.display, whole_view, time_limit, &still));
+    ASSERT_TRUE(wait_for_still_screen(x.display, whole_view, program_time_limit, &still));
     ASSERT_EQ(run_x_command(x.display, {"xdotool", "mousedown", "1"}), 0);
-    EXPECT_TRUE(wait_for_change(x.display, whole_view, still, time_limit));
+    EXPECT_TRUE(wait_for_change(x.display, whole_view, still, program_time_limit));
     ASSERT_EQ(run_x_command(x.display, {"xdotool", "mouseup", "1"}), 0);
     ASSERT_EQ(type_keys(x.display, "s"), 0);
-    EXPECT_TRUE(wait_until([&] { return file_exists(track + "/terrain.png"); }, time_limit));
+    EXPECT_TRUE(
+        wait_until([&] { return file_exists(track + "/terrain.png"); }, program_time_limit));
     kill(game.pid, SIGTERM);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = finish_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
 
     held_heights before, after;
@@ -125,7 +126,7 @@ TEST(editor_tools_program_gl_test, a_press_released_over_the_menu_or_another_vie
     std::string data = std::string(TARNEL_DATA_DIR) + "/tracks/riverside";
     program_process game = start_program(
         {"--track", "tracks/riverside", "--editor", "--nosound"}, window_run_env(home, x.display));
-    ASSERT_TRUE(wait_for_text(user + "/lastlog.txt", "MB texture memory used", time_limit))
+    ASSERT_TRUE(wait_for_text(user + "/lastlog.txt", "MB texture memory used", program_time_limit))
         << read_whole_file(user + "/lastlog.txt");
     // Each key waits for the screen it is meant for: the main menu's first row in focus at
     // (20, 60), the panel's Raise row in focus at (10, 3), the HUD's black map in the top right
@@ -139,7 +140,7 @@ TEST(editor_tools_program_gl_test, a_press_released_over_the_menu_or_another_vie
             [&](const screen_picture& p) {
                 return px < p.width && py < p.height && test(p.at(px, py));
             },
-            time_limit);
+            program_time_limit);
     };
     auto xdotool = [&](const std::vector<std::string>& args) {
         std::vector<std::string> command = {"xdotool"};
@@ -158,7 +159,7 @@ TEST(editor_tools_program_gl_test, a_press_released_over_the_menu_or_another_vie
                 last = p.rgb;
                 return same >= looks;
             },
-            time_limit);
+            program_time_limit);
     };
     std::string stepped;
     auto press = [&](int px, int py) {
@@ -168,8 +169,8 @@ TEST(editor_tools_program_gl_test, a_press_released_over_the_menu_or_another_vie
             return false;
         std::string was = status_view(before);
         bool met = wait_for_screen(
-            x.display, [&](const screen_picture& p) { return status_view(p) != was; }, time_limit,
-            &after);
+            x.display, [&](const screen_picture& p) { return status_view(p) != was; },
+            program_time_limit, &after);
         stepped = status_view(after);
         return met;
     };
@@ -194,9 +195,10 @@ TEST(editor_tools_program_gl_test, a_press_released_over_the_menu_or_another_vie
     ASSERT_TRUE(xdotool({"mousemove", "550", "380"}) && still(5));
     EXPECT_TRUE(status_unlike_the_step()) << "the status shows a brush step after the views";
     ASSERT_TRUE(key("s"));
-    EXPECT_TRUE(wait_until([&] { return file_exists(track + "/terrain.png"); }, time_limit));
+    EXPECT_TRUE(
+        wait_until([&] { return file_exists(track + "/terrain.png"); }, program_time_limit));
     kill(game.pid, SIGTERM);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = finish_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
 
     held_heights before, after;

@@ -16,14 +16,12 @@
 
 namespace {
 
-constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
-
 struct menu_program_gl_test : program_test<> {
     menu_program_gl_test() : program_test(320, 240) {}
     // Types keys and waits until the focused row shows what they did.
     bool keys(const std::string& keys)
     {
-        return keys_then_change(x.display, keys, focus_view, time_limit);
+        return keys_then_change(x.display, keys, focus_view, program_time_limit);
     }
 };
 
@@ -50,15 +48,15 @@ std::vector<std::vector<int>> standings_lines(const std::string& text)
 TEST_F(menu_program_gl_test, a_bare_start_opens_on_the_main_menu_and_quit_ends_the_game)
 {
     program_process game = start_program({"--nosound"}, env);
-    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+    ASSERT_TRUE(wait_for_main_menu(x.display, program_time_limit));
     // Quit is the last of the nine rows; down past it stays there.
     ASSERT_EQ(
         type_keys(x.display, "Up Down Down Down Down Down Down Down Down Down Down Return"), 0);
     // Had the Enter that opened the quit page also quit, the page would never be drawn.
-    ASSERT_TRUE(wait_for_screen(x.display, quit_page_shown, time_limit));
+    ASSERT_TRUE(wait_for_screen(x.display, quit_page_shown, program_time_limit));
     EXPECT_TRUE(still_running(game));
     ASSERT_EQ(type_keys(x.display, "x"), 0);
-    program_result result = finish_program(&game, time_limit);
+    program_result result = finish_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
 }
 
@@ -74,17 +72,17 @@ TEST_F(menu_program_gl_test, an_abandoned_series_event_places_the_player_last)
             write_whole_file(standings, before);
         std::filesystem::remove(log);
         program_process game = start_program({"--nosound"}, env);
-        ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+        ASSERT_TRUE(wait_for_main_menu(x.display, program_time_limit));
         // The third row, the first series below Back to Main Menu, then Enter Next Event below
         // Back to Points Series List: each page is waited for before its keys.
         ASSERT_TRUE(keys("Down Down Return"));
         ASSERT_TRUE(keys("Down Return"));
         ASSERT_TRUE(keys("Down Return"));
-        ASSERT_TRUE(wait_for_text(log, "MB texture memory used", time_limit))
+        ASSERT_TRUE(wait_for_text(log, "MB texture memory used", program_time_limit))
             << read_whole_file(log);
         // Over the race: the main menu, New Race's page, its Start below Back to Main Menu.
         ASSERT_EQ(type_keys(x.display, "Escape"), 0);
-        ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+        ASSERT_TRUE(wait_for_main_menu(x.display, program_time_limit));
         ASSERT_TRUE(keys("Return"));
         ASSERT_EQ(type_keys(x.display, "Down Return"), 0);
         std::string text;
@@ -93,8 +91,8 @@ TEST_F(menu_program_gl_test, an_abandoned_series_event_places_the_player_last)
                 text = file_exists(standings) ? read_whole_file(standings) : "";
                 return !text.empty() && text != before;
             },
-            time_limit);
-        program_result result = interrupt_program(&game, time_limit);
+            program_time_limit);
+        program_result result = interrupt_program(&game, program_time_limit);
         EXPECT_EQ(result.status, 0) << result.err;
         // A broken file counts no event: the one just abandoned is the only one.
         auto lines = standings_lines(text);
@@ -146,11 +144,11 @@ TEST_F(menu_program_gl_test, a_robots_only_race_from_new_race_leaves_every_robot
         std::filesystem::remove(results);
         write_whole_file(user + "/config", c.config);
         program_process game = start_program({"--nosound"}, env);
-        ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+        ASSERT_TRUE(wait_for_main_menu(x.display, program_time_limit));
         ASSERT_TRUE(keys("Return"));
         ASSERT_EQ(type_keys(x.display, "Down Return"), 0);
         wait_until([&] { return file_exists(results); }, 240);
-        program_result result = interrupt_program(&game, time_limit);
+        program_result result = interrupt_program(&game, program_time_limit);
         EXPECT_EQ(result.status, 0) << result.err;
         std::string text = read_whole_file(results);
         EXPECT_EQ(text.rfind("Time=0.00|Laps=1|Track=tracks/riverside|Date=", 0), 0u) << text;
@@ -193,15 +191,16 @@ TEST_F(menu_program_gl_test, a_warped_robots_only_race_ends_and_starts_again_fou
     std::filesystem::create_directories(user);
     write_whole_file(user + "/config", "laps=1\nslot19=Empty\n");
     program_process game = start_program({"--nosound", "--warp"}, env);
-    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+    ASSERT_TRUE(wait_for_main_menu(x.display, program_time_limit));
     int before = restarts_in(log);
     ASSERT_TRUE(keys("Return"));
     ASSERT_EQ(type_keys(x.display, "Down Return"), 0);
-    ASSERT_TRUE(wait_until([&] { return restarts_in(log) > before; }, time_limit));
+    ASSERT_TRUE(wait_until([&] { return restarts_in(log) > before; }, program_time_limit));
     int started = restarts_in(log), seen = 0;
-    while (seen < 4 && wait_until([&] { return restarts_in(log) > started + seen; }, time_limit))
+    while (seen < 4 &&
+        wait_until([&] { return restarts_in(log) > started + seen; }, program_time_limit))
         seen++;
-    program_result result = interrupt_program(&game, time_limit);
+    program_result result = interrupt_program(&game, program_time_limit);
     EXPECT_EQ(seen, 4) << "a race never ended";
     EXPECT_EQ(result.status, 0) << result.err;
 }

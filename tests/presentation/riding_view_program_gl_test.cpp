@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 constexpr int screen_width = 320, screen_height = 240;
 
 TEST(riding_view_program_gl_test, no_plate_digits_over_the_bars_after_hud_frames)
@@ -28,11 +27,11 @@ TEST(riding_view_program_gl_test, no_plate_digits_over_the_bars_after_hud_frames
     std::string user = home + "/Tarnel", shot = user + "/screenshot001.png";
     program_process game = start_program(
         {"--track", "tracks/riverside", "--nosound"}, window_run_env(home, x.display));
-    ASSERT_TRUE(wait_for_text(user + "/lastlog.txt", "MB texture memory used", time_limit))
+    ASSERT_TRUE(wait_for_text(user + "/lastlog.txt", "MB texture memory used", program_time_limit))
         << read_whole_file(user + "/lastlog.txt");
     // The game opens on the main menu over the riding view: Escape closes it once its first row
     // shows in focus, and the Screenshot key goes once sky shows there instead.
-    EXPECT_TRUE(wait_for_main_menu(x.display, time_limit));
+    EXPECT_TRUE(wait_for_main_menu(x.display, program_time_limit));
     EXPECT_EQ(type_keys(x.display, "Escape"), 0);
     EXPECT_TRUE(wait_for_screen(
         x.display,
@@ -40,10 +39,10 @@ TEST(riding_view_program_gl_test, no_plate_digits_over_the_bars_after_hud_frames
             const unsigned char* sky = p.at(10, 30);
             return sky[2] > sky[0] + 40 && sky[2] > sky[1] + 20;
         },
-        time_limit));
+        program_time_limit));
     EXPECT_EQ(type_keys(x.display, "s"), 0);
-    EXPECT_TRUE(wait_until([&] { return file_exists(shot); }, time_limit)) << shot;
-    program_result result = interrupt_program(&game, time_limit);
+    EXPECT_TRUE(wait_until([&] { return file_exists(shot); }, program_time_limit)) << shot;
+    program_result result = interrupt_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
 
     unsigned char* pixels = nullptr;
@@ -56,16 +55,20 @@ TEST(riding_view_program_gl_test, no_plate_digits_over_the_bars_after_hud_frames
     // Between the pit board and the dial, from the bars down: the fork's top, the dirt and the
     // bars themselves, but none of the plate's black ink. The bars' shaded underside keeps the
     // scene's ambient light (some channel above 20 however the rider sits); the ink is black.
-    int ink = 0, looked = 0;
+    // The red bars cross the strip, so some row of it is mostly their red.
+    int ink = 0, bar_rows = 0;
+    int left = width * 3 / 10, right = width * 7 / 10;
     for (int y = height * 7 / 10; y < height; y++) {
-        for (int x = width * 3 / 10; x < width * 7 / 10; x++) {
+        int bar = 0;
+        for (int x = left; x < right; x++) {
             const unsigned char* p = pixels + 3 * (size_t(y) * width + x);
             ink += std::max({p[0], p[1], p[2]}) < 12;
-            looked++;
+            bar += p[0] > p[1] + 60 && p[0] > p[2] + 60;
         }
+        bar_rows += 2 * bar > right - left;
     }
     free(pixels);
-    EXPECT_GT(looked, 0);
+    EXPECT_GT(bar_rows, 0) << "no bars between the pit board and the dial";
     EXPECT_EQ(ink, 0) << "black pixels over the bars";
 }
 

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
-
 // Keys typed at once and what shows that the program took them. Keys that change the page end
 // a step: the page change drops any key after it in the same tick.
 struct step {
@@ -42,17 +40,17 @@ struct setup_program_gl_test : program_test<> {
     void press(const steps& all)
     {
         for (const step& s : all)
-            ASSERT_TRUE(keys_then_change(x.display, s.keys, s.view, time_limit)) << s.keys;
+            ASSERT_TRUE(keys_then_change(x.display, s.keys, s.view, program_time_limit)) << s.keys;
     }
     // From the main menu through the quit page, where any key ends the game.
     program_result quit(program_process* game)
     {
-        EXPECT_TRUE(wait_for_main_menu(x.display, time_limit));
+        EXPECT_TRUE(wait_for_main_menu(x.display, program_time_limit));
         // Quit is the ninth row.
         EXPECT_EQ(type_keys(x.display, "Down Down Down Down Down Down Down Down Return"), 0);
-        EXPECT_TRUE(wait_for_screen(x.display, quit_page_shown, time_limit));
+        EXPECT_TRUE(wait_for_screen(x.display, quit_page_shown, program_time_limit));
         EXPECT_EQ(type_keys(x.display, "x"), 0);
-        return finish_program(game, time_limit);
+        return finish_program(game, program_time_limit);
     }
     // Runs the game from the bare start's main menu through the steps, which end on a page of
     // rows; esc closes it and opens the main menu again for the quit page. The configuration
@@ -60,7 +58,7 @@ struct setup_program_gl_test : program_test<> {
     std::string run_steps(const steps& all)
     {
         program_process game = start_program({"--nosound"}, env);
-        EXPECT_TRUE(wait_for_main_menu(x.display, time_limit));
+        EXPECT_TRUE(wait_for_main_menu(x.display, program_time_limit));
         press(all);
         press({{"Escape"}});
         EXPECT_EQ(type_keys(x.display, "Escape"), 0);
@@ -94,7 +92,7 @@ TEST_F(setup_program_gl_test, a_key_pressed_for_throttle_is_its_binding_at_the_n
     EXPECT_EQ(value_of(config, "throttle_key"), "(k)Q");
     // The next start rides on it: q held takes the bike out of the start gate.
     int status = -1;
-    double reached = ride_holding_key(x.display, env, "q", time_limit, &status);
+    double reached = ride_holding_key(x.display, env, "q", program_time_limit, &status);
     EXPECT_GE(reached, 40) << "q moved the bike " << reached << " ft";
     EXPECT_EQ(status, 0);
 }
@@ -131,11 +129,11 @@ TEST_F(setup_program_gl_test, high_fps_settings_leave_the_twelve_at_their_column
 TEST_F(setup_program_gl_test, the_console_writes_a_setup_file)
 {
     program_process game = start_program({"--nosound"}, env);
-    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+    ASSERT_TRUE(wait_for_main_menu(x.display, program_time_limit));
     // Esc closes the main menu; t opens the console page over the title.
     press({{"Escape"}, {"t", title_view}});
     ASSERT_EQ(type_keys(x.display, "slash w r i t e s e t u p space m i n e Return"), 0);
-    EXPECT_TRUE(wait_until([&] { return file_exists(user("setups/mine")); }, time_limit));
+    EXPECT_TRUE(wait_until([&] { return file_exists(user("setups/mine")); }, program_time_limit));
     press({{"Escape", title_view}});
     EXPECT_EQ(type_keys(x.display, "Escape"), 0);
     program_result result = quit(&game);
@@ -187,7 +185,7 @@ track_on_screen focused_track(const screen_picture& picture)
 TEST_F(setup_program_gl_test, a_slider_follows_the_pointer_dragged_with_the_select_button_held)
 {
     program_process game = start_program({"--nosound"}, env);
-    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+    ASSERT_TRUE(wait_for_main_menu(x.display, program_time_limit));
     // Bike Setup is the sixth row; Braking Torque (Front) its thirteenth.
     press({{repeat("Down", 5) + "Return"}, {repeat("Down", 12)}});
     screen_picture picture;
@@ -196,11 +194,11 @@ TEST_F(setup_program_gl_test, a_slider_follows_the_pointer_dragged_with_the_sele
     ASSERT_GT(track.x1 - track.x0, 100);
     auto pointer = [&](const std::vector<std::string>& command) {
         std::string before;
-        EXPECT_TRUE(wait_for_still_screen(x.display, title_view, time_limit, &before));
+        EXPECT_TRUE(wait_for_still_screen(x.display, title_view, program_time_limit, &before));
         std::vector<std::string> args = {"xdotool"};
         args.insert(args.end(), command.begin(), command.end());
         EXPECT_EQ(run_x_command(x.display, args), 0);
-        EXPECT_TRUE(wait_for_change(x.display, title_view, before, time_limit));
+        EXPECT_TRUE(wait_for_change(x.display, title_view, before, program_time_limit));
     };
     std::string left = std::to_string(track.x0 + 1), y = std::to_string(track.y);
     std::string three_quarters = std::to_string(track.x0 + (track.x1 - track.x0) * 3 / 4);
@@ -211,7 +209,7 @@ TEST_F(setup_program_gl_test, a_slider_follows_the_pointer_dragged_with_the_sele
     pointer({"mousemove", three_quarters, y});
     ASSERT_EQ(run_x_command(x.display, {"xdotool", "mouseup", "1"}), 0);
     ASSERT_EQ(type_keys(x.display, "Escape"), 0);
-    ASSERT_TRUE(wait_for_screen(x.display, no_focus_shown, time_limit));
+    ASSERT_TRUE(wait_for_screen(x.display, no_focus_shown, program_time_limit));
     ASSERT_EQ(type_keys(x.display, "Escape"), 0);
     program_result result = quit(&game);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -223,21 +221,21 @@ TEST_F(setup_program_gl_test, a_slider_follows_the_pointer_dragged_with_the_sele
 TEST_F(setup_program_gl_test, connect_on_the_multiplayer_page_reaches_the_server_and_is_kept)
 {
     program_process server;
-    int port = start_race_server(&server, {}, 3 * time_limit);
+    int port = start_race_server(&server, {}, 3 * program_time_limit);
     ASSERT_GT(port, 0);
     std::string address = "127.0.0.1:" + std::to_string(port);
     std::filesystem::create_directories(home + "/Tarnel");
     write_whole_file(user("config"), "server_name=" + address + "\n");
 
     program_process game = start_program({"--nosound"}, env);
-    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+    ASSERT_TRUE(wait_for_main_menu(x.display, program_time_limit));
     // Multiplayer is the fifth row; Connect its second.
     press({{repeat("Down", 4) + "Return"}});
     EXPECT_EQ(type_keys(x.display, "Down Return"), 0);
-    EXPECT_TRUE(wait_for_text(user("lastlog.txt"), "Sending client info", time_limit))
+    EXPECT_TRUE(wait_for_text(user("lastlog.txt"), "Sending client info", program_time_limit))
         << read_whole_file(user("lastlog.txt"));
     // The server's race begins with no menu open.
-    EXPECT_TRUE(wait_for_text(user("lastlog.txt"), "MB texture memory used", time_limit))
+    EXPECT_TRUE(wait_for_text(user("lastlog.txt"), "MB texture memory used", program_time_limit))
         << read_whole_file(user("lastlog.txt"));
     EXPECT_EQ(type_keys(x.display, "Escape"), 0);
     program_result result = quit(&game);

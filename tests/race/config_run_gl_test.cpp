@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
-
 // Replaces the line of key with key=value.
 void set_line(std::string* text, const std::string& key, const std::string& value)
 {
@@ -37,8 +35,9 @@ TEST(config_run_gl_test, settings_survive_a_run_and_an_edited_window_size_is_use
     std::vector<std::string> env = window_run_env(home, x.display);
 
     program_process first = start_program({"--track", "tracks/riverside", "--nosound"}, env);
-    ASSERT_TRUE(wait_for_text(log, "MB texture memory used", time_limit)) << read_whole_file(log);
-    program_result result = interrupt_program(&first, time_limit);
+    ASSERT_TRUE(wait_for_text(log, "MB texture memory used", program_time_limit))
+        << read_whole_file(log);
+    program_result result = interrupt_program(&first, program_time_limit);
     ASSERT_EQ(result.status, 0) << result.err;
     std::string text = read_whole_file(config);
     ASSERT_EQ(text.rfind("xres=640\nyres=480\n", 0), 0u) << text;
@@ -59,11 +58,11 @@ TEST(config_run_gl_test, settings_survive_a_run_and_an_edited_window_size_is_use
         [&](const std::string& s) {
             return s.size() >= header.size() + 320 * 240 * 3 + header.size();
         },
-        time_limit))
+        program_time_limit))
         << "standard output ended early";
     EXPECT_EQ(frames.compare(0, header.size(), header), 0);
     EXPECT_EQ(frames.compare(header.size() + 320 * 240 * 3, header.size(), header), 0);
-    result = interrupt_program(&second, time_limit);
+    result = interrupt_program(&second, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log_text = read_whole_file(log);
     EXPECT_EQ(log_text.find("Can't open font"), std::string::npos) << log_text;
@@ -79,7 +78,7 @@ std::string first_frame_header(program_process* game)
     std::string text;
     read_output_until(
         game, &text, [](const std::string& s) { return std::count(s.begin(), s.end(), '\n') >= 3; },
-        time_limit);
+        program_time_limit);
     size_t end = 0;
     for (int lines = 0; lines < 3 && end < text.size(); end++)
         lines += text[end] == '\n';
@@ -98,7 +97,7 @@ TEST(config_run_gl_test, default_fullscreen_takes_the_desktop_and_a_window_witho
 
     program_process first = start_program(args, env);
     EXPECT_EQ(first_frame_header(&first), "P6\n1024 768\n255\n");
-    program_result result = interrupt_program(&first, time_limit);
+    program_result result = interrupt_program(&first, program_time_limit);
     ASSERT_EQ(result.status, 0) << result.err;
     std::string text = read_whole_file(config);
     ASSERT_NE(text.find("\nvideo_mode=Default Fullscreen\n"), std::string::npos) << text;
@@ -109,7 +108,7 @@ TEST(config_run_gl_test, default_fullscreen_takes_the_desktop_and_a_window_witho
     write_whole_file(config, text);
     program_process second = start_program(args, env);
     EXPECT_EQ(first_frame_header(&second), "P6\n640 480\n255\n");
-    result = interrupt_program(&second, time_limit);
+    result = interrupt_program(&second, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
 }
 
@@ -124,8 +123,9 @@ TEST(config_run_gl_test, a_binding_to_an_unknown_key_keeps_its_default_which_rid
     write_whole_file(config, "throttle_key=(k)nosuchkey\n");
 
     program_process first = start_program({"--track", "tracks/riverside", "--nosound"}, env);
-    ASSERT_TRUE(wait_for_text(log, "MB texture memory used", time_limit)) << read_whole_file(log);
-    program_result result = interrupt_program(&first, time_limit);
+    ASSERT_TRUE(wait_for_text(log, "MB texture memory used", program_time_limit))
+        << read_whole_file(log);
+    program_result result = interrupt_program(&first, program_time_limit);
     ASSERT_EQ(result.status, 0) << result.err;
     std::string text = read_whole_file(config);
     EXPECT_NE(text.find("\nthrottle_key=(k)x\n"), std::string::npos) << text;
@@ -134,7 +134,7 @@ TEST(config_run_gl_test, a_binding_to_an_unknown_key_keeps_its_default_which_rid
 
     // The second start rides the test server's race with the default throttle key held: once
     // the start gate drops the bike leaves it.
-    double reached = ride_holding_key(x.display, env, "x", time_limit, &result.status);
+    double reached = ride_holding_key(x.display, env, "x", program_time_limit, &result.status);
     EXPECT_GE(reached, 40) << "the throttle key moved the bike " << reached << " ft";
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(read_whole_file(config).find("\nthrottle_key=(k)x\n"), std::string::npos);
@@ -160,9 +160,9 @@ TEST(config_run_gl_test, a_per_user_folder_that_takes_no_file_is_told_at_start_a
     ASSERT_TRUE(read_output_until(
         &game, &out,
         [](const std::string& s) { return s.find("MB texture memory used") != std::string::npos; },
-        time_limit))
+        program_time_limit))
         << out;
-    program_result result = interrupt_program(&game, time_limit);
+    program_result result = interrupt_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(
         out.find("Per-user folder not writable: File too large (" + user + ")"), std::string::npos)

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
-
 struct demo_program_gl_test : program_test<demo_race_test> {
     demo_program_gl_test() : program_test(320, 240) {}
     std::string log_path() { return home + "/Tarnel/lastlog.txt"; }
@@ -29,11 +27,11 @@ TEST_F(demo_program_gl_test, a_recorded_race_plays_on_its_track_until_ctrl_c)
     std::string path = home + "/race.zrdemo";
     write_whole_file(path, record_race(400));
     program_process game = start_program({"--debug", "--nosound", path}, env);
-    ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", time_limit))
+    ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", program_time_limit))
         << read_whole_file(log_path());
     // The frame loop plays it under the main menu the game opens on.
-    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
-    program_result result = interrupt_program(&game, time_limit);
+    ASSERT_TRUE(wait_for_main_menu(x.display, program_time_limit));
+    program_result result = interrupt_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(log_path());
     EXPECT_NE(log.find("Loading '@tracks/riverside'"), std::string::npos) << log;
@@ -47,11 +45,11 @@ TEST_F(demo_program_gl_test, a_damaged_demo_is_refused_and_the_loading_view_stay
     bytes.replace(0, 4, "ZR09");
     write_whole_file(path, bytes);
     program_process game = start_program({"--nosound", "--", path}, env);
-    ASSERT_TRUE(wait_for_text(log_path(), "Can't play demo", time_limit))
+    ASSERT_TRUE(wait_for_text(log_path(), "Can't play demo", program_time_limit))
         << read_whole_file(log_path());
     // Start-up refused it: the frame loop then runs with the main menu open.
-    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
-    program_result result = interrupt_program(&game, time_limit);
+    ASSERT_TRUE(wait_for_main_menu(x.display, program_time_limit));
+    program_result result = interrupt_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(log_path());
     size_t refused = log.find("Can't play demo " + path + ": unknown version\n");
@@ -74,8 +72,8 @@ TEST_F(demo_screen_gl_test, a_missing_file_or_a_folder_is_refused_on_screen_and_
         SCOPED_TRACE(path);
         program_process game = start_program({"--nosound", path}, env);
         const std::string line = "Can't play demo " + path + ": no such file";
-        bool shown = wait_for_overlay(x.display, {line}, time_limit);
-        program_result result = interrupt_program(&game, time_limit);
+        bool shown = wait_for_overlay(x.display, {line}, program_time_limit);
+        program_result result = interrupt_program(&game, program_time_limit);
         EXPECT_TRUE(shown);
         EXPECT_EQ(result.status, 0) << result.err;
         std::string log = read_whole_file(home + "/Tarnel/lastlog.txt");
@@ -109,9 +107,9 @@ TEST_F(demo_program_gl_test, hostile_rider_graphics_give_the_default_and_open_no
     write_whole_file(path, bytes);
 
     program_process game = start_program({"--debug", "--nosound", path}, env);
-    ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", time_limit))
+    ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", program_time_limit))
         << read_whole_file(log_path());
-    program_result result = interrupt_program(&game, time_limit);
+    program_result result = interrupt_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(canary.opened(), std::vector<std::string>{});
     std::string log = read_whole_file(log_path());

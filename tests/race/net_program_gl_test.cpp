@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 const char password[] = "hunter2";
 
 double seconds_since_boot()
@@ -48,7 +47,7 @@ struct net_program_gl_test : program_test<> {
     // The server program's port from its first line.
     int start_server(program_process* server)
     {
-        return start_race_server(server, {"--password", password}, 3 * time_limit);
+        return start_race_server(server, {"--password", password}, 3 * program_time_limit);
     }
     size_t count(const std::string& text, const std::string& what)
     {
@@ -67,16 +66,16 @@ TEST_F(net_program_gl_test, connect_proves_the_password_loads_the_servers_track_
     program_process game = start_program(
         {"--connect", "127.0.0.1:" + std::to_string(port), "--password", password, "--nosound"},
         env);
-    ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", time_limit))
+    ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", program_time_limit))
         << read_whole_file(log_path());
     // The client races (and has said so in its log) once the server has its rider's state.
     std::string said;
     EXPECT_TRUE(read_output_until(
         &server, &said,
         [](const std::string& s) { return s.find("states from slot") != std::string::npos; },
-        time_limit))
+        program_time_limit))
         << said;
-    program_result result = interrupt_program(&game, time_limit);
+    program_result result = interrupt_program(&game, program_time_limit);
     kill(server.pid, SIGTERM);
     finish_program(&server, 10);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -110,11 +109,11 @@ TEST_F(net_program_gl_test, a_server_that_never_answers_is_contacted_on_and_told
             silent.step(seconds_since_boot());
             return read_whole_file(log_path()).find(told) != std::string::npos;
         },
-        time_limit + 15);
+        program_time_limit + 15);
     size_t contacts = 0;
     for (const datagram& d : silent.received)
         contacts += !d.empty() && d[0] == net_contact;
-    program_result result = interrupt_program(&game, time_limit);
+    program_result result = interrupt_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(log_path());
     ASSERT_TRUE(shown) << log;
@@ -140,7 +139,8 @@ struct net_screen_gl_test : program_test<> {
     // The server run from the player's shell: the same per-user folder.
     void serve()
     {
-        int port = start_race_server(&server, {}, 3 * time_limit, {"XDG_DATA_HOME=" + home});
+        int port =
+            start_race_server(&server, {}, 3 * program_time_limit, {"XDG_DATA_HOME=" + home});
         ASSERT_GT(port, 0);
         address = "127.0.0.1:" + std::to_string(port);
     }
@@ -151,7 +151,7 @@ struct net_screen_gl_test : program_test<> {
             finish_program(&server, 10);
         }
     }
-    program_result quit() { return interrupt_program(&game, time_limit); }
+    program_result quit() { return interrupt_program(&game, program_time_limit); }
 };
 
 // A track that differs from the server's is refused, and the player reads why: the reason is
@@ -169,7 +169,7 @@ TEST_F(net_screen_gl_test, a_refused_track_shows_its_reason_on_screen)
     game = start_program({"--connect", address, "--nosound"}, env);
     const std::string reason =
         "Client track modified - does not match server's track (tracks/riverside)";
-    bool shown = wait_for_overlay(x.display, {reason, "Disconnected"}, time_limit);
+    bool shown = wait_for_overlay(x.display, {reason, "Disconnected"}, program_time_limit);
     program_result result = quit();
     EXPECT_TRUE(shown) << "the reason never showed beside Disconnected";
     EXPECT_EQ(result.status, 0) << result.err;
@@ -183,7 +183,7 @@ TEST_F(net_screen_gl_test, a_server_stopped_mid_race_is_reported_lost_within_15_
     serve();
     game = start_program({"--connect", address, "--nosound"}, env);
     // The race's length is posted once the server's clock has come, and the ping line stands.
-    ASSERT_TRUE(wait_for_overlay(x.display, {"3 laps", "Ping - "}, time_limit));
+    ASSERT_TRUE(wait_for_overlay(x.display, {"3 laps", "Ping - "}, program_time_limit));
     // The server's last datagram is a chat line, which the game logs as it hears it: the game's
     // own stamps of that line and of the loss measure the silence it waited for, however late
     // the test or the screen comes.

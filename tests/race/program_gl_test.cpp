@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 constexpr int screen_width = 320;
 constexpr int screen_height = 240;
 
@@ -56,9 +55,9 @@ struct program_gl_test : program_test<> {
     // and the frame loop runs once it draws the main menu the game opens on.
     void wait_for_race()
     {
-        ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", time_limit))
+        ASSERT_TRUE(wait_for_text(log_path(), "MB texture memory used", program_time_limit))
             << what_happened();
-        ASSERT_TRUE(wait_for_main_menu(x.display, time_limit)) << what_happened();
+        ASSERT_TRUE(wait_for_main_menu(x.display, program_time_limit)) << what_happened();
     }
     // Esc closes the main menu; once it has gone, a tick has taken the key and the game's keys
     // reach the race.
@@ -66,7 +65,8 @@ struct program_gl_test : program_test<> {
     {
         ASSERT_EQ(type_keys(x.display, "Escape"), 0);
         ASSERT_TRUE(wait_for_screen(
-            x.display, [](const screen_picture& p) { return !main_menu_shown(p); }, time_limit))
+            x.display, [](const screen_picture& p) { return !main_menu_shown(p); },
+            program_time_limit))
             << what_happened();
     }
     // Types the keys, the last of them the Screenshot key, and waits for the picture: the keys
@@ -74,8 +74,9 @@ struct program_gl_test : program_test<> {
     void keys_then_shot(const std::string& keys, const std::string& shot)
     {
         EXPECT_EQ(type_keys(x.display, keys), 0);
-        EXPECT_TRUE(wait_until([&] { return file_exists(shot); }, time_limit))
-            << shot << "\n" << what_happened();
+        EXPECT_TRUE(wait_until([&] { return file_exists(shot); }, program_time_limit))
+            << shot << "\n"
+            << what_happened();
     }
 };
 
@@ -92,7 +93,7 @@ TEST_F(program_gl_test, ctrl_c_ends_a_race_through_the_shutdown)
         {"--track", "tracks/riverside", "--nosound", "--debug", "--password", "hunter2"}, env);
     ASSERT_NO_FATAL_FAILURE(wait_for_race());
     auto interrupted = steady::now();
-    program_result result = interrupt_program(&game, time_limit);
+    program_result result = interrupt_program(&game, program_time_limit);
     double seconds = std::chrono::duration<double>(steady::now() - interrupted).count();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_GE(seconds, 1.0); // the shutdown's closing pause
@@ -131,7 +132,7 @@ TEST_F(program_gl_test, frames_stream_to_standard_output_and_audio_to_its_file)
     std::string stream;
     ASSERT_TRUE(read_output_until(
         &game, &stream, [&](const std::string& s) { return s.size() >= 3 * frame_size; },
-        time_limit))
+        program_time_limit))
         << "standard output ended early";
     for (int f = 0; f < 3; f++) {
         ASSERT_EQ(stream.compare(f * frame_size, header.size(), header), 0) << f;
@@ -160,11 +161,12 @@ TEST_F(program_gl_test, frames_stream_to_standard_output_and_audio_to_its_file)
     // draws what its keys do: esc closes the main menu it opened on, and opens it again.
     close(game.out);
     game.out = -1;
-    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit)) << what_happened();
+    ASSERT_TRUE(wait_for_main_menu(x.display, program_time_limit)) << what_happened();
     ASSERT_NO_FATAL_FAILURE(close_menu());
     ASSERT_EQ(type_keys(x.display, "Escape"), 0);
-    EXPECT_TRUE(wait_for_main_menu(x.display, time_limit)) << "the game ended with its reader";
-    program_result result = interrupt_program(&game, time_limit);
+    EXPECT_TRUE(wait_for_main_menu(x.display, program_time_limit))
+        << "the game ended with its reader";
+    program_result result = interrupt_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(size_of() % 1380, 0u);
     EXPECT_NE(read_whole_file(log_path()).find("Video capture stopped"), std::string::npos);
@@ -177,7 +179,7 @@ TEST_F(program_gl_test, the_screenshot_key_saves_the_window)
     std::string shot = user + "/screenshot001.png";
     ASSERT_NO_FATAL_FAILURE(close_menu());
     keys_then_shot("s", shot);
-    program_result result = interrupt_program(&game, time_limit);
+    program_result result = interrupt_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     unsigned char* pixels = nullptr;
     int width = 0, height = 0, channels = 0;
@@ -221,7 +223,7 @@ TEST_F(program_gl_test, tab_shows_the_robots_bike_in_the_orbit_view)
         std::string shot = user + c.shot;
         ASSERT_NO_FATAL_FAILURE(close_menu()) << c.what;
         keys_then_shot("Tab s", shot);
-        program_result result = interrupt_program(&game, time_limit);
+        program_result result = interrupt_program(&game, program_time_limit);
         EXPECT_EQ(result.status, 0) << c.what << result.err;
         std::string log = read_whole_file(log_path());
         for (const char* line : {"GL_VENDOR: ", "GL_RENDERER: ", "GL_VERSION: ", "GL_EXTENSIONS: ",
@@ -267,7 +269,7 @@ struct program_lines_test : program_gl_test {
         program_process game = start_program(args, env);
         wait_for_race();
         close_menu();
-        program_result result = interrupt_program(&game, time_limit);
+        program_result result = interrupt_program(&game, program_time_limit);
         EXPECT_EQ(result.status, 0) << result.err;
         return read_whole_file(log_path());
     }
@@ -303,14 +305,14 @@ TEST_F(program_gl_test, without_a_track_the_title_fills_the_screen)
     program_process game = start_program({"--nosound"}, env);
     // The main menu dims the title: close it, and capture until the title's sky shows at the
     // top-left corner.
-    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit)) << what_happened();
+    ASSERT_TRUE(wait_for_main_menu(x.display, program_time_limit)) << what_happened();
     ASSERT_NO_FATAL_FAILURE(close_menu());
     screen_picture shot;
     EXPECT_TRUE(wait_for_screen(
         x.display, [](const screen_picture& p) { return close_to(p.at(0, 0), 26, 38, 89, 8); },
-        time_limit, &shot))
+        program_time_limit, &shot))
         << what_happened();
-    program_result result = interrupt_program(&game, time_limit);
+    program_result result = interrupt_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     ASSERT_EQ(shot.width, screen_width);
     ASSERT_EQ(shot.height, screen_height);
@@ -339,8 +341,8 @@ TEST_F(program_gl_test, a_race_loads_with_its_texts_and_prints_the_eye_each_ridi
     read_output_until(
         &game, &printed,
         [](const std::string& s) { return std::count(s.begin(), s.end(), '\n') >= 12; },
-        time_limit);
-    program_result result = interrupt_program(&game, time_limit);
+        program_time_limit);
+    program_result result = interrupt_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     result.out = printed + result.out;
     std::string log = read_whole_file(log_path());
@@ -384,7 +386,7 @@ TEST_F(program_gl_test, the_hud_stands_in_its_corners_unless_hidden)
             return read_output_until(
                 &game, &stream,
                 [&](const std::string& s) { return parse_ppm(s, frame_end, &frame, &frame_end); },
-                time_limit);
+                program_time_limit);
         };
         // The video leaves out the main menu the game opens on.
         for (int i = 0; i < 11; i++)
@@ -413,7 +415,7 @@ TEST_F(program_gl_test, the_hud_stands_in_its_corners_unless_hidden)
         }
         close(game.out);
         game.out = -1;
-        program_result result = interrupt_program(&game, time_limit);
+        program_result result = interrupt_program(&game, program_time_limit);
         EXPECT_EQ(result.status, 0) << result.err;
     }
 }
@@ -430,7 +432,7 @@ TEST_F(program_gl_test, digits_choose_a_trackside_camera_with_its_ticker)
     keys_then_shot("Tab Tab s", user + "/screenshot001.png");
     keys_then_shot("1 s", user + "/screenshot002.png");
     keys_then_shot("0 s", user + "/screenshot003.png");
-    program_result result = interrupt_program(&game, time_limit);
+    program_result result = interrupt_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     const float row = screen_height / 40.0f; // the ticker's rows
     const int band = int(1.75f * row);       // below the names, on the cells' black ground
@@ -469,8 +471,8 @@ TEST(program_sound_gl_test, no_sound_device_is_one_line_on_screen)
     env.push_back("ZEPL_OPTIONS=[dsnd:no][waveout:no]"); // neither sound driver opens
     program_process game = start_program({}, env);
     const std::string line = "No sound device: playing without sound";
-    bool shown = wait_for_overlay(x.display, {line}, time_limit);
-    program_result result = interrupt_program(&game, time_limit);
+    bool shown = wait_for_overlay(x.display, {line}, program_time_limit);
+    program_result result = interrupt_program(&game, program_time_limit);
     EXPECT_TRUE(shown);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string log = read_whole_file(home + "/Tarnel/lastlog.txt");
@@ -489,7 +491,7 @@ TEST(program_x_server_gl_test, a_root_window_property_outlives_the_client_that_s
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
     auto xprop = [&](const std::vector<std::string>& args) {
         program_process run = start_executable("xprop", args, {"DISPLAY=" + x.display});
-        return finish_program(&run, time_limit);
+        return finish_program(&run, program_time_limit);
     };
     program_result set = xprop({"-root", "-f", "TARNEL_MARK", "8s", "-set", "TARNEL_MARK", "kept"});
     ASSERT_EQ(set.status, 0) << set.err << x.errors();

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr double time_limit = 60; // seconds of a plain build for the program to start or load
 const char* const own_number = "777";
 
 struct start_gate_program_gl_test : program_test<demo_race_test> {
@@ -66,12 +65,13 @@ TEST_F(start_gate_program_gl_test,
         std::string("laps=1\nrecord=Yes\nnumber=") + own_number +
             "\nslot17=Empty\nslot18=Empty\nslot20=Empty\nslot21=Empty\nslot22=Empty\n");
     program_process game = start_program({"--nosound"}, env);
-    ASSERT_TRUE(wait_for_main_menu(x.display, time_limit));
+    ASSERT_TRUE(wait_for_main_menu(x.display, program_time_limit));
     // New Race, then its Start below Back to Main Menu; the race opens with no menu over it.
-    ASSERT_TRUE(keys_then_change(x.display, "Return", focus_view, time_limit));
+    ASSERT_TRUE(keys_then_change(x.display, "Return", focus_view, program_time_limit));
     ASSERT_EQ(type_keys(x.display, "Down Return"), 0);
-    ASSERT_TRUE(wait_for_text(log, "MB texture memory used", time_limit)) << read_whole_file(log);
-    ASSERT_TRUE(wait_for_screen(x.display, no_focus_shown, time_limit));
+    ASSERT_TRUE(wait_for_text(log, "MB texture memory used", program_time_limit))
+        << read_whole_file(log);
+    ASSERT_TRUE(wait_for_screen(x.display, no_focus_shown, program_time_limit));
     ASSERT_EQ(throttle_key("keydown"), 0);
     // The gates drop 13 to 15 s after the restart; held on until 5 s after it.
     int last_tick = 0, drop = 0;
@@ -80,9 +80,9 @@ TEST_F(start_gate_program_gl_test,
             return recorded_until(recording, &last_tick, &drop) &&
                 last_tick > drop + 5 * ticks_per_second;
         },
-        2 * time_limit);
+        2 * program_time_limit);
     EXPECT_EQ(throttle_key("keyup"), 0);
-    program_result result = interrupt_program(&game, time_limit);
+    program_result result = interrupt_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     ASSERT_TRUE(recorded) << last_tick << " " << drop;
 

@@ -8,6 +8,9 @@
 #include <sys/types.h>
 #include <vector>
 
+// Seconds of a plain build for the program to start or load.
+constexpr double program_time_limit = 60;
+
 struct program_process {
     pid_t pid = -1;
     int out = -1; // read ends of its standard output and error
