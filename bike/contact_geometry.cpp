@@ -1,6 +1,8 @@
 // Sphere and torus against one triangle, for the terrain contacts of wheels and shapes.
 #include "bike/contact_geometry.h"
 
+#include "terrain/clamp.h"
+
 #include <cmath>
 
 namespace {
@@ -212,8 +214,6 @@ double newton_steps(const quartic& g, double t)
     return t;
 }
 
-double clamp01(double t) { return t < 0 ? 0 : t > 1 ? 1 : t; }
-
 // Nearest point of edge j to the ring and its distance.
 double edge_distance(
     const vec& c, const vec& a, double ring, const triangle_frame& t, int j, vec* edge_point)
@@ -230,8 +230,8 @@ double edge_distance(
         double spread = 0.001 * ring;
         if (dot(u, u) >= ring * 1e-6)
             spread = std::fabs(dot(u * (ring / length(u)), e)) / ee;
-        params[0] = clamp01(newton_steps(g, start - spread));
-        params[1] = clamp01(newton_steps(g, start + spread));
+        params[0] = clamp_unit_keeping_nan(newton_steps(g, start - spread));
+        params[1] = clamp_unit_keeping_nan(newton_steps(g, start + spread));
     }
     double best = -1;
     for (double param : params) {
@@ -366,7 +366,8 @@ float sphere_triangle_contact(
         vec offset = {0, 0, 0};
         for (int l = 0; l < 3; l++) {
             double ee = dot(t.edge[l], t.edge[l]);
-            double along = ee > 0 ? clamp01(dot(centre - t.v[l], t.edge[l]) / ee) : 0;
+            double along =
+                ee > 0 ? clamp_unit_keeping_nan(dot(centre - t.v[l], t.edge[l]) / ee) : 0;
             vec d = (centre - t.v[l]) - t.edge[l] * along;
             double d2 = dot(d, d);
             if (best < 0 || d2 < best) {

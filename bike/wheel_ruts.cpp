@@ -3,6 +3,7 @@
 
 #include "bike/rider_state.h"
 #include "bike/wheel_settings.h"
+#include "terrain/clamp.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_deform.h"
 
@@ -13,13 +14,6 @@ namespace {
 constexpr int presses_per_tick = 4;
 constexpr float pressing_distance2 = 100; // marks wait until the frame is 10 ft away
 constexpr float min_mark_force2 = 1.0f / 1024;
-
-float clamp01(float v)
-{
-    if (!(v > 0))
-        return 0; // NaN too
-    return v < 1 ? v : 1;
-}
 
 const float* erosion_at(const terrain_data* terrain, float x, float z)
 {
@@ -40,7 +34,7 @@ void queue_wheel_mark(rider_state* rider, const wheel_contact* wheel)
     const float* erosion = erosion_at(terrain, wheel->contact_point[0], wheel->contact_point[2]);
     const dReal* v = dBodyGetLinearVel(wheel->body);
     float speed = float(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
-    float u = clamp01(
+    float u = clamp_unit(
         (speed - erosion[erode_off_speed]) / (erosion[erode_on_speed] - erosion[erode_off_speed]));
     float fx = u * float(wheel->feedback.f1[0]);
     float fz = u * float(wheel->feedback.f1[2]);
@@ -79,7 +73,7 @@ void press_wheel_ruts(rider_state* rider)
         if (!(length > 0))
             continue;
         float ux = mark.fx / length, uz = mark.fz / length;
-        float t = clamp01(
+        float t = clamp_unit(
             (length - erosion[erode_lower]) / (erosion[erode_upper] - erosion[erode_lower]));
         float dist = t * erosion[erode_displacement];
         float qx = mark.x - ux * dist, qz = mark.z - uz * dist;

@@ -4,6 +4,7 @@
 #include "presentation/projection.h"
 #include "race/settings.h"
 #include "resources/track_lighting.h"
+#include "terrain/clamp.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -15,13 +16,11 @@ constexpr float sky_depth = 0.4f;
 constexpr float point_depth_scale = 0.00020001f;
 constexpr float edge_fraction = 1.0f / 32.0f;
 
-float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
-
 // 1 inside, falling to 0 over the last m of either edge of -t..t.
 float edge_factor(float s, float t, float m)
 {
     float f = s < m - t ? (s + t) / m : s > t - m ? (t - s) / m : 1.0f;
-    return clamp01(f);
+    return clamp_unit_keeping_nan(f);
 }
 
 float measure(flare* source, const float eye[3], const float rotation[9], int width, int height)
@@ -40,8 +39,8 @@ float measure(flare* source, const float eye[3], const float rotation[9], int wi
     float x = c[0] / ahead, y = c[1] / ahead;
     source->screen_x = x;
     source->screen_y = y;
-    int px = (int)(clamp01((x + tx) / (2 * tx)) * width);
-    int py = (int)(clamp01((y + ty) / (2 * ty)) * height);
+    int px = (int)(clamp_unit_keeping_nan((x + tx) / (2 * tx)) * width);
+    int py = (int)(clamp_unit_keeping_nan((y + ty) / (2 * ty)) * height);
     if (px < 0 || py < 0 || px >= width || py >= height)
         return 0;
     unsigned char rgb[3];
@@ -51,8 +50,9 @@ float measure(flare* source, const float eye[3], const float rotation[9], int wi
     float depth = 1;
     glReadPixels(px, py, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     float seen = linear_depth(depth);
-    float needed =
-        source->kind == flare_direction ? sky_depth : clamp01((ahead - 0.25f) * point_depth_scale);
+    float needed = source->kind == flare_direction
+        ? sky_depth
+        : clamp_unit_keeping_nan((ahead - 0.25f) * point_depth_scale);
     if (!(seen >= needed))
         return 0;
     float m = (tx < ty ? tx : ty) * edge_fraction;

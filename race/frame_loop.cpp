@@ -40,6 +40,7 @@
 #include "race/world_step.h"
 #include "resources/console.h"
 #include "resources/game_clock.h"
+#include "terrain/clamp.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_upkeep.h"
 #include "terrain/tick_length.h"
@@ -201,12 +202,11 @@ void feed_engine_sounds()
 double stretch_online(double advance)
 {
     double t = double(net_client.last_server_tick - race_tick - 1) * tick_length;
-    auto clamp01 = [](double v) { return v < 0 ? 0 : v > 1 ? 1 : v; };
     if (t >= 0 && race_tick >= race_start_tick)
-        return advance * (1 + 0.125 * clamp01(8 * t));
+        return advance * (1 + 0.125 * clamp_unit_keeping_nan(8 * t));
     if (t >= 0)
-        return advance * (1 + 3 * clamp01(t));
-    return advance * (0.5 + 0.5 * clamp01(t + 1));
+        return advance * (1 + 3 * clamp_unit_keeping_nan(t));
+    return advance * (0.5 + 0.5 * clamp_unit_keeping_nan(t + 1));
 }
 
 // The open page's slider dragging and hover follow the pointer.

@@ -14,6 +14,7 @@
 #include "race/race_order.h"
 #include "race/route_planning.h"
 #include "resources/start_settings.h"
+#include "terrain/clamp.h"
 #include "terrain/tick_length.h"
 
 #include <cmath>
@@ -41,8 +42,6 @@ const float start_lane_width = 1.5f;
 const int start_wait_tick = 3840; // 30 s: the stall checks stay quiet while the robot waits
 // The launch's arc lengths, kept from robot to robot.
 std::vector<float> launch_arc;
-
-float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
 // The smallest chain cost from each line of a block over the next 8 segments, per block and
 // route mode, kept until the library changes: every robot picks on the first tick, and a pick
@@ -153,8 +152,8 @@ void match_lines(const rider_state* rider, const line_slot* block, float match[]
             // bike's width apart, and a line from the next place leads across its neighbour.
             if (block[a].count <= 0 || aside[a] > nearest + start_lane_width)
                 continue;
-            float near =
-                clamp01((100 - std::sqrt(distance_squared(frame, block[a].samples[0]))) / 96);
+            float near = clamp_unit_keeping_nan(
+                (100 - std::sqrt(distance_squared(frame, block[a].samples[0]))) / 96);
             match[a] = 10 * near * near * near;
         }
         return;
@@ -169,9 +168,9 @@ void match_lines(const rider_state* rider, const line_slot* block, float match[]
             continue;
         const line_sample* s = block[a].samples;
         float d0 = horizontal_distance(centre, s[0]), d1 = horizontal_distance(centre, s[1]);
-        float m1 = clamp01((15 + std::fabs(s[0].speed) - speed) / 5);
-        float m2 = clamp01((5 - std::fabs(radius - d0)) / 3.5f);
-        float m3 = clamp01((3 - std::fabs(d1 - d0)) / 2);
+        float m1 = clamp_unit_keeping_nan((15 + std::fabs(s[0].speed) - speed) / 5);
+        float m2 = clamp_unit_keeping_nan((5 - std::fabs(radius - d0)) / 3.5f);
+        float m3 = clamp_unit_keeping_nan((3 - std::fabs(d1 - d0)) / 2);
         float m23 = m2 * m3;
         match[a] = m1 * m23 * m23 * m23;
     }
@@ -194,7 +193,7 @@ int choose_line(
     int routed =
         mode <= route_safe && route_tables ? route_tables[mode * line_segment_count + s] : 0;
     if (routed != 0) {
-        float bonus = clamp01((now - 40) * 0.05f);
+        float bonus = clamp_unit_keeping_nan((now - 40) * 0.05f);
         for (int a = 0; a < slots; a++)
             if (block[a].id == routed)
                 score[a] += (1 - score[a]) * bonus;
@@ -207,7 +206,8 @@ int choose_line(
     int chosen = 0;
     float best = 0;
     for (int a = 0; a < slots; a++) {
-        float fresh = clamp01((float)((race_tick - block[a].last_picked) * tick_length / 3));
+        float fresh =
+            clamp_unit_keeping_nan((float)((race_tick - block[a].last_picked) * tick_length / 3));
         float value = score[a] * fresh + match[a];
         if (value > best) {
             best = value;
@@ -335,7 +335,7 @@ float launch_speed_at(const line_sample* path, const float* arc, int n, int last
     if (*k < last) {
         int i = *k;
         float span = arc[i + 1 - n] - arc[i - n];
-        float u = span > 0 ? clamp01((x - arc[i - n]) / span) : 1;
+        float u = span > 0 ? clamp_unit_keeping_nan((x - arc[i - n]) / span) : 1;
         return path[i].speed + (path[i + 1].speed - path[i].speed) * u;
     }
     float v = path[last].speed, length = arc[last - n];

@@ -7,6 +7,7 @@
 #include "platform/memory.h"
 #include "race/line_library.h"
 #include "resources/start_settings.h"
+#include "terrain/clamp.h"
 #include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
 
@@ -28,8 +29,6 @@ const float follow_radius_slack = 2.5f;
 const float follow_radius_change = 2.0f;
 const float follow_speed_drop = 15.0f;
 const int routed_tests = 5;
-
-float clamp01(float x) { return x < 0 ? 0 : x > 1 ? 1 : x; }
 
 float horizontal_distance_squared(const float c[3], const line_sample& p)
 {
@@ -147,7 +146,7 @@ int route_line_cost(const line_slot& slot, int mode)
     float average = (float)slot.own_sum / t;
     float ratio = (float)f / (float)(t + f);
     float factor = mode == route_fastest ? 1.0f : mode == route_careful ? 1.1428572f : 4.0f;
-    return (int)(average + line_fail_ticks * clamp01(ratio * factor));
+    return (int)(average + line_fail_ticks * clamp_unit_keeping_nan(ratio * factor));
 }
 
 void find_best_line_chain(line_chain_back* back, line_chain_costs cost, int first, int n, int mode)

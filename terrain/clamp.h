@@ -23,6 +23,10 @@ inline double clamp_keeping_nan(double value, double low, double high)
     return value < low ? low : value > high ? high : value;
 }
 
+// 0..1 as clamp_keeping_nan brings a value there.
+inline float clamp_unit_keeping_nan(float value) { return clamp_keeping_nan(value, 0.0f, 1.0f); }
+inline double clamp_unit_keeping_nan(double value) { return clamp_keeping_nan(value, 0.0, 1.0); }
+
 // 0..1; a value that is no number and -0 both become +0.
 inline float clamp_unit(float value) { return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f; }
 
