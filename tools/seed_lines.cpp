@@ -47,7 +47,9 @@ float smoothstep(float t)
     return t * t * (3 - 2 * t);
 }
 
-float wrap_angle(float a)
+// Into -pi..pi by whole turns, each rounded back to float: the seed lines were made this way,
+// not with the exact wrap_angle.
+float wrap_by_whole_turns(float a)
 {
     while (a > M_PI)
         a -= 2 * M_PI;
@@ -125,7 +127,8 @@ std::vector<ride_point> plan_ride(const std::vector<centre_point>& centre,
         int a = i < curvature_window ? 0 : i - curvature_window;
         int b = i + curvature_window < count ? i + curvature_window : count - 1;
         float span = ride[b].length - ride[a].length;
-        ride[i].curvature = span > 0 ? wrap_angle(ride[b].heading - ride[a].heading) / span : 0;
+        ride[i].curvature =
+            span > 0 ? wrap_by_whole_turns(ride[b].heading - ride[a].heading) / span : 0;
         float k = std::fabs(ride[i].curvature);
         float limit = k > 0 ? std::sqrt(grip * gravity / k) : top_speed;
         ride[i].limit = std::fmin(limit, top_speed);
@@ -168,7 +171,7 @@ ride_point ride_at(const std::vector<ride_point>& ride, size_t* cursor, float s)
     p.z = a.z + (b.z - a.z) * u;
     p.curvature = a.curvature + (b.curvature - a.curvature) * u;
     p.limit = a.limit + (b.limit - a.limit) * u;
-    p.heading = a.heading + wrap_angle(b.heading - a.heading) * u;
+    p.heading = a.heading + wrap_by_whole_turns(b.heading - a.heading) * u;
     return p;
 }
 
