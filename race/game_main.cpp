@@ -45,6 +45,7 @@
 #include "race/race_restart.h"
 #include "race/race_results.h"
 #include "race/settings.h"
+#include "race/state_history.h"
 #include "race/track_discovery.h"
 #include "race/world_step.h"
 #include "resources/bitmap_font.h"
@@ -232,6 +233,7 @@ int start_up(int argc, char** argv)
     check_shape_digests();
     memset(server_name_history, 0, sizeof server_name_history);
     memset(knockout_ticks, 0, sizeof knockout_ticks);
+    clear_state_history();
     build_video_mode_list();
     cpu_has_mmx();
     if (!use_mmx)

@@ -21,11 +21,6 @@ constexpr int max_extrapolation_ticks = 64;
 // A blended quaternion shorter than this has no direction to normalise.
 constexpr double shortest_quaternion = 1e-6;
 
-// The history starts cleared.
-struct clear_at_start_up {
-    clear_at_start_up() { clear_state_history(); }
-} cleared_history;
-
 int before(int p) { return p == 0 ? history_length - 1 : p - 1; }
 int after(int p) { return p == history_length - 1 ? 0 : p + 1; }
 

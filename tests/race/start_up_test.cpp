@@ -19,6 +19,7 @@
 #include "race/net_client.h"
 #include "race/point_series.h"
 #include "race/settings.h"
+#include "race/state_history.h"
 #include "race/track_discovery.h"
 #include "resources/file_index.h"
 #include "resources/start_settings.h"
@@ -189,24 +190,28 @@ TEST(start_up_test, waiting_for_a_frame_gives_up_after_162_tries_and_says_so)
 }
 
 // Start-up in this process with a command line whose error ends it just after step 12; exits 0
-// when it left no played demo rider in any slot.
+// when it left no played demo rider in any slot and every history ring empty.
 void start_up_to_the_command_line()
 {
     use_game_data_folders();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     for (int r = 0; r < rider_slot_count; r++)
         demo_rider_tables[r].slot = r % 7;
+    packed_rider_state state = {};
+    add_state_to_history(3, &state, 40);
     char program[] = "tarnel", option[] = "--bogus";
     char* argv[] = {program, option, nullptr};
     int status = game_main(2, argv);
     int cleared = 1;
     for (const demo_rider& rider : demo_rider_tables)
         cleared = cleared && rider.slot == -1;
-    exit(status == 1 && cleared ? 0 : 3);
+    int older = 0, newer = 0;
+    int history_empty = !find_history_pair(3, 40, &older, &newer);
+    exit(status == 1 && cleared && history_empty ? 0 : 3);
 }
 
 // Run in a child process, which start-up may change as it likes.
-TEST(start_up_test, start_up_leaves_no_played_demo_rider_in_a_slot)
+TEST(start_up_test, start_up_leaves_no_played_demo_rider_in_a_slot_and_no_history)
 {
     EXPECT_EXIT(start_up_to_the_command_line(), testing::ExitedWithCode(0), "bad option '--bogus'");
 }
