@@ -24,23 +24,27 @@ constexpr double pile_up_front_arc = 350;
 constexpr double pile_up_row_spacing = 6.5;
 constexpr int pile_up_columns = 8;
 
-// A rider in its rest pose turned to heading (radians from +x toward +z) and set down at
-// (x, z) just clear of the ground.
+// A rider in its rest pose, set down as set_rider_down does on a 1 ft grid.
 rider_state* place_rider(int slot, float x, float z, float heading)
 {
     rider_state* r =
         create_rider_state("crf450(2013)", slot, "1", nullptr, nullptr, nullptr, nullptr);
-    rotate_rider(r, 0, 1, 0, -(heading + float(short_pi / 2)));
-    const dReal* f = dBodyGetPosition(r->frame);
-    float highest = -1e30f;
-    for (float dz = -4; dz <= 4; dz += 1)
-        for (float dx = -4; dx <= 4; dx += 1)
-            highest = std::fmax(highest, terrain_height_at(active_terrain, x + dx, z + dz));
-    move_rider(r, x - float(f[0]), highest + 0.3f, z - float(f[2]));
+    set_rider_down(r, x, z, heading, 1);
     return r;
 }
 
 } // namespace
+
+void set_rider_down(rider_state* r, float x, float z, float heading, float grid)
+{
+    rotate_rider(r, 0, 1, 0, -(heading + float(short_pi / 2)));
+    const dReal* f = dBodyGetPosition(r->frame);
+    float highest = -1e30f;
+    for (float dz = -4; dz <= 4; dz += grid)
+        for (float dx = -4; dx <= 4; dx += grid)
+            highest = std::fmax(highest, terrain_height_at(active_terrain, x + dx, z + dz));
+    move_rider(r, x - float(f[0]), highest + 0.3f, z - float(f[2]));
+}
 
 std::vector<rider_state*> seat_rider_field(int count, bool pile_up)
 {

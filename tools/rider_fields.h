@@ -8,6 +8,9 @@
 
 struct rider_state;
 
+// Turns the rider to heading (radians from +x toward +z) and sets it down at (x, z) 0.3 ft over
+// the highest ground within 4 ft, read every grid feet.
+void set_rider_down(rider_state* r, float x, float z, float heading, float grid);
 // count riders in their rest poses just clear of the ground, seated in slots 0 on as local
 // riders, every other slot empty. The sample track must be loaded as active_terrain.
 std::vector<rider_state*> seat_rider_field(int count, bool pile_up);

@@ -21,6 +21,7 @@
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_files.h"
 #include "terrain/tick_length.h"
+#include "tools/rider_fields.h"
 #include "tools/sample_track_ground.h"
 
 #include <algorithm>
@@ -417,13 +418,7 @@ class sample_track_riding_test : public riding_test {
         sample_track_centre(sample_start_line_arc, &x, &z, &heading);
         rider_state* r = make_rider(0, 0, "yz250f(2013)");
         reset_rider_state(r);
-        rotate_rider(r, 0, 1, 0, -(heading + float(short_pi / 2)));
-        const dReal* f = dBodyGetPosition(r->frame);
-        float highest = -1e30f;
-        for (float dz = -4; dz <= 4; dz += 0.5f)
-            for (float dx = -4; dx <= 4; dx += 0.5f)
-                highest = std::fmax(highest, terrain_height_at(active_terrain, x + dx, z + dz));
-        move_rider(r, x - float(f[0]), highest + 0.3f, z - float(f[2]));
+        set_rider_down(r, x, z, heading, 0.5f);
         return r;
     }
     void ride(rider_state* r, unsigned seed, int ticks, soak_record* record)
