@@ -29,6 +29,29 @@ struct held_heights {
     ~held_heights() { free_terrain(record.get()); }
 };
 
+// The game data's heights and the saved ones, and one 16-bit step of each file's range.
+struct saved_heights {
+    held_heights before, after;
+    float step = 0;
+};
+
+// Saves with 's', stops the game once the terrain is written and reads both height fields.
+void save_and_read_heights(const std::string& display, program_process* game,
+    const std::string& data, const std::string& track, saved_heights* heights)
+{
+    ASSERT_EQ(type_keys(display, "s"), 0);
+    EXPECT_TRUE(
+        wait_until([&] { return file_exists(track + "/terrain.png"); }, program_time_limit));
+    kill(game->pid, SIGTERM);
+    program_result result = finish_program(game, program_time_limit);
+    EXPECT_EQ(result.status, 0) << result.err;
+    ASSERT_TRUE(read_height_field(heights->before.record.get(), data.c_str()));
+    ASSERT_TRUE(read_height_field(heights->after.record.get(), track.c_str()));
+    const terrain_data &a = *heights->before.record, &b = *heights->after.record;
+    ASSERT_EQ(a.dim, b.dim);
+    heights->step = (a.max_height - a.min_height) / 65535 + (b.max_height - b.min_height) / 65535;
+}
+
 TEST(editor_tools_program_gl_test, a_held_raise_saves_a_mound_8_ft_high)
 {
     own_x_server x{screen_width, screen_height};
@@ -58,20 +81,10 @@ TEST(editor_tools_program_gl_test, a_held_raise_saves_a_mound_8_ft_high)
     ASSERT_EQ(run_x_command(x.display, {"xdotool", "mousedown", "1"}), 0);
     EXPECT_TRUE(wait_for_change(x.display, whole_view, still, program_time_limit));
     ASSERT_EQ(run_x_command(x.display, {"xdotool", "mouseup", "1"}), 0);
-    ASSERT_EQ(type_keys(x.display, "s"), 0);
-    EXPECT_TRUE(
-        wait_until([&] { return file_exists(track + "/terrain.png"); }, program_time_limit));
-    kill(game.pid, SIGTERM);
-    program_result result = finish_program(&game, program_time_limit);
-    EXPECT_EQ(result.status, 0) << result.err;
-
-    held_heights before, after;
-    ASSERT_TRUE(read_height_field(before.record.get(), data.c_str()));
-    ASSERT_TRUE(read_height_field(after.record.get(), track.c_str()));
-    const terrain_data &a = *before.record, &b = *after.record;
-    ASSERT_EQ(a.dim, b.dim);
-    // One 16-bit step of each file's range.
-    float step = (a.max_height - a.min_height) / 65535 + (b.max_height - b.min_height) / 65535;
+    saved_heights heights;
+    ASSERT_NO_FATAL_FAILURE(save_and_read_heights(x.display, &game, data, track, &heights));
+    const terrain_data &a = *heights.before.record, &b = *heights.after.record;
+    float step = heights.step;
     // Zoom 1 shows half the world in 240 pixels; Radius 64 and Focus 0.5.
     float per_pixel = a.world_size / (2.0f * screen_height), reach = 64 * per_pixel;
     float centre = a.world_size / 2;
@@ -194,19 +207,10 @@ TEST(editor_tools_program_gl_test, a_press_released_over_the_menu_or_another_vie
     ASSERT_TRUE(key("Tab") && shows(10, 3, light));
     ASSERT_TRUE(xdotool({"mousemove", "550", "380"}) && still(5));
     EXPECT_TRUE(status_unlike_the_step()) << "the status shows a brush step after the views";
-    ASSERT_TRUE(key("s"));
-    EXPECT_TRUE(
-        wait_until([&] { return file_exists(track + "/terrain.png"); }, program_time_limit));
-    kill(game.pid, SIGTERM);
-    program_result result = finish_program(&game, program_time_limit);
-    EXPECT_EQ(result.status, 0) << result.err;
-
-    held_heights before, after;
-    ASSERT_TRUE(read_height_field(before.record.get(), data.c_str()));
-    ASSERT_TRUE(read_height_field(after.record.get(), track.c_str()));
-    const terrain_data &a = *before.record, &b = *after.record;
-    ASSERT_EQ(a.dim, b.dim);
-    float step = (a.max_height - a.min_height) / 65535 + (b.max_height - b.min_height) / 65535;
+    saved_heights heights;
+    ASSERT_NO_FATAL_FAILURE(save_and_read_heights(x.display, &game, data, track, &heights));
+    const terrain_data &a = *heights.before.record, &b = *heights.after.record;
+    float step = heights.step;
     // The map opens on the terrain's centre at Zoom 1, half the world in the window's height;
     // Radius 64 and Focus 0.5.
     float per_pixel = a.world_size / (2.0f * height), reach = 64 * per_pixel;
