@@ -6,6 +6,7 @@
 #include "editor/editor_panel.h"
 #include "editor/editor_tools.h"
 #include "editor/editor_view.h"
+#include "editor/panel_actions.h"
 #include "race/widget_keys.h"
 
 void update_editor()

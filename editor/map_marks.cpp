@@ -3,9 +3,9 @@
 #include "editor/map_marks.h"
 
 #include "editor/editor.h"
-#include "editor/editor_input.h"
 #include "editor/editor_panel.h"
 #include "editor/gradients.h"
+#include "editor/map_picks.h"
 #include "presentation/text_drawing.h"
 #include "resources/angles.h"
 #include "resources/model_draw.h"
