@@ -29,6 +29,27 @@ struct held_heights {
     ~held_heights() { free_terrain(record.get()); }
 };
 
+// The tarnel program in the editor on the sample track, on an X server of its own, once the
+// track has loaded; the saved track lands in track, the game data's is data.
+struct editor_run {
+    own_x_server x;
+    std::string home = make_temporary_folder("home");
+    std::string user = home + "/Tarnel", track = user + "/tracks/riverside";
+    std::string data = std::string(TARNEL_DATA_DIR) + "/tracks/riverside";
+    program_process game;
+    editor_run(int width, int height) : x{width, height} {}
+};
+
+void start_editor_run(editor_run* run)
+{
+    ASSERT_FALSE(run->x.display.empty()) << "Xvfb did not start";
+    run->game = start_program({"--track", "tracks/riverside", "--editor", "--nosound"},
+        window_run_env(run->home, run->x.display));
+    std::string log = run->user + "/lastlog.txt";
+    ASSERT_TRUE(wait_for_text(log, "MB texture memory used", program_time_limit))
+        << read_whole_file(log);
+}
+
 // The game data's heights and the saved ones, and one 16-bit step of each file's range.
 struct saved_heights {
     held_heights before, after;
@@ -54,15 +75,11 @@ void save_and_read_heights(const std::string& display, program_process* game,
 
 TEST(editor_tools_program_gl_test, a_held_raise_saves_a_mound_8_ft_high)
 {
-    own_x_server x{screen_width, screen_height};
-    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-    std::string home = make_temporary_folder("home");
-    std::string user = home + "/Tarnel", track = user + "/tracks/riverside";
-    std::string data = std::string(TARNEL_DATA_DIR) + "/tracks/riverside";
-    program_process game = start_program(
-        {"--track", "tracks/riverside", "--editor", "--nosound"}, window_run_env(home, x.display));
-    ASSERT_TRUE(wait_for_text(user + "/lastlog.txt", "MB texture memory used", program_time_limit))
-        << read_whole_file(user + "/lastlog.txt");
+    editor_run run(screen_width, screen_height);
+    ASSERT_NO_FATAL_FAILURE(start_editor_run(&run));
+    const own_x_server& x = run.x;
+    const std::string &track = run.track, &data = run.data;
+    program_process& game = run.game;
     // The map opens centred on the terrain: the window's centre is the terrain's centre. A slow
     // frame gives all the input of its time to one tick, so a press and its release could meet
     // there and no tool would run: each step waits for what the screen shows instead. Esc
@@ -132,15 +149,11 @@ std::string status_view(const screen_picture& picture)
 TEST(editor_tools_program_gl_test, a_press_released_over_the_menu_or_another_view_ends_there)
 {
     constexpr int width = 640, height = 480;
-    own_x_server x{width, height};
-    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-    std::string home = make_temporary_folder("home");
-    std::string user = home + "/Tarnel", track = user + "/tracks/riverside";
-    std::string data = std::string(TARNEL_DATA_DIR) + "/tracks/riverside";
-    program_process game = start_program(
-        {"--track", "tracks/riverside", "--editor", "--nosound"}, window_run_env(home, x.display));
-    ASSERT_TRUE(wait_for_text(user + "/lastlog.txt", "MB texture memory used", program_time_limit))
-        << read_whole_file(user + "/lastlog.txt");
+    editor_run run(width, height);
+    ASSERT_NO_FATAL_FAILURE(start_editor_run(&run));
+    const own_x_server& x = run.x;
+    const std::string &track = run.track, &data = run.data;
+    program_process& game = run.game;
     // Each key waits for the screen it is meant for: the main menu's first row in focus at
     // (20, 60), the panel's Raise row in focus at (10, 3), the HUD's black map in the top right
     // corner in the orbit and riding views but not in the free camera's. A press waits for the
