@@ -44,9 +44,10 @@ FILE* open_regular_file(const char* path, const char* mode)
     if (fd < 0)
         return nullptr;
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    bool examined = fstat(fd, &status) == 0;
+    if (!examined || !S_ISREG(status.st_mode)) {
         close(fd);
-        errno = EINVAL;
+        errno = examined && S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return nullptr;
     }
     int fd_flags = fcntl(fd, F_GETFL);

@@ -149,7 +149,10 @@ stream* open_recording(const std::string& name, int rotate, std::string* why)
         if (older >= 0) {
             log_printf(
                 "Can't record in %.450s: %.450s\n", folder_of(path).c_str(), refusal.c_str());
-            *why = "the older " + name.substr(name.rfind('/') + 1) + " in " + folder_label(older) +
+            // The player learns both why the first folder refused it and why no later one may
+            // take it.
+            *why = (refusal.empty() ? "" : refusal + ", and ") + "the older " +
+                name.substr(name.rfind('/') + 1) + " in " + folder_label(older) +
                 " would play first";
             return nullptr;
         }

@@ -128,13 +128,17 @@ TEST_F(demo_playback_test, headers_are_read_as_far_as_they_are_sound)
     }
 }
 
-// A file that is not there, or a folder, is refused with one line as a faulty one is; a time
-// trial's missing fast lap only means no ghost yet.
+// A file that is not there, or a folder, is refused with one line as a faulty one is, each with
+// its own reason; a time trial's missing fast lap only means no ghost yet.
 TEST_F(demo_playback_test, a_missing_file_or_a_folder_is_refused_with_one_line)
 {
     std::string folder = temporary_path("folder.zrdemo");
     std::filesystem::create_directories(folder);
-    for (const std::string& path : {temporary_path("nowhere.zrdemo"), folder}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {temporary_path("nowhere.zrdemo"), "no such file"},
+        {folder, "Is a directory"},
+    };
+    for (const auto& [path, reason] : cases) {
         demo.file_to_play = path.c_str();
         begin_log_capture();
         int plays = open_demo_for_playback();
@@ -142,8 +146,8 @@ TEST_F(demo_playback_test, a_missing_file_or_a_folder_is_refused_with_one_line)
         end_log_capture();
         demo.file_to_play = nullptr;
         EXPECT_EQ(plays, 0) << path;
-        EXPECT_EQ(log, "Can't play demo " + path + ": no such file\n");
-        EXPECT_EQ(newest_console_line(), "Can't play demo " + path + ": no such file\n");
+        EXPECT_EQ(log, "Can't play demo " + path + ": " + reason + "\n");
+        EXPECT_EQ(newest_console_line(), "Can't play demo " + path + ": " + reason + "\n");
         EXPECT_EQ(demo.playback, nullptr);
     }
     time_trial_active = 1;

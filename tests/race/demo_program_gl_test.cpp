@@ -70,10 +70,12 @@ struct demo_screen_gl_test : program_test<> {
 TEST_F(demo_screen_gl_test, a_missing_file_or_a_folder_is_refused_on_screen_and_in_the_log)
 {
     std::string folder = make_temporary_folder("folder.zrdemo");
-    for (const std::string& path : {home + "/nowhere.zrdemo", folder}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {home + "/nowhere.zrdemo", "no such file"}, {folder, "Is a directory"}};
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
         program_process game = start_program({"--nosound", path}, env);
-        const std::string line = "Can't play demo " + path + ": no such file";
+        const std::string line = "Can't play demo " + path + ": " + reason;
         bool shown = wait_for_overlay(x.display, {line}, time_limit);
         program_result result = interrupt_program(&game, time_limit);
         EXPECT_TRUE(shown);

@@ -2,6 +2,7 @@
 // 16 ticks, the history they come from, identical files from one race, the numbered backups,
 // the keep-as name and text blocks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -361,8 +362,10 @@ TEST_F(demo_recording_test, no_recording_lands_behind_an_older_one_that_plays_fi
     write_test_file(folders.user + "demos/default.zrdemo.gz", "older");
     open_demo_for_writing();
     EXPECT_EQ(demo.recording, nullptr);
-    EXPECT_EQ(last_console_line(),
-        "Demo not recorded: the older default.zrdemo in the per-user folder would play first");
+    // Two console lines: it is wrapped at a blank.
+    EXPECT_EQ(console_line_back(1) + " " + last_console_line(),
+        "Demo not recorded: default.zrdemo is in the way (in " + folders.user +
+            "demos/), and the older default.zrdemo in the per-user folder would play first");
     EXPECT_FALSE(file_exists(folders.data + "demos/default.zrdemo"));
     EXPECT_EQ(read_test_file(folders.user + "demos/default.zrdemo.gz"), "older");
 
@@ -371,6 +374,21 @@ TEST_F(demo_recording_test, no_recording_lands_behind_an_older_one_that_plays_fi
     EXPECT_NE(demo.recording, nullptr);
     close_demo_recording();
     EXPECT_EQ(read_test_file(folders.data + "demos/default.zrdemo").substr(0, 4), "ZR06");
+}
+
+// Neither the per-user folder nor the data folder lets the demos folder be made (both of mode
+// 555): the line names the per-user folder and the system's reason, not the missing demos folder.
+TEST_F(demo_recording_test, a_read_only_per_user_folder_is_named_with_its_reason)
+{
+    restart({{0, lineup_robot}});
+    test_folders folders = use_test_folders();
+    for (const std::string& root : {folders.user, folders.data})
+        chmod(root.c_str(), 0555);
+    with_permissions_enforced(open_demo_for_writing);
+    for (const std::string& root : {folders.user, folders.data})
+        chmod(root.c_str(), 0755);
+    EXPECT_EQ(demo.recording, nullptr);
+    EXPECT_EQ(last_console_line(), "Demo not recorded: Permission denied (in " + folders.user + ")");
 }
 
 // A name with a line feed or '|' would make the header unreadable; it is written without them
