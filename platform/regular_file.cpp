@@ -63,6 +63,12 @@ FILE* open_regular_file(const char* path, const char* mode)
 
 int sync_regular_file(FILE* file) { return fflush(file) == 0 && fsync(fileno(file)) == 0; }
 
+int cut_regular_file(const char* path, long long length)
+{
+    return length >= 0 && find_path_kind(path) == path_regular_file &&
+        truncate(path, (off_t)length) == 0;
+}
+
 path_kind find_path_kind(const char* path)
 {
     struct stat status;

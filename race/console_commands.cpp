@@ -214,7 +214,11 @@ int name_demo(const char* arguments)
         return 1;
     }
     snprintf(demo.keep_as, sizeof demo.keep_as, "%s", name.c_str());
-    post("Demo name updated");
+    // Words after the first are dropped: the player sees the name that is kept.
+    if (*skip_blanks(word + length))
+        post("Demo name updated: \"%.60s\" (a name ends at a blank)", name.c_str());
+    else
+        post("Demo name updated");
     return 1;
 }
 

@@ -326,7 +326,10 @@ TEST_F(console_test, namedemo_names_the_recording_only_while_one_runs)
         {"/namedemo race1", true, true, "Not currently recording a demo", ""},
         {"/namedemo race1", true, false, "Demo name updated", "race1.zrdemo"},
         {"/namedemo race1.zrdemo", true, false, "Demo name updated", "race1.zrdemo"},
-        {"/namedemo   two words", true, false, "Demo name updated", "two.zrdemo"},
+        // Only the first word is taken: the player is told which name that makes.
+        {"/namedemo   two words", true, false,
+            "Demo name updated: \"two.zrdemo\" (a name ends at a blank)", "two.zrdemo"},
+        {"/namedemo one ", true, false, "Demo name updated", "one.zrdemo"},
         {"/namedemo", true, false, "Usage: namedemo <name>", ""},
         {"/namedemo ", true, false, "Usage: namedemo <name>", ""},
         {"/namedemo    ", true, false, "Usage: namedemo <name>", ""},
@@ -373,6 +376,9 @@ TEST_F(console_test, a_demo_name_that_cannot_be_kept_is_refused_at_once)
         {"default", "The recorder reuses \"default.zrdemo\"; choose another name"},
         {"default.zrdemo", "The recorder reuses \"default.zrdemo\"; choose another name"},
         {"default07", "The recorder reuses \"default07.zrdemo\"; choose another name"},
+        // The game's look-ups fold case: these are the recorder's names too.
+        {"DEFAULT", "The recorder reuses \"DEFAULT.zrdemo\"; choose another name"},
+        {"Default07", "The recorder reuses \"Default07.zrdemo\"; choose another name"},
         {"default7", ""},
         {"defaults", ""},
         {"race.1", ""},

@@ -176,6 +176,26 @@ TEST_F(time_trial_test, a_failed_copy_keeps_the_ghost_and_leaves_nothing_beside_
     EXPECT_EQ(names_in(folder), names);
 }
 
+// A faster lap whose recording a full disk cut half way (the disk has room again by the lap's
+// end): the ghost stays the whole lap it was, not the part of one.
+TEST_F(time_trial_test, a_lap_cut_by_a_full_disk_never_becomes_the_ghost)
+{
+    step_crossing(0, {7});
+    step_crossing(0, {0});
+    ride_lap(300);
+    std::string fastest = read_whole_file(fast_lap());
+    ASSERT_GT(fastest.size(), 2000u);
+    with_file_size_limit(1000, [&] { ride(100); });
+    ASSERT_EQ(demo.recording, nullptr);
+    ASSERT_TRUE(demo.recording_cut);
+    ride(98);
+    step_crossing(0, {1, 2, 3, 4, 5, 6, 7});
+    step_crossing(0, {0});
+    EXPECT_EQ(last_lap_ticks, 199);
+    EXPECT_EQ(best_lap_ticks, 199);
+    EXPECT_TRUE(read_whole_file(fast_lap()) == fastest); // no dump of two files on a failure
+}
+
 // The own bike finishing its lap while the ghost is still on its way: the ghost of the new
 // attempt rides from its start without the old one's later states in between.
 TEST_F(time_trial_test, a_ghost_beaten_mid_lap_rides_on_without_jumping)
