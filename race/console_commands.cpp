@@ -279,7 +279,13 @@ int read_setup(const char* arguments)
 int write_setup(const char* arguments)
 {
     std::string name = trimmed(arguments, max_setup_name);
-    post(!name.empty() && write_setup_file(name.c_str()) ? "Setup written" : "Error writing setup");
+    std::string failure;
+    if (name.empty())
+        post("Error writing setup");
+    else if (write_setup_file(name.c_str(), &failure))
+        post("Setup written");
+    else
+        console_print_wrapped(("Error writing setup: " + failure).c_str());
     return 1;
 }
 

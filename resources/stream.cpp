@@ -211,7 +211,8 @@ static int create_parent_folders(const char* path)
 {
     const char* slash = strrchr(path, '/');
     errno = 0;
-    if (!slash || slash == path || create_folders(std::string(path, (size_t)(slash - path)).c_str()))
+    if (!slash || slash == path ||
+        create_folders(std::string(path, (size_t)(slash - path)).c_str()))
         return 0;
     return errno ? errno : ENOENT;
 }

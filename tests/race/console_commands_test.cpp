@@ -524,7 +524,8 @@ TEST_F(console_test, a_setup_that_cannot_be_written_says_so_and_touches_nothing)
 {
     write_test_file(folders.user + "config", "volume=3\n");
     EXPECT_EQ(run_console_command("/writesetup ../config"), 1);
-    EXPECT_EQ(posted(), lines{"Error writing setup"});
+    EXPECT_EQ(
+        posted(), lines{"Error writing setup: config: not a file name inside the game's folders"});
     EXPECT_EQ(read_test_file(folders.user + "config"), "volume=3\n");
     EXPECT_EQ(run_console_command("/writesetup"), 1);
     EXPECT_EQ(posted(), lines{"Error writing setup"});
@@ -532,7 +533,8 @@ TEST_F(console_test, a_setup_that_cannot_be_written_says_so_and_touches_nothing)
     write_test_file(folders.user + "setups", "");
     write_test_file(folders.data + "setups", "");
     EXPECT_EQ(run_console_command("/writesetup mine"), 1);
-    EXPECT_EQ(posted(), lines{"Error writing setup"});
+    EXPECT_EQ(posted(),
+        lines{"Error writing setup: mine: setups is in the way (in " + folders.user + ")"});
     EXPECT_EQ(run_console_command("/readsetup ../config"), 1);
     EXPECT_EQ(posted(), lines{"Error reading setup"});
 }

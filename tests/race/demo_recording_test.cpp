@@ -316,8 +316,8 @@ TEST_F(demo_recording_test, a_recording_that_a_full_disk_cuts_short_stops_and_sa
         });
         EXPECT_EQ(demo.recording, nullptr);
         EXPECT_EQ(console_ring.next_line, first_line + 1);
-        EXPECT_EQ(last_console_line(), "Demo recording stopped: File too large (in " + user_folder +
-                "demos/)" + c.line_end);
+        EXPECT_EQ(last_console_line(),
+            "Demo recording stopped: File too large (in " + user_folder + "demos/)" + c.line_end);
         EXPECT_FALSE(file_exists(default_demo_path()));
         std::string path = user_folder + "demos/" + c.kept;
         std::string bytes = read_test_file(path);
@@ -418,7 +418,8 @@ TEST_F(demo_recording_test, a_read_only_per_user_folder_is_named_with_its_reason
     for (const std::string& root : {folders.user, folders.data})
         chmod(root.c_str(), 0755);
     EXPECT_EQ(demo.recording, nullptr);
-    EXPECT_EQ(last_console_line(), "Demo not recorded: Permission denied (in " + folders.user + ")");
+    EXPECT_EQ(
+        last_console_line(), "Demo not recorded: Permission denied (in " + folders.user + ")");
 }
 
 // A name with a line feed or '|' would make the header unreadable; it is written without them
