@@ -106,6 +106,9 @@ void close_demo_playback();
 // Reads ahead of race_tick into the state history: blocks up to 64 ticks ahead, old frames up
 // to 8.
 void play_demo_blocks();
+// 1 while a demo plays as a replay (every rider history-driven, no time trial) and the race has
+// reached the last data read from it: the world stands still there, race clock and all.
+int demo_replay_ended();
 // Skips forward (seconds above 0) or rewinds playback; only while a demo plays, nothing is
 // recorded and every rider is history-driven. A skip stops at the end of the data, and a rewind
 // from past it goes back from there.

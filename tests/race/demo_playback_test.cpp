@@ -374,9 +374,9 @@ TEST_F(demo_playback_test, old_files_give_a_state_a_tick_and_fall_silent_at_thei
     EXPECT_EQ(history_state_version, history_default_version);
 }
 
-// A replay that runs out of data says so once, when its riders have passed their last states:
-// a whole recording, one cut inside a block, and an old file.
-TEST_F(demo_playback_test, the_end_of_the_data_is_posted_once)
+// A replay that runs out of data says so once, when its riders have passed their last states, and
+// stops there, race clock and all: a whole recording, one cut inside a block, and an old file.
+TEST_F(demo_playback_test, the_end_of_the_data_is_posted_once_and_the_clock_stops_there)
 {
     record_to_file(400);
     parsed_demo file = parse_demo(recorded);
@@ -385,13 +385,13 @@ TEST_F(demo_playback_test, the_end_of_the_data_is_posted_once)
     struct Case {
         const char* name;
         std::string bytes;
-        int last_tick; // of the last block begun; -1: an old file
+        int last_tick; // of the last block begun, or an old file's last frame
     };
     const Case cases[] = {
         {"whole", recorded, int(last.tick)},
         {"cut inside a block", recorded.substr(0, size_t(middle.offset) + 9 + 30),
             int(middle.tick)},
-        {"old", old_demo_file(5, {"kx125"}, 300), -1},
+        {"old", old_demo_file(5, {"kx125"}, 300), 299},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -408,10 +408,12 @@ TEST_F(demo_playback_test, the_end_of_the_data_is_posted_once)
             }
         }
         ASSERT_NE(posted_at, -1);
-        if (c.last_tick >= 0) {
+        // An old file's reader, 8 frames ahead, meets the end before the riders do.
+        if (c.bytes.compare(0, 4, "ZR06") == 0) {
             EXPECT_GE(posted_at, c.last_tick);
             EXPECT_LE(posted_at, c.last_tick + 1);
         }
+        EXPECT_EQ(race_tick, c.last_tick);
     }
     // A time trial's ghost ends with every lap: nothing to tell.
     std::string path = temporary_path("ghost.zrdemo");
@@ -463,18 +465,20 @@ TEST_F(demo_playback_test, skips_stop_at_the_end_and_a_rewind_goes_back_into_the
         EXPECT_LE(stopped, c.end + 1);
         EXPECT_EQ(ends_posted(), 1);
         for (int t = 0; t < 300; t++)
-            step_world(); // standing at the end
+            step_world(); // standing at the end, the clock too
         EXPECT_EQ(ends_posted(), 1);
+        EXPECT_EQ(race_tick, stopped);
         seek_demo(1);
-        EXPECT_EQ(race_tick, stopped + 300);
+        EXPECT_EQ(race_tick, stopped);
         seek_demo(-1);
         EXPECT_EQ(race_tick, c.end - 128);
         seek_demo(-1);
         EXPECT_EQ(race_tick, c.end - 256);
         EXPECT_EQ(ends_posted(), 1);
-        while (race_tick < c.end + 10)
+        for (int t = 0; t < 300; t++)
             step_world();
         EXPECT_EQ(ends_posted(), 2);
+        EXPECT_EQ(race_tick, stopped);
     }
     launch.accurate_skip = 0;
 }
