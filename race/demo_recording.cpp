@@ -206,7 +206,8 @@ void stop_recording(int error)
     if (!cut_regular_file(demo.recording_path, demo.whole_length))
         log_printf("Can't cut '%.900s' back to its last whole block: %s\n", demo.recording_path,
             strerror(errno));
-    if (!time_trial_active && !demo.keep_as[0]) {
+    // A file that did not get its header whole holds nothing to keep.
+    if (!time_trial_active && !demo.keep_as[0] && demo.whole_length > 0) {
         std::string other = free_kept_name("default.zrdemo");
         if (!other.empty() && move_in_folder(default_demo, other, demo.recording_folder))
             line += "; kept as \"" + other.substr(strlen(demos_folder)) + "\"";
