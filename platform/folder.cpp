@@ -19,7 +19,13 @@ int create_folders(const char* path)
             return 0;
     }
     struct stat info;
-    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    if (stat(path, &info) != 0)
+        return 0;
+    if (S_ISDIR(info.st_mode))
+        return 1;
+    // A file of that name: errno says so rather than mkdir's "exists".
+    errno = ENOTDIR;
+    return 0;
 }
 
 int probe_folder_writes(const char* path)

@@ -44,9 +44,10 @@ FILE* open_regular_file(const char* path, const char* mode)
     if (fd < 0)
         return nullptr;
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    bool examined = fstat(fd, &status) == 0;
+    if (!examined || !S_ISREG(status.st_mode)) {
         close(fd);
-        errno = EINVAL;
+        errno = examined && S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return nullptr;
     }
     int fd_flags = fcntl(fd, F_GETFL);
@@ -61,6 +62,12 @@ FILE* open_regular_file(const char* path, const char* mode)
 }
 
 int sync_regular_file(FILE* file) { return fflush(file) == 0 && fsync(fileno(file)) == 0; }
+
+int cut_regular_file(const char* path, long long length)
+{
+    return length >= 0 && find_path_kind(path) == path_regular_file &&
+        truncate(path, (off_t)length) == 0;
+}
 
 path_kind find_path_kind(const char* path)
 {

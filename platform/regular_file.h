@@ -11,6 +11,9 @@ FILE* open_regular_file(const char* path, const char* mode);
 // Flushes the file's buffer and has the system put its data on the disk; 0 when either fails.
 int sync_regular_file(FILE* file);
 
+// Cuts a closed regular file back to length bytes; 0 when it cannot.
+int cut_regular_file(const char* path, long long length);
+
 enum path_kind { path_missing, path_regular_file, path_other };
 // What a path names, links followed; a path that cannot be examined counts as other.
 path_kind find_path_kind(const char* path);

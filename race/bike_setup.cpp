@@ -220,11 +220,13 @@ int read_setup_file(const char* name)
     return 1;
 }
 
-int write_setup_file(const char* name)
+int write_setup_file(const char* name, std::string* failure)
 {
     whole_file file;
-    if (!begin_whole_file(&file, (std::string("@setups/") + name).c_str()))
-        return 0;
-    write_bike_setup(&file);
-    return commit_whole_file(&file);
+    if (begin_whole_file(&file, (std::string("@setups/") + name).c_str()))
+        write_bike_setup(&file);
+    if (commit_whole_file(&file))
+        return 1;
+    *failure = describe_failure(file);
+    return 0;
 }

@@ -3,6 +3,8 @@
 // settings at once, and apply_bike_setup, which hands the settings to a rider's bike.
 #pragma once
 
+#include <string>
+
 struct rider_state;
 struct setting_key;
 struct whole_file;
@@ -24,6 +26,6 @@ int apply_stability_level(int value);
 // applied.
 int apply_bike_setup(rider_state* rider);
 // "@setups/" + name read through read_setup_key, or written whole; 0 when it did not open (or
-// could not be written).
+// could not be written: then *failure names the file, why and where, for the player).
 int read_setup_file(const char* name);
-int write_setup_file(const char* name);
+int write_setup_file(const char* name, std::string* failure);

@@ -214,7 +214,11 @@ int name_demo(const char* arguments)
         return 1;
     }
     snprintf(demo.keep_as, sizeof demo.keep_as, "%s", name.c_str());
-    post("Demo name updated");
+    // Words after the first are dropped: the player sees the name that is kept.
+    if (*skip_blanks(word + length))
+        post("Demo name updated: \"%.60s\" (a name ends at a blank)", name.c_str());
+    else
+        post("Demo name updated");
     return 1;
 }
 
@@ -275,7 +279,13 @@ int read_setup(const char* arguments)
 int write_setup(const char* arguments)
 {
     std::string name = trimmed(arguments, max_setup_name);
-    post(!name.empty() && write_setup_file(name.c_str()) ? "Setup written" : "Error writing setup");
+    std::string failure;
+    if (name.empty())
+        post("Error writing setup");
+    else if (write_setup_file(name.c_str(), &failure))
+        post("Setup written");
+    else
+        console_print_wrapped(("Error writing setup: " + failure).c_str());
     return 1;
 }
 

@@ -30,6 +30,7 @@ struct demo_session {
     int recording_folder;            // the search folder the recording was opened in
     char recording_path[1024];       // its real path
     int recording_cut;               // the last recording did not open, or a failed write cut it
+    long long whole_length;          // bytes of the recording up to the end of its last whole block
     int refusal_said;                // "Demo not recorded" was posted since the race started
     stream* playback;                // null when no demo plays
     int version;                     // 4, 5 or 6
@@ -76,20 +77,23 @@ int demo_state_size(int version);
 void open_demo_for_writing();
 // Every 4th tick (or when forced) the local and robot riders' states go into the history; every
 // 16th tick (or when forced) a block takes what is new. A write that fails (a full disk) stops
-// the recording: it is closed, as far as it got, and "Demo recording stopped: ..." is posted.
+// the recording: it is closed, cut back to its last whole block, and "Demo recording stopped:
+// ..." is posted; a race without a kept name is kept under a free one ("default-1.zrdemo"), which
+// the next race does not overwrite.
 void record_demo_block(int forced);
 // A text block (a chat line) at race_tick, while recording.
 void write_demo_text_block(const char* text, int length);
 // Closes the recording and moves it to the keep-as name, in the folder it was recorded in, when
-// one is set. When the move fails, or an earlier folder holds a file of that name that would be
-// played first, the recording is kept under a free name beside it ("race1-1.zrdemo"), and a
-// console line says so. The keep-as name ends here with or without a recording: it is only ever
+// one is set. When that folder already holds a race of that name, the move fails, or an earlier
+// folder holds a file of that name that would be played first, the recording is kept under a free
+// name beside it ("race1-1.zrdemo"), and a console line says so. The keep-as name ends here with or without a recording: it is only ever
 // set while one is open, and without one the default file is another race's.
 void close_demo_recording();
 // 1 when the console may name a recording so: no '/', '\' or control characters, no leading
 // '.' (which would hide it).
 int is_keepable_demo_name(const char* name);
-// 1 for the names the recorder itself reuses: "default.zrdemo" and its numbered backups.
+// 1 for the names the recorder itself reuses: "default.zrdemo" and its numbered backups, in any
+// letter case, as the game's look-ups take names.
 int is_recorders_demo_name(const char* name);
 
 // Opens the file to play (else the time trial's fastlap file, else the default) and reads its
@@ -102,6 +106,9 @@ void close_demo_playback();
 // Reads ahead of race_tick into the state history: blocks up to 64 ticks ahead, old frames up
 // to 8.
 void play_demo_blocks();
+// 1 while a demo plays as a replay (every rider history-driven, no time trial) and the race has
+// reached the last data read from it: the world stands still there, race clock and all.
+int demo_replay_ended();
 // Skips forward (seconds above 0) or rewinds playback; only while a demo plays, nothing is
 // recorded and every rider is history-driven. A skip stops at the end of the data, and a rewind
 // from past it goes back from there.

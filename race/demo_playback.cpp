@@ -14,6 +14,7 @@
 #include "resources/stream.h"
 #include "terrain/track_loader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -207,14 +208,18 @@ int open_demo_for_playback()
     else
         name = default_demo;
     close_demo_playback();
+    errno = 0;
     demo.playback = stream_open(name.c_str(), "rb");
+    int open_error = errno;
     int time_limit = 0, laps = race_extra_laps, start_tick = 0;
     const char* fault = nullptr;
     if (!demo.playback) {
         // A time trial without a fast lap yet has no ghost: nothing to tell.
         if (!demo.file_to_play && time_trial_active)
             return 0;
-        fault = "no such file";
+        // A real path that is there but does not open (a folder, say) says why.
+        bool there = name[0] != '@' && open_error != 0 && open_error != ENOENT;
+        fault = there ? strerror(open_error) : "no such file";
     } else if (read_demo_header(demo.playback, &time_limit, &laps, &start_tick, &fault) &&
         !listed_track(demo.track_name)) {
         // A server's track must be listed to be loaded, and so must a file's.

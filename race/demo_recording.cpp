@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 demo_session demo = {};
@@ -49,39 +50,6 @@ std::string folder_of(const std::string& path)
 std::string folder_label(int i)
 {
     return i == 0 ? std::string("the per-user folder") : std::string(get_data_folder(i));
-}
-
-// The recording ends at its first failed write: closed, its kept name taken, and told.
-void stop_recording(int error)
-{
-    std::string folder;
-    std::string reason = failure_reason(demo.recording_path, error, &folder);
-    std::string line = "Demo recording stopped: " + reason + " (in " + folder + ")";
-    console_print_wrapped(line.c_str());
-    demo.recording_cut = 1;
-    close_demo_recording();
-}
-
-void write_recording(const void* data, uint32_t size)
-{
-    if (demo.recording && stream_write(demo.recording, data, size) != (int)size)
-        stop_recording(errno);
-}
-
-void flush_recording()
-{
-    if (demo.recording && stream_flush(demo.recording) != 0)
-        stop_recording(errno);
-}
-
-void write_block_head(uint32_t length, int type)
-{
-    unsigned char head[demo_block_head_size];
-    store_u32_le(head, length ^ demo.last_written_length);
-    store_u32_le(head + 4, uint32_t(race_tick));
-    head[8] = (unsigned char)type;
-    write_recording(head, sizeof head);
-    demo.last_written_length = length;
 }
 
 std::string backup_name(int j)
@@ -149,7 +117,10 @@ stream* open_recording(const std::string& name, int rotate, std::string* why)
         if (older >= 0) {
             log_printf(
                 "Can't record in %.450s: %.450s\n", folder_of(path).c_str(), refusal.c_str());
-            *why = "the older " + name.substr(name.rfind('/') + 1) + " in " + folder_label(older) +
+            // The player learns both why the first folder refused it and why no later one may
+            // take it.
+            *why = (refusal.empty() ? "" : refusal + ", and ") + "the older " +
+                name.substr(name.rfind('/') + 1) + " in " + folder_label(older) +
                 " would play first";
             return nullptr;
         }
@@ -194,6 +165,8 @@ void keep_recording_as(const std::string& kept)
     int older = earlier_holder(name, demo.recording_folder);
     if (older >= 0)
         reason = "an older one in " + folder_label(older) + " would play first";
+    else if (search_folder_holds(name.c_str(), demo.recording_folder))
+        reason = kept + " already holds another race"; // a rename would replace it
     else if (move_in_folder(default_demo, name, demo.recording_folder))
         return;
     else
@@ -207,6 +180,69 @@ void keep_recording_as(const std::string& kept)
     else
         line = "Demo not kept as \"" + kept + "\", still \"default.zrdemo\": " + reason;
     console_print_wrapped(line.c_str());
+}
+
+// Closes the open recording and moves it to its kept name when one is set.
+void end_recording()
+{
+    stream_close(demo.recording);
+    demo.recording = nullptr;
+    if (demo.keep_as[0])
+        keep_recording_as(demo.keep_as);
+    demo.keep_as[0] = 0;
+}
+
+// The recording ends at its first failed write: closed, cut back to the end of its last whole
+// block (a write cut short leaves part of one), its kept name taken, and told. Without a kept name
+// it moves to a free one, so that the next race does not write over what it got.
+void stop_recording(int error)
+{
+    std::string folder;
+    std::string reason = failure_reason(demo.recording_path, error, &folder);
+    std::string line = "Demo recording stopped: " + reason + " (in " + folder + ")";
+    demo.recording_cut = 1;
+    stream_close(demo.recording);
+    demo.recording = nullptr;
+    if (!cut_regular_file(demo.recording_path, demo.whole_length))
+        log_printf("Can't cut '%.900s' back to its last whole block: %s\n", demo.recording_path,
+            strerror(errno));
+    // A file that did not get its header whole holds nothing to keep.
+    if (!time_trial_active && !demo.keep_as[0] && demo.whole_length > 0) {
+        std::string other = free_kept_name("default.zrdemo");
+        if (!other.empty() && move_in_folder(default_demo, other, demo.recording_folder))
+            line += "; kept as \"" + other.substr(strlen(demos_folder)) + "\"";
+    }
+    console_print_wrapped(line.c_str());
+    if (demo.keep_as[0])
+        keep_recording_as(demo.keep_as);
+    demo.keep_as[0] = 0;
+}
+
+void write_recording(const void* data, uint32_t size)
+{
+    if (demo.recording && stream_write(demo.recording, data, size) != (int)size)
+        stop_recording(errno);
+}
+
+// Every flush ends a whole block (or the header): the file is whole up to there.
+void flush_recording()
+{
+    if (!demo.recording)
+        return;
+    if (stream_flush(demo.recording) != 0)
+        stop_recording(errno);
+    else
+        demo.whole_length = ftell(demo.recording->file);
+}
+
+void write_block_head(uint32_t length, int type)
+{
+    unsigned char head[demo_block_head_size];
+    store_u32_le(head, length ^ demo.last_written_length);
+    store_u32_le(head + 4, uint32_t(race_tick));
+    head[8] = (unsigned char)type;
+    write_recording(head, sizeof head);
+    demo.last_written_length = length;
 }
 
 } // namespace
@@ -242,10 +278,10 @@ int is_keepable_demo_name(const char* name)
 int is_recorders_demo_name(const char* name)
 {
     // "default.zrdemo" and the backups "default00.zrdemo" to "default99.zrdemo"
-    if (strcmp(name, "default.zrdemo") == 0)
+    if (strcasecmp(name, "default.zrdemo") == 0)
         return 1;
-    return strncmp(name, "default", 7) == 0 && isdigit((unsigned char)name[7]) &&
-        isdigit((unsigned char)name[8]) && strcmp(name + 9, demo_suffix) == 0;
+    return strncasecmp(name, "default", 7) == 0 && isdigit((unsigned char)name[7]) &&
+        isdigit((unsigned char)name[8]) && strcasecmp(name + 9, demo_suffix) == 0;
 }
 
 void open_demo_for_writing()
@@ -268,6 +304,7 @@ void open_demo_for_writing()
         return;
     }
     int slots[rider_slot_count];
+    demo.whole_length = 0;
     write_demo_header(demo.recording, slots, list_demo_riders(slots));
     demo.last_written_length = 0;
     flush_recording();
@@ -323,11 +360,7 @@ void write_demo_text_block(const char* text, int length)
 
 void close_demo_recording()
 {
-    if (demo.recording) {
-        stream_close(demo.recording);
-        demo.recording = nullptr;
-        if (demo.keep_as[0])
-            keep_recording_as(demo.keep_as);
-    }
+    if (demo.recording)
+        end_recording();
     demo.keep_as[0] = 0;
 }

@@ -99,6 +99,11 @@ void take_back_gates(int c)
 
 } // namespace
 
+int demo_replay_ended()
+{
+    return demo.playback && !time_trial_active && at_end_of_data() && only_history_riders();
+}
+
 void seek_demo(double seconds)
 {
     if (!demo.playback || demo.recording || !only_history_riders() || !std::isfinite(seconds))

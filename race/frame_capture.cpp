@@ -9,8 +9,10 @@
 #include "resources/whole_file.h"
 
 #include <GL/gl.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 int screenshot_counter = 0;
@@ -51,15 +53,19 @@ void write_video_frame(int width, int height)
     unsigned char* pixels = read_frame(width, height);
     if (!pixels)
         return;
+    errno = 0;
     bool written = printf("P6\n%d %d\n255\n", width, height) > 0;
     size_t row = size_t(width) * 3;
     for (int y = height - 1; written && y >= 0; y--)
         written = fwrite(pixels + row * y, 1, row, stdout) == row;
     written = written && fflush(stdout) == 0;
+    int error = errno;
     free(pixels);
     if (!written) {
         launch.record_video = 0;
-        log_printf("Video capture stopped: standard output is closed\n");
+        std::string line = std::string("Video capture stopped: standard output: ") +
+            (error ? strerror(error) : "could not be written");
+        console_print_wrapped(line.c_str());
     }
 }
 

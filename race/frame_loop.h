@@ -56,13 +56,16 @@ extern int paused;
 extern float control_values[control_count];
 extern loop_clock_state loop_clock;
 extern int frame_time_histogram[8];
-extern float free_camera_speed;    // ft/s
+extern float free_camera_speed;     // ft/s
 extern int left_button_held;        // the select button ("cursor-left") is down
 extern input_axis* pointer_axes[2]; // "cursor-x" and "cursor-y"; null when not opened
 extern stream* audio_capture;       // --record-audio's file; null when it did not open
 extern int sticky_sit_dab;          // the Sticky Sit/Dab latch
 extern float previous_sit_dab;      // the sit/dab control value of the last tick
 
+// --record-audio's file failed (error is its errno) at what ("Audio not recorded", "Audio
+// recording stopped"): it is closed, and one console line names the file, why and where.
+void give_up_audio_capture(const char* what, int error);
 // Looks up the bindings' key codes and opens their axes, the pointer axes and the menu keys,
 // on game_display; and closes the axes again.
 void open_loop_input();

@@ -30,7 +30,9 @@
 #include "race/widget_keys.h"
 #include "race/world_step.h"
 #include "resources/angles.h"
+#include "resources/console.h"
 #include "resources/stream.h"
+#include "resources/whole_file.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_settings.h"
 #include "terrain/terrain_upkeep.h"
@@ -39,10 +41,26 @@
 #include "terrain/track_cameras.h"
 #include "terrain/track_loader.h"
 
+#include <cerrno>
 #include <cmath>
+#include <string>
 
 // The audio capture file of --record-audio, written a tick at a time.
 stream* audio_capture = nullptr;
+
+void give_up_audio_capture(const char* what, int error)
+{
+    if (audio_capture)
+        stream_close(audio_capture);
+    audio_capture = nullptr;
+    std::string path = launch.record_audio ? launch.record_audio : "";
+    std::string folder;
+    std::string reason = failure_reason(path, error, &folder);
+    std::string line = std::string(what) + ": " + path.substr(path.rfind('/') + 1) + ": " + reason;
+    if (!folder.empty())
+        line += " (in " + folder + ")";
+    console_print_wrapped(line.c_str());
+}
 int sticky_sit_dab = 0;
 float previous_sit_dab = 0;
 
@@ -443,7 +461,8 @@ void run_tick()
         step_world();
     if (launch.record_audio && game_sound) {
         const uint8_t* block = sound_read_back(game_sound);
-        if (block && audio_capture)
-            stream_write(audio_capture, block, audio_bytes_per_tick);
+        if (block && audio_capture &&
+            stream_write(audio_capture, block, audio_bytes_per_tick) != audio_bytes_per_tick)
+            give_up_audio_capture("Audio recording stopped", errno);
     }
 }

@@ -66,6 +66,7 @@
 #include <GL/gl.h>
 #include <ode/ode.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,7 +136,10 @@ int open_game_display()
 void open_game_sound()
 {
     if (launch.record_audio) {
+        errno = 0;
         audio_capture = stream_open(launch.record_audio, "wb");
+        if (!audio_capture)
+            give_up_audio_capture("Audio not recorded", errno);
         game_sound = open_sound_readback(game_display, capture_rate, capture_block);
     } else if (!launch.no_sound) {
         game_sound = open_sound(game_display);
@@ -202,6 +206,9 @@ int shut_down()
     if (game_sound)
         close_sound(game_sound);
     game_sound = nullptr;
+    // What stdio still holds must reach the file, or the log says it did not.
+    if (audio_capture && stream_flush(audio_capture) != 0)
+        give_up_audio_capture("Audio recording stopped", errno);
     if (audio_capture)
         stream_close(audio_capture);
     audio_capture = nullptr;

@@ -13,6 +13,7 @@
 #include "race/race_figures.h"
 #include "race/race_order.h"
 #include "race/series_standings.h"
+#include "resources/console.h"
 #include "resources/whole_file.h"
 #include "terrain/tick_length.h"
 #include "terrain/track_loader.h"
@@ -80,8 +81,7 @@ int series_robot_of(const series* s, const rider_state* rider, const bool* place
 void write_race_results()
 {
     whole_file file;
-    if (!begin_whole_file(&file, results_name))
-        return;
+    begin_whole_file(&file, results_name);
     whole_file_printf(&file, "Time=%.2f|Laps=%d|Track=%s|Date=%lld\r\n",
         race_time_ticks * tick_length, race_extra_laps, track_folder ? track_folder : "",
         (long long)calendar_clock());
@@ -93,7 +93,8 @@ void write_race_results()
     for (int i = 0; i < race_order_count; i++)
         if (const rider_state* rider = finished_rider(results_list[i]))
             write_gate_times(&file, rider);
-    commit_whole_file(&file);
+    if (!commit_whole_file(&file))
+        console_print_wrapped(("Results not saved: " + describe_failure(file)).c_str());
 }
 
 void update_series_standings()

@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "race/point_series.h"
 #include "race/series_tokens.h"
+#include "resources/console.h"
 #include "resources/stream.h"
 #include "resources/whole_file.h"
 
@@ -38,14 +39,16 @@ void read_series_standings(series* s)
 int write_series_standings(const series* s)
 {
     whole_file file;
-    if (!begin_whole_file(&file, s->standings_name))
-        return 0;
+    begin_whole_file(&file, s->standings_name);
     for (int e = 0; e < s->events_done; e++) {
         for (int p = 0; p <= s->robot_count; p++)
             whole_file_printf(&file, "%d ", s->events[e].places[p] + 1);
         whole_file_printf(&file, "\n");
     }
-    return commit_whole_file(&file);
+    if (commit_whole_file(&file))
+        return 1;
+    console_print_wrapped(("Points not saved: " + describe_failure(file)).c_str());
+    return 0;
 }
 
 void compute_meeting_standings(series* s)

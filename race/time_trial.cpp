@@ -12,6 +12,7 @@
 #include "race/race_restart.h"
 #include "race/state_history.h"
 #include "race/world_step.h"
+#include "resources/console.h"
 #include "resources/stream.h"
 #include "resources/whole_file.h"
 #include "terrain/timing_gates.h"
@@ -70,8 +71,9 @@ void keep_last_lap_as_fastest()
             whole_file_write(&out, block, size_t(got));
         if (got < 0)
             out.ok = 0;
-        commit_whole_file(&out);
     }
+    if (!commit_whole_file(&out))
+        console_print_wrapped(("Fast lap not kept: " + describe_failure(out)).c_str());
     stream_close(in);
 }
 

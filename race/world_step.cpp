@@ -307,6 +307,9 @@ int compare_rider_speed(const void* a, const void* b)
 
 void step_world()
 {
+    // A replay that has run out of data stops with it, so its clock shows its end.
+    if (demo_replay_ended())
+        return;
     bool online = net_client.socket >= 0;
     if (time_trial_active)
         note_time_trial_laps();

@@ -205,12 +205,16 @@ int search_folder_holds(const char* name, int i)
     return chosen >= 0 && find_path_kind(index_entry(chosen)->path) == path_regular_file;
 }
 
-// Failures are left to the open that follows.
-static void create_parent_folders(const char* path)
+// 0 when the folders are there; else the errno of the folder that could not be made, which the
+// open that follows would only report as a missing folder.
+static int create_parent_folders(const char* path)
 {
     const char* slash = strrchr(path, '/');
-    if (slash && slash > path)
-        create_folders(std::string(path, (size_t)(slash - path)).c_str());
+    errno = 0;
+    if (!slash || slash == path ||
+        create_folders(std::string(path, (size_t)(slash - path)).c_str()))
+        return 0;
+    return errno ? errno : ENOENT;
 }
 
 // Copies an existing file to the first free "%s.~%d~"; 1 when there was nothing to keep or
@@ -262,8 +266,7 @@ int open_real_path(stream* s, const char* path, const char* mode)
     if (length > (size_t)max_stream_path)
         return 0;
     int reading = is_read_mode(mode);
-    if (!reading)
-        create_parent_folders(path);
+    int folder_error = reading ? 0 : create_parent_folders(path);
     FILE* file = nullptr;
     if (mode[0] == '~') {
         if (length > (size_t)max_backup_path || !keep_backup(path))
@@ -272,6 +275,8 @@ int open_real_path(stream* s, const char* path, const char* mode)
     } else {
         file = open_regular_file(path, mode);
     }
+    // Why the name itself did not open (a folder there, say), not why its variants did not.
+    int open_error = errno;
     const char* real_mode = mode[0] == '~' ? mode + 1 : mode;
     int chosen = 0;
     std::string name = path;
@@ -282,8 +287,10 @@ int open_real_path(stream* s, const char* path, const char* mode)
         if (file)
             chosen = v;
     }
-    if (!file)
+    if (!file) {
+        errno = folder_error ? folder_error : open_error;
         return 0;
+    }
     start_stream(s, file, 0, unlimited_stream_length, read_variants[chosen]);
     return attach_readers(s, -1, name.c_str());
 }

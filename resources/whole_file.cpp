@@ -57,7 +57,11 @@ save_problem problem_at(const std::string& path, int error)
             p = folder_of(p);
         }
     }
-    return {error ? strerror(error) : "could not be written", folder_of(path)};
+    // A folder the save had to make was refused by the nearest one that is there.
+    std::string folder = folder_of(path);
+    while (folder.size() > 1 && find_path_kind(folder.c_str()) == path_missing)
+        folder = folder_of(folder.substr(0, folder.size() - 1));
+    return {error ? strerror(error) : "could not be written", folder};
 }
 
 void note_problem(whole_file* file, const save_problem& problem)

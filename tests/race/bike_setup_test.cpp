@@ -155,13 +155,14 @@ TEST(bike_setup_test, a_written_setup_reads_back_into_the_same_settings)
     read_setup_key("bike", "rs50yz");
     read_setup_key("bike_texture", "white");
     read_setup_key("rider_texture", "red");
-    ASSERT_EQ(write_setup_file("mine"), 1);
+    std::string failure;
+    ASSERT_EQ(write_setup_file("mine", &failure), 1);
     std::string written = read_test_file(folders.user + "setups/mine");
 
     change_every_setup_setting();
     read_setup_key("bike", "cr125");
     ASSERT_EQ(read_setup_file("mine"), 1);
-    ASSERT_EQ(write_setup_file("again"), 1);
+    ASSERT_EQ(write_setup_file("again", &failure), 1);
     EXPECT_EQ(read_test_file(folders.user + "setups/again"), written);
     EXPECT_EQ(current_name(bike_choice), "rs50yz");
     EXPECT_EQ(current_name(bike_texture_choice), "white");

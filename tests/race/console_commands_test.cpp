@@ -326,7 +326,10 @@ TEST_F(console_test, namedemo_names_the_recording_only_while_one_runs)
         {"/namedemo race1", true, true, "Not currently recording a demo", ""},
         {"/namedemo race1", true, false, "Demo name updated", "race1.zrdemo"},
         {"/namedemo race1.zrdemo", true, false, "Demo name updated", "race1.zrdemo"},
-        {"/namedemo   two words", true, false, "Demo name updated", "two.zrdemo"},
+        // Only the first word is taken: the player is told which name that makes.
+        {"/namedemo   two words", true, false,
+            "Demo name updated: \"two.zrdemo\" (a name ends at a blank)", "two.zrdemo"},
+        {"/namedemo one ", true, false, "Demo name updated", "one.zrdemo"},
         {"/namedemo", true, false, "Usage: namedemo <name>", ""},
         {"/namedemo ", true, false, "Usage: namedemo <name>", ""},
         {"/namedemo    ", true, false, "Usage: namedemo <name>", ""},
@@ -373,6 +376,9 @@ TEST_F(console_test, a_demo_name_that_cannot_be_kept_is_refused_at_once)
         {"default", "The recorder reuses \"default.zrdemo\"; choose another name"},
         {"default.zrdemo", "The recorder reuses \"default.zrdemo\"; choose another name"},
         {"default07", "The recorder reuses \"default07.zrdemo\"; choose another name"},
+        // The game's look-ups fold case: these are the recorder's names too.
+        {"DEFAULT", "The recorder reuses \"DEFAULT.zrdemo\"; choose another name"},
+        {"Default07", "The recorder reuses \"Default07.zrdemo\"; choose another name"},
         {"default7", ""},
         {"defaults", ""},
         {"race.1", ""},
@@ -518,7 +524,8 @@ TEST_F(console_test, a_setup_that_cannot_be_written_says_so_and_touches_nothing)
 {
     write_test_file(folders.user + "config", "volume=3\n");
     EXPECT_EQ(run_console_command("/writesetup ../config"), 1);
-    EXPECT_EQ(posted(), lines{"Error writing setup"});
+    EXPECT_EQ(
+        posted(), lines{"Error writing setup: config: not a file name inside the game's folders"});
     EXPECT_EQ(read_test_file(folders.user + "config"), "volume=3\n");
     EXPECT_EQ(run_console_command("/writesetup"), 1);
     EXPECT_EQ(posted(), lines{"Error writing setup"});
@@ -526,7 +533,8 @@ TEST_F(console_test, a_setup_that_cannot_be_written_says_so_and_touches_nothing)
     write_test_file(folders.user + "setups", "");
     write_test_file(folders.data + "setups", "");
     EXPECT_EQ(run_console_command("/writesetup mine"), 1);
-    EXPECT_EQ(posted(), lines{"Error writing setup"});
+    EXPECT_EQ(posted(),
+        lines{"Error writing setup: mine: setups is in the way (in " + folders.user + ")"});
     EXPECT_EQ(run_console_command("/readsetup ../config"), 1);
     EXPECT_EQ(posted(), lines{"Error reading setup"});
 }

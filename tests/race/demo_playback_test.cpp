@@ -128,13 +128,17 @@ TEST_F(demo_playback_test, headers_are_read_as_far_as_they_are_sound)
     }
 }
 
-// A file that is not there, or a folder, is refused with one line as a faulty one is; a time
-// trial's missing fast lap only means no ghost yet.
+// A file that is not there, or a folder, is refused with one line as a faulty one is, each with
+// its own reason; a time trial's missing fast lap only means no ghost yet.
 TEST_F(demo_playback_test, a_missing_file_or_a_folder_is_refused_with_one_line)
 {
     std::string folder = temporary_path("folder.zrdemo");
     std::filesystem::create_directories(folder);
-    for (const std::string& path : {temporary_path("nowhere.zrdemo"), folder}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {temporary_path("nowhere.zrdemo"), "no such file"},
+        {folder, "Is a directory"},
+    };
+    for (const auto& [path, reason] : cases) {
         demo.file_to_play = path.c_str();
         begin_log_capture();
         int plays = open_demo_for_playback();
@@ -142,8 +146,8 @@ TEST_F(demo_playback_test, a_missing_file_or_a_folder_is_refused_with_one_line)
         end_log_capture();
         demo.file_to_play = nullptr;
         EXPECT_EQ(plays, 0) << path;
-        EXPECT_EQ(log, "Can't play demo " + path + ": no such file\n");
-        EXPECT_EQ(newest_console_line(), "Can't play demo " + path + ": no such file\n");
+        EXPECT_EQ(log, "Can't play demo " + path + ": " + reason + "\n");
+        EXPECT_EQ(newest_console_line(), "Can't play demo " + path + ": " + reason + "\n");
         EXPECT_EQ(demo.playback, nullptr);
     }
     time_trial_active = 1;
@@ -370,9 +374,9 @@ TEST_F(demo_playback_test, old_files_give_a_state_a_tick_and_fall_silent_at_thei
     EXPECT_EQ(history_state_version, history_default_version);
 }
 
-// A replay that runs out of data says so once, when its riders have passed their last states:
-// a whole recording, one cut inside a block, and an old file.
-TEST_F(demo_playback_test, the_end_of_the_data_is_posted_once)
+// A replay that runs out of data says so once, when its riders have passed their last states, and
+// stops there, race clock and all: a whole recording, one cut inside a block, and an old file.
+TEST_F(demo_playback_test, the_end_of_the_data_is_posted_once_and_the_clock_stops_there)
 {
     record_to_file(400);
     parsed_demo file = parse_demo(recorded);
@@ -381,13 +385,13 @@ TEST_F(demo_playback_test, the_end_of_the_data_is_posted_once)
     struct Case {
         const char* name;
         std::string bytes;
-        int last_tick; // of the last block begun; -1: an old file
+        int last_tick; // of the last block begun, or an old file's last frame
     };
     const Case cases[] = {
         {"whole", recorded, int(last.tick)},
         {"cut inside a block", recorded.substr(0, size_t(middle.offset) + 9 + 30),
             int(middle.tick)},
-        {"old", old_demo_file(5, {"kx125"}, 300), -1},
+        {"old", old_demo_file(5, {"kx125"}, 300), 299},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,10 +408,12 @@ TEST_F(demo_playback_test, the_end_of_the_data_is_posted_once)
             }
         }
         ASSERT_NE(posted_at, -1);
-        if (c.last_tick >= 0) {
+        // An old file's reader, 8 frames ahead, meets the end before the riders do.
+        if (c.bytes.compare(0, 4, "ZR06") == 0) {
             EXPECT_GE(posted_at, c.last_tick);
             EXPECT_LE(posted_at, c.last_tick + 1);
         }
+        EXPECT_EQ(race_tick, c.last_tick);
     }
     // A time trial's ghost ends with every lap: nothing to tell.
     std::string path = temporary_path("ghost.zrdemo");
@@ -459,18 +465,20 @@ TEST_F(demo_playback_test, skips_stop_at_the_end_and_a_rewind_goes_back_into_the
         EXPECT_LE(stopped, c.end + 1);
         EXPECT_EQ(ends_posted(), 1);
         for (int t = 0; t < 300; t++)
-            step_world(); // standing at the end
+            step_world(); // standing at the end, the clock too
         EXPECT_EQ(ends_posted(), 1);
+        EXPECT_EQ(race_tick, stopped);
         seek_demo(1);
-        EXPECT_EQ(race_tick, stopped + 300);
+        EXPECT_EQ(race_tick, stopped);
         seek_demo(-1);
         EXPECT_EQ(race_tick, c.end - 128);
         seek_demo(-1);
         EXPECT_EQ(race_tick, c.end - 256);
         EXPECT_EQ(ends_posted(), 1);
-        while (race_tick < c.end + 10)
+        for (int t = 0; t < 300; t++)
             step_world();
         EXPECT_EQ(ends_posted(), 2);
+        EXPECT_EQ(race_tick, stopped);
     }
     launch.accurate_skip = 0;
 }

@@ -4,9 +4,12 @@
 // outside the game's folders are never opened.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "presentation/hud_texts.h"
+#include "terrain/tick_length.h"
 #include "support/canary_folder.h"
 #include "support/demo_fixture.h"
 #include "support/file_fixture.h"
@@ -68,10 +71,12 @@ struct demo_screen_gl_test : program_test<> {
 TEST_F(demo_screen_gl_test, a_missing_file_or_a_folder_is_refused_on_screen_and_in_the_log)
 {
     std::string folder = make_temporary_folder("folder.zrdemo");
-    for (const std::string& path : {home + "/nowhere.zrdemo", folder}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {home + "/nowhere.zrdemo", "no such file"}, {folder, "Is a directory"}};
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
         program_process game = start_program({"--nosound", path}, env);
-        const std::string line = "Can't play demo " + path + ": no such file";
+        const std::string line = "Can't play demo " + path + ": " + reason;
         bool shown = wait_for_overlay(x.display, {line}, program_time_limit);
         program_result result = interrupt_program(&game, program_time_limit);
         EXPECT_TRUE(shown);
@@ -81,6 +86,44 @@ TEST_F(demo_screen_gl_test, a_missing_file_or_a_folder_is_refused_on_screen_and_
         EXPECT_NE(refused, std::string::npos) << log;
         EXPECT_EQ(log.find("Can't play demo", refused + 1), std::string::npos) << log;
     }
+}
+
+// A race recorded past its start, played from the command line on a screen whose overlay can
+// be read, with the race clock shown.
+struct demo_end_gl_test : program_test<demo_race_test> {
+    demo_end_gl_test() : program_test(1024, 1024) {}
+};
+
+// The demo reaches the end of its data: "End of demo" once, on screen and in the log, and the
+// race clock stands at the time of the last data from then on.
+TEST_F(demo_end_gl_test, the_end_of_a_demo_is_told_once_and_its_clock_stops_there)
+{
+    std::string path = home + "/race.zrdemo";
+    std::string bytes = record_race(2200);
+    write_whole_file(path, bytes);
+    parsed_demo file = parse_demo(bytes);
+    ASSERT_FALSE(file.blocks.empty());
+    int start = 0;
+    ASSERT_EQ(sscanf(file.header_lines[0].c_str(), "ZR06 %*d %*d %*d %d", &start), 1);
+    ASSERT_GT(file.blocks.back().tick, uint32_t(start)) << "the race must have started";
+    char time[32];
+    format_tenths(
+        time, sizeof time, double((long long)file.blocks.back().tick - start) * tick_length);
+    const std::string clock = std::string("Time - ") + time;
+    program_process game = start_program({"--nosound", "--draw-time", "1", path}, env);
+    bool ended = wait_for_overlay(x.display, {clock, "End of demo"}, program_time_limit);
+    // Ran on, the clock would leave that time within a tenth of a second.
+    bool moved_on = ended &&
+        wait_for_screen(
+            x.display, [&](const screen_picture& s) { return !overlay_shows(s, clock); }, 3);
+    program_result result = interrupt_program(&game, program_time_limit);
+    EXPECT_TRUE(ended) << clock;
+    EXPECT_FALSE(moved_on) << clock;
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string log = read_whole_file(home + "/Tarnel/lastlog.txt");
+    size_t at = log.find("] End of demo\n");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("End of demo", at + 3), std::string::npos) << log;
 }
 
 TEST_F(demo_program_gl_test, hostile_rider_graphics_give_the_default_and_open_nothing_outside)

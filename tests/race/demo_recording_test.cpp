@@ -2,6 +2,7 @@
 // 16 ticks, the history they come from, identical files from one race, the numbered backups,
 // the keep-as name and text blocks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -228,6 +229,11 @@ TEST_F(demo_recording_test, a_kept_name_that_cannot_be_taken_keeps_the_race_unde
         {"the first free name", {"u:race2.zrdemo"}, {"u:race2-1.zrdemo", "u:race2-2.zrdemo.gz"},
             "Demo kept as \"race2-3.zrdemo\", not \"race2.zrdemo\": race2.zrdemo is in the way",
             "u:race2-3.zrdemo"},
+        // An earlier race kept under that name is never replaced.
+        {"an earlier race of that name", {}, {"u:race2.zrdemo"},
+            "Demo kept as \"race2-1.zrdemo\", not \"race2.zrdemo\": race2.zrdemo already holds "
+            "another race",
+            "u:race2-1.zrdemo"},
         // The per-user folder refuses the recording: it goes to the data folder.
         {"an older copy read first", {"u:default.zrdemo"}, {"u:race2.zrdemo"},
             "Demo kept as \"race2-1.zrdemo\", not \"race2.zrdemo\": an older one in the per-user "
@@ -273,38 +279,63 @@ TEST_F(demo_recording_test, a_kept_name_that_cannot_be_taken_keeps_the_race_unde
     EXPECT_EQ(read_test_file(user + "default.zrdemo").substr(0, 4), "ZR06");
 }
 
-// The per-user folder fills part way through a race (no file may grow past 4000 bytes): the
-// recording stops at the first failed write with one line saying why, and what it got is kept
-// under the race's kept name, a file that plays as far as it goes.
+// The per-user folder fills part way through a race (no file may grow past a limit that lands
+// inside a block, past stdio's 4096-byte buffer): the recording stops at the first failed write
+// with one line saying why, and what it got, cut back to its last whole block, is kept under the
+// race's kept name, or without one under a free name that the next race leaves alone. It plays as
+// far as it goes.
 TEST_F(demo_recording_test, a_recording_that_a_full_disk_cuts_short_stops_and_says_so)
 {
-    race_tick = 7;
-    lineup_codes.fill(0);
-    lineup_codes[0] = lineup_human;
-    lineup_codes[1] = lineup_robot;
-    restart_race(lineup_codes.data(), 0, 1, 0, 3, 0);
-    ASSERT_NE(demo.recording, nullptr);
-    strcpy(demo.keep_as, "cut.zrdemo");
-    launch_rider(rider_slots[0], 25);
-    int first_line = console_ring.next_line;
-    with_file_size_limit(4000, [] {
-        for (int t = 0; t < 400; t++) {
-            drive_scripted(t);
-            step_world();
-        }
-    });
-    EXPECT_EQ(demo.recording, nullptr);
-    EXPECT_EQ(console_ring.next_line, first_line + 1);
-    EXPECT_EQ(last_console_line(),
-        "Demo recording stopped: File too large (in " + user_folder + "demos/)");
-    EXPECT_FALSE(file_exists(default_demo_path()));
-    std::string bytes = read_test_file(user_folder + "demos/cut.zrdemo");
-    EXPECT_LE(bytes.size(), 4000u);
-    parsed_demo file = parse_demo(bytes);
-    EXPECT_GE(file.blocks.size(), 5u);
-    demo.file_to_play = nullptr;
-    play(user_folder + "demos/cut.zrdemo");
-    EXPECT_EQ(demo.rider_count, 2);
+    constexpr long limit = 9000;
+    struct Case {
+        const char* keep_as; // "" none
+        const char* kept;
+        const char* line_end;
+    } cases[] = {
+        {"cut.zrdemo", "cut.zrdemo", ""},
+        {"", "default-1.zrdemo", "; kept as \"default-1.zrdemo\""},
+    };
+    demo_backups = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        std::filesystem::remove_all(user_folder + "demos");
+        race_tick = 7;
+        lineup_codes.fill(0);
+        lineup_codes[0] = lineup_human;
+        lineup_codes[1] = lineup_robot;
+        restart_race(lineup_codes.data(), 0, 1, 0, 3, 0);
+        ASSERT_NE(demo.recording, nullptr);
+        strcpy(demo.keep_as, c.keep_as);
+        launch_rider(rider_slots[0], 25);
+        int first_line = console_ring.next_line;
+        with_file_size_limit(limit, [] {
+            for (int t = 0; t < 800; t++) {
+                drive_scripted(t);
+                step_world();
+            }
+        });
+        EXPECT_EQ(demo.recording, nullptr);
+        EXPECT_EQ(console_ring.next_line, first_line + 1);
+        EXPECT_EQ(last_console_line(),
+            "Demo recording stopped: File too large (in " + user_folder + "demos/)" + c.line_end);
+        EXPECT_FALSE(file_exists(default_demo_path()));
+        std::string path = user_folder + "demos/" + c.kept;
+        std::string bytes = read_test_file(path);
+        EXPECT_LT(bytes.size(), size_t(limit));
+        EXPECT_GT(bytes.size(), 4096u);
+        parsed_demo file = parse_demo(bytes);
+        EXPECT_TRUE(file.whole);
+        EXPECT_GE(file.blocks.size(), 5u);
+        demo.file_to_play = nullptr;
+        play(path);
+        EXPECT_EQ(demo.rider_count, 2);
+        // The next race, recorded whole, leaves it alone.
+        restart({{0, lineup_robot}});
+        open_demo_for_writing();
+        close_demo_recording();
+        EXPECT_EQ(read_test_file(path), bytes);
+        EXPECT_EQ(read_test_file(default_demo_path()).substr(0, 4), "ZR06");
+    }
 }
 
 // Record Demo is on but no folder takes the recording (a file stands where the demos folder
@@ -361,8 +392,10 @@ TEST_F(demo_recording_test, no_recording_lands_behind_an_older_one_that_plays_fi
     write_test_file(folders.user + "demos/default.zrdemo.gz", "older");
     open_demo_for_writing();
     EXPECT_EQ(demo.recording, nullptr);
-    EXPECT_EQ(last_console_line(),
-        "Demo not recorded: the older default.zrdemo in the per-user folder would play first");
+    // Two console lines: it is wrapped at a blank.
+    EXPECT_EQ(console_line_back(1) + " " + last_console_line(),
+        "Demo not recorded: default.zrdemo is in the way (in " + folders.user +
+            "demos/), and the older default.zrdemo in the per-user folder would play first");
     EXPECT_FALSE(file_exists(folders.data + "demos/default.zrdemo"));
     EXPECT_EQ(read_test_file(folders.user + "demos/default.zrdemo.gz"), "older");
 
@@ -371,6 +404,22 @@ TEST_F(demo_recording_test, no_recording_lands_behind_an_older_one_that_plays_fi
     EXPECT_NE(demo.recording, nullptr);
     close_demo_recording();
     EXPECT_EQ(read_test_file(folders.data + "demos/default.zrdemo").substr(0, 4), "ZR06");
+}
+
+// Neither the per-user folder nor the data folder lets the demos folder be made (both of mode
+// 555): the line names the per-user folder and the system's reason, not the missing demos folder.
+TEST_F(demo_recording_test, a_read_only_per_user_folder_is_named_with_its_reason)
+{
+    restart({{0, lineup_robot}});
+    test_folders folders = use_test_folders();
+    for (const std::string& root : {folders.user, folders.data})
+        chmod(root.c_str(), 0555);
+    with_permissions_enforced(open_demo_for_writing);
+    for (const std::string& root : {folders.user, folders.data})
+        chmod(root.c_str(), 0755);
+    EXPECT_EQ(demo.recording, nullptr);
+    EXPECT_EQ(
+        last_console_line(), "Demo not recorded: Permission denied (in " + folders.user + ")");
 }
 
 // A name with a line feed or '|' would make the header unreadable; it is written without them

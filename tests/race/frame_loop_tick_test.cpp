@@ -16,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/input_devices.h"
 #include "platform/input_events.h"
+#include "platform/sound.h"
 #include "presentation/menu_state.h"
 #include "presentation/orbit_view.h"
 #include "race/binding_capture.h"
@@ -31,9 +32,12 @@
 #include "race/widget_keys.h"
 #include "race/world_step.h"
 #include "resources/console.h"
+#include "resources/stream.h"
 #include "support/fake_clock.h"
+#include "support/file_fixture.h"
 #include "support/sample_race.h"
 #include "support/saved_value.h"
+#include "support/texture_fixture.h"
 #include "terrain/terrain_data.h"
 #include "terrain/terrain_settings.h"
 #include "terrain/tick_length.h"
@@ -268,6 +272,34 @@ TEST_F(frame_loop_tick_test, previous_and_next_follow_the_race_order_with_spy_fo
     tap(next_bike_binding);
     tap(next_bike_binding);
     EXPECT_EQ(watched_slot, last);
+}
+
+// The audio capture file fills the disk: the capture stops with one line naming the file and why,
+// and the ticks go on without it.
+TEST_F(frame_loop_tick_test, an_audio_capture_that_fills_the_disk_stops_with_one_line)
+{
+    saved_value<const char*> record{launch.record_audio};
+    std::string folder = make_temporary_folder("capture");
+    std::string path = folder + "/capture.raw";
+    launch.record_audio = path.c_str();
+    game_sound = open_sound_readback(game_display, 88320, 690);
+    ASSERT_NE(game_sound, nullptr);
+    audio_capture = stream_open(path.c_str(), "wb");
+    ASSERT_NE(audio_capture, nullptr);
+    paused = 1; // the capture goes on while paused; the world need not step
+    int mark = console_ring.next_line;
+    with_file_size_limit(10000, [] {
+        for (int t = 0; t < 40; t++)
+            run_tick();
+    });
+    close_sound(game_sound);
+    game_sound = nullptr;
+    EXPECT_EQ(audio_capture, nullptr);
+    EXPECT_EQ(console_text_since(mark),
+        "Audio recording stopped: capture.raw: File too large (in " + folder + "/)");
+    if (audio_capture)
+        stream_close(audio_capture);
+    audio_capture = nullptr;
 }
 
 TEST_F(frame_loop_tick_test, letting_the_clutch_out_takes_a_quarter_second)

@@ -48,8 +48,8 @@ struct program_gl_test : program_test<> {
     // For a wait that failed: the game's log and what its X server said.
     std::string what_happened()
     {
-        return "game's log:\n" + read_whole_file(log_path()) + "\nX server " + x.display +
-            ":\n" + x.errors();
+        return "game's log:\n" + read_whole_file(log_path()) + "\nX server " + x.display + ":\n" +
+            x.errors();
     }
     // The race is set up once the restart has placed the bikes (the log flushes until then),
     // and the frame loop runs once it draws the main menu the game opens on.
@@ -74,9 +74,8 @@ struct program_gl_test : program_test<> {
     void keys_then_shot(const std::string& keys, const std::string& shot)
     {
         EXPECT_EQ(type_keys(x.display, keys), 0);
-        EXPECT_TRUE(wait_until([&] { return file_exists(shot); }, program_time_limit))
-            << shot << "\n"
-            << what_happened();
+        EXPECT_TRUE(wait_until([&] { return file_exists(shot); }, program_time_limit)) << shot << "\n"
+                                                                               << what_happened();
     }
 };
 
@@ -169,7 +168,9 @@ TEST_F(program_gl_test, frames_stream_to_standard_output_and_audio_to_its_file)
     program_result result = interrupt_program(&game, program_time_limit);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(size_of() % 1380, 0u);
-    EXPECT_NE(read_whole_file(log_path()).find("Video capture stopped"), std::string::npos);
+    EXPECT_NE(
+        read_whole_file(log_path()).find("Video capture stopped: standard output: Broken pipe\n"),
+        std::string::npos);
 }
 
 TEST_F(program_gl_test, the_screenshot_key_saves_the_window)
@@ -461,24 +462,48 @@ TEST_F(program_gl_test, digits_choose_a_trackside_camera_with_its_ticker)
     }
 }
 
-// Without a sound device the game plays on silently and tells the player once, on screen.
-TEST(program_sound_gl_test, no_sound_device_is_one_line_on_screen)
-{
+// A game run on a 1024 x 1024 screen, in a home of its own (the setup may put files there), that
+// plays on and tells the player of something once: a row of its overlay begins with shown, and its
+// log holds line once.
+struct program_sound_gl_test : testing::Test {
     own_x_server x{1024, 1024};
-    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
     std::string home = make_temporary_folder("home");
-    std::vector<std::string> env = window_run_env(home, x.display);
-    env.push_back("ZEPL_OPTIONS=[dsnd:no][waveout:no]"); // neither sound driver opens
-    program_process game = start_program({}, env);
+    void expect_one_line(const std::vector<std::string>& args,
+        const std::vector<std::string>& options, const std::string& shown, const std::string& line)
+    {
+        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+        std::vector<std::string> env = window_run_env(home, x.display);
+        env.insert(env.end(), options.begin(), options.end());
+        program_process game = start_program(args, env);
+        bool seen = wait_for_overlay(x.display, {shown}, program_time_limit);
+        program_result result = interrupt_program(&game, program_time_limit);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::string log = read_whole_file(home + "/Tarnel/lastlog.txt");
+        size_t at = log.find(line + "\n");
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+    }
+};
+
+// Without a sound device the game plays on silently and tells the player once, on screen.
+TEST_F(program_sound_gl_test, no_sound_device_is_one_line_on_screen)
+{
     const std::string line = "No sound device: playing without sound";
-    bool shown = wait_for_overlay(x.display, {line}, program_time_limit);
-    program_result result = interrupt_program(&game, program_time_limit);
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(result.status, 0) << result.err;
-    std::string log = read_whole_file(home + "/Tarnel/lastlog.txt");
-    size_t at = log.find(line + "\n");
-    EXPECT_NE(at, std::string::npos) << log;
-    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+    // Neither sound driver opens.
+    expect_one_line({}, {"ZEPL_OPTIONS=[dsnd:no][waveout:no]"}, line, line);
+}
+
+// The audio capture file cannot be made (a file stands where its folder should be): the game
+// plays on and says once, on screen and in the log, which file was not written and why. The
+// overlay wraps the line in its folder.
+TEST_F(program_sound_gl_test, an_audio_file_that_cannot_be_made_is_one_line_on_screen)
+{
+    write_whole_file(home + "/blocker", "in the way");
+    const std::string shown = "Audio not recorded: capture.raw: blocker is in the way";
+    expect_one_line({"--record-audio", home + "/blocker/capture.raw"}, {}, shown,
+        shown + " (in " + home + "/)");
+    EXPECT_EQ(read_whole_file(home + "/blocker"), "in the way");
 }
 
 // The game opens its window while the test's screen captures and key typing come and go: the

@@ -13,6 +13,7 @@
 #include "race/race_order.h"
 #include "support/data_folders_fixture.h"
 #include "support/file_fixture.h"
+#include "support/texture_fixture.h"
 #include "support/race_field.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_loader.h"
@@ -108,6 +109,10 @@ TEST_F(results_test, AFailedSaveLeavesTheOldResults)
         }
         EXPECT_EQ(results_written, 1);
         EXPECT_EQ(results(), old) << full_disk;
+        EXPECT_EQ(last_console_line(),
+            std::string("Results not saved: results.txt: ") +
+                (full_disk ? "File too large" : "results.txt.new is in the way") + " (in " +
+                folders.user + ")");
         EXPECT_EQ(names_in(folders.user).count("results.txt.new"), 0u);
         results_written = 0;
     }

@@ -9,8 +9,10 @@
 #include "race/race_order.h"
 #include "race/race_results.h"
 #include "race/series_standings.h"
+#include "resources/console.h"
 #include "support/file_fixture.h"
 #include "support/series_fixture.h"
+#include "support/texture_fixture.h"
 
 namespace {
 
@@ -128,11 +130,13 @@ TEST_F(standings_test, AFailedSaveLeavesTheOldStandings)
         const char* what;
         bool reset;     // else an event is scored
         bool full_disk; // else no search folder takes the file
+        const char* reason;
     };
+    const char* blocked_reason = "cup.series_standings.new is in the way";
     const failure_case cases[] = {
-        {"Reset Points, no folder takes the file", true, false},
-        {"scoring, no folder takes the file", false, false},
-        {"scoring on a full disk", false, true},
+        {"Reset Points, no folder takes the file", true, false, blocked_reason},
+        {"scoring, no folder takes the file", false, false, blocked_reason},
+        {"scoring on a full disk", false, true, "File too large"},
     };
     const char* old = "1 2 3 4 \n";
     for (const failure_case& c : cases) {
@@ -153,11 +157,17 @@ TEST_F(standings_test, AFailedSaveLeavesTheOldStandings)
             update_series_standings();
             EXPECT_EQ(s->events_done, 2) << c.what << ": the standings in memory stand";
         };
+        int mark = console_ring.next_line;
         if (c.full_disk)
             with_file_size_limit(4, save);
         else
             save();
         EXPECT_EQ(read_test_file(standings_path()), old) << c.what;
+        // The player is told which file was not written and why.
+        EXPECT_EQ(console_text_since(mark),
+            std::string("Points not saved: cup.series_standings: ") + c.reason + " (in " +
+                folders.user + ")")
+            << c.what;
         for (const std::string& folder : {folders.user, folders.data})
             std::filesystem::remove_all(folder + "cup.series_standings.new");
         EXPECT_EQ(names_in(folders.user).count("cup.series_standings.new"), 0u) << c.what;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -17,8 +18,10 @@
 #include "race/state_history.h"
 #include "race/time_trial.h"
 #include "race/world_step.h"
+#include "resources/console.h"
 #include "support/demo_fixture.h"
 #include "support/file_fixture.h"
+#include "support/texture_fixture.h"
 #include "terrain/object_grid.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
@@ -174,6 +177,39 @@ TEST_F(time_trial_test, a_failed_copy_keeps_the_ghost_and_leaves_nothing_beside_
     EXPECT_EQ(last_lap_ticks, 199);
     EXPECT_EQ(read_whole_file(fast_lap()), fastest);
     EXPECT_EQ(names_in(folder), names);
+}
+
+// A lap that should become the ghost but cannot take the fast lap's place (a folder stands
+// there): the player is told which file and why.
+TEST_F(time_trial_test, a_fast_lap_that_cannot_be_kept_says_so)
+{
+    std::filesystem::create_directories(fast_lap());
+    int mark = console_ring.next_line;
+    step_crossing(0, {7});
+    step_crossing(0, {0});
+    EXPECT_EQ(console_text_since(mark),
+        "Fast lap not kept: fastlap.zrdemo: fastlap.zrdemo is in the way (in " + user_folder +
+            "tracks/riverside/)");
+}
+
+// A faster lap whose recording a full disk cut half way (the disk has room again by the lap's
+// end): the ghost stays the whole lap it was, not the part of one.
+TEST_F(time_trial_test, a_lap_cut_by_a_full_disk_never_becomes_the_ghost)
+{
+    step_crossing(0, {7});
+    step_crossing(0, {0});
+    ride_lap(300);
+    std::string fastest = read_whole_file(fast_lap());
+    ASSERT_GT(fastest.size(), 2000u);
+    with_file_size_limit(1000, [&] { ride(100); });
+    ASSERT_EQ(demo.recording, nullptr);
+    ASSERT_TRUE(demo.recording_cut);
+    ride(98);
+    step_crossing(0, {1, 2, 3, 4, 5, 6, 7});
+    step_crossing(0, {0});
+    EXPECT_EQ(last_lap_ticks, 199);
+    EXPECT_EQ(best_lap_ticks, 199);
+    EXPECT_TRUE(read_whole_file(fast_lap()) == fastest); // no dump of two files on a failure
 }
 
 // The own bike finishing its lap while the ghost is still on its way: the ghost of the new

@@ -4,6 +4,7 @@
 #include "resources/whole_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -272,12 +273,17 @@ TEST(whole_file_test, AFailedSaveNamesItsFileFolderAndReason)
         std::vector<std::string> blocks; // files (a trailing '/': folders) made in both folders
         long size_limit;                 // bytes a file may grow to meanwhile; 0 none
         const char* reason;
-        const char* folder; // below the per-user folder
+        const char* folder;    // below the per-user folder
+        const char* read_only; // a folder of mode 555 in both (made when missing); null none
     } cases[] = {
-        {"a file where the track's folder should be", {"t"}, 0, "t is in the way", ""},
-        {"a folder named like the temporary", {"t/x.new/"}, 0, "x.new is in the way", "t/"},
-        {"a folder in place of the file", {"t/x/"}, 0, "x is in the way", "t/"},
-        {"a full disk", {}, 100, "File too large", "t/"},
+        {"a file where the track's folder should be", {"t"}, 0, "t is in the way", "", nullptr},
+        {"a folder named like the temporary", {"t/x.new/"}, 0, "x.new is in the way", "t/",
+            nullptr},
+        {"a folder in place of the file", {"t/x/"}, 0, "x is in the way", "t/", nullptr},
+        {"a full disk", {}, 100, "File too large", "t/", nullptr},
+        // The track's folder cannot be made: the folder that refused it is named, with why.
+        {"read-only search folders", {}, 0, "Permission denied", "", ""},
+        {"a read-only track folder", {}, 0, "Permission denied", "t/", "t/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,6 +295,11 @@ TEST(whole_file_test, AFailedSaveNamesItsFileFolderAndReason)
                 else
                     write_test_file(folder + block, "in the way");
             }
+        if (c.read_only)
+            for (const std::string& folder : {folders.user, folders.data}) {
+                std::filesystem::create_directories(folder + c.read_only);
+                chmod((folder + c.read_only).c_str(), 0555);
+            }
         whole_file file;
         int saved = 0;
         auto save = [&] {
@@ -299,10 +310,15 @@ TEST(whole_file_test, AFailedSaveNamesItsFileFolderAndReason)
         begin_log_capture();
         if (c.size_limit)
             with_file_size_limit(c.size_limit, save);
+        else if (c.read_only)
+            with_permissions_enforced(save);
         else
             save();
         std::string log = captured_log();
         end_log_capture();
+        if (c.read_only)
+            for (const std::string& folder : {folders.user, folders.data})
+                chmod((folder + c.read_only).c_str(), 0755);
         EXPECT_EQ(saved, 0);
         EXPECT_EQ(describe_failure(file),
             std::string("x: ") + c.reason + " (in " + folders.user + c.folder + ")")

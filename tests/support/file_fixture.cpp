@@ -1,11 +1,15 @@
 // Test files through the C library, so that the code under test is the only stream user.
 #include "support/file_fixture.h"
 
+#include <linux/capability.h>
 #include <stdio.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <initializer_list>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +83,21 @@ std::set<std::string> names_in(const std::string& folder)
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             names.insert(entry.path().filename().string());
     return names;
+}
+
+void with_permissions_enforced(const std::function<void()>& fn)
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2] = {}, lowered[2];
+    ASSERT_EQ(syscall(SYS_capget, &header, saved), 0);
+    lowered[0] = saved[0];
+    lowered[1] = saved[1];
+    // Only the effective set is lowered: the permitted one lets it be raised again.
+    for (int c : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        lowered[c / 32].effective &= ~(1u << (c % 32));
+    ASSERT_EQ(syscall(SYS_capset, &header, lowered), 0);
+    fn();
+    EXPECT_EQ(syscall(SYS_capset, &header, saved), 0);
 }
 
 void with_file_size_limit(long bytes, const std::function<void()>& fn)

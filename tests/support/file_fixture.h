@@ -18,6 +18,9 @@ bool file_exists(const std::string& path);
 std::set<std::string> names_in(const std::string& folder);
 // Runs fn as on a full disk: no file the process writes grows past bytes meanwhile.
 void with_file_size_limit(long bytes, const std::function<void()>& fn);
+// Runs fn with the folders' and files' modes in force for this thread, root's override of them
+// dropped meanwhile, so that a folder of mode 555 refuses new files as it does for a player.
+void with_permissions_enforced(const std::function<void()>& fn);
 // The text written to a temporary file and opened for reading; the caller closes it.
 stream* open_text_stream(const std::string& text);
 

@@ -66,6 +66,14 @@ void empty_model_cache()
 
 std::string last_console_line() { return console_line_back(0); }
 
+std::string console_text_since(int mark)
+{
+    std::string text;
+    for (int i = mark; i != console_ring.next_line; i = (i + 1) % console_line_count)
+        text += (text.empty() ? "" : " ") + std::string(console_ring.lines[i]);
+    return text;
+}
+
 std::string console_line_back(int back)
 {
     int line = (console_ring.next_line + console_line_count - 1 - back) % console_line_count;

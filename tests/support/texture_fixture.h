@@ -17,3 +17,6 @@ void empty_model_cache();
 // The newest console line, and the one posted back lines before it.
 std::string last_console_line();
 std::string console_line_back(int back);
+// The lines posted from ring line mark on (console_ring.next_line when the test began), joined
+// with blanks, so that a message wrapped at blanks reads as it was posted.
+std::string console_text_since(int mark);
