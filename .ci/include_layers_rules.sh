@@ -41,25 +41,24 @@ write_database() { # tree
 base=$scratch/base
 mkdir -p "$base/.ci"
 cp "$script" "$base/.ci/"
-put "$base" platform/log.h '#pragma once'
-put "$base" platform/memory.h '#pragma once'
+# Headers that read nothing.
+for header in platform/log.h platform/memory.h terrain/ground.h terrain/ground_mesh.h bike/rider.h \
+  race/game_state.h race/world_step.h race/line_library.h presentation/hud.h presentation/menu.h \
+  presentation/scene.h editor/editor.h physics/joint.h tools/seed_lines.h bench/bench_main.h \
+  tests/support/deadline.h; do
+  put "$base" "$header" '#pragma once'
+done
 put "$base" platform/window.h '#pragma once' '#include <SDL2/SDL.h>'
 put "$base" platform/window.cpp '#include "platform/window.h"' '#include "memory.h"' \
   '#include <AL/al.h>' '#include <sys/socket.h>' '#include <thread>'
-put "$base" terrain/ground.h '#pragma once'
-put "$base" terrain/ground_mesh.h '#pragma once'
 put "$base" terrain/ground.cpp '#include "ground.h"' '#include "platform/log.h"' \
   '#include <platform/log.h>' '#include "../platform/log.h"' '#include "./ground_mesh.h"' \
   '#include "platform/memory.h"' '#include <ode/ode.h>' '#include <vector>' \
   '// #include "editor/editor.h"'
 put "$base" terrain/loader.cpp '#include "terrain/ground.h"'
 put "$base" terrain/particles.cpp '#include "platform/log.h"'
-put "$base" bike/rider.h '#pragma once'
 put "$base" bike/wheel.cpp '#include "bike/rider.h"'
-put "$base" race/game_state.h '#pragma once'
 put "$base" race/race_limits.h '#pragma once' 'constexpr int max_riders = 160;'
-put "$base" race/world_step.h '#pragma once'
-put "$base" race/line_library.h '#pragma once'
 put "$base" race/world_step.cpp '#include "race/world_step.h"' '#include "race/race_limits.h"' \
   '#include "race/line_library.h"' '#include "race/game_state.h"'
 put "$base" race/console_line.cpp '#include "bike/rider.h"'
@@ -71,18 +70,10 @@ put "$base" race/frame_loop_tick.cpp '#include <presentation/hud.h>'
 put "$base" race/console_commands.h '#pragma once' '#include "race/game_main.h"'
 put "$base" race/console_commands.cpp '#include "../editor/editor.h"'
 put "$base" race/main.cpp '#include "race/game_main.h"'
-put "$base" presentation/hud.h '#pragma once'
-put "$base" presentation/menu.h '#pragma once'
-put "$base" presentation/scene.h '#pragma once'
 put "$base" presentation/menu_pages.cpp '#include "presentation/menu.h"' '#include "race/world_step.h"'
-put "$base" editor/editor.h '#pragma once'
 put "$base" editor/editor.cpp '#include "editor/editor.h"'
-put "$base" physics/joint.h '#pragma once'
-put "$base" tools/seed_lines.h '#pragma once'
 put "$base" tools/make_game_data.cpp '#include "race/line_library.h"' '#include "tools/seed_lines.h"'
-put "$base" bench/bench_main.h '#pragma once'
 put "$base" bench/world_bench.cpp '#include "race/game_main.h"' '#include "bench/bench_main.h"'
-put "$base" tests/support/deadline.h '#pragma once'
 put "$base" tests/race/line_test.cpp '#include "tools/seed_lines.h"' '#include "editor/editor.h"' \
   '#include "race/console_commands.h"' '#include <SDL2/SDL.h>' '#include <AL/alc.h>' \
   '#include <thread>' '#include <sys/socket.h>' '#include <netinet/in.h>' '#include "platform/window.h"'
