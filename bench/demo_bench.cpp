@@ -1,9 +1,9 @@
 // Demo files on the sample track: a skip of one second (seek_demo(1), 128 world steps) and a
 // rewind of one second in the playback of 40 riders, beside the budget of one frame at 60 frames
 // a second; and one recorded block (every local and robot rider packed, their 16 ticks of states
-// written) of 2, 40 and 160 riders, beside the budget of one tick (1/128 s). The seeks run from
-// second 3 to the file's second 6 or 1 and start again there, so six of them are the same window
-// every run.
+// written) of 2, 40 and 160 riders, beside the budget of one tick (1/128 s). The seeks go on
+// from second 3 until they leave seconds 2 to 5, and the playback starts at second 3 again, so
+// six seeks are the same seconds of the file every run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
