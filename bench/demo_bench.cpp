@@ -1,7 +1,9 @@
 // Demo files on the sample track: a skip of one second (seek_demo(1), 128 world steps) and a
 // rewind of one second in the playback of 40 riders, beside the budget of one frame at 60 frames
 // a second; and one recorded block (every local and robot rider packed, their 16 ticks of states
-// written) of 2, 40 and 160 riders, beside the budget of one tick (1/128 s).
+// written) of 2, 40 and 160 riders, beside the budget of one tick (1/128 s). The seeks go on
+// from second 3 until they leave seconds 2 to 5, and the playback starts at second 3 again, so
+// six seeks are the same seconds of the file every run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "race/demo_files.h"
+#include "race/game_main.h"
 #include "race/game_state.h"
 #include "race/race_restart.h"
 #include "race/settings.h"
@@ -37,6 +40,7 @@ bool set_up_race()
 {
     static int ready = -1;
     if (ready < 0) {
+        set_up_hooks();
         char folder[] = "/tmp/tarnel-demo-bench-XXXXXX";
         if (!mkdtemp(folder)) {
             ready = 0;
@@ -152,7 +156,7 @@ void recorded_block_bench(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(seek_bench)->ArgName("seconds")->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond);
+BENCHMARK(seek_bench)->ArgName("seconds")->Arg(1)->Arg(-1)->Iterations(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(recorded_block_bench)
     ->ArgName("riders")
     ->Arg(2)

@@ -5,15 +5,14 @@
 #include <string.h>
 
 #include <chrono>
-#include <memory>
 #include <random>
 #include <vector>
 
+#include "bench/sample_ground_bench.h"
 #include "resources/mip_chain.h"
 #include "terrain/decal_grid.h"
 #include "terrain/ground_compose.h"
 #include "terrain/ground_spans.h"
-#include "tools/sample_track_ground.h"
 
 namespace {
 
@@ -38,16 +37,10 @@ std::vector<unsigned char> noise_chain(int w, int h, std::mt19937* random, bool 
 }
 
 // The sample ground with a 256-texel software back end.
-terrain_data* sample_ground()
+terrain_data* set_up_ground()
 {
-    static std::unique_ptr<terrain_data> record;
     static std::vector<std::vector<unsigned char>> images;
-    if (record)
-        return record.get();
-    record = std::make_unique<terrain_data>();
-    terrain_data* t = record.get();
-    reset_terrain(t);
-    make_sample_ground(t);
+    terrain_data* t = sample_ground();
     t->back_end = 1;
     t->ground_texture_size = max_composed_texture_size;
     std::mt19937 random(11);
@@ -70,7 +63,7 @@ terrain_data* sample_ground()
 
 void simd_composition_beside_plain(benchmark::State& state)
 {
-    terrain_data* t = sample_ground();
+    static terrain_data* t = set_up_ground();
     int n = (int)state.range(0);
     // An area under the start line decal.
     int x = (79 / n) * n, z = (49 / n) * n;

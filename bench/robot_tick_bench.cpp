@@ -3,7 +3,8 @@
 // tick runs the world step's offline stages with a clock around the auto pilot and the gate
 // detector; "rest_us" is everything else, the bare riders' tick. Each is shown beside the
 // real-time budget of one tick (1/128 s). The worst line pick, a chain search over eight full
-// segments that no cache has seen, is timed beside the same budget.
+// segments that no cache has seen, is timed beside the same budget. Each case measures a fixed
+// window: the first tick again and again, or the same 256 ticks after 128 of riding.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -262,5 +263,6 @@ void worst_pick_bench(benchmark::State& state)
 BENCHMARK(robot_tick_bench)
     ->ArgNames({"robots", "spread"})
     ->ArgsProduct({{1, 10, 40, 160}, {0, 1}})
+    ->Iterations(256)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(worst_pick_bench)->Unit(benchmark::kMicrosecond);

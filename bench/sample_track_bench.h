@@ -1,11 +1,13 @@
-// The generated sample track loaded once for a benchmark program, with the game data as the
-// data folder and no per-user folder, and its course's empty line library as a restart leaves it.
+// The generated sample track loaded once for a benchmark program as the game loads it: the hooks
+// set first (set_up_hooks), the game data as the data folder and no per-user folder, and its
+// course's empty line library as a restart leaves it.
 #pragma once
 
 #include <cstdlib>
 
 #include <ode/ode.h>
 
+#include "race/game_main.h"
 #include "race/game_state.h"
 #include "race/line_library.h"
 #include "resources/data_folders.h"
@@ -17,6 +19,7 @@ inline bool load_sample_track()
 {
     static int loaded = -1;
     if (loaded < 0) {
+        set_up_hooks();
         setenv("ZR_HOME", TARNEL_DATA_DIR, 1);
         setenv("XDG_DATA_HOME", "/nonexistent-tarnel-bench", 1);
         reset_file_index();

@@ -6,12 +6,11 @@
 #include <string.h>
 
 #include <chrono>
-#include <memory>
 
+#include "bench/sample_ground_bench.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/terrain_mesh.h"
 #include "terrain/terrain_settings.h"
-#include "tools/sample_track_ground.h"
 
 namespace {
 
@@ -20,17 +19,14 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-terrain_data* sample_ground()
+terrain_data* lod_ground()
 {
-    static std::unique_ptr<terrain_data> record;
-    if (record)
-        return record.get();
-    record = std::make_unique<terrain_data>();
-    terrain_data* t = record.get();
-    reset_terrain(t);
-    make_sample_ground(t);
-    t->detail = terrain_detail;
-    start_terrain_lod(t);
+    static terrain_data* t = [] {
+        terrain_data* ground = sample_ground();
+        ground->detail = terrain_detail;
+        start_terrain_lod(ground);
+        return ground;
+    }();
     return t;
 }
 
@@ -45,7 +41,7 @@ void count_fan(
 
 void view_mesh_beside_full_mesh(benchmark::State& state)
 {
-    terrain_data* t = sample_ground();
+    terrain_data* t = lod_ground();
     // A rider's eye on the start straight, looking along it and down a little.
     t->eye_position[0] = 240.0f;
     t->eye_position[1] = 12.0f;
@@ -84,7 +80,7 @@ void view_mesh_beside_full_mesh(benchmark::State& state)
 
 void lod_step_beside_whole_pass(benchmark::State& state)
 {
-    terrain_data* t = sample_ground();
+    terrain_data* t = lod_ground();
     double step = 0, pass = 0;
     long steps = 0;
     for (auto _ : state) {

@@ -2,7 +2,8 @@
 // packed together as in a pile-up, both clear of the start gates (tools/rider_fields.h), on one
 // thread and on the default pool, beside the real-time budget of one tick (1/128 s).
 // "of_budget" is the tick's share of that budget; "contacts", "solver" (wheel effects and the
-// ODE step) and "riders" (ruts and the riders' own steps) split it.
+// ODE step) and "riders" (ruts and the riders' own steps) split it. A pile-up grows denser as it
+// goes, so every case measures the same window: the 256 ticks after 128 of settling.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,6 +26,9 @@ namespace {
 
 using bench_clock = std::chrono::steady_clock;
 
+const int settling_ticks = 128;
+const int measured_ticks = 256;
+
 void world_tick_bench(benchmark::State& state)
 {
     if (!load_sample_track()) {
@@ -41,7 +45,7 @@ void world_tick_bench(benchmark::State& state)
     clear_line_library();
     reset_particles();
     std::vector<rider_state*> riders = seat_rider_field(count, pile_up);
-    for (int t = 0; t < 128; t++) {
+    for (int t = 0; t < settling_ticks; t++) {
         set_rider_field_controls(riders, pile_up);
         step_world();
     }
@@ -74,4 +78,5 @@ void world_tick_bench(benchmark::State& state)
 BENCHMARK(world_tick_bench)
     ->ArgNames({"riders", "pile_up", "threads"})
     ->ArgsProduct({{1, 10, 40, 160}, {0, 1}, {1, default_pool_threads()}})
+    ->Iterations(measured_ticks)
     ->Unit(benchmark::kMicrosecond);
