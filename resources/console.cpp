@@ -58,6 +58,9 @@ void console_print(const char* text)
         log_printf("%s%s", text, reset);
     else
         log_printf("%s%s\n", text, reset);
+    // What the player was told is in the log file at once, also in the middle of a race, when
+    // the log's other lines wait in its buffer.
+    commit_log();
 
     char* line = console_ring.lines[console_ring.next_line];
     console_ring.next_line = (console_ring.next_line + 1) % console_line_count;

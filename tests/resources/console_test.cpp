@@ -1,5 +1,6 @@
 #include "resources/console.h"
 #include "resources/game_clock.h"
+#include "platform/log.h"
 
 #include "support/log_capture.h"
 
@@ -55,6 +56,20 @@ TEST_F(console_test, log_gets_one_line_end_and_a_colour_reset)
         EXPECT_STREQ(console_ring.lines[0], c.stored);
         EXPECT_EQ(console_ring.next_line, 1);
     }
+}
+
+// Mid-race the log keeps its lines in the buffer; a line the player was told is on disk at once,
+// so a reason is there to read even while the game runs on, or if it is killed.
+TEST_F(console_test, a_posted_line_is_on_disk_at_once_while_the_log_waits_to_flush)
+{
+    game_log.flush = 0;
+    log_printf("routine line\n");
+    EXPECT_EQ(captured_log_on_disk().find("routine line"), std::string::npos)
+        << "the log flushed by itself: the case below shows nothing";
+    console_print("Connection to server lost");
+    std::string on_disk = captured_log_on_disk();
+    EXPECT_NE(on_disk.find("routine line\nConnection to server lost\n"), std::string::npos)
+        << on_disk;
 }
 
 TEST_F(console_test, long_text_is_logged_whole_and_cut_in_the_ring)
