@@ -38,10 +38,11 @@ std::string system_gzip(const std::string& path, const std::string& bytes)
     return path + ".gz";
 }
 
-std::string raw_deflate(const std::string& bytes)
+// window_bits -15 gives raw deflate data, 31 a gzip member.
+std::string deflated(const std::string& bytes, int level, int window_bits)
 {
     z_stream z = {};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&z, bytes.size()), 0);
     z.next_in = (Bytef*)bytes.data();
     z.avail_in = (uInt)bytes.size();
@@ -52,6 +53,8 @@ std::string raw_deflate(const std::string& bytes)
     deflateEnd(&z);
     return out;
 }
+
+std::string raw_deflate(const std::string& bytes) { return deflated(bytes, 9, -15); }
 
 TEST(gzip_stream_test, system_gzip_files_read_byte_exact_in_any_piece_size)
 {
@@ -112,17 +115,7 @@ std::string noise_gzip(size_t n)
         x ^= x << 5;
         c = (char)x;
     }
-    z_stream z = {};
-    deflateInit2(&z, 1, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY); // 31: with a gzip header
-    std::string out(deflateBound(&z, bytes.size()), 0);
-    z.next_in = (Bytef*)bytes.data();
-    z.avail_in = (uInt)bytes.size();
-    z.next_out = (Bytef*)out.data();
-    z.avail_out = (uInt)out.size();
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+    return deflated(bytes, 1, 31);
 }
 
 // A small file cut short or corrupt anywhere is refused at the open, as a cut header is, and told
