@@ -201,6 +201,8 @@ void draw_console_lines(bool banded)
 // 0 for a page without rows.
 float below_page_rows()
 {
+    if (menu_screen < 0 || menu_screen >= menu_page_count)
+        return 0;
     widget_rect* const* hits = menu_pages[menu_screen].hits;
     int lowest = -1;
     for (; hits && *hits; hits++)
@@ -237,9 +239,8 @@ void draw_messages_over_menu()
     if (!page_over_messages())
         return;
     begin_overlay();
-    // Below the page's rows, clear of its title; raised as far as needed to stay in the window,
-    // where the band keeps them readable over the page.
-    // On whole rows, as without a page.
+    // On whole rows below the page's rows, clear of its title; raised as far as needed to stay
+    // in the window, where the band keeps them readable over the page.
     float top = std::ceil(-message_y > below_page_rows() ? -message_y : below_page_rows());
     float last = std::floor(
         overlay_rows - bottom_rows_kept - float(count_message_rows(message_width())));
