@@ -99,6 +99,13 @@ void log_printf(const char* format, ...)
     va_end(args);
 }
 
+void commit_log()
+{
+    std::lock_guard<std::recursive_mutex> hold(log_lock);
+    if (game_log.file)
+        fflush(game_log.file);
+}
+
 void close_log()
 {
     std::lock_guard<std::recursive_mutex> hold(log_lock);

@@ -19,4 +19,6 @@ extern const char* const log_noflush_message;
 extern const char* const log_configure_prefix;
 
 void log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Hands the entries written so far to the file, flush flag or not.
+void commit_log();
 void close_log();

@@ -61,7 +61,18 @@ FILE* open_regular_file(const char* path, const char* mode)
     return file;
 }
 
-int sync_regular_file(FILE* file) { return fflush(file) == 0 && fsync(fileno(file)) == 0; }
+int sync_regular_file(FILE* file)
+{
+    if (fflush(file) != 0)
+        return 0;
+    // A write that failed earlier left a hole that a later flush does not fill; its errno may
+    // be long gone.
+    if (ferror(file)) {
+        errno = EIO;
+        return 0;
+    }
+    return fsync(fileno(file)) == 0;
+}
 
 int cut_regular_file(const char* path, long long length)
 {

@@ -8,7 +8,8 @@
 // or is not a regular file. The descriptor is not inherited by started programs.
 FILE* open_regular_file(const char* path, const char* mode);
 
-// Flushes the file's buffer and has the system put its data on the disk; 0 when either fails.
+// Flushes the file's buffer and has the system put its data on the disk; 0 when either fails,
+// or when any write to the file failed before (errno EIO then).
 int sync_regular_file(FILE* file);
 
 // Cuts a closed regular file back to length bytes; 0 when it cannot.

@@ -246,10 +246,18 @@ int visible_console_count()
     return n < 0 ? 0 : n > console_line_count ? console_line_count : n;
 }
 
-const char* visible_console_line(int k)
+namespace {
+int visible_console_index(int k)
 {
     int back = visible_console_count() - k; // 1 is the newest
-    int index = ((console_ring.next_line - back) % console_line_count + console_line_count) %
+    return ((console_ring.next_line - back) % console_line_count + console_line_count) %
         console_line_count;
-    return console_ring.lines[index];
+}
+} // namespace
+
+const char* visible_console_line(int k) { return console_ring.lines[visible_console_index(k)]; }
+
+int visible_console_continues(int k)
+{
+    return k == 0 ? int(line_starts) : console_ring.continues[visible_console_index(k)];
 }

@@ -46,6 +46,9 @@ int make_statistics_lines(char lines[max_statistics_lines][hud_line_size]);
 // The console lines the overlay shows: the newest visible count, k = 0 the oldest of them.
 int visible_console_count();
 const char* visible_console_line(int k);
+// How visible line k goes on from the line before it (line_starts, ...); the oldest visible line
+// always starts, as its beginning has gone.
+int visible_console_continues(int k);
 // Six maxima of the render counters: ground polygons, model polygons, billboards, decals,
 // texture changes and shader changes, since start-up or the last reset.
 extern int render_maxima[6];

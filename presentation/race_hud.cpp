@@ -160,7 +160,7 @@ void arrow_triangles(const float (*points)[2], int count)
 
 void draw_map(int slot)
 {
-    if (!map_texture || !active_terrain || !(active_terrain->world_size > 0))
+    if (!(track_map_side() > 0))
         return;
     begin_space(view_half_width, view_half_height, map_unit * view_half_height);
     glTranslatef(-1, 0, 0);
@@ -299,6 +299,11 @@ void draw_direction_arc(const rider_state* rider)
     else
         draw_arc_band(pi / 2, a + pi / 2, 0.5f, 1, inner, outer);
     glDisable(GL_BLEND);
+}
+
+float track_map_side()
+{
+    return map_texture && active_terrain && active_terrain->world_size > 0 ? map_unit : 0;
 }
 
 void draw_race_hud(int slot)

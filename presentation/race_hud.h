@@ -7,6 +7,9 @@ struct rider_state;
 
 // Without a rider in the slot only the map and the start text.
 void draw_race_hud(int slot);
+// The side of the track map square in the top-right corner, in units of the view's half
+// height; 0 when the track has no map to show.
+float track_map_side();
 // A remote rider's name near the bottom: only for a history-driven slot with a name.
 void draw_name_label(int slot);
 // The lean against the ground's slope as a ring sector, red beyond pi/5.

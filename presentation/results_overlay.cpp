@@ -7,11 +7,16 @@
 #include "presentation/menu_projection.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
+#include "presentation/race_hud.h"
 #include "presentation/text_drawing.h"
+#include "resources/console.h"
+#include "resources/text_layout.h"
 #include "terrain/tick_length.h"
 
 #include <GL/gl.h>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +24,11 @@ constexpr int overlay_rows = 50;
 constexpr float board_width = 19;
 constexpr float statistics_column = 19.5f; // beside the board
 constexpr float console_margin = 0.5f;
+constexpr float min_message_width = 10;     // rows' width when the map leaves less
+constexpr size_t joined_message_size = 4096; // a message of many ring lines, joined
+constexpr float band_alpha = 0.7f;
+constexpr float band_margin = 0.25f;
+constexpr float bottom_rows_kept = 1.5f; // the build string's row at the window's bottom
 
 struct column_title {
     const char* text;
@@ -108,15 +118,98 @@ void end_overlay()
     glLoadIdentity();
 }
 
-// From the current row down, from message_x across; each line wraps half a row short of the
-// window's right edge.
-void draw_console_lines()
+// The rows' width from message_x to half a row short of the track map, or of the window's right
+// edge when there is no map.
+float message_width()
 {
-    float width = overlay_rows * view_half_width / view_half_height - message_x - console_margin;
-    for (int k = 0, count = visible_console_count(); k < count; k++) {
-        int rows = draw_wrapped_text_shadow(0.75f, 0.75f, 0.75f, 1, width, visible_console_line(k));
+    float window = overlay_rows * view_half_width / view_half_height;
+    float map = track_map_side() * overlay_rows / 2; // the side is in half heights
+    float width = window - map - message_x - console_margin;
+    return width > min_message_width ? width : min_message_width;
+}
+
+// The visible message that begins at line k, its ring lines joined again as console_print_wrapped
+// split them, so that it wraps once, at its blanks; returns the line after it.
+int join_visible_message(int k, char out[joined_message_size])
+{
+    size_t n = 0;
+    int count = visible_console_count();
+    do {
+        if (n > 0 && visible_console_continues(k) == line_continues_after_blank &&
+            n + 1 < joined_message_size)
+            out[n++] = ' ';
+        const char* line = visible_console_line(k);
+        size_t length = strnlen(line, console_line_size);
+        if (length > joined_message_size - 1 - n)
+            length = joined_message_size - 1 - n;
+        memcpy(out + n, line, length);
+        n += length;
+        k++;
+    } while (k < count && visible_console_continues(k) != line_starts);
+    out[n] = 0;
+    return k;
+}
+
+// Rows all the visible messages take at width.
+int count_message_rows(float width)
+{
+    static char joined[joined_message_size];
+    int rows = 0;
+    for (int k = 0, count = visible_console_count(); k < count;) {
+        k = join_visible_message(k, joined);
+        rows += count_text_rows(joined, width);
+    }
+    return rows;
+}
+
+// The widest row of the text wrapped at width.
+float widest_row(const char* text, float width)
+{
+    char row[joined_message_size];
+    float widest = 0;
+    for (const char* start = text; *start;) {
+        const char* end = text_row_end(start, width);
+        size_t n = size_t(end - start);
+        memcpy(row, start, n);
+        row[n] = 0;
+        float w = text_width(row);
+        widest = w > widest ? w : widest;
+        start = next_text_row(end);
+    }
+    return widest;
+}
+
+// From the current row down, from message_x across, each message wrapped once to
+// message_width; banded, each on a dark band that keeps it readable over a page.
+void draw_console_lines(bool banded)
+{
+    static char joined[joined_message_size];
+    float width = message_width();
+    for (int k = 0, count = visible_console_count(); k < count;) {
+        k = join_visible_message(k, joined);
+        if (banded && !text_is_blank(joined)) {
+            int rows = count_text_rows(joined, width);
+            draw_filled_rect(0, 0, 0, band_alpha, -band_margin, 1 + band_margin,
+                widest_row(joined, width) + band_margin, 1 - float(rows) - band_margin);
+        }
+        int rows = draw_wrapped_text_shadow(0.75f, 0.75f, 0.75f, 1, width, joined);
         glTranslatef(0, float(-rows), 0);
     }
+}
+
+// Rows from the window's top to just below the open page's lowest row, in rows of the overlay;
+// 0 for a page without rows.
+float below_page_rows()
+{
+    if (menu_screen < 0 || menu_screen >= menu_page_count)
+        return 0;
+    widget_rect* const* hits = menu_pages[menu_screen].hits;
+    int lowest = -1;
+    for (; hits && *hits; hits++)
+        lowest = (*hits)->y1 > lowest ? (*hits)->y1 : lowest;
+    if (lowest < 0 || window_height <= 0)
+        return 0;
+    return float(lowest) * overlay_rows / float(window_height) + band_margin * 2;
 }
 
 } // namespace
@@ -137,7 +230,7 @@ void draw_results_and_stats(int slot)
     }
     message_y = -float(n);
     if (!page_over_messages())
-        draw_console_lines();
+        draw_console_lines(false);
     end_overlay();
 }
 
@@ -146,7 +239,14 @@ void draw_messages_over_menu()
     if (!page_over_messages())
         return;
     begin_overlay();
-    glTranslatef(message_x, message_y, 0);
-    draw_console_lines();
+    // On whole rows below the page's rows, clear of its title; raised as far as needed to stay
+    // in the window, where the band keeps them readable over the page.
+    float top = std::ceil(-message_y > below_page_rows() ? -message_y : below_page_rows());
+    float last = std::floor(
+        overlay_rows - bottom_rows_kept - float(count_message_rows(message_width())));
+    if (top > last)
+        top = last > 0 ? last : 0;
+    glTranslatef(message_x, -top, 0);
+    draw_console_lines(true);
     end_overlay();
 }

@@ -70,6 +70,7 @@ struct net_client_state {
     char handshake_line[64] = "";   // the last handshake line posted: its resends say nothing
     int full_told = 0;              // "Server is full" was posted
     int contact_told = 0;           // the player was told the contact goes on unanswered
+    int too_long_told = 0;          // a datagram too long from the server was posted
     uint32_t send_sequence = 0;     // next reliable number to send
     uint32_t expected_sequence = 0; // next reliable number to take from the server
     reliable_message* send_queue = nullptr;

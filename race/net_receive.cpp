@@ -6,6 +6,7 @@
 
 #include "bike/race_clock.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "race/net_client.h"
 #include "race/net_reliable.h"
 #include "race/race_restart.h"
@@ -78,6 +79,19 @@ void post_socket_error()
         console_print(socket_error_text);
 }
 
+// A server may send them by the hundred a second: the player reads of them once a connection,
+// the log takes the rest.
+void report_too_long_datagram()
+{
+    const char* line = "Datagram too long from the server";
+    if (net_client.too_long_told) {
+        log_printf("%s\n", line);
+        return;
+    }
+    net_client.too_long_told = 1;
+    console_print(line);
+}
+
 // One datagram from the socket, or -1 when none is waiting. One too long for the buffer is
 // dropped and the next one read; the server's is reported.
 int read_socket(unsigned char* buffer, socket_address* from)
@@ -91,7 +105,7 @@ int read_socket(unsigned char* buffer, socket_address* from)
             return -1;
         }
         if (from_server(*from))
-            post_socket_error();
+            report_too_long_datagram();
     }
 }
 

@@ -58,8 +58,12 @@ void console_print(const char* text)
         log_printf("%s%s", text, reset);
     else
         log_printf("%s%s\n", text, reset);
+    // What the player was told is in the log file at once, also in the middle of a race, when
+    // the log's other lines wait in its buffer.
+    commit_log();
 
     char* line = console_ring.lines[console_ring.next_line];
+    console_ring.continues[console_ring.next_line] = line_starts;
     console_ring.next_line = (console_ring.next_line + 1) % console_line_count;
     size_t kept = length < size_t(console_line_size - 1) ? length : size_t(console_line_size - 1);
     memcpy(line, text, kept);
@@ -72,17 +76,19 @@ void console_print(const char* text)
 
 void console_print_wrapped(const char* text)
 {
-    while (strlen(text) > ring_line_length) {
-        size_t end = line_end(text);
-        std::string line(text, end);
-        console_print(line.c_str());
+    int how = line_starts;
+    for (;;) {
+        size_t end = strlen(text) > ring_line_length ? line_end(text) : strlen(text);
+        console_print(std::string(text, end).c_str());
+        int written = (console_ring.next_line + console_line_count - 1) % console_line_count;
+        console_ring.continues[written] = char(how);
         text += end;
+        how = *text == ' ' ? line_continues_after_blank : line_continues_in_word;
         while (*text == ' ')
             text++;
         if (!*text)
             return;
     }
-    console_print(text);
 }
 
 void age_console_lines()

@@ -5,8 +5,12 @@
 constexpr int console_line_count = 1000;
 constexpr int console_line_size = 128; // 127 characters and the terminating zero
 
+// How a ring line follows the one before it: a message too long for one line goes on in the next.
+enum { line_starts = 0, line_continues_after_blank = 1, line_continues_in_word = 2 };
+
 struct console_ring_state {
     char lines[console_line_count][console_line_size];
+    char continues[console_line_count]; // line_starts, or how the line goes on from the one before
     int next_line;     // the line the next message takes
     int visible_count; // how many of the newest lines the overlay shows
     double show_until; // game_clock time after which one more line is hidden
@@ -19,7 +23,8 @@ extern int message_lines; // the most console lines the message overlay shows
 void console_print(const char* text);
 // console_print of a text that may be longer than a ring line (a chat line): split into lines
 // of at most 127 characters at blanks, a word longer than a line cut where it must be (never
-// inside a colour code); the blanks at a split go.
+// inside a colour code); the blanks at a split go, and each later line is marked as going on
+// from the one before, so that the overlay can join and wrap them as one text.
 void console_print_wrapped(const char* text);
 // Once per frame while a track is loaded: past the deadline, one line leaves every 5 s.
 void age_console_lines();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/log.h"
 #include "platform/memory.h"
 #include "resources/console.h"
 #include "resources/image.h"
@@ -31,6 +32,23 @@ void png_write_callback(png_structp png, png_bytep data, size_t length)
 }
 
 void png_flush_callback(png_structp png) { stream_flush((stream*)png_get_io_ptr(png)); }
+
+// libpng's own messages go to the log, not to standard error; the caller reports the failure.
+// errno is kept for the caller, which names the failed write's reason from it.
+[[noreturn]] static void log_png_error(png_structp png, png_const_charp message)
+{
+    int reason = errno;
+    log_printf("libpng error: %s\n", message);
+    errno = reason;
+    png_longjmp(png, 1);
+}
+
+static void log_png_warning(png_structp, png_const_charp message)
+{
+    int reason = errno;
+    log_printf("libpng warning: %s\n", message);
+    errno = reason;
+}
 
 // One PNG being read. Everything a long jump may leave behind is reachable from here.
 struct png_reading {
@@ -69,7 +87,8 @@ static int open_png_reading(const char* name, png_reading* r)
         stream_close(r->in);
         return 0;
     }
-    r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    r->png = png_create_read_struct(
+        PNG_LIBPNG_VER_STRING, nullptr, log_png_error, log_png_warning);
     if (r->png)
         r->info = png_create_info_struct(r->png);
     if (r->info)
@@ -339,7 +358,8 @@ static void encode_png_rows(whole_file* file, png_bytep* rows, int width, int he
     w.out = file->out;
     if (!file->ok)
         return;
-    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    w.png = png_create_write_struct(
+        PNG_LIBPNG_VER_STRING, nullptr, log_png_error, log_png_warning);
     if (w.png)
         w.info = png_create_info_struct(w.png);
     // errno still holds the failed write's reason after libpng's jump back.

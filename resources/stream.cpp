@@ -78,10 +78,9 @@ static void start_stream(stream* s, FILE* file, int32_t offset, uint32_t limit, 
     s->scram = nullptr;
 }
 
-// Attaches the enciphered reader and the inflater the flags ask for; on failure closes all. A
-// gzip header cut short is logged, as a file cut short: the other refusals are files of another
-// kind.
-static int attach_readers(stream* s, int64_t member_size, const char* file_name)
+// Attaches the enciphered reader and the inflater the flags ask for, at the data's start: 1,
+// 0 refused or gzip_cut_short; on failure frees what it attached.
+static int start_readers(stream* s, int64_t member_size)
 {
     if (s->enciphered) {
         s->scram = open_scram_stream(s->file);
@@ -92,18 +91,65 @@ static int attach_readers(stream* s, int64_t member_size, const char* file_name)
             scram_free(s->scram);
             s->scram = nullptr;
         }
-        if (!s->scram) {
-            fclose(s->file);
+        if (!s->scram)
             return 0;
-        }
     }
-    if (s->gzip)
-        snprintf(s->gzip_name, sizeof s->gzip_name, "%s", file_name);
     int started = s->gzip ? begin_gzip_stream(s) : 1;
     if (started != 1) {
-        if (started == gzip_cut_short)
-            log_printf("Gzip header cut short in '%.900s'\n", file_name);
         scram_free(s->scram);
+        s->scram = nullptr;
+    }
+    return started;
+}
+
+static void stop_readers(stream* s)
+{
+    if (s->gzip)
+        inflateEnd(&s->inflater);
+    scram_free(s->scram);
+    s->scram = nullptr;
+}
+
+// Compressed bytes up to this are inflated once at the open, so that a member cut short or
+// corrupt is refused like a cut header and the next folder's copy read instead; a bigger one
+// ends its data early when it reads the fault.
+const int64_t gzip_checked_at_open = 1 << 20;
+
+// The bytes of the stream's data as the file holds them (compressed, enciphered).
+static int64_t stored_size(stream* s, int64_t member_size)
+{
+    if (member_size >= 0)
+        return member_size;
+    if (fseek(s->file, 0, SEEK_END) != 0)
+        return -1;
+    long size = ftell(s->file);
+    return fseek(s->file, s->member_offset, SEEK_SET) == 0 ? size : -1;
+}
+
+// A small gzip member inflated whole, then set up again from its start: 1 when it is whole.
+static int check_whole_gzip(stream* s, int64_t member_size)
+{
+    int whole = gzip_data_whole(s);
+    stop_readers(s);
+    if (!whole || fseek(s->file, s->member_offset, SEEK_SET) != 0)
+        return 0;
+    return start_readers(s, member_size) == 1;
+}
+
+// Attaches the readers the flags ask for; on failure closes all. A gzip header cut short is
+// told of, as a file cut short: the other refusals are files of another kind.
+static int attach_readers(stream* s, int64_t member_size, const char* file_name)
+{
+    int checked = 0;
+    if (s->gzip) {
+        snprintf(s->gzip_name, sizeof s->gzip_name, "%s", file_name);
+        int64_t size = stored_size(s, member_size);
+        checked = size >= 0 && size <= gzip_checked_at_open;
+    }
+    int started = start_readers(s, member_size);
+    if (started == gzip_cut_short)
+        report_bad_gzip("Gzip header cut short", file_name);
+    if (started != 1 || (checked && !check_whole_gzip(s, member_size))) {
         fclose(s->file);
         return 0;
     }

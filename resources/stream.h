@@ -28,6 +28,7 @@ struct stream {
     uint32_t compressed_length; // gzip: compressed bytes available
     uint32_t compressed_read;   // gzip: compressed bytes taken from the file so far
     int ended;                  // gzip: the deflate data has ended (or failed)
+    int gzip_failed;            // gzip: it failed (corrupt, or cut short) rather than ended
     z_stream inflater;
     unsigned char input[16384];
     unsigned char output[1024];

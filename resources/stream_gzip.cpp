@@ -1,13 +1,26 @@
 // Gzip members read through a stream: header parsing (RFC 1952) and raw inflate with a
 // 16 KB input and 1 KB output buffer. Deflate data that is corrupt or ends before its final
-// block is logged once; the trailer is not checked.
+// block is told of once a file; the trailer is not checked.
 #include "resources/stream_gzip.h"
 
 #include <cstring>
+#include <set>
+#include <string>
 
-#include "platform/log.h"
+#include "resources/console.h"
 #include "resources/scram_stream.h"
 #include "resources/stream.h"
+
+// Files already told of: a track load opens some files twice, and each open of a bad file
+// finds it bad again.
+static std::set<std::string> reported_files;
+
+void report_bad_gzip(const char* what, const char* file_name)
+{
+    if (!reported_files.insert(file_name).second)
+        return;
+    console_print_wrapped((std::string(what) + " in '" + file_name + "'").c_str());
+}
 
 // Gzip header flag bits.
 const int gzip_header_crc = 0x02;
@@ -35,6 +48,7 @@ int begin_gzip_stream(stream* s)
     s->compressed_read = 0;
     s->length_limit = unlimited_stream_length;
     s->ended = 0;
+    s->gzip_failed = 0;
     memset(&s->inflater, 0, sizeof s->inflater);
     s->inflater.next_out = s->output;
     s->inflater.avail_out = sizeof s->output;
@@ -101,14 +115,17 @@ static void fill_output(stream* s)
         uInt in_before = z->avail_in;
         uInt out_before = z->avail_out;
         int result = inflate(z, Z_NO_FLUSH);
-        if (result == Z_STREAM_END) {
+        const char* failure = nullptr;
+        if (result == Z_STREAM_END)
             s->ended = 1;
-        } else if (result != Z_OK && result != Z_BUF_ERROR) {
+        else if (result != Z_OK && result != Z_BUF_ERROR)
+            failure = "Corrupt gzip data";
+        else if (z->avail_in == in_before && z->avail_out == out_before)
+            failure = "Gzip data cut short";
+        if (failure) {
             s->ended = 1;
-            log_printf("Corrupt gzip data in '%.900s'\n", s->gzip_name);
-        } else if (z->avail_in == in_before && z->avail_out == out_before) {
-            s->ended = 1;
-            log_printf("Gzip data cut short in '%.900s'\n", s->gzip_name);
+            s->gzip_failed = 1;
+            report_bad_gzip(failure, s->gzip_name);
         }
     }
 }
@@ -138,4 +155,12 @@ uint32_t inflate_read(stream* s, unsigned char* buffer, uint32_t count)
         }
         fill_output(s);
     }
+}
+
+int gzip_data_whole(stream* s)
+{
+    unsigned char scratch[4096];
+    while (inflate_read(s, scratch, sizeof scratch) == sizeof scratch) {
+    }
+    return !s->gzip_failed;
 }

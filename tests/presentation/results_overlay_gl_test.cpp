@@ -1,73 +1,183 @@
 // The message overlay and the menu in one frame, as the frame loop draws them: the newest console
-// lines stand over an open page, whose backdrop and title bar would hide them, and stay under
-// the console page, which lists them itself.
+// lines stand over an open page, whose backdrop and title bar would hide them, clear of its rows
+// and on a dark band, and stay under the console page, which lists them itself. Each message is
+// wrapped once, at its blanks, to the width the track map leaves.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
+#include "presentation/multiplayer_menu.h"
+#include "presentation/projection.h"
+#include "presentation/race_hud.h"
 #include "presentation/results_overlay.h"
 #include "resources/console.h"
+#include "terrain/terrain_data.h"
+#include "terrain/track_loader.h"
 #include "support/overlay_fixture.h"
 #include "support/saved_value.h"
 
 namespace {
 
 constexpr int picture_width = 1024, picture_height = 768; // 4:3: a page reaches the top
-constexpr int looked_at_width = 512, looked_at_height = 48; // the first lines of the overlay
+constexpr int looked_at_height = 48; // pixel rows of the overlay's first lines
 constexpr int glyph_grey = 120; // of the lines' 0.75 grey over black, where a glyph mostly covers
 
+// The whole frame, red channel, rows top first, with that page open (-1: none).
 class results_overlay_gl_test : public overlay_gl_test {
   protected:
     saved_value<int> page{menu_screen};
     saved_value<int> focus{menu_focus};
     saved_value<console_ring_state> ring{console_ring};
     saved_value<int> lines{message_lines};
-    // The top-left corner of the frame drawn with that page open (-1: none), grey by grey.
-    std::vector<unsigned char> frame_with(int open_page)
+    saved_value<int> window_w{window_width};
+    saved_value<int> window_h{window_height};
+    saved_value<terrain_data*> terrain{active_terrain};
+    saved_value<unsigned int> map{map_texture};
+    terrain_data ground = {};
+    void SetUp() override
+    {
+        overlay_gl_test::SetUp();
+        window_width = picture_width;
+        window_height = picture_height;
+        console_ring = {};
+        message_lines = 20;
+    }
+    std::vector<unsigned char> whole_frame(int open_page, float grey)
     {
         menu_screen = open_page;
         menu_focus = 0;
-        begin_picture(picture_width, picture_height);
+        begin_picture(picture_width, picture_height, grey);
         draw_results_and_stats(-1);
         draw_menu();
         draw_messages_over_menu();
-        std::vector<unsigned char> grey(size_t(looked_at_width) * looked_at_height);
+        std::vector<unsigned char> red(size_t(picture_width) * picture_height);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, picture_height - looked_at_height, looked_at_width, looked_at_height,
-            GL_RED, GL_UNSIGNED_BYTE, grey.data());
-        return grey;
+        glReadPixels(0, 0, picture_width, picture_height, GL_RED, GL_UNSIGNED_BYTE, red.data());
+        std::vector<unsigned char> top_first(red.size());
+        for (int y = 0; y < picture_height; y++)
+            std::copy_n(red.begin() + size_t(picture_height - 1 - y) * picture_width,
+                picture_width, top_first.begin() + size_t(y) * picture_width);
+        return top_first;
     }
 };
 
-TEST_F(results_overlay_gl_test, console_lines_stand_over_an_open_page_but_not_the_console)
+// Over the Multiplayer page the lines leave its title and rows as they are, stand below them,
+// and darken the bright view behind them so that they can be read.
+TEST_F(results_overlay_gl_test, lines_over_a_page_stand_below_its_rows_on_a_dark_band)
 {
-    console_ring = {};
-    message_lines = 5;
+    std::vector<unsigned char> page_alone = whole_frame(page_multiplayer, 0.9f);
+    int lowest = 0;
+    for (widget_rect* const* hit = multiplayer_hits; *hit; hit++)
+        lowest = std::max(lowest, (*hit)->y1);
+    ASSERT_GT(lowest, 0) << "the page placed its rows";
     console_print("Connection to server lost");
     console_print("Disconnected\n");
-    std::vector<unsigned char> alone = frame_with(-1);
-    // Text drawn over anything is at least as bright as over black; under a page's backdrop or
-    // title bar it is darker.
-    size_t glyph_pixels = 0;
-    for (unsigned char g : alone)
-        glyph_pixels += g >= glyph_grey;
-    ASSERT_GT(glyph_pixels, 100u) << "the lines are drawn";
-    for (int open_page : {int(page_main), int(page_multiplayer), int(page_graphics_sound)}) {
-        std::vector<unsigned char> over = frame_with(open_page);
-        size_t hidden = 0;
-        for (size_t i = 0; i < alone.size(); i++)
-            hidden += alone[i] >= glyph_grey && over[i] + 2 < alone[i];
-        EXPECT_EQ(hidden, 0u) << "page " << open_page;
+    std::vector<unsigned char> with_lines = whole_frame(page_multiplayer, 0.9f);
+    size_t changed_on_page = 0, darkened = 0, brightened = 0;
+    for (int y = 0; y < picture_height; y++)
+        for (int x = 0; x < picture_width; x++) {
+            size_t i = size_t(y) * picture_width + x;
+            if (y <= lowest)
+                changed_on_page += with_lines[i] != page_alone[i];
+            else if (with_lines[i] + 40 < page_alone[i])
+                darkened++;
+            else if (with_lines[i] > page_alone[i] + 40)
+                brightened++;
+        }
+    EXPECT_EQ(changed_on_page, 0u) << "the title and the rows are overprinted";
+    EXPECT_GT(darkened, 2000u) << "no dark band below the rows";
+    EXPECT_LT(brightened, darkened / 10);
+}
+
+// A chat line of several ring lines is one text again: it wraps at its blanks into full rows,
+// none of them one or two words long, and they all stay left of the track map.
+TEST_F(results_overlay_gl_test, a_long_message_wraps_once_at_its_blanks_clear_of_the_map)
+{
+    ground.world_size = 512;
+    active_terrain = &ground;
+    map_texture = 1; // only whether the track has a map matters here
+    std::string words;
+    for (int i = 0; words.size() < 360; i++)
+        words += "word" + std::to_string(i % 10) + " ";
+    words.pop_back();
+    float map_left = picture_width - track_map_side() * picture_height / 2;
+    float row_height = picture_height / 50.0f;
+    for (int open_page : {-1, int(page_multiplayer)}) {
+        SCOPED_TRACE(open_page);
+        console_ring = {};
+        std::vector<unsigned char> before = whole_frame(open_page, 0);
+        console_print_wrapped(words.c_str());
+        ASSERT_GE(console_ring.next_line, 3) << "the ring holds it in several lines";
+        std::vector<unsigned char> frame = whole_frame(open_page, 0);
+        // The message's glyphs: bright where the frame without it is not.
+        auto glyph = [&](int x, int y) {
+            size_t i = size_t(y) * picture_width + x;
+            return frame[i] >= glyph_grey && frame[i] > before[i] + 40;
+        };
+        int first = -1;
+        for (int y = 0; y < picture_height && first < 0; y++)
+            for (int x = 0; x < picture_width; x++)
+                if (glyph(x, y)) {
+                    first = y;
+                    break;
+                }
+        ASSERT_GE(first, 0) << "the message is drawn";
+        // Each text row's rightmost glyph pixel, row by row from the first lit one.
+        std::vector<int> right_ends;
+        for (int row = 0;; row++) {
+            int y0 = std::max(0, first - 2 + int(float(row) * row_height));
+            int right = -1;
+            for (int y = y0; y < y0 + int(row_height) && y < picture_height; y++)
+                for (int x = 0; x < picture_width; x++)
+                    if (glyph(x, y))
+                        right = std::max(right, x);
+            if (right < 0)
+                break;
+            right_ends.push_back(right);
+        }
+        ASSERT_GE(right_ends.size(), 4u);
+        for (size_t r = 0; r < right_ends.size(); r++) {
+            EXPECT_LT(float(right_ends[r]), map_left - 4) << "row " << r << " under the map";
+            if (r + 1 < right_ends.size()) {
+                EXPECT_GT(float(right_ends[r]), map_left * 0.85f) << "row " << r << " is short";
+            }
+        }
     }
-    // The console page shades the view and lists the lines itself: the overlay's stay below.
-    std::vector<unsigned char> console = frame_with(page_console);
-    size_t shaded = 0;
-    for (size_t i = 0; i < alone.size(); i++)
-        shaded += alone[i] >= glyph_grey && console[i] + 2 < alone[i];
-    EXPECT_GT(shaded, 0u);
+}
+
+// Over any page the lines are drawn whole and bright; under the console page, which shades the
+// view and lists them itself, the overlay's stay below.
+TEST_F(results_overlay_gl_test, lines_stand_over_any_page_but_under_the_console)
+{
+    auto frames = [&](int open_page) {
+        console_ring = {};
+        std::vector<unsigned char> without = whole_frame(open_page, 0);
+        console_print("Connection to server lost");
+        console_print("Disconnected\n");
+        return std::make_pair(without, whole_frame(open_page, 0));
+    };
+    // Pixels the lines light up: bright, and brighter than the frame without them.
+    // Pixels the lines light up: bright, and brighter than the frame without them; in the top
+    // rows only, where the lines stand without a page, when rows is not 0.
+    auto glyph_pixels = [](const std::pair<std::vector<unsigned char>, std::vector<unsigned char>>& f,
+                            int rows = 0) {
+        size_t end = rows ? size_t(rows) * picture_width : f.first.size();
+        size_t count = 0;
+        for (size_t i = 0; i < end; i++)
+            count += f.second[i] >= glyph_grey && f.second[i] > f.first[i] + 40;
+        return count;
+    };
+    size_t alone = glyph_pixels(frames(-1));
+    ASSERT_GT(alone, 100u) << "the lines are drawn";
+    for (int open_page : {int(page_main), int(page_multiplayer), int(page_graphics_sound)})
+        EXPECT_GE(glyph_pixels(frames(open_page)), alone * 9 / 10) << "page " << open_page;
+    EXPECT_LT(glyph_pixels(frames(page_console), looked_at_height), alone / 10);
 }
 
 } // namespace
+

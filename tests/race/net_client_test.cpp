@@ -2,6 +2,7 @@
 // table, then the datagrams a hostile or broken server may send, refused or clamped one by one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <array>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "race/net_reliable.h"
 #include "race/race_order.h"
 #include "race/state_history.h"
+#include "resources/console.h"
 #include "resources/game_clock.h"
 #include "resources/intern.h"
 #include "resources/little_endian.h"
@@ -725,6 +727,53 @@ TEST_F(net_protocol_test, connection_failures_restarts_and_endings)
 } // namespace
 
 namespace {
+
+// A server that floods the client with datagrams too long to take: the player reads of it once a
+// connection, in plain words, and the reason that follows is still in view; the log has the rest.
+TEST_F(net_protocol_test, datagrams_too_long_are_told_once_a_connection_and_the_rest_logged)
+{
+    saved_value<int> lines{message_lines};
+    message_lines = 5;
+    begin_log_capture();
+    for (int connection = 0; connection < 2; connection++) {
+        SCOPED_TRACE(connection);
+        test_server_options o;
+        o.answer_leave = false;
+        start_server(o);
+        ASSERT_TRUE(run_until_state(client_sending_info, 300));
+        new_console_lines();
+        // In small batches, so that the socket's buffer drops none.
+        for (int k = 0; k < 300; k++) {
+            server->send(peer(), datagram(max_datagram + 1 + k, net_text));
+            if (k % 20 == 19)
+                tick();
+        }
+        datagram text = {net_text};
+        append_text(&text, "Server shutting down");
+        send(text);
+        tick();
+        std::vector<std::string> posted_lines = new_console_lines();
+        EXPECT_EQ(std::count(posted_lines.begin(), posted_lines.end(),
+                      "Datagram too long from the server"),
+            1);
+        EXPECT_EQ(net_client.client_state, client_leaving);
+        std::vector<std::string> shown;
+        for (int k = console_ring.visible_count; k > 0; k--)
+            shown.push_back(console_ring.lines[(console_ring.next_line - k + console_line_count) %
+                console_line_count]);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "Server shutting down"), shown.end());
+        disconnect();
+        new_console_lines();
+    }
+    std::string log = captured_log();
+    end_log_capture();
+    size_t told = 0;
+    for (size_t at = log.find("Datagram too long from the server\n"); at != std::string::npos;
+         at = log.find("Datagram too long from the server\n", at + 1))
+        told++;
+    EXPECT_EQ(told, 600u);
+    EXPECT_EQ(log.find("WSAEMSGSIZE"), std::string::npos);
+}
 
 TEST_F(net_protocol_test, leaving_sends_the_9_byte_leave_and_resets_the_client)
 {

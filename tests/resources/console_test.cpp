@@ -1,5 +1,6 @@
 #include "resources/console.h"
 #include "resources/game_clock.h"
+#include "platform/log.h"
 
 #include "support/log_capture.h"
 
@@ -57,6 +58,20 @@ TEST_F(console_test, log_gets_one_line_end_and_a_colour_reset)
     }
 }
 
+// Mid-race the log keeps its lines in the buffer; a line the player was told is on disk at once,
+// so a reason is there to read even while the game runs on, or if it is killed.
+TEST_F(console_test, a_posted_line_is_on_disk_at_once_while_the_log_waits_to_flush)
+{
+    game_log.flush = 0;
+    log_printf("routine line\n");
+    EXPECT_EQ(captured_log_on_disk().find("routine line"), std::string::npos)
+        << "the log flushed by itself: the case below shows nothing";
+    console_print("Connection to server lost");
+    std::string on_disk = captured_log_on_disk();
+    EXPECT_NE(on_disk.find("routine line\nConnection to server lost\n"), std::string::npos)
+        << on_disk;
+}
+
 TEST_F(console_test, long_text_is_logged_whole_and_cut_in_the_ring)
 {
     std::string text(200, 'y');
@@ -76,28 +91,38 @@ TEST_F(console_test, wrapped_text_splits_at_blanks_into_ring_lines)
     words.pop_back();
     std::string long_word(200, 'w');
     std::string code = std::string(125, 'c') + "\033[1;31mred";
+    // marks: how each line goes on from the one before (0 starts, 1 after a blank, 2 in a word).
     struct Case {
         const char* name;
         std::string text;
         std::vector<std::string> lines;
+        std::string marks;
     };
     const Case cases[] = {
-        {"short", "hello there", {"hello there"}},
-        {"127 characters", std::string(127, 'a'), {std::string(127, 'a')}},
+        {"short", "hello there", {"hello there"}, "0"},
+        {"127 characters", std::string(127, 'a'), {std::string(127, 'a')}, "0"},
         {"a blank as the 128th character", std::string(127, 'a') + " b",
-            {std::string(127, 'a'), "b"}},
-        {"a word longer than a line", long_word, {long_word.substr(0, 127), long_word.substr(127)}},
-        {"a colour code across the cut", code, {code.substr(0, 125), code.substr(125)}},
+            {std::string(127, 'a'), "b"}, "01"},
+        {"a word longer than a line", long_word, {long_word.substr(0, 127), long_word.substr(127)},
+            "02"},
+        {"a colour code across the cut", code, {code.substr(0, 125), code.substr(125)}, "02"},
         {"blanks at the split go", std::string(120, 'a') + "      " + std::string(10, 'b'),
-            {std::string(120, 'a'), std::string(10, 'b')}},
+            {std::string(120, 'a'), std::string(10, 'b')}, "01"},
     };
     for (const Case& c : cases) {
         SetUp();
+        console_ring.continues[c.lines.size()] = line_continues_in_word; // left by an older line
         console_print_wrapped(c.text.c_str());
+        console_print("next");
         std::vector<std::string> stored;
-        for (int i = 0; i < console_ring.next_line; i++)
+        std::string marks;
+        for (int i = 0; i + 1 < console_ring.next_line; i++) {
             stored.push_back(console_ring.lines[i]);
+            marks += char('0' + console_ring.continues[i]);
+        }
         EXPECT_EQ(stored, c.lines) << c.name;
+        EXPECT_EQ(marks, c.marks) << c.name;
+        EXPECT_EQ(console_ring.continues[c.lines.size()], line_starts) << c.name << ": next";
     }
     // Words: every line within a ring line, none split, and together the whole text.
     SetUp();

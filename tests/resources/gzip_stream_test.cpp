@@ -2,13 +2,16 @@
 
 #include "support/data_folders_fixture.h"
 #include "support/file_fixture.h"
+#include "resources/console.h"
 #include "resources/file_index.h"
 #include "support/log_capture.h"
 #include "tools/saf_writer.h"
+#include "tools/scram_writer.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -35,10 +38,11 @@ std::string system_gzip(const std::string& path, const std::string& bytes)
     return path + ".gz";
 }
 
-std::string raw_deflate(const std::string& bytes)
+// window_bits -15 gives raw deflate data, 31 a gzip member.
+std::string deflated(const std::string& bytes, int level, int window_bits)
 {
     z_stream z = {};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&z, bytes.size()), 0);
     z.next_in = (Bytef*)bytes.data();
     z.avail_in = (uInt)bytes.size();
@@ -49,6 +53,8 @@ std::string raw_deflate(const std::string& bytes)
     deflateEnd(&z);
     return out;
 }
+
+std::string raw_deflate(const std::string& bytes) { return deflated(bytes, 9, -15); }
 
 TEST(gzip_stream_test, system_gzip_files_read_byte_exact_in_any_piece_size)
 {
@@ -98,7 +104,23 @@ TEST(gzip_stream_test, a_gzip_file_in_a_search_folder_beats_an_archive_member_an
 // A file whose deflate data is cut (anywhere after a whole header, right after it too) or garbled
 // ends the reads with a true prefix or what decoded, and says so in one log line however often
 // it is read past its end; a whole file says nothing.
-TEST(gzip_stream_test, truncated_and_corrupt_files_end_with_what_was_delivered)
+// A gzip file made by zlib, its stored data incompressible noise.
+std::string noise_gzip(size_t n)
+{
+    std::string bytes(n, 0);
+    uint32_t x = 2463534242u;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = (char)x;
+    }
+    return deflated(bytes, 1, 31);
+}
+
+// A small file cut short or corrupt anywhere is refused at the open, as a cut header is, and told
+// of once however often it is opened: on screen and in the log.
+TEST(gzip_stream_test, small_files_cut_short_or_corrupt_are_refused_and_told_of_once)
 {
     test_folders folders = use_test_folders();
     std::string bytes = test_bytes(200000, 3);
@@ -109,51 +131,103 @@ TEST(gzip_stream_test, truncated_and_corrupt_files_end_with_what_was_delivered)
     struct Case {
         const char* name;
         std::string file;
-        const std::string* bytes;
-        const char* line; // the log's line, null for none
+        const char* line; // what the log and the screen say, null for nothing
     } cases[] = {
-        {"whole", whole, &bytes, nullptr},
-        {"cut", whole.substr(0, whole.size() / 2), &bytes, "Gzip data cut short"},
-        {"cut_in_header", whole.substr(0, 12), &bytes, "Gzip header cut short"},
-        {"header_only", small_whole.substr(0, header), &small, "Gzip data cut short"},
-        {"half", small_whole.substr(0, header + (small_whole.size() - header) / 2), &small,
+        {"whole", whole, nullptr},
+        {"cut", whole.substr(0, whole.size() / 2), "Gzip data cut short"},
+        {"cut_in_header", whole.substr(0, 12), "Gzip header cut short"},
+        {"header_only", small_whole.substr(0, header), "Gzip data cut short"},
+        {"half", small_whole.substr(0, header + (small_whole.size() - header) / 2),
             "Gzip data cut short"},
-        // Garbage may well decode (the trailer is not checked): what it logs is not asked.
-        {"garbled", whole, &bytes, "?"},
-        {"bad_block_type", small_whole, &small, "Corrupt gzip data"},
+        {"cut_at_the_trailer", small_whole.substr(0, small_whole.size() - 8), nullptr},
+        {"bad_block_type", small_whole, "Corrupt gzip data"},
+        // Garbage may well decode (the trailer is not checked): whether it opens is not asked.
+        {"garbled", whole, "?"},
     };
-    for (size_t i = whole.size() / 3; i < whole.size() / 3 + 64; i++)
-        cases[5].file[i] = (char)~cases[5].file[i];
     cases[6].file[header] |= 0x06; // the reserved block type 3
+    for (size_t i = whole.size() / 3; i < whole.size() / 3 + 64; i++)
+        cases[7].file[i] = (char)~cases[7].file[i];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = folders.data + c.name + ".gz";
         write_test_file(path, c.file);
         begin_log_capture();
-        stream* s = stream_open((folders.data + c.name).c_str(), "rb");
-        std::string got;
-        if (s) {
-            got = read_in_pieces(s, 4096);
-            char more[16];
-            EXPECT_EQ(stream_read(s, more, sizeof more), 0);
-            EXPECT_EQ(stream_getc(s), -1);
-            stream_close(s);
+        int first_line = console_ring.next_line;
+        if (c.line && std::string(c.line) == "?") {
+            stream_close(stream_open((folders.data + c.name).c_str(), "rb"));
+            end_log_capture();
+            continue;
+        }
+        for (int open = 0; open < 2; open++) {
+            stream* s = stream_open((folders.data + c.name).c_str(), "rb");
+            EXPECT_EQ(s != nullptr, c.line == nullptr);
+            if (s) {
+                std::string got = read_in_pieces(s, 4096);
+                EXPECT_TRUE(got == bytes || got == small); // the trailer is not checked
+                stream_close(s);
+            }
         }
         std::string log = without_log_header(captured_log());
         end_log_capture();
-        if (!s) {
-            EXPECT_STREQ(c.name, "cut_in_header"); // a header cut short is refused outright
-        } else if (std::string(c.name) == "whole") {
-            EXPECT_EQ(got, bytes);
-        } else if (std::string(c.name) != "garbled") {
-            // A cut or refused file gives a true prefix.
-            EXPECT_LT(got.size(), c.bytes->size());
-            EXPECT_EQ(got, c.bytes->substr(0, got.size()));
-        }
-        if (!c.line || std::string(c.line) != "?") {
-            EXPECT_EQ(log, c.line ? std::string(c.line) + " in '" + path + "'\n" : "") << log;
+        std::string told = c.line ? std::string(c.line) + " in '" + path + "'" : "";
+        EXPECT_EQ(log, c.line ? told + "\n" : "");
+        EXPECT_EQ(console_ring.next_line, first_line + (c.line ? 1 : 0));
+        if (c.line) {
+            EXPECT_EQ(console_ring.lines[first_line], told.substr(0, console_line_size - 1));
         }
     }
+}
+
+// The search goes on past a copy that is refused: the next folder's intact copy is read, the
+// cut copy plain gzip or enciphered.
+TEST(gzip_stream_test, a_cut_copy_gives_way_to_the_next_folders_intact_one)
+{
+    std::string bytes = test_bytes(60000, 7);
+    for (bool enciphered : {false, true}) {
+        SCOPED_TRACE(enciphered ? "enciphered" : "plain");
+        test_folders folders = use_test_folders();
+        std::string whole = read_test_file(system_gzip(folders.data + "made", bytes));
+        std::string cut = whole.substr(0, whole.size() / 2);
+        std::string suffix = ".gz";
+        if (enciphered) {
+            cut = encipher_scram(cut.data(), cut.size());
+            suffix += ".scram";
+        }
+        write_test_file(folders.user + "tracks/t/statues" + suffix, cut);
+        write_test_file(folders.data + "tracks/t/statues", bytes);
+        reset_file_index();
+        for (int open = 0; open < 2; open++) {
+            stream* s = stream_open("@tracks/t/statues", "rb");
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(read_in_pieces(s, 1000), bytes);
+            stream_close(s);
+        }
+    }
+}
+
+// A bigger file is not read twice at the open: its data ends where the fault is, with what came
+// before, told of once.
+TEST(gzip_stream_test, a_big_file_cut_short_ends_its_data_with_what_was_delivered)
+{
+    test_folders folders = use_test_folders();
+    std::string whole = noise_gzip(2500000);
+    std::string path = folders.data + "big.gz";
+    write_test_file(path, whole.substr(0, whole.size() * 3 / 5));
+    begin_log_capture();
+    for (int open = 0; open < 2; open++) {
+        stream* s = stream_open((folders.data + "big").c_str(), "rb");
+        ASSERT_NE(s, nullptr);
+        std::string got = read_in_pieces(s, 65536);
+        EXPECT_GT(got.size(), 1000000u);
+        EXPECT_LT(got.size(), 2500000u);
+        char more[16];
+        EXPECT_EQ(stream_read(s, more, sizeof more), 0);
+        EXPECT_EQ(stream_getc(s), -1);
+        stream_close(s);
+    }
+    std::string log = without_log_header(captured_log());
+    end_log_capture();
+    EXPECT_EQ(log, "Gzip data cut short in '" + path + "'\n");
 }
 
 // A file that ends anywhere inside its header, the stored name and comment included, is refused
@@ -168,8 +242,9 @@ TEST(gzip_stream_test, a_header_cut_short_is_refused_with_its_message)
         std::string(fixed).replace(3, 1, "\x1e") + std::string("\x02\0xy", 4) +
             std::string("stored.txt\0", 11) + std::string("a comment\0", 10) + "hc",
     };
-    // Every candidate the open tries is cut short, and each says so.
-    auto refused = [](const std::string& name, bool logged, std::vector<std::string> named) {
+    // Every candidate the open tries is cut short, and each says so the first time.
+    std::set<std::string> told;
+    auto refused = [&told](const std::string& name, bool logged, std::vector<std::string> named) {
         begin_log_capture();
         stream* s = stream_open(name.c_str(), "rb");
         std::string log = without_log_header(captured_log());
@@ -178,7 +253,8 @@ TEST(gzip_stream_test, a_header_cut_short_is_refused_with_its_message)
         stream_close(s);
         std::string lines;
         for (const std::string& file : named)
-            lines += logged ? "Gzip header cut short in '" + file + "'\n" : "";
+            if (logged && told.insert(file).second)
+                lines += "Gzip header cut short in '" + file + "'\n";
         EXPECT_EQ(log, lines) << name;
     };
     for (const std::string& header : headers) {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "resources/image.h"
 #include "resources/stream.h"
 #include "support/file_fixture.h"
+#include "support/log_capture.h"
 #include "support/scratch_folder.h"
 #include "tools/write_images.h"
 
@@ -627,6 +629,57 @@ TEST_F(PngFiles, DamagedFilesFailAndLeakNothing)
         EXPECT_EQ(width, -7);
     }
     EXPECT_EQ(read_png_file(folder.file("missing.png")).ok, 0);
+}
+
+// libpng's complaints reach the log; standard error stays for the program's own lines.
+TEST_F(PngFiles, LibpngErrorsGoToTheLogNotToStandardError)
+{
+    std::string good =
+        read_whole_file(encode("good.png", colour_picture(false, 255), "-force", alpha_mask()));
+    std::string bad_crc = good;
+    bad_crc[bad_crc.size() - 30] ^= 0x55;
+    std::string damaged = folder.file("damaged.png");
+    write_whole_file(damaged, bad_crc);
+    // Noise does not compress, so the encoder's output meets the size limit.
+    std::vector<unsigned char> noise(128 * 128 * 3);
+    uint32_t x = 2463534242u;
+    for (unsigned char& byte : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        byte = (unsigned char)x;
+    }
+    std::string shot = folder.file("shot.png");
+
+    struct Case {
+        const char* name;
+        std::function<int()> run;
+        const char* logged;
+    } cases[] = {
+        {"a write that meets a full disk",
+            [&] {
+                int done = 1;
+                with_file_size_limit(2000, [&] {
+                    done = write_png_rgb(shot.c_str(), noise.data(), 128, 128);
+                });
+                return done;
+            },
+            "libpng error: Write Error\n"},
+        {"a read of a damaged file", [&] { return read_png_file(damaged).ok; }, "libpng error: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin_log_capture();
+        testing::internal::CaptureStderr();
+        int done = c.run();
+        std::string printed = testing::internal::GetCapturedStderr();
+        std::string logged = captured_log();
+        end_log_capture();
+        EXPECT_EQ(done, 0);
+        EXPECT_EQ(printed, "");
+        EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+    }
+    EXPECT_FALSE(file_exists(shot));
 }
 
 TEST_F(PngFiles, ImageStreamReadsPpmAndDeltaImagesAsRgb)

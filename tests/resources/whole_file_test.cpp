@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/stream.h"
 #include "support/data_folders_fixture.h"
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
@@ -103,6 +104,22 @@ TEST(whole_file_test, AFileThatCannotBeWrittenCommitsNothing)
     EXPECT_NE(log.find("blocked/b' for writing"), std::string::npos) << log;
     EXPECT_EQ(read_test_file(folder.file("a")), "old a");
     EXPECT_EQ(names_in(folder.path), (std::vector<std::string>{"a", "blocked"}));
+}
+
+// A writer may put bytes straight into the temporary's stream (the POV export's meshes); a write
+// there that failed, though the flush after it succeeds, must not commit a short file.
+TEST(whole_file_test, AWriteThatFailedStraightIntoTheStreamCommitsNothing)
+{
+    scratch_folder folder;
+    write_test_file(folder.file("a"), "old a");
+    whole_file file;
+    ASSERT_EQ(begin_whole_file(&file, folder.file("a").c_str()), 1);
+    std::string block(20000, 'x');
+    with_file_size_limit(1000, [&] { stream_write(file.out, block.data(), block.size()); });
+    whole_file_printf(&file, "the rest");
+    EXPECT_EQ(commit_whole_file(&file), 0);
+    EXPECT_EQ(read_test_file(folder.file("a")), "old a");
+    EXPECT_EQ(names_in(folder.path), (std::vector<std::string>{"a"}));
 }
 
 TEST(whole_file_test, AnAtNameIsWrittenAndRenamedInTheFolderThatTakesIt)

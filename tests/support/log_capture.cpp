@@ -96,9 +96,10 @@ std::string captured_log()
 {
     if (game_log.file)
         fflush(game_log.file);
-    std::string text = read_whole_file(capture_path);
-    return without_stamps(text);
+    return captured_log_on_disk();
 }
+
+std::string captured_log_on_disk() { return without_stamps(read_whole_file(capture_path)); }
 
 void end_log_capture()
 {

@@ -6,6 +6,8 @@
 void begin_log_capture();
 // The log text so far, with the time stamps removed.
 std::string captured_log();
+// What the log file holds now, its buffer left alone, with the time stamps removed.
+std::string captured_log_on_disk();
 void end_log_capture();
 // A fresh path under the test's temporary folder (the file does not exist yet).
 std::string temporary_path(const char* name);

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int screen_side = 1024; // the overlay fixture's window
 constexpr int overlay_rows = 50;  // text rows a window height, as the overlay draws them
-constexpr int lines_looked_at = 12;
+constexpr int lines_looked_at = overlay_rows; // below an open page too
 constexpr double likeness_needed = 0.9;
 
 // A text drawn over black on an overlay line: the box around it on the screen (rows from the
