@@ -26,12 +26,13 @@ const float sample_track_spacing = 1.5f;
 // The bank around the run-off area (feet). From its foot a face of slick turf climbs about a
 // foot for every foot in, too steep and too slick for a wheel to climb or to hold across it, so
 // that a bike pushed into it slides back down and is turned aside; at its crest a lip stands
-// straight up to the top, the height field's highest, which stops a bike that comes up the face
-// at speed. Nearer the edge the ground stays at the top. Distances from the edge are measured as
-// sample_edge_distance does: straight in along the sides, and on quarter circles round the
-// corners, which begin this far in from both edges, wide enough that a bike sliding along the
-// foot is carried round a corner as along a side. The bank shapes no ground more than 105 ft
-// from the edges, where the course and its shoulders lie.
+// straight up to the top, the height field's highest, and throws back a bike that comes up the
+// face at speed (the catch fence along the top takes the few that get over it). Nearer the edge
+// the ground stays at the top. Distances from the edge are measured as sample_edge_distance
+// does: straight in along the sides, and on quarter circles round the corners, which begin this
+// far in from both edges, wide enough that a bike sliding along the foot is carried round a
+// corner as along a side. The bank shapes no ground more than 105 ft from the edges, where the
+// course and its shoulders lie.
 constexpr double sample_bank_top = 40.0;
 constexpr double sample_bank_foot = 60.0;
 constexpr double sample_bank_crest = 40.0;
