@@ -364,7 +364,7 @@ int pick_tile(const terrain_data* terrain, const std::vector<track_place>& place
         bank += sample_edge_distance(p.x, p.z, terrain->world_size) < sample_bank_foot;
     }
     bool variant = ((unsigned)tx * 73856093u ^ (unsigned)tz * 19349663u) % 7 == 0;
-    if (bank == 4) // wholly on the bank
+    if (bank > 0) // touching the bank: no grass at the foot of the face grips a wheel pressed in
         return sample_bank_face;
     if (mud == 4)
         return sample_mud;

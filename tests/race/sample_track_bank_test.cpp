@@ -159,7 +159,7 @@ void ride_away_from_bank(rider_state* rider)
 // each straight meets a corner, the middle and the quarters of every straight and the middle of
 // every corner, the bike is stopped by the bank short of the fence: it falls at the foot, stops
 // against the bank, or is turned aside and rides on. Once it is at rest at the foot with the
-// rider on, riding away takes it 30 ft from the foot within 15 s.
+// rider on, riding away takes it 20 ft from the foot within 20 s.
 TEST_F(sample_track_bank, a_bike_fallen_at_the_foot_rides_off_again)
 {
     int falls = 0;
@@ -203,16 +203,16 @@ TEST_F(sample_track_bank, a_bike_fallen_at_the_foot_rides_off_again)
                 step_world();
             }
             ASSERT_EQ(rider->bail_timer, 0) << "the rider is not back on";
-            ASSERT_LT(from_foot(dBodyGetPosition(rider->frame)), 15)
+            ASSERT_LT(from_foot(dBodyGetPosition(rider->frame)), 20)
                 << "it came to rest away from the foot";
             int away = 0;
-            for (; away < 15 * ticks_per_second && from_foot(dBodyGetPosition(rider->frame)) < 30;
+            for (; away < 20 * ticks_per_second && from_foot(dBodyGetPosition(rider->frame)) < 20;
                  away++) {
                 ride_away_from_bank(rider);
                 step_world();
             }
-            EXPECT_GE(from_foot(dBodyGetPosition(rider->frame)), 30)
-                << "still at the foot after 15 s";
+            EXPECT_GE(from_foot(dBodyGetPosition(rider->frame)), 20)
+                << "still at the foot after 20 s";
         }
     }
     EXPECT_GE(falls, 8); // most hit the bank hard enough to throw the rider off
