@@ -1,5 +1,5 @@
 // The sample track's ground, made from a closed centreline: heights from a rolling base ringed
-// by a sheer bank, the track surface levelled across and shaped along it by jumps, whoops and a
+// by a bank, the track surface levelled across and shaped along it by jumps, whoops and a
 // mud hollow, berms on the outside of the turns; then tiles, light, shadows and decals.
 #include "tools/sample_track_ground.h"
 
@@ -22,9 +22,10 @@ const double track_half_width = sample_track_width / 2;
 const double shoulder = 10.0; // from the track edge to untouched ground
 const double berm_top = 3.0;  // flat top of a berm beyond the track edge
 const double influence = track_half_width + shoulder;
-const double lowest_ground = 0.0;             // the dry pond's floor
+const double lowest_ground = 0.0;              // the dry pond's floor
 const double highest_ground = sample_bank_top; // the bank around the run-off area
 const double shoulders_nearest_edge = 105.0;   // feet from the terrain's edge
+const double shoulders_corner = 100.0;         // where that distance starts rounding the corners
 
 struct point2 {
     double x, z;
@@ -224,20 +225,27 @@ track_place find_track_place(const centreline& line, const segment_grid& grid, p
     return place;
 }
 
-// Rolling ground up to a bank that stands straight up to the height field's top: a bike that
-// hits it at any speed is thrown back or falls at its foot, never rides up it. Toward the edges
-// the ground rises slightly from 110 ft in, under the course's outer shoulders, and keeps the
-// height it has at 105 ft, the nearest they come to an edge, out to the bank.
+// Distance from the terrain's edge: straight in along the sides, and on quarter circles round
+// the corners, which begin corner feet in from both edges.
+double rounded_edge_distance(double x, double z, double world_size, double corner)
+{
+    double a = fmin(x, world_size - x), b = fmin(z, world_size - z);
+    if (a >= corner || b >= corner)
+        return fmin(a, b);
+    return corner - hypot(corner - a, corner - b);
+}
+
+// Rolling ground up to the bank round the run-off area. Toward the edges the ground rises
+// slightly from 110 ft in, under the course's outer shoulders, and keeps the height it has at
+// 105 ft, the nearest they come to an edge, out to the bank.
 double base_height(double x, double z, double world_size)
 {
-    double edge = sample_edge_distance(x, z, world_size);
-    if (edge < sample_bank_foot)
-        return highest_ground;
     double h = 5.0 + 2.5 * sin(x / 97.0) * cos(z / 131.0) + 1.5 * sin((x + z) / 53.0);
-    h += 46.0 * smoothstep(1.0 - fmax(edge, shoulders_nearest_edge) / 110.0);
+    double shoulders = rounded_edge_distance(x, z, world_size, shoulders_corner);
+    h += 46.0 * smoothstep(1.0 - fmax(shoulders, shoulders_nearest_edge) / 110.0);
     double pond = distance({x, z}, pond_centre);
     h -= 11.0 * (1.0 - smoothstep(pond / pond_radius));
-    return h;
+    return h + sample_bank_rise(sample_edge_distance(x, z, world_size)) * (highest_ground - h);
 }
 
 // Height of a feature at offset u feet from its start.
@@ -344,7 +352,7 @@ int pick_tile(const terrain_data* terrain, const std::vector<track_place>& place
 {
     int dim = terrain->dim;
     const int corners[4][2] = {{0, 0}, {2, 0}, {0, 2}, {2, 2}}; // the mask's bits, high first
-    int mask = 0, mud = 0, sand = 0;
+    int mask = 0, mud = 0, sand = 0, bank = 0;
     for (int c = 0; c < 4; c++) {
         int i = 2 * tx + corners[c][0], j = 2 * tz + corners[c][1];
         const track_place& place = places[i + (size_t)dim * j];
@@ -353,8 +361,11 @@ int pick_tile(const terrain_data* terrain, const std::vector<track_place>& place
         mud += in_mud(place, length);
         point2 p = {i * terrain->sample_spacing, j * terrain->sample_spacing};
         sand += distance(p, sand_centre) <= sand_radius;
+        bank += sample_edge_distance(p.x, p.z, terrain->world_size) < sample_bank_foot;
     }
     bool variant = ((unsigned)tx * 73856093u ^ (unsigned)tz * 19349663u) % 7 == 0;
+    if (bank > 0) // touching the bank: no grass at the foot of the face grips a wheel pressed in
+        return sample_bank_face;
     if (mud == 4)
         return sample_mud;
     if (sand == 4)
@@ -486,12 +497,20 @@ void make_decals(terrain_data* terrain, const centreline& line)
 
 } // namespace
 
+// The face climbs four sevenths of the way from the ground to the top, about a foot in height
+// for every foot in, then the lip stands straight up the rest.
+double sample_bank_rise(double edge)
+{
+    if (edge <= sample_bank_crest)
+        return 1.0;
+    if (edge >= sample_bank_foot)
+        return 0.0;
+    return (sample_bank_foot - edge) / (sample_bank_foot - sample_bank_crest) * 4.0 / 7.0;
+}
+
 double sample_edge_distance(double x, double z, double world_size)
 {
-    double a = fmin(x, world_size - x), b = fmin(z, world_size - z);
-    if (a >= sample_bank_corner || b >= sample_bank_corner)
-        return fmin(a, b);
-    return sample_bank_corner - hypot(sample_bank_corner - a, sample_bank_corner - b);
+    return rounded_edge_distance(x, z, world_size, sample_bank_corner);
 }
 
 double sample_edge_line_length(double world_size, double distance)

@@ -1,12 +1,13 @@
 // The ground of the sample motocross track: a closed loop with straights, berms, jumps and
-// whoops in a grass run-off area ringed by a sheer bank, its tile materials, shading, shadows
+// whoops in a grass run-off area ringed by a bank, its tile materials, shading, shadows
 // and decals.
 #pragma once
 
 #include "terrain/terrain_data.h"
 
-// Tile types in the order the track's tileinfo gives them: pure materials, variants, then the
-// fourteen dirt-to-grass transitions by corner mask (a set bit is a grass corner).
+// Tile types in the order the track's tileinfo gives them: pure materials, variants, the
+// fourteen dirt-to-grass transitions by corner mask (a set bit is a grass corner), then the
+// bank's slick turf.
 enum {
     sample_dirt,
     sample_grass,
@@ -15,21 +16,31 @@ enum {
     sample_dirt_alt,
     sample_grass_alt,
     sample_first_transition,
-    sample_tile_type_count = sample_first_transition + 14,
+    sample_bank_face = sample_first_transition + 14,
+    sample_tile_type_count,
 };
 
 const int sample_track_levels = 8;
 const float sample_track_spacing = 1.5f;
 
-// The bank around the run-off area (feet): everywhere nearer the terrain's edge than its foot the
-// ground stands at its top, the height field's highest, to which it rises in one step. Distances
-// from the edge are measured as sample_edge_distance does: straight in along the sides, and on
-// quarter circles round the corners, which begin this far in from both edges, so that no corner
-// of the bank can wedge a bike.
+// The bank around the run-off area (feet). From its foot a face of slick turf climbs about a
+// foot for every foot in, too steep and too slick for a wheel to climb or to hold across it, so
+// that a bike pushed into it slides back down and is turned aside; at its crest a lip stands
+// straight up to the top, the height field's highest, and throws back a bike that comes up the
+// face at speed (the catch fence along the top takes the few that get over it). Nearer the edge
+// the ground stays at the top. Distances from the edge are measured as sample_edge_distance
+// does: straight in along the sides, and on quarter circles round the corners, which begin this
+// far in from both edges, wide enough that a bike sliding along the foot is carried round a
+// corner as along a side. The bank shapes no ground more than 105 ft from the edges, where the
+// course and its shoulders lie.
 constexpr double sample_bank_top = 40.0;
-constexpr double sample_bank_foot = 40.0;
-constexpr double sample_bank_corner = 100.0;
+constexpr double sample_bank_foot = 60.0;
+constexpr double sample_bank_crest = 40.0;
+constexpr double sample_bank_corner = 200.0;
 double sample_edge_distance(double x, double z, double world_size);
+// The share of the way from the ground to the bank's top that the bank stands at a distance
+// from the edge: 0 from the foot out, 1 from the crest to the edge.
+double sample_bank_rise(double edge);
 // The line round the run-off area at distance feet from the edge (at most the corners' start):
 // its length, and the world x, z of the point arc feet along it from the start of the straight
 // run along z = distance, with the heading of travel there (radians from +x toward +z). It runs

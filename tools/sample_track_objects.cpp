@@ -187,7 +187,7 @@ void set_up_statues()
 // up the bank, or flying at it off a berm or a jump, meets the boards and drops back.
 void set_up_fences(float world_size)
 {
-    double line = sample_bank_foot - 2;
+    double line = sample_bank_crest - 2;
     double length = sample_edge_line_length(world_size, line);
     int panels = int(std::ceil(length / fence_panel_length));
     for (int i = 0; i < panels; i++) {

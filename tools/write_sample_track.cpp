@@ -50,6 +50,14 @@ const material grass = {
     "erode_radius 3\nerode_max_slope 0.2\nerode_off_speed 12\nerode_on_speed 18\n",
     0.8f, 6.0f, 18.0f, {74, 112, 46}, 26, 21};
 const material grass_alt = {grass.lines, 0.8f, 6.0f, 18.0f, {82, 118, 50}, 30, 22};
+// The bank's face: turf too slick to climb or to hold a wheel across the slope, so that a bike
+// pushed into it slides back down and is turned aside; it takes no ruts.
+const material bank_turf = {
+    "friction 0.02 1\n"
+    "roll_resist 6 18 1\n"
+    "roost count=6 slip_threshold=5 r=66 g=96 b=44 size=0.15 grow=2 fade_a=-300\n"
+    "erode_depth 0\n",
+    0.02f, 6.0f, 18.0f, {66, 100, 44}, 26, 23};
 const material mud = {
     "friction 0.6 1\nfriction 0.45 10\n"
     "roll_resist 10 40 1\nroll_resist 14 50 20\n"
@@ -94,6 +102,7 @@ std::vector<tile_entry> tile_entries()
             mask >> 1 & 1, mask & 1);
         tiles.push_back({name, &transition, mask});
     }
+    tiles.push_back({"bank.png", &bank_turf, 0});
     return tiles;
 }
 
