@@ -11,6 +11,7 @@
 #include "race/auto_pilot_steering.h"
 #include "race/gate_progress.h"
 #include "race/line_pick.h"
+#include "race/line_target.h"
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "resources/random.h"
@@ -60,7 +61,7 @@ const float gate_run_up = 10;        // ft before a gate the path has left behin
 const float oncoming_reach = 100;    // ft behind the place, along the line
 const float oncoming_speed = 5;      // ft/s: slower bikes behind are not coming through
 const float oncoming_seconds = 3;    // nor are bikes further off than this much riding
-const float missed_gate_reach = 3;   // gate radii: a bike past the plane this near went by it
+const float missed_gate_reach = 8;   // gate radii: a bike past the plane this near went by it
 
 double now_seconds() { return race_tick * tick_length; }
 
@@ -336,8 +337,12 @@ const gate* missed_next_gate(const rider_state* rider)
     if (dx * g->direction[0] + dz * g->direction[2] < 0 || d2 <= g->radius * g->radius ||
         d2 >= reach * reach)
         return nullptr;
-    int at_gate = nearest_sample(rider, g->position[0], g->position[2], 0, rider->path.count - 1);
-    return place_along_path(rider) >= (float)at_gate ? g : nullptr;
+    // Its place among the samples round the gate's: far off its line its target stops advancing.
+    int count = rider->path.count;
+    int at_gate = nearest_sample(rider, g->position[0], g->position[2], 0, count - 1);
+    int from = at_gate > place_reach ? at_gate - place_reach : 0;
+    int to = at_gate + place_reach < count ? at_gate + place_reach : count - 1;
+    return place_on_path(rider, from, to) >= (float)at_gate ? g : nullptr;
 }
 
 // Put back when the bike has stood at walking pace for 5 s (fallen, or stopped behind fallen
@@ -369,7 +374,11 @@ void recover(rider_state* rider)
     }
     int k = (int)get_path_position(rider);
     int jump = first_jump_ahead(rider, k);
-    const line_sample& target = path_samples(rider)[rider->path_index];
+    // Riding back round a heap, it heads through its gate rather than past it.
+    line_sample target = path_samples(rider)[rider->path_index];
+    float aim[3] = {target.x, target.y, target.z};
+    if (aim_through_next_gate(rider, aim))
+        target = {aim[0], aim[1], aim[2], target.speed, target.pitch};
     if ((race_tick - rider->path_progress_tick) * tick_length <= tow_seconds)
         ride_back_to_path(rider, target, k, jump);
     else
@@ -805,20 +814,29 @@ void run_auto_pilot(rider_state* rider)
             mark_progress(rider);
         else
             note_progress(rider);
-        // Upright on its bike below racing speed by its next gate outside it, it goes back before
-        // the gate rather than on without it, and stops to wait while there is no room there; a
-        // bike still sliding in a crash is left to stop first.
-        bool waiting = false;
+        // Upright on its bike by its next gate outside it, it goes back before the gate rather
+        // than on without it, and stops to wait while there is no room there; at racing speed it
+        // brakes where it went by until it may be put back; a bike still sliding in a crash is
+        // left to stop first.
+        bool waiting = false, braking = false;
         if (due_for_put_back(rider))
             put_back_on_line(rider);
-        else if (const gate* g = !racing && upright ? missed_next_gate(rider) : nullptr)
-            waiting = !set_down_before_gate(rider, g);
+        else if (const gate* g = upright ? missed_next_gate(rider) : nullptr) {
+            if (racing)
+                braking = true;
+            else
+                waiting = !set_down_before_gate(rider, g);
+        }
         if (waiting)
             stand_still(rider);
         else if (rider->recovery_count == 0)
             steer_auto_pilot(rider);
         else
             recover(rider);
+        if (braking) {
+            rider->throttle = 0;
+            rider->front_brake = rider->rear_brake = 1;
+        }
     }
     keep_controls_finite(rider);
 }

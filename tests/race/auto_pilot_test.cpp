@@ -387,9 +387,9 @@ TEST_F(auto_pilot_test, AStalledRobotRecoversIsTowedAndAtLastReTargeted)
 
 // A robot on a path along +z from (100, 100), samples 8 ft apart, that passed its first gate at
 // tick 1000 and stands by sample 5 (z 140). Fallen, it lies beside the sample with its rider
-// off; creeping, it stands upright on the line moving at 4 ft/s though it stays where it is (two
-// bikes locked together creep their targets, so the advance stays fresh); riding, it rides up
-// the line at `speed`. Ticks the auto pilot alone until it puts the robot back or 25 s pass;
+// off; creeping, it stands upright on the line moving across it at `speed` though it stays where
+// it is (two bikes locked together creep their targets, so the advance stays fresh); riding, it
+// rides up the line at `speed`. Ticks the auto pilot alone until it puts the robot back or 25 s pass;
 // each tick before it, before() may move the other bikes. The tick of the put-back, or -1.
 int auto_pilot_test::put_back_after(going how, float speed, const std::function<void(int)>& before)
 {
@@ -419,7 +419,7 @@ int auto_pilot_test::put_back_after(going how, float speed, const std::function<
                 robot->path_progress_tick = race_tick; // a creep every 2 s
             robot->recovery_count = 3;
             robot->bail_timer = how == going::fallen ? 2 : 0;
-            dBodySetLinearVel(robot->frame, how == going::creeping ? 4 : 0, 0, 0);
+            dBodySetLinearVel(robot->frame, how == going::creeping ? speed : 0, 0, 0);
         }
         before(race_tick - begin);
         run_auto_pilot(robot);
@@ -444,7 +444,7 @@ void expect_set_down_at(const rider_state* r, float x, float z, float hx, float 
 
 // Lying still it is put back after 5 s; creeping where it stands, once it has got nowhere along
 // its path for 10 s. Riding up its line it is left alone however long it goes without a gate,
-// at racing speed or below. Put back, it stands on its line at least 5 ft behind its place, at
+// at racing speed or below, and so is one at racing speed that gets nowhere along its path. Put back, it stands on its line at least 5 ft behind its place, at
 // the first sample no other bike is within 16 ft of (here behind a bike 9 ft behind it), upright
 // and at rest, its race record kept.
 TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackBehindItsPlaceAndOneRidingIsLeftAlone)
@@ -456,9 +456,10 @@ TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackBehindItsPlaceAndOneRiding
         double seconds; // until the put-back, or -1: none within 25 s
     } cases[] = {
         {"fallen", going::fallen, 0, 5},
-        {"creeping", going::creeping, 0, 10},
+        {"creeping", going::creeping, 4, 10},
         {"riding at 10 ft/s", going::riding, 10, -1},
         {"riding at 30 ft/s", going::riding, 30, -1},
+        {"at 30 ft/s, getting nowhere along its path", going::creeping, 30, -1},
     };
     for (const put_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,7 +470,9 @@ TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackBehindItsPlaceAndOneRiding
         int ticks = put_back_after(c.how, c.speed, [](int) {});
         if (c.seconds < 0) {
             EXPECT_EQ(ticks, -1);
-            EXPECT_GT(dBodyGetPosition(robot->frame)[2], 140 + 24 * c.speed);
+            if (c.how == going::riding) {
+                EXPECT_GT(dBodyGetPosition(robot->frame)[2], 140 + 24 * c.speed);
+            }
         } else {
             ASSERT_GT(ticks, 0);
             EXPECT_NEAR(ticks * tick_length, c.seconds, 0.02);
@@ -580,24 +583,28 @@ TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
     expect_set_down_at(robot, 100, 82, 0, 1);
 }
 
-// Riding 30 ft beside its line, the robot goes by its next gate (on the line at sample 10,
-// reaching 20 ft) outside it. Below racing speed it is put back as it crosses the gate's plane,
-// 10 ft before the gate facing through it, so it skips none; with a bike standing there it stops
-// on both brakes and waits until that bike has gone. At racing speed it is left alone, and so
-// is a robot that has finished: it has no gate left to ride for, and stays finished.
-TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsPutBackBeforeItBelowRacingSpeed)
+// Riding beside its line, the robot goes by its next gate (on the line at sample 10, reaching 20
+// ft) outside it. Below racing speed it is put back as it crosses the gate's plane, 10 ft before
+// the gate facing through it, so it skips none, also far aside of it; with a bike standing there
+// it stops on both brakes and waits until that bike has gone. At racing speed it brakes where it
+// went by, and is put back once it is below racing speed. A robot that has finished is left
+// alone: it has no gate left to ride for, and stays finished.
+TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsCaughtWhereItWentBy)
 {
     struct gate_case {
         const char* name;
-        float speed;
-        bool blocked;   // a bike stands 6 ft before the place until 4 s
+        float speed, aside;
+        double slows_at; // seconds when it is down to 15 ft/s, or -1: never
+        bool blocked;    // a bike stands 6 ft before the place until 4 s
         bool finished;
         double seconds; // until the put-back, or -1: none within 25 s
     } cases[] = {
-        {"at 15 ft/s", 15, false, false, 2.5},
-        {"at 15 ft/s, the place taken", 15, true, false, 4},
-        {"at 30 ft/s", 30, false, false, -1},
-        {"at 15 ft/s, finished", 15, false, true, -1},
+        {"at 15 ft/s", 15, 30, -1, false, false, 2.5},
+        {"at 15 ft/s, 100 ft aside", 15, 100, -1, false, false, 2.5},
+        {"at 15 ft/s, the place taken", 15, 30, -1, true, false, 4},
+        {"at 30 ft/s", 30, 30, -1, false, false, -1},
+        {"at 30 ft/s, down to 15 at 2 s", 30, 30, 2, false, false, 2},
+        {"at 15 ft/s, finished", 15, 30, -1, false, true, -1},
     };
     for (const gate_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -608,12 +615,16 @@ TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsPutBackBeforeItBelowR
             const dReal* p = dBodyGetPosition(standing->frame);
             move_rider(standing, 100 - (float)p[0], 0, 164 - (float)p[2]);
         }
-        bool waited_on_brakes = false;
+        bool waited_on_brakes = false, braked = false;
         int ticks = put_back_after(going::riding, c.speed, [&](int t) {
             if (t == 0) {
-                move_rider(robot, 30, 0, 0);
+                move_rider(robot, c.aside, 0, 0);
                 robot->finished = c.finished;
             }
+            if (c.slows_at >= 0 && t >= c.slows_at * 128)
+                dBodySetLinearVel(robot->frame, 0, 0, 15);
+            if (t == int(1.75 * 128))
+                braked = robot->throttle == 0 && robot->front_brake == 1;
             if (standing && t == 3 * 128)
                 waited_on_brakes = robot->throttle == 0 && robot->front_brake == 1;
             if (standing && t == 4 * 128)
@@ -627,6 +638,9 @@ TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsPutBackBeforeItBelowR
         }
         if (c.blocked) {
             EXPECT_TRUE(waited_on_brakes);
+        }
+        if (c.speed > 20 && !c.finished) {
+            EXPECT_TRUE(braked);
         }
         EXPECT_EQ(robot->finished, c.finished);
         EXPECT_EQ(robot->gates_passed, 1);

@@ -36,6 +36,14 @@ bool whole_tables()
     return all && std::strcmp(all, "all") == 0;
 }
 
+// TARNEL_ROBOT_FIELD_SEEDS=k rides the field table with every seed k higher, to see how the
+// figures spread beyond the table's own seeds.
+int seed_shift()
+{
+    const char* shift = std::getenv("TARNEL_ROBOT_FIELD_SEEDS");
+    return shift ? std::atoi(shift) : 0;
+}
+
 // How far along the course a place is, in feet of the sample track's centreline from the
 // course's first gate, for a rider heading for course position `heading_for`: the nearest point
 // of the centreline between the gate before and a little past the gate ahead.
@@ -176,7 +184,7 @@ constexpr int field_count = 75;
 // behind its first 16.
 field field_of(int i)
 {
-    int seed = 1000 + 7919 * i;
+    int seed = 1000 + 7919 * i + seed_shift();
     if (i < 63)
         return {0, 5 + (i * 7) % 20, i % 3, seed};
     const int wide[][2] = {{16, 24}, {0, 32}, {0, 40}, {8, 32}}; // first slot, robots
@@ -248,16 +256,19 @@ TEST_P(robot_field, EndsWithItsResultsNoRobotGoesFortySecondsWithoutAGateAndEver
             was_finished[size_t(s)] = r->finished != 0;
         }
     }
-    int most_without = 0;
-    for (int s : slots)
+    int most_without = 0, gates_missed = 0;
+    for (int s : slots) {
         most_without = std::max(most_without, longest[size_t(s)]);
+        for (int n = 0; n < rider_slots[s]->gates_passed; n++)
+            gates_missed += gate_time(rider_slots[s], n) == -1;
+    }
     std::printf("field %d: %d robots from gate %d, skill %d: %s, at most %.1f s without a gate; "
                 "%d put-backs, %d gained %d places (most forward %.0f ft), %d at speed (fastest "
-                "%.1f ft/s), %d behind their gate; %d finishes lost\n",
+                "%.1f ft/s), %d behind their gate; %d finishes lost; %d gates missed\n",
         GetParam(), f.robots, f.first_slot + 1, f.skill, results_written ? "ended" : "never ended",
         most_without * tick_length, put_backs.put_backs, put_backs.gained_place,
         put_backs.places_gained, put_backs.most_forward, put_backs.at_speed, put_backs.fastest,
-        put_backs.behind_gate, finishes_lost);
+        put_backs.behind_gate, finishes_lost, gates_missed);
     EXPECT_EQ(results_written, 1);
     for (int s : slots)
         EXPECT_LE(longest[size_t(s)], 40 * ticks_per_second) << "slot " << s;
@@ -265,6 +276,7 @@ TEST_P(robot_field, EndsWithItsResultsNoRobotGoesFortySecondsWithoutAGateAndEver
     EXPECT_EQ(put_backs.at_speed, 0);
     EXPECT_EQ(put_backs.behind_gate, 0);
     EXPECT_EQ(finishes_lost, 0);
+    EXPECT_EQ(gates_missed, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, robot_field, testing::Range(0, field_count));
