@@ -444,9 +444,10 @@ void expect_set_down_at(const rider_state* r, float x, float z, float hx, float 
 
 // Lying still it is put back after 5 s; creeping where it stands, once it has got nowhere along
 // its path for 10 s. Riding up its line it is left alone however long it goes without a gate,
-// at racing speed or below, and so is one at racing speed that gets nowhere along its path. Put back, it stands on its line at least 5 ft behind its place, at
-// the first sample no other bike is within 16 ft of (here behind a bike 9 ft behind it), upright
-// and at rest, its race record kept.
+// at racing speed or below, and so is one at racing speed that gets nowhere along its path. Put
+// back, it stands on its line at least 5 ft behind its place, at the first sample no other bike
+// is within 16 ft of (here behind a bike 9 ft behind it), upright and at rest, its race record
+// kept.
 TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackBehindItsPlaceAndOneRidingIsLeftAlone)
 {
     struct put_case {
@@ -490,36 +491,88 @@ TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackBehindItsPlaceAndOneRiding
     }
 }
 
-// A fallen robot with a pack of four bikes on its line just ahead is set down behind its own
-// place, behind the pack it was behind, never in front of it.
+// A fallen robot with a pack of four bikes on its line just ahead is never set down in front of
+// it: behind its own place while the pack rolls on at walking pace, and beside its own place,
+// 17 ft to the right of its line and 8 ft back, when they stand still (set down behind, it would
+// ride into them again).
 TEST_F(auto_pilot_test, APutBackNeverTakesTheRobotPastRidersItWasBehind)
 {
-    std::vector<rider_state*> pack;
-    for (int s = 1; s <= 4; s++) {
-        rider_state* r = add_robot(s, "birch");
-        const dReal* p = dBodyGetPosition(r->frame);
-        move_rider(r, 100 - (float)p[0], 0, 148 + 8.0f * s - (float)p[2]); // samples 7 to 10
-        pack.push_back(r);
+    struct pack_case {
+        const char* name;
+        float speed; // of the pack
+        float x, z;  // where the robot is set down
+    } cases[] = {
+        {"rolling", 4, 100, 132}, // sample 4
+        {"standing still", 0, 83, 132},
+    };
+    for (const pack_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<rider_state*> pack;
+        for (int s = 1; s <= 4; s++) {
+            rider_state* r = add_robot(s, "birch");
+            const dReal* p = dBodyGetPosition(r->frame);
+            move_rider(r, 100 - (float)p[0], 0, 148 + 8.0f * s - (float)p[2]); // samples 7 to 10
+            pack.push_back(r);
+        }
+        ASSERT_GT(put_back_after(going::fallen, 0,
+                      [&](int) {
+                          for (rider_state* r : pack)
+                              dBodySetLinearVel(r->frame, 0, 0, c.speed);
+                      }),
+            0);
+        expect_set_down_at(robot, c.x, c.z, 0, 1);
+        for (const rider_state* r : pack)
+            EXPECT_GT(dBodyGetPosition(r->frame)[2], dBodyGetPosition(robot->frame)[2]);
+        start_next_scenario();
     }
-    ASSERT_GT(put_back_after(going::fallen, 0, [](int) {}), 0);
-    expect_set_down_at(robot, 100, 132, 0, 1); // sample 4
-    for (const rider_state* r : pack)
-        EXPECT_GT(dBodyGetPosition(r->frame)[2], dBodyGetPosition(robot->frame)[2]);
+}
+
+// A bike standing still on the line 10 ft ahead of a fallen robot (a stalled rider, a player who
+// never left the start): the robot is set down beside its own place, 17 ft to the right of its
+// line and 8 ft back, or to its left where a bike stands on the right, so it rides round the
+// stalled bike rather than into it again; with both sides taken it is set down behind its place.
+TEST_F(auto_pilot_test, ARobotBehindAStalledBikeIsSetDownBesideIt)
+{
+    struct beside_case {
+        const char* name;
+        bool right_taken, left_taken;
+        float x, z; // where the robot is set down
+    } cases[] = {
+        {"both sides free", false, false, 83, 132},
+        {"the right taken", true, false, 117, 132},
+        {"both taken", true, true, 100, 132}, // sample 4
+    };
+    for (const beside_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto put = [&](int slot, float x, float z) {
+            rider_state* r = add_robot(slot, "birch");
+            const dReal* p = dBodyGetPosition(r->frame);
+            move_rider(r, x - (float)p[0], 0, z - (float)p[2]);
+        };
+        put(1, 100, 150);
+        if (c.right_taken)
+            put(2, 83, 140);
+        if (c.left_taken)
+            put(3, 117, 140);
+        ASSERT_GT(put_back_after(going::fallen, 0, [](int) {}), 0);
+        expect_set_down_at(robot, c.x, c.z, 0, 1);
+        start_next_scenario();
+    }
 }
 
 // Finished bikes stopped across the line just ahead of a fallen robot, as they stand once they
 // have rolled to a stop past the finish: it is set down on the first free sample past them, for
-// it passes only riders who have finished. With one of them still racing it is set down behind
-// its own place as before, and passes nobody.
+// it passes only riders who have finished. With one of them still racing it passes nobody: it is
+// set down beside its own place, 17 ft to the right of its line and 8 ft back.
 TEST_F(auto_pilot_test, ARobotHeldUpByFinishedBikesIsSetDownPastThemButPastNoRiderStillRacing)
 {
     struct finished_case {
         const char* name;
         int still_racing; // slot of the bike that has not finished, or 0
-        float set_down_z;
+        float set_down_x, set_down_z;
     } cases[] = {
-        {"all finished", 0, 204},     // sample 13: 22 ft past the last of them
-        {"one still racing", 2, 132}, // sample 4, behind its place
+        {"all finished", 0, 100, 204}, // sample 13: 22 ft past the last of them
+        {"one still racing", 2, 83, 132},
     };
     for (const finished_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -531,7 +584,7 @@ TEST_F(auto_pilot_test, ARobotHeldUpByFinishedBikesIsSetDownPastThemButPastNoRid
             r->finished = s != c.still_racing;
         }
         ASSERT_GT(put_back_after(going::fallen, 0, [](int) {}), 0);
-        expect_set_down_at(robot, 100, c.set_down_z, 0, 1);
+        expect_set_down_at(robot, c.set_down_x, c.set_down_z, 0, 1);
         EXPECT_EQ(robot->gates_passed, 1);
         EXPECT_EQ(robot->finished, 0);
         start_next_scenario();
@@ -556,8 +609,8 @@ TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
     expect_set_down_at(robot, 100, 132, 0, 1);
     start_next_scenario();
 
-    // The gate passed last between samples 3 and 4, crossed along +z, and bikes from samples 5
-    // to 9 until 8 s: then at sample 4, past the gate.
+    // The gate passed last between samples 3 and 4, crossed along +z, and bikes rolling at
+    // walking pace from samples 5 to 9 until 8 s: then at sample 4, past the gate.
     use_gates(180);
     gates[0] = {{100, 0, 126}, {0, 0, 1}, 20, 0};
     std::vector<rider_state*> heap;
@@ -568,6 +621,8 @@ TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
         heap.push_back(r);
     }
     ticks = put_back_after(going::fallen, 0, [&](int t) {
+        for (rider_state* r : heap)
+            dBodySetLinearVel(r->frame, 0, 0, 4);
         if (t == 8 * 128)
             for (rider_state* r : heap)
                 move_rider(r, 500, 0, 0);
