@@ -1,5 +1,6 @@
-// Targets for the realign assist: a human rider heads a little way along the fastest learnt line
-// of its segment, else for the next gate of its course, else straight on.
+// Targets for the realign assist: a robot heads for its path sample, through its next gate; a
+// human rider a little way along the fastest learnt line of its segment, else for the next gate
+// of its course, else straight on.
 #include "race/line_target.h"
 
 #include "bike/line_sample.h"

@@ -1,5 +1,6 @@
-// The point a rider's realign assist turns towards: a robot's path sample, else the next gate of
-// the course, else straight ahead of the bike.
+// The point a rider's realign assist turns towards: a robot's path sample (drawn onto its next
+// gate where the line to it passes that gate outside), else the next gate of the course, else
+// straight ahead of the bike.
 #pragma once
 
 struct rider_state;

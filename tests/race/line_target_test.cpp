@@ -1,4 +1,5 @@
-// The point the realign assist turns towards: a robot's path sample or the next gate.
+// The point the realign assist turns towards: a robot's path sample, drawn through its next gate
+// where its line passes that gate outside, or the next gate.
 #include <gtest/gtest.h>
 
 #include "bike/line_sample.h"
