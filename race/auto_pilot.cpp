@@ -11,6 +11,7 @@
 #include "race/auto_pilot_steering.h"
 #include "race/gate_progress.h"
 #include "race/line_pick.h"
+#include "race/line_target.h"
 #include "race/race_order.h"
 #include "race/race_restart.h"
 #include "resources/random.h"
@@ -60,7 +61,12 @@ const float gate_run_up = 10;        // ft before a gate the path has left behin
 const float oncoming_reach = 100;    // ft behind the place, along the line
 const float oncoming_speed = 5;      // ft/s: slower bikes behind are not coming through
 const float oncoming_seconds = 3;    // nor are bikes further off than this much riding
-const float missed_gate_reach = 3;   // gate radii: a bike past the plane this near went by it
+const float missed_gate_reach = 8;   // gate radii: a bike past the plane this near went by it
+const float stalled_reach = 24;      // ft from the frame: a bike standing this near ahead blocks it
+const float on_line = 4.5f;          // ft from the path: a bike standing this near is on it
+const float beside_offset = 17;      // ft aside of its path a robot set down beside a stalled bike
+const float beside_back = 8;         // ft back along the path from its place, so it passes nobody
+const float beside_rise = 3;         // ft higher or lower than the stalled bike: off the course
 
 double now_seconds() { return race_tick * tick_length; }
 
@@ -336,8 +342,12 @@ const gate* missed_next_gate(const rider_state* rider)
     if (dx * g->direction[0] + dz * g->direction[2] < 0 || d2 <= g->radius * g->radius ||
         d2 >= reach * reach)
         return nullptr;
-    int at_gate = nearest_sample(rider, g->position[0], g->position[2], 0, rider->path.count - 1);
-    return place_along_path(rider) >= (float)at_gate ? g : nullptr;
+    // Its place among the samples round the gate's: far off its line its target stops advancing.
+    int count = rider->path.count;
+    int at_gate = nearest_sample(rider, g->position[0], g->position[2], 0, count - 1);
+    int from = at_gate > place_reach ? at_gate - place_reach : 0;
+    int to = at_gate + place_reach < count ? at_gate + place_reach : count - 1;
+    return place_on_path(rider, from, to) >= (float)at_gate ? g : nullptr;
 }
 
 // Put back when the bike has stood at walking pace for 5 s (fallen, or stopped behind fallen
@@ -369,7 +379,11 @@ void recover(rider_state* rider)
     }
     int k = (int)get_path_position(rider);
     int jump = first_jump_ahead(rider, k);
-    const line_sample& target = path_samples(rider)[rider->path_index];
+    // Riding back round a heap, it heads through its gate rather than past it.
+    line_sample target = path_samples(rider)[rider->path_index];
+    float aim[3] = {target.x, target.y, target.z};
+    if (aim_through_next_gate(rider, aim))
+        target = {aim[0], aim[1], aim[2], target.speed, target.pitch};
     if ((race_tick - rider->path_progress_tick) * tick_length <= tow_seconds)
         ride_back_to_path(rider, target, k, jump);
     else
@@ -631,6 +645,71 @@ bool set_down_past_finished(rider_state* rider, float place, int last)
     return false;
 }
 
+// A bike at walking pace, fallen or upright.
+bool standing_still(const rider_state* rider)
+{
+    const dReal* v = dBodyGetLinearVel(rider->frame);
+    return v[0] * v[0] + v[2] * v[2] < stall_speed * stall_speed;
+}
+
+// A bike standing still on the path just ahead of the robot (a fallen rider, or one waiting at the
+// start) held it: set down behind, from rest it rides into that bike again, for at walking pace
+// it cannot lean to ride round it. It is set down beside its own place instead, 8 ft back along
+// the path and 17 ft to its right or left, where no bike stands within reach (so clear of the
+// stalled one), past its last gate and any jump it has got past, the ground lies as the stalled
+// bike's does and no bike rides toward it: it passes nobody, and rides on past the stalled bike. False when no bike stands there or neither side has
+// room; true when it was set down or waits for a bike coming.
+bool set_down_beside_stalled(rider_state* rider, float place, int first, int last)
+{
+    const line_sample* path = path_samples(rider);
+    const dReal* f = dBodyGetPosition(rider->frame);
+    int from = (int)place;
+    const rider_state* stalled = nullptr;
+    for (const rider_state* other : rider_slots) {
+        if (!other || other == rider || !standing_still(other))
+            continue;
+        const dReal* q = dBodyGetPosition(other->frame);
+        float x = (float)q[0], z = (float)q[2], dx = x - (float)f[0], dz = z - (float)f[2];
+        if (!(dx * dx + dz * dz < stalled_reach * stalled_reach))
+            continue;
+        int near = nearest_sample(rider, x, z, from, last);
+        float ox = path[near].x - x, oz = path[near].z - z;
+        if (ox * ox + oz * oz < on_line * on_line && place_of_point(rider, x, z, from, last) > place) {
+            stalled = other;
+            break;
+        }
+    }
+    if (!stalled)
+        return false;
+    float hx, hz;
+    path_heading(rider, from, &hx, &hz);
+    if (hx == 0 && hz == 0)
+        return false;
+    line_sample at = path_point_at(rider, place);
+    const dReal* q = dBodyGetPosition(stalled->frame);
+    float ground = terrain_height_at(active_terrain, (float)q[0], (float)q[2]);
+    bool scored;
+    const gate* passed = rider->gates_passed > 0 ? gate_of_pass(rider->gates_passed - 1, &scored) : nullptr;
+    const float sides[] = {1, -1};
+    for (float side : sides) {
+        // The path's right is (-hz, hx).
+        float x = at.x - beside_back * hx - side * beside_offset * hz;
+        float z = at.z - beside_back * hz + side * beside_offset * hx;
+        // Not behind its last gate, nor before a jump it has got past.
+        float back = place_of_point(rider, x, z, first, last);
+        bool behind_gate = passed &&
+            (x - passed->position[0]) * passed->direction[0] + (z - passed->position[2]) * passed->direction[2] < 0;
+        if (behind_gate || !(back > (float)first) || (float)past_last_flight(rider, place, first) > back ||
+            place_taken(rider, x, z) ||
+            !(std::fabs(terrain_height_at(active_terrain, x, z) - ground) < beside_rise))
+            continue;
+        if (!traffic_coming(rider, x, z, hx, hz))
+            place_robot(rider, x, z, std::atan2(-hx, -hz));
+        return true;
+    }
+    return false;
+}
+
 // Set down 10 ft before gate g, facing through it, unless a bike stands within reach of there
 // or rides toward it; true when it was.
 bool set_down_before_gate(rider_state* rider, const gate* g)
@@ -655,7 +734,8 @@ bool set_down_before_gate(rider_state* rider, const gate* g)
 // through it. Nor is it set down while a bike comes up the line behind the place: then it waits.
 // A bike under the flight of a jump is lifted onto the landing instead, passing nobody; nor is a
 // bike set down before a jump it has got past: it waits for room after the landing. A bike held
-// up by finished ones stopped on its way is set down past them, passing only finished riders.
+// up by finished ones stopped on its way is set down past them, passing only finished riders; one
+// behind a bike standing still on its line is set down beside its own place, to ride round it.
 void put_back_on_line(rider_state* rider)
 {
     const line_sample* path = path_samples(rider);
@@ -680,7 +760,8 @@ void put_back_on_line(rider_state* rider)
     if (first > last)
         return;
     float place = place_on_path(rider, first, last);
-    if (lift_out_of_gap(rider, place, last) || set_down_past_finished(rider, place, last))
+    if (lift_out_of_gap(rider, place, last) || set_down_past_finished(rider, place, last) ||
+        set_down_beside_stalled(rider, place, first, last))
         return;
     int i =
         free_sample(rider, sample_behind(rider, place), past_last_flight(rider, place, first), -1);
@@ -805,20 +886,29 @@ void run_auto_pilot(rider_state* rider)
             mark_progress(rider);
         else
             note_progress(rider);
-        // Upright on its bike below racing speed by its next gate outside it, it goes back before
-        // the gate rather than on without it, and stops to wait while there is no room there; a
-        // bike still sliding in a crash is left to stop first.
-        bool waiting = false;
+        // Upright on its bike by its next gate outside it, it goes back before the gate rather
+        // than on without it, and stops to wait while there is no room there; at racing speed it
+        // brakes where it went by until it may be put back; a bike still sliding in a crash is
+        // left to stop first.
+        bool waiting = false, braking = false;
         if (due_for_put_back(rider))
             put_back_on_line(rider);
-        else if (const gate* g = !racing && upright ? missed_next_gate(rider) : nullptr)
-            waiting = !set_down_before_gate(rider, g);
+        else if (const gate* g = upright ? missed_next_gate(rider) : nullptr) {
+            if (racing)
+                braking = true;
+            else
+                waiting = !set_down_before_gate(rider, g);
+        }
         if (waiting)
             stand_still(rider);
         else if (rider->recovery_count == 0)
             steer_auto_pilot(rider);
         else
             recover(rider);
+        if (braking) {
+            rider->throttle = 0;
+            rider->front_brake = rider->rear_brake = 1;
+        }
     }
     keep_controls_finite(rider);
 }

@@ -12,6 +12,7 @@
 #include "race/auto_pilot.h"
 #include "race/game_state.h"
 #include "race/line_library.h"
+#include "race/line_target.h"
 #include "resources/angles.h"
 #include "terrain/clamp.h"
 #include "terrain/terrain_data.h"
@@ -503,6 +504,8 @@ void steer_auto_pilot(rider_state* rider)
         aim[0] += pass * rx;
         aim[2] += pass * rz;
     }
+    // Pulled aside round a bike, or a line that runs wide, the robot still rides through its gate.
+    aim_through_next_gate(rider, aim);
     float radius = path_curvature(rider, aim, r, frame);
     float theta = std::atan(-v * v / (gravity * m * radius));
     if (!std::isfinite(theta))

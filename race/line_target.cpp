@@ -1,5 +1,6 @@
-// Targets for the realign assist: a human rider heads a little way along the fastest learnt line
-// of its segment, else for the next gate of its course, else straight on.
+// Targets for the realign assist: a robot heads for its path sample, through its next gate; a
+// human rider a little way along the fastest learnt line of its segment, else for the next gate
+// of its course, else straight on.
 #include "race/line_target.h"
 
 #include "bike/line_sample.h"
@@ -10,10 +11,13 @@
 #include "race/race_order.h"
 #include "terrain/timing_gates.h"
 
+#include <cmath>
+
 namespace {
 
 const float straight_ahead = 10; // feet in front of the frame
 const int samples_ahead = 4;     // of the nearest sample of a line
+const float gate_inset = 5;      // feet inside a gate's edge that an aim through it keeps
 
 // The gate at course position p: the first lap's entries, then every further lap's in turn.
 // Null when the track has no course.
@@ -99,6 +103,7 @@ void follow_line_target(const rider_state* rider, float out[3], int depth)
         out[0] = s.x;
         out[1] = s.y;
         out[2] = s.z;
+        aim_through_next_gate(rider, out);
         return;
     }
     if (!robot && follow_learnt_line(rider, out, depth))
@@ -116,4 +121,27 @@ void follow_line_target(const rider_state* rider, float out[3], int depth)
     out[0] = (float)ahead[0];
     out[1] = (float)ahead[1];
     out[2] = (float)ahead[2];
+}
+
+bool aim_through_next_gate(const rider_state* rider, float aim[3])
+{
+    const gate* g = rider->finished ? nullptr : course_gate(rider->gates_passed);
+    if (!g)
+        return false;
+    const dReal* p = dBodyGetPosition(rider->frame);
+    float px = (float)p[0] - g->position[0], pz = (float)p[2] - g->position[2];
+    float ax = aim[0] - g->position[0], az = aim[2] - g->position[2];
+    float from = px * g->direction[0] + pz * g->direction[2];
+    float to = ax * g->direction[0] + az * g->direction[2];
+    if (!(from < 0 && to >= 0))
+        return false;
+    float u = from / (from - to);
+    float cx = px + (ax - px) * u, cz = pz + (az - pz) * u;
+    float off = std::sqrt(cx * cx + cz * cz), inside = g->radius - gate_inset;
+    if (!(off > inside) || !(inside > 0))
+        return false;
+    aim[0] = g->position[0] + cx * inside / off;
+    aim[1] = g->position[1];
+    aim[2] = g->position[2] + cz * inside / off;
+    return true;
 }

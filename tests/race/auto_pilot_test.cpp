@@ -387,9 +387,9 @@ TEST_F(auto_pilot_test, AStalledRobotRecoversIsTowedAndAtLastReTargeted)
 
 // A robot on a path along +z from (100, 100), samples 8 ft apart, that passed its first gate at
 // tick 1000 and stands by sample 5 (z 140). Fallen, it lies beside the sample with its rider
-// off; creeping, it stands upright on the line moving at 4 ft/s though it stays where it is (two
-// bikes locked together creep their targets, so the advance stays fresh); riding, it rides up
-// the line at `speed`. Ticks the auto pilot alone until it puts the robot back or 25 s pass;
+// off; creeping, it stands upright on the line moving across it at `speed` though it stays where
+// it is (two bikes locked together creep their targets, so the advance stays fresh); riding, it
+// rides up the line at `speed`. Ticks the auto pilot alone until it puts the robot back or 25 s pass;
 // each tick before it, before() may move the other bikes. The tick of the put-back, or -1.
 int auto_pilot_test::put_back_after(going how, float speed, const std::function<void(int)>& before)
 {
@@ -419,7 +419,7 @@ int auto_pilot_test::put_back_after(going how, float speed, const std::function<
                 robot->path_progress_tick = race_tick; // a creep every 2 s
             robot->recovery_count = 3;
             robot->bail_timer = how == going::fallen ? 2 : 0;
-            dBodySetLinearVel(robot->frame, how == going::creeping ? 4 : 0, 0, 0);
+            dBodySetLinearVel(robot->frame, how == going::creeping ? speed : 0, 0, 0);
         }
         before(race_tick - begin);
         run_auto_pilot(robot);
@@ -444,9 +444,10 @@ void expect_set_down_at(const rider_state* r, float x, float z, float hx, float 
 
 // Lying still it is put back after 5 s; creeping where it stands, once it has got nowhere along
 // its path for 10 s. Riding up its line it is left alone however long it goes without a gate,
-// at racing speed or below. Put back, it stands on its line at least 5 ft behind its place, at
-// the first sample no other bike is within 16 ft of (here behind a bike 9 ft behind it), upright
-// and at rest, its race record kept.
+// at racing speed or below, and so is one at racing speed that gets nowhere along its path. Put
+// back, it stands on its line at least 5 ft behind its place, at the first sample no other bike
+// is within 16 ft of (here behind a bike 9 ft behind it), upright and at rest, its race record
+// kept.
 TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackBehindItsPlaceAndOneRidingIsLeftAlone)
 {
     struct put_case {
@@ -456,9 +457,10 @@ TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackBehindItsPlaceAndOneRiding
         double seconds; // until the put-back, or -1: none within 25 s
     } cases[] = {
         {"fallen", going::fallen, 0, 5},
-        {"creeping", going::creeping, 0, 10},
+        {"creeping", going::creeping, 4, 10},
         {"riding at 10 ft/s", going::riding, 10, -1},
         {"riding at 30 ft/s", going::riding, 30, -1},
+        {"at 30 ft/s, getting nowhere along its path", going::creeping, 30, -1},
     };
     for (const put_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,7 +471,9 @@ TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackBehindItsPlaceAndOneRiding
         int ticks = put_back_after(c.how, c.speed, [](int) {});
         if (c.seconds < 0) {
             EXPECT_EQ(ticks, -1);
-            EXPECT_GT(dBodyGetPosition(robot->frame)[2], 140 + 24 * c.speed);
+            if (c.how == going::riding) {
+                EXPECT_GT(dBodyGetPosition(robot->frame)[2], 140 + 24 * c.speed);
+            }
         } else {
             ASSERT_GT(ticks, 0);
             EXPECT_NEAR(ticks * tick_length, c.seconds, 0.02);
@@ -487,36 +491,88 @@ TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackBehindItsPlaceAndOneRiding
     }
 }
 
-// A fallen robot with a pack of four bikes on its line just ahead is set down behind its own
-// place, behind the pack it was behind, never in front of it.
+// A fallen robot with a pack of four bikes on its line just ahead is never set down in front of
+// it: behind its own place while the pack rolls on at walking pace, and beside its own place,
+// 17 ft to the right of its line and 8 ft back, when they stand still (set down behind, it would
+// ride into them again).
 TEST_F(auto_pilot_test, APutBackNeverTakesTheRobotPastRidersItWasBehind)
 {
-    std::vector<rider_state*> pack;
-    for (int s = 1; s <= 4; s++) {
-        rider_state* r = add_robot(s, "birch");
-        const dReal* p = dBodyGetPosition(r->frame);
-        move_rider(r, 100 - (float)p[0], 0, 148 + 8.0f * s - (float)p[2]); // samples 7 to 10
-        pack.push_back(r);
+    struct pack_case {
+        const char* name;
+        float speed; // of the pack
+        float x, z;  // where the robot is set down
+    } cases[] = {
+        {"rolling", 4, 100, 132}, // sample 4
+        {"standing still", 0, 83, 132},
+    };
+    for (const pack_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<rider_state*> pack;
+        for (int s = 1; s <= 4; s++) {
+            rider_state* r = add_robot(s, "birch");
+            const dReal* p = dBodyGetPosition(r->frame);
+            move_rider(r, 100 - (float)p[0], 0, 148 + 8.0f * s - (float)p[2]); // samples 7 to 10
+            pack.push_back(r);
+        }
+        ASSERT_GT(put_back_after(going::fallen, 0,
+                      [&](int) {
+                          for (rider_state* r : pack)
+                              dBodySetLinearVel(r->frame, 0, 0, c.speed);
+                      }),
+            0);
+        expect_set_down_at(robot, c.x, c.z, 0, 1);
+        for (const rider_state* r : pack)
+            EXPECT_GT(dBodyGetPosition(r->frame)[2], dBodyGetPosition(robot->frame)[2]);
+        start_next_scenario();
     }
-    ASSERT_GT(put_back_after(going::fallen, 0, [](int) {}), 0);
-    expect_set_down_at(robot, 100, 132, 0, 1); // sample 4
-    for (const rider_state* r : pack)
-        EXPECT_GT(dBodyGetPosition(r->frame)[2], dBodyGetPosition(robot->frame)[2]);
+}
+
+// A bike standing still on the line 10 ft ahead of a fallen robot (a stalled rider, a player who
+// never left the start): the robot is set down beside its own place, 17 ft to the right of its
+// line and 8 ft back, or to its left where a bike stands on the right, so it rides round the
+// stalled bike rather than into it again; with both sides taken it is set down behind its place.
+TEST_F(auto_pilot_test, ARobotBehindAStalledBikeIsSetDownBesideIt)
+{
+    struct beside_case {
+        const char* name;
+        bool right_taken, left_taken;
+        float x, z; // where the robot is set down
+    } cases[] = {
+        {"both sides free", false, false, 83, 132},
+        {"the right taken", true, false, 117, 132},
+        {"both taken", true, true, 100, 132}, // sample 4
+    };
+    for (const beside_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto put = [&](int slot, float x, float z) {
+            rider_state* r = add_robot(slot, "birch");
+            const dReal* p = dBodyGetPosition(r->frame);
+            move_rider(r, x - (float)p[0], 0, z - (float)p[2]);
+        };
+        put(1, 100, 150);
+        if (c.right_taken)
+            put(2, 83, 140);
+        if (c.left_taken)
+            put(3, 117, 140);
+        ASSERT_GT(put_back_after(going::fallen, 0, [](int) {}), 0);
+        expect_set_down_at(robot, c.x, c.z, 0, 1);
+        start_next_scenario();
+    }
 }
 
 // Finished bikes stopped across the line just ahead of a fallen robot, as they stand once they
 // have rolled to a stop past the finish: it is set down on the first free sample past them, for
-// it passes only riders who have finished. With one of them still racing it is set down behind
-// its own place as before, and passes nobody.
+// it passes only riders who have finished. With one of them still racing it passes nobody: it is
+// set down beside its own place, 17 ft to the right of its line and 8 ft back.
 TEST_F(auto_pilot_test, ARobotHeldUpByFinishedBikesIsSetDownPastThemButPastNoRiderStillRacing)
 {
     struct finished_case {
         const char* name;
         int still_racing; // slot of the bike that has not finished, or 0
-        float set_down_z;
+        float set_down_x, set_down_z;
     } cases[] = {
-        {"all finished", 0, 204},     // sample 13: 22 ft past the last of them
-        {"one still racing", 2, 132}, // sample 4, behind its place
+        {"all finished", 0, 100, 204}, // sample 13: 22 ft past the last of them
+        {"one still racing", 2, 83, 132},
     };
     for (const finished_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -528,7 +584,7 @@ TEST_F(auto_pilot_test, ARobotHeldUpByFinishedBikesIsSetDownPastThemButPastNoRid
             r->finished = s != c.still_racing;
         }
         ASSERT_GT(put_back_after(going::fallen, 0, [](int) {}), 0);
-        expect_set_down_at(robot, 100, c.set_down_z, 0, 1);
+        expect_set_down_at(robot, c.set_down_x, c.set_down_z, 0, 1);
         EXPECT_EQ(robot->gates_passed, 1);
         EXPECT_EQ(robot->finished, 0);
         start_next_scenario();
@@ -553,8 +609,8 @@ TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
     expect_set_down_at(robot, 100, 132, 0, 1);
     start_next_scenario();
 
-    // The gate passed last between samples 3 and 4, crossed along +z, and bikes from samples 5
-    // to 9 until 8 s: then at sample 4, past the gate.
+    // The gate passed last between samples 3 and 4, crossed along +z, and bikes rolling at
+    // walking pace from samples 5 to 9 until 8 s: then at sample 4, past the gate.
     use_gates(180);
     gates[0] = {{100, 0, 126}, {0, 0, 1}, 20, 0};
     std::vector<rider_state*> heap;
@@ -565,6 +621,8 @@ TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
         heap.push_back(r);
     }
     ticks = put_back_after(going::fallen, 0, [&](int t) {
+        for (rider_state* r : heap)
+            dBodySetLinearVel(r->frame, 0, 0, 4);
         if (t == 8 * 128)
             for (rider_state* r : heap)
                 move_rider(r, 500, 0, 0);
@@ -580,24 +638,28 @@ TEST_F(auto_pilot_test, APutBackLeavesTheWayClearAndSkipsNoGate)
     expect_set_down_at(robot, 100, 82, 0, 1);
 }
 
-// Riding 30 ft beside its line, the robot goes by its next gate (on the line at sample 10,
-// reaching 20 ft) outside it. Below racing speed it is put back as it crosses the gate's plane,
-// 10 ft before the gate facing through it, so it skips none; with a bike standing there it stops
-// on both brakes and waits until that bike has gone. At racing speed it is left alone, and so
-// is a robot that has finished: it has no gate left to ride for, and stays finished.
-TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsPutBackBeforeItBelowRacingSpeed)
+// Riding beside its line, the robot goes by its next gate (on the line at sample 10, reaching 20
+// ft) outside it. Below racing speed it is put back as it crosses the gate's plane, 10 ft before
+// the gate facing through it, so it skips none, also far aside of it; with a bike standing there
+// it stops on both brakes and waits until that bike has gone. At racing speed it brakes where it
+// went by, and is put back once it is below racing speed. A robot that has finished is left
+// alone: it has no gate left to ride for, and stays finished.
+TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsCaughtWhereItWentBy)
 {
     struct gate_case {
         const char* name;
-        float speed;
-        bool blocked;   // a bike stands 6 ft before the place until 4 s
+        float speed, aside;
+        double slows_at; // seconds when it is down to 15 ft/s, or -1: never
+        bool blocked;    // a bike stands 6 ft before the place until 4 s
         bool finished;
         double seconds; // until the put-back, or -1: none within 25 s
     } cases[] = {
-        {"at 15 ft/s", 15, false, false, 2.5},
-        {"at 15 ft/s, the place taken", 15, true, false, 4},
-        {"at 30 ft/s", 30, false, false, -1},
-        {"at 15 ft/s, finished", 15, false, true, -1},
+        {"at 15 ft/s", 15, 30, -1, false, false, 2.5},
+        {"at 15 ft/s, 100 ft aside", 15, 100, -1, false, false, 2.5},
+        {"at 15 ft/s, the place taken", 15, 30, -1, true, false, 4},
+        {"at 30 ft/s", 30, 30, -1, false, false, -1},
+        {"at 30 ft/s, down to 15 at 2 s", 30, 30, 2, false, false, 2},
+        {"at 15 ft/s, finished", 15, 30, -1, false, true, -1},
     };
     for (const gate_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -608,12 +670,16 @@ TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsPutBackBeforeItBelowR
             const dReal* p = dBodyGetPosition(standing->frame);
             move_rider(standing, 100 - (float)p[0], 0, 164 - (float)p[2]);
         }
-        bool waited_on_brakes = false;
+        bool waited_on_brakes = false, braked = false;
         int ticks = put_back_after(going::riding, c.speed, [&](int t) {
             if (t == 0) {
-                move_rider(robot, 30, 0, 0);
+                move_rider(robot, c.aside, 0, 0);
                 robot->finished = c.finished;
             }
+            if (c.slows_at >= 0 && t >= c.slows_at * 128)
+                dBodySetLinearVel(robot->frame, 0, 0, 15);
+            if (t == int(1.75 * 128))
+                braked = robot->throttle == 0 && robot->front_brake == 1;
             if (standing && t == 3 * 128)
                 waited_on_brakes = robot->throttle == 0 && robot->front_brake == 1;
             if (standing && t == 4 * 128)
@@ -627,6 +693,9 @@ TEST_F(auto_pilot_test, ARobotGoingByItsNextGateOutsideItIsPutBackBeforeItBelowR
         }
         if (c.blocked) {
             EXPECT_TRUE(waited_on_brakes);
+        }
+        if (c.speed > 20 && !c.finished) {
+            EXPECT_TRUE(braked);
         }
         EXPECT_EQ(robot->finished, c.finished);
         EXPECT_EQ(robot->gates_passed, 1);

@@ -1,4 +1,5 @@
-// The point the realign assist turns towards: a robot's path sample or the next gate.
+// The point the realign assist turns towards: a robot's path sample, drawn through its next gate
+// where its line passes that gate outside, or the next gate.
 #include <gtest/gtest.h>
 
 #include "bike/line_sample.h"
@@ -167,4 +168,42 @@ TEST_F(course_test, HumansHeadFourSamplesOnAlongTheFastestLearntLine)
 
     free_line_library();
     first_lap_segments = normal_lap_segments = 0;
+}
+
+// Gate 1 stands at (10, 5), reaching 8 ft and crossed along -z. A robot whose line from its frame
+// to its aim crosses that plane outside the gate aims at the gate instead, where the line meets
+// the plane, drawn in to 3 ft from the middle; inside the gate, short of its plane, past it, or
+// finished, the aim stays.
+TEST_F(course_test, ARobotsLineThatLeavesItsNextGateOutsideIsDrawnThroughIt)
+{
+    rider_state* robot = riders[2];
+    slot_kind[2] = slot_robot;
+    robot->gates_passed = 1;
+    struct Case {
+        const char* name;
+        float x, z;   // the frame
+        float ax, az; // the aim
+        bool finished;
+        bool moved;
+        float tx, tz;
+    } cases[] = {
+        {"through the gate", 10, 15, 12, 0, false, false, 12, 0},
+        {"20 ft to its right", 30, 15, 30, -5, false, true, 13, 5},
+        {"20 ft to its left", -10, 15, -10, -5, false, true, 7, 5},
+        {"across it at a slant", 40, 25, 20, -15, false, true, 13, 5},
+        {"short of its plane", 30, 15, 30, 8, false, false, 30, 8},
+        {"past its plane", 30, 0, 30, -10, false, false, 30, -10},
+        {"finished", 30, 15, 30, -5, true, false, 30, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const dReal* p = dBodyGetPosition(robot->frame);
+        move_rider(robot, c.x - (float)p[0], 0, c.z - (float)p[2]);
+        robot->finished = c.finished;
+        float aim[3] = {c.ax, 0, c.az};
+        EXPECT_EQ(aim_through_next_gate(robot, aim), c.moved);
+        EXPECT_NEAR(aim[0], c.tx, 1e-4);
+        EXPECT_NEAR(aim[2], c.tz, 1e-4);
+    }
+    robot->finished = 0;
 }

@@ -23,6 +23,7 @@
 #include "terrain/terrain_data.h"
 #include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
+#include "tools/sample_track_ground.h"
 #include "tools/seed_lines.h"
 
 namespace {
@@ -325,6 +326,39 @@ TEST_F(robot_race, ALocalRiderOnARobotsControlsTeachesLines)
     }
     EXPECT_GE(r->gates_passed, first_lap_entries);
     EXPECT_GT(line_id_counter, before);
+}
+
+// A player who never moves off the first start place, with 15 Novices behind and beside: the
+// robot right behind the still bike rides into it at the launch, and is set down beside it
+// rather than behind it again, so it crosses the start line within 10 s of the drop, as every
+// other robot does.
+TEST_F(robot_race, TheRobotBehindAStillPlayerCrossesTheStartLineWithinTenSecondsOfTheDrop)
+{
+    lineup_codes.fill(0);
+    lineup_codes[0] = lineup_human;
+    for (int s = 1; s < 16; s++)
+        lineup_codes[size_t(s)] = lineup_robot;
+    race_tick = 0;
+    restart_race(lineup_codes.data(), 0, 0, 0, 1, 0);
+    ASSERT_EQ(slot_kind[0], slot_local_human);
+    float x0, z0, x1, z1, heading;
+    sample_track_centre(sample_start_line_arc, &x0, &z0, &heading);
+    sample_track_centre(sample_start_line_arc + 1, &x1, &z1, &heading);
+    auto past_start_line = [&](const rider_state* r) {
+        const dReal* p = dBodyGetPosition(r->front_wheel);
+        return (float(p[0]) - x0) * (x1 - x0) + (float(p[2]) - z0) * (z1 - z0) > 0;
+    };
+    std::vector<int> crossed(16, -1);
+    int end = race_start_tick + 10 * ticks_per_second;
+    while (race_tick <= end) {
+        step_world();
+        for (int s = 0; s < 16; s++)
+            if (crossed[size_t(s)] < 0 && past_start_line(rider_slots[s]))
+                crossed[size_t(s)] = race_tick;
+    }
+    EXPECT_EQ(crossed[0], -1); // the player stands where it was
+    for (int s = 1; s < 16; s++)
+        EXPECT_GE(crossed[size_t(s)], race_start_tick) << "slot " << s;
 }
 
 // A tick of the world step runs the robots' auto pilot and every rider's gate detector.
