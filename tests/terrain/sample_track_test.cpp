@@ -28,12 +28,14 @@ enum {
     dirt_alt,
     grass_alt,
     first_transition,
-    type_count = first_transition + 14
+    bank_face = first_transition + 14, // the slick turf of the bank round the run-off area
+    type_count
 };
 
 bool is_track_tile(int type)
 {
-    return type == dirt || type == dirt_alt || type == mud || type >= first_transition;
+    return type == dirt || type == dirt_alt || type == mud ||
+        (type >= first_transition && type < bank_face);
 }
 
 void load_sample(test_terrain& t) { ASSERT_EQ(load_terrain(t.get(), track.c_str(), 1), 1); }
@@ -82,11 +84,11 @@ TEST(SampleTrack, LoadsWithEveryMaterialAndItsDecals)
     int n = 1 << t->levels;
     for (int k = 0; k < n * n; k++)
         tiles[t->tile_map[k]]++;
-    // Every material and variant lies on the ground; of the transitions, all but the two
-    // whose grass corners face each other across the tile.
+    // Every material and variant and the bank's face lie on the ground; of the transitions, all
+    // but the two whose grass corners face each other across the tile.
     int transitions = 0;
     for (int type = 0; type < type_count; type++) {
-        if (type < first_transition)
+        if (type < first_transition || type == bank_face)
             EXPECT_GT(tiles[type], 0) << "tile type " << type;
         else
             transitions += tiles[type] > 0;
@@ -205,6 +207,8 @@ const material_values mud_values = {
     {{0.6f, 1}, {0.45f, 10}, {1, 0}}, {{10, 40, 1}, {14, 50, 20}}, 2, 20, 2.5f};
 const material_values sand_values = {
     {{0.8f, 1}, {0.7f, 20}, {1, 0}}, {{12, 45, 1}, {5, 15, 0}}, 1, 25, 2};
+const material_values bank_values = {
+    {{0.02f, 1}, {1, 0}, {1, 0}}, {{6, 18, 1}, {5, 15, 0}}, 1, 6, 0};
 const material_values transition_values = {
     {{1.0f, 1}, {0.8f, 12}, {1, 0}}, {{5, 16, 1}, {5, 15, 0}}, 1, 8, 0.6f};
 
@@ -221,6 +225,8 @@ const material_values& expected_values(int type)
         return mud_values;
     case sand:
         return sand_values;
+    case bank_face:
+        return bank_values;
     default:
         return transition_values;
     }
@@ -263,7 +269,7 @@ TEST(SampleTrack, AnswersMaterialLookupsOnEveryMaterialAndTransition)
             EXPECT_FLOAT_EQ(t->erode_params[found][erode_depth], v.erode_depth) << type;
         }
         int code = t->material_codes[type];
-        if (type >= first_transition) {
+        if (type >= first_transition && type < bank_face) {
             // Dirt (A) to grass (B); the mask's set bits are the grass corners.
             EXPECT_EQ(code, 0 * 65536 + 1 * 256 + (type - first_transition + 1)) << type;
         } else if (type == dirt_alt) {
