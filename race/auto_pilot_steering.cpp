@@ -6,17 +6,16 @@
 #include "bike/line_sample.h"
 #include "bike/race_clock.h"
 #include "bike/rider_setup.h"
-#include "bike/rider_slots.h"
 #include "bike/rider_state.h"
 #include "bike/steering.h"
-#include "race/auto_pilot.h"
-#include "race/game_state.h"
-#include "race/line_library.h"
 #include "race/line_target.h"
+#include "race/robot_path.h"
+#include "race/robot_traffic.h"
 #include "resources/angles.h"
 #include "terrain/clamp.h"
 #include "terrain/terrain_data.h"
 #include "terrain/tick_length.h"
+#include "terrain/vector3.h"
 
 #include <cmath>
 
@@ -29,195 +28,8 @@ const float lift_fade = 1.3744469f;       // near a jump the lean goes down to a
 const float upright_speed = 7.5f;         // ft/s: below this the bike is held upright
 const float lean_speed = 10;              // ft/s: full lean from here
 const float sliding_front = 4;            // ft/s of front contact slide: steer along the slide
-const float box_side = 2, box_behind = 4; // feet of a rider's swept box
-const float braking = 5;                  // ft/s^2 the robot plans to brake at for traffic
-const float close_gap = 8;                // ft: within one and a half bike lengths, ride slower
-const float close_gap_growth = 4;         // ft more while traffic counts in full
-const float walking_pace = 3;             // ft/s: below this a foot goes down; a bike stopped
-const float pass_clearance = 4.5f;        // ft between the robot's line and a stopped bike it passes
-const float most_pass_offset = 6;         // ft aside of its path at most
 const float pass_speed = 20;              // ft/s past a stopped bike
-const int pass_look_ahead = 8;            // samples ahead on the path
-const float pass_reach_squared = 144;     // ft^2 from the path sample nearest a stopped bike
 const double queue_seconds = 8;           // waiting in line without progress along the path
-
-float clamp01(float x) { return clamp_keeping_nan(x, 0, 1); }
-
-float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-float speed_of(dBodyID body)
-{
-    const dReal* v = dBodyGetLinearVel(body);
-    return (float)std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-void position_of(dBodyID body, float out[3])
-{
-    const dReal* p = dBodyGetPosition(body);
-    for (int k = 0; k < 3; k++)
-        out[k] = (float)p[k];
-}
-
-void local_angular_velocity(const rider_state* rider, float out[3])
-{
-    const dReal* w = dBodyGetAngularVel(rider->frame);
-    dVector3 local;
-    dBodyVectorFromWorld(rider->frame, w[0], w[1], w[2], local);
-    for (int k = 0; k < 3; k++)
-        out[k] = (float)local[k];
-}
-
-const line_sample& path_sample(const rider_state* rider, int i)
-{
-    int last = rider->path.count - 1;
-    return static_cast<const line_sample*>(rider->path.items)[i < 0 ? 0 : (i > last ? last : i)];
-}
-
-// The four corners of the rider's swept box, as line samples so segments_cross can test them.
-void swept_box(const rider_state* rider, const velocity_frame& frame, line_sample box[4])
-{
-    const dReal* p = dBodyGetPosition(rider->frame);
-    float centre[3] = {(float)p[0], 0, (float)p[2]};
-    float corners[4][3];
-    float v = speed_of(rider->frame);
-    box_corner_points(corners, centre, frame, -box_side, -(box_behind + v), box_side, box_behind);
-    for (int k = 0; k < 4; k++)
-        box[k] = {corners[k][0], corners[k][1], corners[k][2], 0, 0};
-}
-
-// On or inside the box: on the inner side of none of its edges' lines is the point outside.
-bool inside_box(const line_sample box[4], const line_sample& p)
-{
-    int below = 0, above = 0;
-    for (int i = 0; i < 4; i++) {
-        const line_sample &e0 = box[i], &e1 = box[(i + 1) % 4];
-        float side = (e0.z - e1.z) * (p.x - e0.x) + (e1.x - e0.x) * (p.z - e0.z);
-        below += side < 0;
-        above += side > 0;
-    }
-    return below == 0 || above == 0;
-}
-
-// Two riders' boxes overlap: edges cross, or one box holds a corner of the other (a rider
-// right ahead lies wholly inside the robot's box, whose edges run beside its own).
-bool boxes_meet(const line_sample a[4], const line_sample b[4])
-{
-    for (int i = 0; i < 4; i++) {
-        const line_sample &a0 = a[i], &a1 = a[(i + 1) % 4];
-        for (int j = 0; j < 4; j++) {
-            const line_sample &b0 = b[j], &b1 = b[(j + 1) % 4];
-            if (segments_cross(a0, a1, b0, b1) && segments_cross(b0, b1, a0, a1))
-                return true;
-        }
-    }
-    return inside_box(a, b[0]) || inside_box(b, a[0]);
-}
-
-} // namespace
-
-const rider_state* rider_in_the_way(
-    const rider_state* rider, const velocity_frame& frame, bool passing_stopped)
-{
-    line_sample own[4];
-    swept_box(rider, frame, own);
-    float p[3];
-    position_of(rider->frame, p);
-    const rider_state* nearest = nullptr;
-    float nearest_squared = 0;
-    for (int s = 0; s < rider_slot_count; s++) {
-        const rider_state* other = rider_slots[s];
-        if (!other || other == rider || (passing_stopped && speed_of(other->frame) < walking_pace))
-            continue;
-        float q[3];
-        position_of(other->frame, q);
-        float dx = q[0] - p[0], dz = q[2] - p[2];
-        float d2 = dx * dx + dz * dz;
-        if (nearest && d2 >= nearest_squared)
-            continue;
-        velocity_frame other_frame = rider_velocity_frame(other);
-        float qp[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-        float pq[3] = {-qp[0], -qp[1], -qp[2]};
-        if (!(dot3(qp, frame.backward) < dot3(pq, other_frame.backward)))
-            continue;
-        line_sample box[4];
-        swept_box(other, other_frame, box);
-        if (!boxes_meet(own, box))
-            continue;
-        nearest = other;
-        nearest_squared = d2;
-    }
-    return nearest;
-}
-
-const rider_state* rider_in_the_way(const rider_state* rider, const velocity_frame& frame)
-{
-    return rider_in_the_way(rider, frame, false);
-}
-
-namespace {
-
-// The right-hand side of the path at sample i, level: (-forward z, forward x).
-void path_right(const rider_state* rider, int i, float* rx, float* rz)
-{
-    const line_sample &a = path_sample(rider, i), &b = path_sample(rider, i + 1);
-    float tx = b.x - a.x, tz = b.z - a.z, length = std::sqrt(tx * tx + tz * tz);
-    *rx = length > 0 ? -tz / length : 0;
-    *rz = length > 0 ? tx / length : 0;
-}
-
-// How far to the right of its path (negative: to the left) the robot passes the bikes stopped
-// on it in the next few samples, keeping clear of them by a bike's width; 0 when none stands
-// on it, or when passing would take the robot further aside than there is room for: then the
-// nearest of them is the blocker, which the robot sees as in its way from this far off.
-float passing_offset(const rider_state* rider, int k, const rider_state** blocker)
-{
-    *blocker = nullptr;
-    int nearest_on_path = 0;
-    float here[3];
-    position_of(rider->frame, here);
-    int last = k + pass_look_ahead < rider->path.count - 1 ? k + pass_look_ahead : rider->path.count - 1;
-    float left = 0, right = 0;
-    bool stopped_on_path = false;
-    for (int s = 0; s < rider_slot_count; s++) {
-        const rider_state* other = rider_slots[s];
-        if (!other || other == rider || speed_of(other->frame) >= walking_pace)
-            continue;
-        float q[3];
-        position_of(other->frame, q);
-        int j = k;
-        float best = 0;
-        for (int i = k; i <= last; i++) {
-            const line_sample& a = path_sample(rider, i);
-            float d2 = (a.x - q[0]) * (a.x - q[0]) + (a.z - q[2]) * (a.z - q[2]);
-            if (i == k || d2 < best) {
-                best = d2;
-                j = i;
-            }
-        }
-        const line_sample& at = path_sample(rider, j);
-        float rx, rz;
-        path_right(rider, j, &rx, &rz);
-        float aside = (q[0] - at.x) * rx + (q[2] - at.z) * rz;
-        // Ahead of the robot along the path, and on it.
-        float ahead = (q[0] - here[0]) * rz - (q[2] - here[2]) * rx;
-        if (!(ahead > 0) || std::fabs(aside) >= pass_clearance || best > pass_reach_squared)
-            continue;
-        if (!stopped_on_path || j < nearest_on_path) {
-            nearest_on_path = j;
-            *blocker = other;
-        }
-        stopped_on_path = true;
-        left = std::fmin(left, aside - pass_clearance);
-        right = std::fmax(right, aside + pass_clearance);
-    }
-    if (!stopped_on_path)
-        return 0;
-    float offset = -left < right ? left : right;
-    if (std::fabs(offset) > most_pass_offset)
-        return 0;
-    *blocker = nullptr;
-    return offset;
-}
 
 // Lowers the lean target to what the ground's grip holds at each point ahead; the speed then
 // has to come down with it.
@@ -273,14 +85,14 @@ void aim_point(const rider_state* rider, const velocity_frame& frame, float p, i
             if (!(ahead > 0 && std::fabs(dot3(d, frame.lateral)) <= ahead / 8))
                 break;
         }
-        float f = clamp01((20 - (float)n) / 17);
+        float f = clamp_unit_keeping_nan((20 - (float)n) / 17);
         *gain = 4 * f;
         *lim = f * pi / m;
         if (tj >= 2) {
             target = path_point_at(rider, n > 4 && std::fabs(tilt) < pi / 8 ? p + 3 : p + 2);
         } else {
             // Near a jump the aim swings to the rider's place moved along the jump's direction.
-            float w = clamp01(2 * (2 - tj));
+            float w = clamp_unit_keeping_nan(2 * (2 - tj));
             const line_sample &s3 = path_sample(rider, k + 3), &j0 = path_sample(rider, jump),
                               &j3 = path_sample(rider, jump + 3);
             target = {s3.x + w * ((j3.x + here[0] - j0.x) - s3.x),
@@ -310,41 +122,190 @@ float front_slide_speed(const rider_state* rider)
     return std::sqrt(dot3(v, v));
 }
 
+
+// What a tick of steering works from and works out, step by step.
+struct steering_tick {
+    float p;          // the rider's place along its path
+    int k;            // the sample it has reached
+    float here_speed; // the path's speed at sample k
+    float vt;         // the target speed
+    float v;
+    float here[3];
+    int jump;  // the next jump's first sample; -1 for none
+    float tj;  // seconds to the next jump
+    float omega[3];
+    float tilt;
+    float m;         // the load factor, at least 1
+    float lim, gain; // of the lean rate
+    float r;         // the current turning radius
+    velocity_frame frame;
+    float pass; // ft aside of the path past bikes stopped on it
+    const rider_state* other; // the rider in the way; null for none
+    float theta;              // the lean wanted
+    float slide;              // the front wheel's
+    float scale;              // of the throttle
+};
+
+// The path's speed here.
+void read_path_speed(rider_state* rider, steering_tick& s)
+{
+    rider->sit_dab = 0;
+    s.p = get_path_position(rider);
+    s.k = (int)s.p;
+    s.here_speed = std::fabs(path_sample(rider, s.k).speed);
+    s.vt = s.here_speed + (std::fabs(path_sample(rider, s.k + 1).speed) - s.here_speed) * (s.p - s.k);
+    s.v = speed_of(rider->frame);
+    position_of(rider->frame, s.here);
+}
+
+// The next jump, in seconds away.
+void time_to_jump(const rider_state* rider, steering_tick& s)
+{
+    s.jump = first_jump_ahead(rider, s.k);
+    s.tj = 1000000;
+    if (s.jump >= 0) {
+        const line_sample& at = path_sample(rider, s.k);
+        float d[3] = {at.x - s.here[0], at.y - s.here[1], at.z - s.here[2]};
+        // At a stop the jump is as far as it gets.
+        s.tj = (float)(s.jump - s.k) * 0.25f + std::sqrt(dot3(d, d)) / std::fmax(s.v, 1e-3f);
+    }
+}
+
+// Load, lean-rate limit and the current turning radius.
+void read_lean(const rider_state* rider, steering_tick& s)
+{
+    local_angular_velocity(rider, s.omega);
+    s.tilt = body_tilt_angle(rider->frame);
+    s.m = std::fmax(load_factor(rider) - 1, 1.0f);
+    s.lim = pi / s.m;
+    s.gain = 4;
+    float tan_tilt = std::tan(s.tilt);
+    if (std::fabs(tan_tilt) < 1e-6f) // upright: a straight line, not a division by zero
+        tan_tilt = tan_tilt < 0 ? -1e-6f : 1e-6f;
+    s.r = -s.v * s.v / (gravity * s.m * tan_tilt);
+    s.frame = rider_velocity_frame(rider);
+}
+
+// Traffic: the rider in the way, whose speed applies once the jump's hold has had its say.
+// A bike stopped on the path is passed beside it, as a rider goes round a fallen one, where
+// there is room; then it is not in the way.
+void watch_traffic(const rider_state* rider, steering_tick& s)
+{
+    const rider_state* blocker;
+    s.pass = passing_offset(rider, s.k, &blocker);
+    s.other = rider_in_the_way(rider, s.frame, s.pass != 0);
+    if (!s.other)
+        s.other = blocker;
+}
+
+// The lean the path's curve needs, within the ground's grip.
+void choose_lean(rider_state* rider, steering_tick& s)
+{
+    float aim[3];
+    aim_point(rider, s.frame, s.p, s.k, s.jump, s.tj, s.tilt, s.m, &s.gain, &s.lim, aim);
+    if (s.pass != 0) {
+        float rx, rz;
+        path_right(rider, s.k + 2, &rx, &rz);
+        aim[0] += s.pass * rx;
+        aim[2] += s.pass * rz;
+    }
+    // Pulled aside round a bike, or a line that runs wide, the robot still rides through its gate.
+    aim_through_next_gate(rider, aim);
+    float radius = path_curvature(rider, aim, s.r, s.frame);
+    s.theta = std::atan(-s.v * s.v / (gravity * s.m * radius));
+    if (!std::isfinite(s.theta))
+        s.theta = 0;
+    s.theta = clamp_to_grip(rider, s.theta, s.tilt, s.m, radius, s.k, &s.vt);
+}
+
+// A sliding front wheel takes throttle off; at walking pace the bike stays upright; into a
+// jump it holds the speed and straightens up.
+void ease_for_slides_and_jumps(const rider_state* rider, steering_tick& s)
+{
+    s.slide = front_slide_speed(rider);
+    s.scale = 1;
+    if (rider->front_contact.depth >= 0)
+        s.scale = clamp_unit_keeping_nan((16 - s.slide) / 16);
+
+    if (s.v < upright_speed) {
+        s.theta = 0;
+        s.scale = 1;
+    } else if (s.v < lean_speed) {
+        float h = (s.v - upright_speed) * 0.4f;
+        s.theta *= h;
+        s.scale = 1 - (1 - s.scale) * h;
+    }
+
+    if (s.tj < 3) {
+        float h = clamp_unit_keeping_nan((3 - s.tj) / 2);
+        s.scale += (1 - s.scale) * h;
+        s.vt += (std::fmax(s.v, s.here_speed + 2) - s.vt) * h;
+        float most = pi / 2 - lift_fade * h;
+        s.theta = clamp_keeping_nan(s.theta, -most, most);
+        s.lim += (pi / 8 - s.lim) * clamp_unit_keeping_nan((3 - s.tj) / 3);
+    }
+}
+
+// A rider ahead in the air or on the landing is in the way as much as one on the ground: the
+// robot does not hold its speed into a jump onto it.
+void slow_for_traffic(rider_state* rider, steering_tick& s)
+{
+    if (s.pass != 0)
+        s.vt = std::fmin(s.vt, pass_speed);
+    if (s.other) {
+        s.vt = auto_pilot_target_speed(rider, s.r, s.frame, s.v, s.vt, s.other);
+        // Held up by a rider in its way, the robot waits in line, upright, rather than giving
+        // up to recovery or counting as stuck; not for ever, though: in a heap where each waits
+        // for another, recovery takes over.
+        if (s.vt < s.here_speed - 1 && rider->bail_timer <= 0 && std::fabs(s.tilt) < 1 &&
+            (race_tick - rider->progress_tick) * tick_length < queue_seconds)
+            rider->path_progress_tick = rider->moving_tick = race_tick;
+    }
+    // A foot down at walking pace, as in recovery: a robot stopped in traffic stays upright.
+    if (s.v < walking_pace)
+        rider->sit_dab = 1;
+}
+
+// The lean rate, straightening up twice as fast; a tight lock only when leaning hard; the
+// counter-steer for the lean rate, a sliding front wheel following its slide.
+void steer_for_lean_rate(rider_state* rider, const steering_tick& s)
+{
+    float lim = s.lim;
+    float c = (s.theta - s.tilt) * s.gain;
+    if ((s.tilt >= 0 && c < 0) || (s.tilt < 0 && c >= 0))
+        lim *= 2;
+    c = clamp_keeping_nan(c, -lim, lim);
+
+    rider->full_lock_speed = 1;
+    rider->restricted_lock_speed = 50;
+    set_restricted_lock_angle(rider, (4 * clamp_unit_keeping_nan(std::fabs(c) / pi) + 1) * pi / 180);
+
+    float e = clamp_keeping_nan(c - s.omega[2], -0.125f, 0.125f);
+    float along = steering_hinge_command(rider, front_wheel_slip_angle(rider));
+    float steer = along;
+    if (rider->front_contact.depth > 0)
+        steer = along +
+            (4 * (s.omega[2] - c + e) - along) * clamp_unit_keeping_nan((sliding_front - s.slide) / sliding_front);
+    rider->steer = clamp_keeping_nan(steer, -1, 1);
+}
+
+// Speed, then the throttle smoothed and scaled.
+void set_throttle(rider_state* rider, const steering_tick& s)
+{
+    rider->target_speed = s.vt;
+    drive_auto_pilot_speed(rider, s.v, s.vt);
+    float t = s.scale * rider->throttle;
+    float held = rider->throttle_memory;
+    float throttle;
+    if ((race_tick - rider->traction_limit_tick) * tick_length >= 0.125)
+        throttle = std::fmin(std::fmax(t, held - 1.0f / 32), 1.0f);
+    else
+        throttle = clamp_keeping_nan(t, 0, held + 1.0f / 32);
+    rider->throttle_memory = throttle;
+    rider->throttle = rider->bail_timer > 0 ? 0 : clamp_unit_keeping_nan(throttle);
+}
+
 } // namespace
-
-velocity_frame rider_velocity_frame(const rider_state* rider)
-{
-    velocity_frame frame = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    const dReal* v = dBodyGetLinearVel(rider->frame);
-    double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length >= walking_pace) {
-        for (int k = 0; k < 3; k++)
-            frame.backward[k] = (float)(-v[k] / length);
-    } else {
-        // Near a standstill the velocity points anywhere; the bike points where it goes.
-        const dReal* r = dBodyGetRotation(rider->frame);
-        double level = std::sqrt(r[2] * r[2] + r[10] * r[10]);
-        if (level > 0) {
-            frame.backward[0] = (float)(r[2] / level);
-            frame.backward[1] = 0;
-            frame.backward[2] = (float)(r[10] / level);
-        }
-    }
-    frame.lateral[0] = frame.backward[2];
-    frame.lateral[2] = -frame.backward[0];
-    return frame;
-}
-
-void box_corner_points(float out[4][3], const float centre[3], const velocity_frame& frame,
-    float a1, float b1, float a2, float b2)
-{
-    for (int k = 0; k < 4; k++) {
-        float a = k < 2 ? a1 : a2;
-        float b = k == 0 || k == 3 ? b1 : b2;
-        for (int c = 0; c < 3; c++)
-            out[k][c] = centre[c] + frame.lateral[c] * a + frame.backward[c] * b;
-    }
-}
 
 float path_curvature(
     const rider_state* rider, const float point[3], float r, const velocity_frame& frame)
@@ -365,49 +326,6 @@ float path_curvature(
     if (std::fabs(px) < 1e-6)
         px = px < 0 ? -1e-6 : 1e-6;
     return (float)((px * px + pz * pz) / (2 * px));
-}
-
-float auto_pilot_target_speed(rider_state* rider, float r, const velocity_frame& frame, float v,
-    float vt, const rider_state* other)
-{
-    double t = std::fmin((race_tick - race_start_tick) * tick_length, 100.0);
-    // Traffic counts in full from the drop: the field sorts itself out as it leaves, before the
-    // lines of the start places meet.
-    float f = (t >= 0 ? 1.0f : 0.0f) * clamp01((float)((120 - t) / 100));
-    float p[3], q[3];
-    position_of(rider->frame, p);
-    position_of(other->frame, q);
-    float c[3], dq[3];
-    for (int k = 0; k < 3; k++) {
-        c[k] = p[k] + frame.lateral[k] * r;
-        dq[k] = q[k] - c[k];
-    }
-    const dReal* ov = dBodyGetLinearVel(other->frame);
-    float vel[3] = {(float)ov[0], (float)ov[1], (float)ov[2]};
-    // The other's velocity across the line from the robot's turning centre: its speed along
-    // the robot's curve.
-    float dd = dot3(dq, dq);
-    float along = dd > 0 ? dot3(vel, dq) / dd : 0;
-    float vt_other[3] = {vel[0] - dq[0] * along, vel[1] - dq[1] * along, vel[2] - dq[2] * along};
-    float w = dot3(vt_other, frame.backward) < 0 ? std::sqrt(dot3(vt_other, vt_other)) : 0;
-    float pq[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
-    float dist = std::sqrt(dot3(pq, pq));
-    float gap = close_gap_growth * f + close_gap;
-    if (dist >= gap) {
-        if (w < vt) {
-            float k = (v - w) / braking;
-            float overrun = (v * k - 0.5f * braking * k * k) - (w * k + dist);
-            if (overrun > -gap) {
-                vt += (w - vt) * clamp01((overrun + gap) / 3);
-                // Held up by traffic, this run says nothing about its lines.
-                for (int& id : rider->recent_lines)
-                    id = 0;
-            }
-        }
-        return vt;
-    }
-    float slower = (1 - 0.25f * f) * w;
-    return slower <= vt ? slower : vt;
 }
 
 void drive_auto_pilot_speed(rider_state* rider, float v, float vt)
@@ -439,8 +357,8 @@ void drive_auto_pilot_speed(rider_state* rider, float v, float vt)
     else if (v < vt)
         throttle = vt - v;
     else
-        brake = clamp01(v - vt);
-    rider->throttle = bailed ? 0 : clamp01(throttle);
+        brake = clamp_unit_keeping_nan(v - vt);
+    rider->throttle = bailed ? 0 : clamp_unit_keeping_nan(throttle);
     rider->front_brake = rider->rear_brake = brake;
     // The gearbox has no neutral: the clutch stays in, and the automatic clutch lets the engine
     // idle at a stop.
@@ -449,144 +367,19 @@ void drive_auto_pilot_speed(rider_state* rider, float v, float vt)
 
 void steer_auto_pilot(rider_state* rider)
 {
-    // 1. Stalled: give up to recovery.
+    // Stalled: give up to recovery.
     if ((race_tick - rider->path_progress_tick) * tick_length > stall_seconds) {
         rider->recovery_count = 3;
         return;
     }
-    // 2. The path's speed here.
-    rider->sit_dab = 0;
-    float p = get_path_position(rider);
-    int k = (int)p;
-    float here_speed = std::fabs(path_sample(rider, k).speed);
-    float vt = here_speed + (std::fabs(path_sample(rider, k + 1).speed) - here_speed) * (p - k);
-    float v = speed_of(rider->frame);
-    float here[3];
-    position_of(rider->frame, here);
-
-    // 3. The next jump, in seconds away.
-    int jump = first_jump_ahead(rider, k);
-    float tj = 1000000;
-    if (jump >= 0) {
-        const line_sample& s = path_sample(rider, k);
-        float d[3] = {s.x - here[0], s.y - here[1], s.z - here[2]};
-        // At a stop the jump is as far as it gets.
-        tj = (float)(jump - k) * 0.25f + std::sqrt(dot3(d, d)) / std::fmax(v, 1e-3f);
-    }
-
-    // 4. Load, lean-rate limit and the current turning radius.
-    float omega[3];
-    local_angular_velocity(rider, omega);
-    float tilt = body_tilt_angle(rider->frame);
-    float m = std::fmax(load_factor(rider) - 1, 1.0f);
-    float lim = pi / m, gain = 4;
-    float tan_tilt = std::tan(tilt);
-    if (std::fabs(tan_tilt) < 1e-6f) // upright: a straight line, not a division by zero
-        tan_tilt = tan_tilt < 0 ? -1e-6f : 1e-6f;
-    float r = -v * v / (gravity * m * tan_tilt);
-    velocity_frame frame = rider_velocity_frame(rider);
-
-    // 5. Traffic: the rider in the way, whose speed applies once the jump's hold has had its say.
-    // A bike stopped on the path is passed beside it, as a rider goes round a fallen one, where
-    // there is room; then it is not in the way.
-    const rider_state* blocker;
-    float pass = passing_offset(rider, k, &blocker);
-    const rider_state* other = rider_in_the_way(rider, frame, pass != 0);
-    if (!other)
-        other = blocker;
-
-    // 6-7. The lean the path's curve needs.
-    float aim[3];
-    aim_point(rider, frame, p, k, jump, tj, tilt, m, &gain, &lim, aim);
-    if (pass != 0) {
-        float rx, rz;
-        path_right(rider, k + 2, &rx, &rz);
-        aim[0] += pass * rx;
-        aim[2] += pass * rz;
-    }
-    // Pulled aside round a bike, or a line that runs wide, the robot still rides through its gate.
-    aim_through_next_gate(rider, aim);
-    float radius = path_curvature(rider, aim, r, frame);
-    float theta = std::atan(-v * v / (gravity * m * radius));
-    if (!std::isfinite(theta))
-        theta = 0;
-
-    // 8. Within the ground's grip.
-    theta = clamp_to_grip(rider, theta, tilt, m, radius, k, &vt);
-
-    // 9. A sliding front wheel takes throttle off.
-    float slide = front_slide_speed(rider);
-    float scale = 1;
-    if (rider->front_contact.depth >= 0)
-        scale = clamp01((16 - slide) / 16);
-
-    // 10. Upright at walking pace.
-    if (v < upright_speed) {
-        theta = 0;
-        scale = 1;
-    } else if (v < lean_speed) {
-        float h = (v - upright_speed) * 0.4f;
-        theta *= h;
-        scale = 1 - (1 - scale) * h;
-    }
-
-    // 11. Into a jump: hold the speed and straighten up.
-    if (tj < 3) {
-        float h = clamp01((3 - tj) / 2);
-        scale += (1 - scale) * h;
-        vt += (std::fmax(v, here_speed + 2) - vt) * h;
-        float most = pi / 2 - lift_fade * h;
-        theta = clamp_keeping_nan(theta, -most, most);
-        lim += (pi / 8 - lim) * clamp01((3 - tj) / 3);
-    }
-
-    // A rider ahead in the air or on the landing is in the way as much as one on the ground: the
-    // robot does not hold its speed into a jump onto it.
-    if (pass != 0)
-        vt = std::fmin(vt, pass_speed);
-    if (other) {
-        vt = auto_pilot_target_speed(rider, r, frame, v, vt, other);
-        // Held up by a rider in its way, the robot waits in line, upright, rather than giving
-        // up to recovery or counting as stuck; not for ever, though: in a heap where each waits
-        // for another, recovery takes over.
-        if (vt < here_speed - 1 && rider->bail_timer <= 0 && std::fabs(tilt) < 1 &&
-            (race_tick - rider->progress_tick) * tick_length < queue_seconds)
-            rider->path_progress_tick = rider->moving_tick = race_tick;
-    }
-    // A foot down at walking pace, as in recovery: a robot stopped in traffic stays upright.
-    if (v < walking_pace)
-        rider->sit_dab = 1;
-
-    // 12. The lean rate; straightening up may go twice as fast.
-    float c = (theta - tilt) * gain;
-    if ((tilt >= 0 && c < 0) || (tilt < 0 && c >= 0))
-        lim *= 2;
-    c = clamp_keeping_nan(c, -lim, lim);
-
-    // 13. A tight lock only when leaning hard.
-    rider->full_lock_speed = 1;
-    rider->restricted_lock_speed = 50;
-    set_restricted_lock_angle(rider, (4 * clamp01(std::fabs(c) / pi) + 1) * pi / 180);
-
-    // 14. Counter-steer for the lean rate; a sliding front wheel follows its slide.
-    float e = clamp_keeping_nan(c - omega[2], -0.125f, 0.125f);
-    float along = steering_hinge_command(rider, front_wheel_slip_angle(rider));
-    float steer = along;
-    if (rider->front_contact.depth > 0)
-        steer = along +
-            (4 * (omega[2] - c + e) - along) * clamp01((sliding_front - slide) / sliding_front);
-    rider->steer = clamp_keeping_nan(steer, -1, 1);
-
-    // 15-16. Speed, then the throttle smoothed and scaled.
-    rider->target_speed = vt;
-    drive_auto_pilot_speed(rider, v, vt);
-    float t = scale * rider->throttle;
-    float held = rider->throttle_memory;
-    float throttle;
-    if ((race_tick - rider->traction_limit_tick) * tick_length >= 0.125)
-        throttle = std::fmin(std::fmax(t, held - 1.0f / 32), 1.0f);
-    else
-        throttle = clamp_keeping_nan(t, 0, held + 1.0f / 32);
-    rider->throttle_memory = throttle;
-    rider->throttle = rider->bail_timer > 0 ? 0 : clamp01(throttle);
+    steering_tick s;
+    read_path_speed(rider, s);
+    time_to_jump(rider, s);
+    read_lean(rider, s);
+    watch_traffic(rider, s);
+    choose_lean(rider, s);
+    ease_for_slides_and_jumps(rider, s);
+    slow_for_traffic(rider, s);
+    steer_for_lean_rate(rider, s);
+    set_throttle(rider, s);
 }

@@ -4,16 +4,7 @@
 #pragma once
 
 struct rider_state;
-
-// The axes of a rider's motion: backward against its velocity ((0, 0, 1) at rest), lateral
-// to its right and level, up.
-struct velocity_frame {
-    float lateral[3];
-    float up[3];
-    float backward[3];
-};
-
-velocity_frame rider_velocity_frame(const rider_state* rider);
+struct velocity_frame;
 
 // One tick of riding along the path.
 void steer_auto_pilot(rider_state* rider);
@@ -23,12 +14,3 @@ void drive_auto_pilot_speed(rider_state* rider, float v, float vt);
 // point pushed off the current turning circle of radius r (positive: a right turn).
 float path_curvature(
     const rider_state* rider, const float point[3], float r, const velocity_frame& frame);
-// The nearest other rider ahead whose swept box (2 ft to each side, 4 ft behind, 4 ft and one
-// second of travel ahead) meets the robot's; null for none.
-const rider_state* rider_in_the_way(const rider_state* rider, const velocity_frame& frame);
-// Corner k = centre + lateral * (k < 2 ? a1 : a2) + backward * (k is 0 or 3 ? b1 : b2).
-void box_corner_points(float out[4][3], const float centre[3], const velocity_frame& frame,
-    float a1, float b1, float a2, float b2);
-// The target speed lowered for the other rider in the robot's way.
-float auto_pilot_target_speed(rider_state* rider, float r, const velocity_frame& frame, float v,
-    float vt, const rider_state* other);
