@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/display.h"
 #include "race/command_line.h"
 #include "race/frame_capture.h"
 #include "race/frame_loop.h"
@@ -17,6 +18,7 @@
 #include "resources/data_folders.h"
 #include "resources/png_image.h"
 #include "support/file_fixture.h"
+#include "support/font_fixture.h"
 #include "support/gl_test_window.h"
 #include "support/log_capture.h"
 #include "support/sample_race.h"
@@ -37,6 +39,9 @@ class frame_capture_gl_test : public sample_race_test {
   protected:
     // The screenshot's number comes from the counter and the files already there.
     saved_value<int> counter{screenshot_counter};
+    saved_value<zepl_display*> display{game_display};
+    // The fonts are made for the scene window's context, which no other test draws in.
+    fonts_aside fonts = set_fonts_aside();
     std::string screenshot;
     void SetUp() override
     {
@@ -61,6 +66,8 @@ class frame_capture_gl_test : public sample_race_test {
         if (!screenshot.empty())
             std::remove(screenshot.c_str());
         sample_race_test::TearDown();
+        scene_test_window(); // the fonts' context
+        put_fonts_back(fonts);
     }
     // The frames draw_frame writes to standard output meanwhile, each its P6 bytes.
     std::string video_of(const std::function<void()>& frames)

@@ -29,6 +29,9 @@ void run_with_keyframes()
 
 TEST(shut_down_gl_test, the_shutdown_frees_the_camera_keyframes)
 {
+    // The child runs as a program of its own: a forked copy of a test process whose earlier
+    // tests drew in GL waits forever on the software rasteriser's threads, which stayed behind.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(run_with_keyframes(), testing::ExitedWithCode(0), "");
 }
 

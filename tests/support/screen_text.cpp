@@ -18,6 +18,7 @@
 #include "resources/bitmap_font.h"
 #include "resources/start_settings.h"
 #include "support/data_folders_fixture.h"
+#include "support/font_fixture.h"
 #include "support/overlay_fixture.h"
 
 namespace {
@@ -47,13 +48,19 @@ drawn_text draw_text_on_line(const std::string& text, int line)
     zepl_display* saved = game_display;
     game_display = window;
     use_game_data_folders();
-    if (!main_font.texture) {
+    // The main font of the window's own context, made once; whatever font a test made for
+    // another window stays aside meanwhile.
+    static bitmap_font font = {};
+    fonts_aside aside = set_fonts_aside();
+    if (!font.texture) {
         // The font's levels as start-up leaves them for the Model Texture Detail in force.
         int saved_skip = texture_skip_levels;
         texture_skip_levels = int(10 - model_texture_detail_slider.value);
         init_fonts();
         texture_skip_levels = saved_skip;
+        font = main_font;
     }
+    main_font = font;
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     set_projection(screen_side, screen_side, float(fov_slider.value));
@@ -67,6 +74,8 @@ drawn_text draw_text_on_line(const std::string& text, int line)
     std::vector<unsigned char> pixels(size_t(screen_side) * screen_side);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, screen_side, screen_side, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+    main_font.texture = 0; // kept for the next text
+    put_fonts_back(aside);
     game_display = saved;
     auto at = [&](int x, int y) { return int(pixels[size_t(screen_side - 1 - y) * screen_side + size_t(x)]); };
     out.x0 = out.y0 = screen_side;
