@@ -182,11 +182,9 @@ void keep_recording_as(const std::string& kept)
     console_print_wrapped(line.c_str());
 }
 
-// Closes the open recording and moves it to its kept name when one is set.
-void end_recording()
+// Moves the closed recording to its kept name when one is set; the name ends here.
+void take_kept_name()
 {
-    stream_close(demo.recording);
-    demo.recording = nullptr;
     if (demo.keep_as[0])
         keep_recording_as(demo.keep_as);
     demo.keep_as[0] = 0;
@@ -213,9 +211,7 @@ void stop_recording(int error)
             line += "; kept as \"" + other.substr(strlen(demos_folder)) + "\"";
     }
     console_print_wrapped(line.c_str());
-    if (demo.keep_as[0])
-        keep_recording_as(demo.keep_as);
-    demo.keep_as[0] = 0;
+    take_kept_name();
 }
 
 void write_recording(const void* data, uint32_t size)
@@ -360,7 +356,10 @@ void write_demo_text_block(const char* text, int length)
 
 void close_demo_recording()
 {
-    if (demo.recording)
-        end_recording();
-    demo.keep_as[0] = 0;
+    if (demo.recording) {
+        stream_close(demo.recording);
+        demo.recording = nullptr;
+        take_kept_name();
+    }
+    demo.keep_as[0] = 0; // without a recording the default file is another race's
 }
