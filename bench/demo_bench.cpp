@@ -156,7 +156,12 @@ void recorded_block_bench(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(seek_bench)->ArgName("seconds")->Arg(1)->Arg(-1)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(seek_bench)
+    ->ArgName("seconds")
+    ->Arg(1)
+    ->Arg(-1)
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(recorded_block_bench)
     ->ArgName("riders")
     ->Arg(2)

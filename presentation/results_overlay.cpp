@@ -24,7 +24,7 @@ constexpr int overlay_rows = 50;
 constexpr float board_width = 19;
 constexpr float statistics_column = 19.5f; // beside the board
 constexpr float console_margin = 0.5f;
-constexpr float min_message_width = 10;     // rows' width when the map leaves less
+constexpr float min_message_width = 10;      // rows' width when the map leaves less
 constexpr size_t joined_message_size = 4096; // a message of many ring lines, joined
 constexpr float band_alpha = 0.7f;
 constexpr float band_margin = 0.25f;
@@ -242,8 +242,8 @@ void draw_messages_over_menu()
     // On whole rows below the page's rows, clear of its title; raised as far as needed to stay
     // in the window, where the band keeps them readable over the page.
     float top = std::ceil(-message_y > below_page_rows() ? -message_y : below_page_rows());
-    float last = std::floor(
-        overlay_rows - bottom_rows_kept - float(count_message_rows(message_width())));
+    float last =
+        std::floor(overlay_rows - bottom_rows_kept - float(count_message_rows(message_width())));
     if (top > last)
         top = last > 0 ? last : 0;
     glTranslatef(message_x, -top, 0);

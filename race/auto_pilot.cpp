@@ -19,8 +19,8 @@ namespace {
 // Option bits the auto pilot rides with: wheelie stops, antilock brakes, automatic shifting.
 const unsigned char robot_options = option_stop_wheelies | option_stop_front_wheelies |
     option_front_antilock | option_rear_antilock | option_automatic_shifting;
-const float fallen_tilt = 1;         // radians of lean: the bike is down
-const float racing_speed = 20;       // ft/s: a bike this fast is left alone whatever its state
+const float fallen_tilt = 1;   // radians of lean: the bike is down
+const float racing_speed = 20; // ft/s: a bike this fast is left alone whatever its state
 
 bool bailed(const rider_state* rider) { return rider->bail_timer > 0; }
 

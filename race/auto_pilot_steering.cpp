@@ -122,7 +122,6 @@ float front_slide_speed(const rider_state* rider)
     return std::sqrt(dot3(v, v));
 }
 
-
 // What a tick of steering works from and works out, step by step.
 struct steering_tick {
     float p;          // the rider's place along its path
@@ -131,15 +130,15 @@ struct steering_tick {
     float vt;         // the target speed
     float v;
     float here[3];
-    int jump;  // the next jump's first sample; -1 for none
-    float tj;  // seconds to the next jump
+    int jump; // the next jump's first sample; -1 for none
+    float tj; // seconds to the next jump
     float omega[3];
     float tilt;
     float m;         // the load factor, at least 1
     float lim, gain; // of the lean rate
     float r;         // the current turning radius
     velocity_frame frame;
-    float pass; // ft aside of the path past bikes stopped on it
+    float pass;               // ft aside of the path past bikes stopped on it
     const rider_state* other; // the rider in the way; null for none
     float theta;              // the lean wanted
     float slide;              // the front wheel's
@@ -153,7 +152,8 @@ void read_path_speed(rider_state* rider, steering_tick& s)
     s.p = get_path_position(rider);
     s.k = (int)s.p;
     s.here_speed = std::fabs(path_sample(rider, s.k).speed);
-    s.vt = s.here_speed + (std::fabs(path_sample(rider, s.k + 1).speed) - s.here_speed) * (s.p - s.k);
+    s.vt =
+        s.here_speed + (std::fabs(path_sample(rider, s.k + 1).speed) - s.here_speed) * (s.p - s.k);
     s.v = speed_of(rider->frame);
     position_of(rider->frame, s.here);
 }
@@ -278,14 +278,16 @@ void steer_for_lean_rate(rider_state* rider, const steering_tick& s)
 
     rider->full_lock_speed = 1;
     rider->restricted_lock_speed = 50;
-    set_restricted_lock_angle(rider, (4 * clamp_unit_keeping_nan(std::fabs(c) / pi) + 1) * pi / 180);
+    set_restricted_lock_angle(
+        rider, (4 * clamp_unit_keeping_nan(std::fabs(c) / pi) + 1) * pi / 180);
 
     float e = clamp_keeping_nan(c - s.omega[2], -0.125f, 0.125f);
     float along = steering_hinge_command(rider, front_wheel_slip_angle(rider));
     float steer = along;
     if (rider->front_contact.depth > 0)
         steer = along +
-            (4 * (s.omega[2] - c + e) - along) * clamp_unit_keeping_nan((sliding_front - s.slide) / sliding_front);
+            (4 * (s.omega[2] - c + e) - along) *
+                clamp_unit_keeping_nan((sliding_front - s.slide) / sliding_front);
     rider->steer = clamp_keeping_nan(steer, -1, 1);
 }
 

@@ -105,7 +105,8 @@ float place_of_point(const rider_state* rider, float x, float z, int from, int t
     const line_sample* path = path_samples(rider);
     int k = nearest_sample(rider, x, z, from, to);
     int a = k, b = k + 1 <= to ? k + 1 : k;
-    float ahead = (x - path[k].x) * (path[b].x - path[k].x) + (z - path[k].z) * (path[b].z - path[k].z);
+    float ahead =
+        (x - path[k].x) * (path[b].x - path[k].x) + (z - path[k].z) * (path[b].z - path[k].z);
     if (!(ahead > 0) && k > from) {
         a = k - 1;
         b = k;

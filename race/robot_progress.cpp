@@ -21,7 +21,7 @@ const double progress_seconds = 10;
 const float progress_samples = 4;
 // A bike at walking pace this long after its launch lies fallen or stands behind fallen ones.
 const double stall_seconds = 5;
-const float missed_gate_reach = 8;   // gate radii: a bike past the plane this near went by it
+const float missed_gate_reach = 8; // gate radii: a bike past the plane this near went by it
 
 bool stalled(const rider_state* rider)
 {

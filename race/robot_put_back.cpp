@@ -115,14 +115,17 @@ void place_robot(rider_state* rider, float x, float z, float heading)
 int first_sample_past_last_gate(const rider_state* rider)
 {
     bool scored;
-    const gate* g = rider->gates_passed > 0 ? gate_of_pass(rider->gates_passed - 1, &scored) : nullptr;
+    const gate* g =
+        rider->gates_passed > 0 ? gate_of_pass(rider->gates_passed - 1, &scored) : nullptr;
     if (!g)
         return 0;
     const line_sample* path = path_samples(rider);
     int count = rider->path.count;
     int i = nearest_sample(rider, g->position[0], g->position[2], 0, count - 1);
     while (i < count &&
-        (path[i].x - g->position[0]) * g->direction[0] + (path[i].z - g->position[2]) * g->direction[2] < 0)
+        (path[i].x - g->position[0]) * g->direction[0] +
+                (path[i].z - g->position[2]) * g->direction[2] <
+            0)
         i++;
     return i;
 }
@@ -309,7 +312,8 @@ bool set_down_beside_stalled(rider_state* rider, float place, int first, int las
             continue;
         int near = nearest_sample(rider, x, z, from, last);
         float ox = path[near].x - x, oz = path[near].z - z;
-        if (ox * ox + oz * oz < on_line * on_line && place_of_point(rider, x, z, from, last) > place) {
+        if (ox * ox + oz * oz < on_line * on_line &&
+            place_of_point(rider, x, z, from, last) > place) {
             stalled = other;
             break;
         }
@@ -324,7 +328,8 @@ bool set_down_beside_stalled(rider_state* rider, float place, int first, int las
     const dReal* q = dBodyGetPosition(stalled->frame);
     float ground = terrain_height_at(active_terrain, (float)q[0], (float)q[2]);
     bool scored;
-    const gate* passed = rider->gates_passed > 0 ? gate_of_pass(rider->gates_passed - 1, &scored) : nullptr;
+    const gate* passed =
+        rider->gates_passed > 0 ? gate_of_pass(rider->gates_passed - 1, &scored) : nullptr;
     const float sides[] = {1, -1};
     for (float side : sides) {
         // The path's right is (-hz, hx).
@@ -333,9 +338,11 @@ bool set_down_beside_stalled(rider_state* rider, float place, int first, int las
         // Not behind its last gate, nor before a jump it has got past.
         float back = place_of_point(rider, x, z, first, last);
         bool behind_gate = passed &&
-            (x - passed->position[0]) * passed->direction[0] + (z - passed->position[2]) * passed->direction[2] < 0;
-        if (behind_gate || !(back > (float)first) || (float)past_last_flight(rider, place, first) > back ||
-            place_taken(rider, x, z) ||
+            (x - passed->position[0]) * passed->direction[0] +
+                    (z - passed->position[2]) * passed->direction[2] <
+                0;
+        if (behind_gate || !(back > (float)first) ||
+            (float)past_last_flight(rider, place, first) > back || place_taken(rider, x, z) ||
             !(std::fabs(terrain_height_at(active_terrain, x, z) - ground) < beside_rise))
             continue;
         if (!traffic_coming(rider, x, z, hx, hz))

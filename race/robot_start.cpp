@@ -12,9 +12,9 @@
 
 namespace {
 
-const double rev_phase_end = 5;   // seconds after the restart: the engines are blipped until then
-const double start_phase = 5;     // seconds after the drop that the start phase lasts
-const double launch_seconds = 2;  // of launch control after the reaction
+const double rev_phase_end = 5;  // seconds after the restart: the engines are blipped until then
+const double start_phase = 5;    // seconds after the drop that the start phase lasts
+const double launch_seconds = 2; // of launch control after the reaction
 
 double now_seconds() { return race_tick * tick_length; }
 

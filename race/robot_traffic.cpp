@@ -20,10 +20,10 @@ const float box_side = 2, box_behind = 4; // feet of a rider's swept box
 const float braking = 5;                  // ft/s^2 the robot plans to brake at for traffic
 const float close_gap = 8;                // ft: within one and a half bike lengths, ride slower
 const float close_gap_growth = 4;         // ft more while traffic counts in full
-const float pass_clearance = 4.5f;        // ft between the robot's line and a stopped bike it passes
-const float most_pass_offset = 6;         // ft aside of its path at most
-const int pass_look_ahead = 8;            // samples ahead on the path
-const float pass_reach_squared = 144;     // ft^2 from the path sample nearest a stopped bike
+const float pass_clearance = 4.5f;    // ft between the robot's line and a stopped bike it passes
+const float most_pass_offset = 6;     // ft aside of its path at most
+const int pass_look_ahead = 8;        // samples ahead on the path
+const float pass_reach_squared = 144; // ft^2 from the path sample nearest a stopped bike
 
 // The four corners of the rider's swept box, as line samples so segments_cross can test them.
 void swept_box(const rider_state* rider, const velocity_frame& frame, line_sample box[4])
@@ -116,7 +116,8 @@ float passing_offset(const rider_state* rider, int k, const rider_state** blocke
     int nearest_on_path = 0;
     float here[3];
     position_of(rider->frame, here);
-    int last = k + pass_look_ahead < rider->path.count - 1 ? k + pass_look_ahead : rider->path.count - 1;
+    int last =
+        k + pass_look_ahead < rider->path.count - 1 ? k + pass_look_ahead : rider->path.count - 1;
     float left = 0, right = 0;
     bool stopped_on_path = false;
     for (int s = 0; s < rider_slot_count; s++) {

@@ -117,8 +117,8 @@ void clear_slot_history(int slot)
 {
     if (slot < 0 || slot >= rider_slot_count)
         return;
-    std::fill(state_history.tick[slot], state_history.tick[slot] + history_length,
-        history_empty_tick);
+    std::fill(
+        state_history.tick[slot], state_history.tick[slot] + history_length, history_empty_tick);
     memset(state_history.state[slot], 0, sizeof(state_history.state[slot]));
     state_history.head[slot] = 0;
     state_history.unsaved[slot] = 0;

@@ -11,9 +11,9 @@ enum { line_starts = 0, line_continues_after_blank = 1, line_continues_in_word =
 struct console_ring_state {
     char lines[console_line_count][console_line_size];
     char continues[console_line_count]; // line_starts, or how the line goes on from the one before
-    int next_line;     // the line the next message takes
-    int visible_count; // how many of the newest lines the overlay shows
-    double show_until; // game_clock time after which one more line is hidden
+    int next_line;                      // the line the next message takes
+    int visible_count;                  // how many of the newest lines the overlay shows
+    double show_until;                  // game_clock time after which one more line is hidden
 };
 
 extern console_ring_state console_ring;

@@ -87,8 +87,7 @@ static int open_png_reading(const char* name, png_reading* r)
         stream_close(r->in);
         return 0;
     }
-    r->png = png_create_read_struct(
-        PNG_LIBPNG_VER_STRING, nullptr, log_png_error, log_png_warning);
+    r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, log_png_error, log_png_warning);
     if (r->png)
         r->info = png_create_info_struct(r->png);
     if (r->info)
@@ -358,8 +357,7 @@ static void encode_png_rows(whole_file* file, png_bytep* rows, int width, int he
     w.out = file->out;
     if (!file->ok)
         return;
-    w.png = png_create_write_struct(
-        PNG_LIBPNG_VER_STRING, nullptr, log_png_error, log_png_warning);
+    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, log_png_error, log_png_warning);
     if (w.png)
         w.info = png_create_info_struct(w.png);
     // errno still holds the failed write's reason after libpng's jump back.

@@ -160,7 +160,6 @@ uint32_t inflate_read(stream* s, unsigned char* buffer, uint32_t count)
 int gzip_data_whole(stream* s)
 {
     unsigned char scratch[4096];
-    while (inflate_read(s, scratch, sizeof scratch) == sizeof scratch) {
-    }
+    while (inflate_read(s, scratch, sizeof scratch) == sizeof scratch) {}
     return !s->gzip_failed;
 }

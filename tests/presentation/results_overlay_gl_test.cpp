@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int picture_width = 1024, picture_height = 768; // 4:3: a page reaches the top
-constexpr int looked_at_height = 48; // pixel rows of the overlay's first lines
+constexpr int looked_at_height = 48;                      // pixel rows of the overlay's first lines
 constexpr int glyph_grey = 120; // of the lines' 0.75 grey over black, where a glyph mostly covers
 
 // The whole frame, red channel, rows top first, with that page open (-1: none).
@@ -60,8 +60,8 @@ class results_overlay_gl_test : public overlay_gl_test {
         glReadPixels(0, 0, picture_width, picture_height, GL_RED, GL_UNSIGNED_BYTE, red.data());
         std::vector<unsigned char> top_first(red.size());
         for (int y = 0; y < picture_height; y++)
-            std::copy_n(red.begin() + size_t(picture_height - 1 - y) * picture_width,
-                picture_width, top_first.begin() + size_t(y) * picture_width);
+            std::copy_n(red.begin() + size_t(picture_height - 1 - y) * picture_width, picture_width,
+                top_first.begin() + size_t(y) * picture_width);
         return top_first;
     }
 };
@@ -164,14 +164,15 @@ TEST_F(results_overlay_gl_test, lines_stand_over_any_page_but_under_the_console)
     // Pixels the lines light up: bright, and brighter than the frame without them.
     // Pixels the lines light up: bright, and brighter than the frame without them; in the top
     // rows only, where the lines stand without a page, when rows is not 0.
-    auto glyph_pixels = [](const std::pair<std::vector<unsigned char>, std::vector<unsigned char>>& f,
-                            int rows = 0) {
-        size_t end = rows ? size_t(rows) * picture_width : f.first.size();
-        size_t count = 0;
-        for (size_t i = 0; i < end; i++)
-            count += f.second[i] >= glyph_grey && f.second[i] > f.first[i] + 40;
-        return count;
-    };
+    auto glyph_pixels =
+        [](const std::pair<std::vector<unsigned char>, std::vector<unsigned char>>& f,
+            int rows = 0) {
+            size_t end = rows ? size_t(rows) * picture_width : f.first.size();
+            size_t count = 0;
+            for (size_t i = 0; i < end; i++)
+                count += f.second[i] >= glyph_grey && f.second[i] > f.first[i] + 40;
+            return count;
+        };
     size_t alone = glyph_pixels(frames(-1));
     ASSERT_GT(alone, 100u) << "the lines are drawn";
     for (int open_page : {int(page_main), int(page_multiplayer), int(page_graphics_sound)})
@@ -180,4 +181,3 @@ TEST_F(results_overlay_gl_test, lines_stand_over_any_page_but_under_the_console)
 }
 
 } // namespace
-

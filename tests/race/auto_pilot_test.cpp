@@ -541,8 +541,7 @@ TEST_F(auto_pilot_test, ARobotBehindAStalledBikeIsSetDownBesideIt)
         bool right_taken, left_taken;
         float x, z; // where the robot is set down
     } cases[] = {
-        {"both sides free", false, false, 83, 132},
-        {"the right taken", true, false, 117, 132},
+        {"both sides free", false, false, 83, 132}, {"the right taken", true, false, 117, 132},
         {"both taken", true, true, 100, 132}, // sample 4
     };
     for (const beside_case& c : cases) {

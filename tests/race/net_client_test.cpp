@@ -759,8 +759,9 @@ TEST_F(net_protocol_test, datagrams_too_long_are_told_once_a_connection_and_the_
         EXPECT_EQ(net_client.client_state, client_leaving);
         std::vector<std::string> shown;
         for (int k = console_ring.visible_count; k > 0; k--)
-            shown.push_back(console_ring.lines[(console_ring.next_line - k + console_line_count) %
-                console_line_count]);
+            shown.push_back(
+                console_ring
+                    .lines[(console_ring.next_line - k + console_line_count) % console_line_count]);
         EXPECT_NE(std::find(shown.begin(), shown.end(), "Server shutting down"), shown.end());
         disconnect();
         new_console_lines();

@@ -119,8 +119,8 @@ TEST_F(net_program_gl_test, a_server_that_never_answers_is_contacted_on_and_told
     ASSERT_TRUE(shown) << log;
     EXPECT_EQ(count(log, "Contacting server\n"), 1u) << log;
     EXPECT_EQ(count(log, told), 1u) << log;
-    double waited =
-        stamp_of_line_at(log, log.find(told)) - stamp_of_line_at(log, log.find("Contacting server"));
+    double waited = stamp_of_line_at(log, log.find(told)) -
+        stamp_of_line_at(log, log.find("Contacting server"));
     EXPECT_GE(waited, 9.9) << log;
     // Contacted on, and never more often than once a second.
     EXPECT_GE(contacts, 3u);
@@ -163,8 +163,8 @@ TEST_F(net_screen_gl_test, a_refused_track_shows_its_reason_on_screen)
     // track's digest and nothing that loads.
     std::string folder = home + "/Tarnel/tracks/riverside";
     std::filesystem::create_directories(folder);
-    write_whole_file(folder + "/statues",
-        read_whole_file(TARNEL_DATA_DIR "/tracks/riverside/statues") + "\n");
+    write_whole_file(
+        folder + "/statues", read_whole_file(TARNEL_DATA_DIR "/tracks/riverside/statues") + "\n");
     serve();
     game = start_program({"--connect", address, "--nosound"}, env);
     const std::string reason =

@@ -74,8 +74,9 @@ struct program_gl_test : program_test<> {
     void keys_then_shot(const std::string& keys, const std::string& shot)
     {
         EXPECT_EQ(type_keys(x.display, keys), 0);
-        EXPECT_TRUE(wait_until([&] { return file_exists(shot); }, program_time_limit)) << shot << "\n"
-                                                                               << what_happened();
+        EXPECT_TRUE(wait_until([&] { return file_exists(shot); }, program_time_limit))
+            << shot << "\n"
+            << what_happened();
     }
 };
 

@@ -659,9 +659,8 @@ TEST_F(PngFiles, LibpngErrorsGoToTheLogNotToStandardError)
         {"a write that meets a full disk",
             [&] {
                 int done = 1;
-                with_file_size_limit(2000, [&] {
-                    done = write_png_rgb(shot.c_str(), noise.data(), 128, 128);
-                });
+                with_file_size_limit(
+                    2000, [&] { done = write_png_rgb(shot.c_str(), noise.data(), 128, 128); });
                 return done;
             },
             "libpng error: Write Error\n"},

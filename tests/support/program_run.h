@@ -35,8 +35,8 @@ program_process start_executable(const std::string& path, const std::vector<std:
 // The tests' race server program (TARNEL_TEST_SERVER) with these arguments and environment
 // entries besides ZR_HOME, running for seconds x time_scale(); the port it printed, 0 when it
 // printed none.
-int start_race_server(program_process* server, const std::vector<std::string>& args,
-    double seconds, const std::vector<std::string>& env = {});
+int start_race_server(program_process* server, const std::vector<std::string>& args, double seconds,
+    const std::vector<std::string>& env = {});
 // Collects the output until the process ends; kills it after seconds.
 program_result finish_program(program_process* process, double seconds);
 // Stops the program as Ctrl+C in its terminal would (SIGINT), then finishes it as above.

@@ -77,7 +77,9 @@ drawn_text draw_text_on_line(const std::string& text, int line)
     main_font.texture = 0; // kept for the next text
     put_fonts_back(aside);
     game_display = saved;
-    auto at = [&](int x, int y) { return int(pixels[size_t(screen_side - 1 - y) * screen_side + size_t(x)]); };
+    auto at = [&](int x, int y) {
+        return int(pixels[size_t(screen_side - 1 - y) * screen_side + size_t(x)]);
+    };
     out.x0 = out.y0 = screen_side;
     for (int y = 0; y < screen_side; y++)
         for (int x = 0; x < screen_side; x++)
