@@ -30,6 +30,8 @@ const float lean_speed = 10;              // ft/s: full lean from here
 const float sliding_front = 4;            // ft/s of front contact slide: steer along the slide
 const float pass_speed = 20;              // ft/s past a stopped bike
 const double queue_seconds = 8;           // waiting in line without progress along the path
+const float off_path = 6;                 // feet: a quarter of the track's width
+const float far_aim_samples = 16;         // samples: the furthest aim along the path
 
 // Lowers the lean target to what the ground's grip holds at each point ahead; the speed then
 // has to come down with it.
@@ -67,6 +69,20 @@ float clamp_to_grip(
     return theta;
 }
 
+// A robot far off its path aims back onto it at a place on the path at least twice as far ahead
+// as it is off it: aimed a few samples on from its place it crosses the path steeply and swings
+// past it again, and aimed along a jump's direction from where it is, as near a jump, it rides on
+// beside it, through whoops all the way off the track.
+float aim_back_onto_path(const rider_state* rider, const float here[3], float p, float q, float off)
+{
+    for (float most = p + far_aim_samples; q < most; q += 1) {
+        line_sample at = path_point_at(rider, q);
+        if (std::hypot(at.x - here[0], at.z - here[2]) >= 2 * off)
+            break;
+    }
+    return q;
+}
+
 // The point of the path to steer at.
 void aim_point(const rider_state* rider, const velocity_frame& frame, float p, int k, int jump,
     float tj, float tilt, float m, float* gain, float* lim, float aim[3])
@@ -88,8 +104,13 @@ void aim_point(const rider_state* rider, const velocity_frame& frame, float p, i
         float f = clamp_unit_keeping_nan((20 - (float)n) / 17);
         *gain = 4 * f;
         *lim = f * pi / m;
-        if (tj >= 2) {
-            target = path_point_at(rider, n > 4 && std::fabs(tilt) < pi / 8 ? p + 3 : p + 2);
+        float q = n > 4 && std::fabs(tilt) < pi / 8 ? p + 3 : p + 2;
+        line_sample beside = path_point_at(rider, p);
+        float off = std::hypot(beside.x - here[0], beside.z - here[2]);
+        if (off > off_path) {
+            target = path_point_at(rider, aim_back_onto_path(rider, here, p, q, off));
+        } else if (tj >= 2) {
+            target = path_point_at(rider, q);
         } else {
             // Near a jump the aim swings to the rider's place moved along the jump's direction.
             float w = clamp_unit_keeping_nan(2 * (2 - tj));

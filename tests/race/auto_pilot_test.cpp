@@ -242,6 +242,61 @@ TEST_F(auto_pilot_test, TheLaunchFollowsTheDropByThePersonalitysReaction)
     }
 }
 
+// Start places stand row behind row: a robot lets the bike ahead in its lane get away before it
+// launches after it, and one already under way behind a slower bike leaves the launch to ride as
+// in traffic. A bike that does not go holds nobody, nor does one beside, far ahead or behind.
+TEST_F(auto_pilot_test, ARobotLaunchesOnceTheBikeAheadInItsLaneHasGotAway)
+{
+    struct Case {
+        const char* other;
+        float ahead, aside, speed; // feet along +x and +z from the robot; ft/s along +x
+        bool robot_at_gate;        // else a player's bike
+        bool held;
+    } cases[] = {
+        {"a robot at the gate 10 ft ahead", 10, 0, 0, true, true},
+        {"a bike riding off at 4 ft/s", 10, 0, 4, false, true},
+        {"a bike riding off at 8 ft/s", 10, 0, 8, false, false},
+        {"a player standing still", 10, 0, 0, false, false},
+        {"a robot at the gate in the next lane", 10, 3, 0, true, false},
+        {"a robot at the gate 40 ft ahead", 40, 0, 0, true, false},
+        {"a robot at the gate behind", -10, 0, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.other);
+        start_next_scenario();
+        start_line();
+        rider_state* other = add_robot(1, "alder");
+        move_rider(other, c.ahead, 0, c.aside);
+        dBodySetLinearVel(other->frame, c.speed, 0, 0);
+        if (c.robot_at_gate) {
+            other->start_reaction = float((race_start_tick + 1280) * tick_length);
+        } else {
+            other->personality_index = 0; // no auto pilot
+        }
+        // An alder reacts within 0.4 s of the drop.
+        for (race_tick = 0; race_tick <= race_start_tick + 64; race_tick++)
+            run_auto_pilot(robot);
+        EXPECT_EQ(robot->front_brake == 1 && robot->clutch == 0, c.held);
+    }
+
+    // Under way in its launch behind a bike at 8 ft/s it rides as in traffic, and launches on
+    // once that bike is clear.
+    start_next_scenario();
+    start_line();
+    for (race_tick = 0; race_tick <= race_start_tick + 64; race_tick++)
+        run_auto_pilot(robot);
+    ASSERT_TRUE(start_race(robot));
+    rider_state* other = add_robot(1, "alder");
+    move_rider(other, 15, 0, 0);
+    dBodySetLinearVel(other->frame, 8, 0, 0);
+    dBodySetLinearVel(robot->frame, 10, 0, 0);
+    EXPECT_FALSE(start_race(robot));
+    move_rider(other, 100, 0, 0);
+    race_tick++;
+    EXPECT_TRUE(start_race(robot));
+    EXPECT_EQ(robot->throttle, 1);
+}
+
 TEST_F(auto_pilot_test, TheStartLineIsFollowedFromTenFeetOut)
 {
     start_line(20);

@@ -3,7 +3,7 @@
 // 40 s without a gate (65 s in the full pages of 24 to 40), no robot misses a gate, and every
 // put-back is fair: it never improves the robot's place on the course, never takes a robot riding
 // along its path at speed, and never sets it down behind the gate it passed last. And fields of
-// 8, 16 and 24 ride the first jump, between gates 1 and 2 of the course, nearly as fast as a lone
+// 8 to 40 ride the first jump, between gates 1 and 2 of the course, nearly as fast as a lone
 // robot does. The whole tables take many minutes: they run with TARNEL_ROBOT_FIELDS=all in the
 // environment; otherwise a slice of each runs.
 #include <gtest/gtest.h>
@@ -286,16 +286,21 @@ TEST_P(robot_field, EndsWithItsResultsNoRobotIsHeldUpLongAndEveryPutBackIsFair)
 
 INSTANTIATE_TEST_SUITE_P(table, robot_field, testing::Range(0, field_count));
 
-// The first jump: a field of 8, 16 or 24 robots of a skill against a lone robot of the skill from
+// The first jump: a field of 8 to 40 robots of a skill against a lone robot of the skill from
 // the first gate, over seeds. Each rider's time from gate 1 to gate 2 of the course (the first
 // straight, over the tabletop) is measured against the lone robot's of the same seed; a rider
 // that has not reached gate 2 a minute after the drop, or missed gate 1 or 2, counts as a minute.
+// Up to 24 robots stand in three rows 20 ft apart; 32 and 40 fill rows between them, 10 ft apart.
 struct jump_case {
     int robots, skill;
+    double most_median; // seconds lost
+    int one_in;         // at most one rider in this many loses over 5 s
 };
 
-const jump_case jump_cases[] = {
-    {8, 0}, {8, 1}, {8, 2}, {16, 0}, {16, 1}, {16, 2}, {24, 0}, {24, 1}, {24, 2}};
+const jump_case jump_cases[] = {{8, 0, 1.5, 10}, {8, 1, 1.5, 10}, {8, 2, 1.5, 10},
+    {16, 0, 1.5, 10}, {16, 1, 1.5, 10}, {16, 2, 1.5, 10}, {24, 0, 1.5, 10}, {24, 1, 1.5, 10},
+    {24, 2, 1.5, 10}, {32, 0, 2, 5}, {32, 1, 2, 5}, {32, 2, 2, 5}, {40, 0, 2, 5}, {40, 1, 2, 5},
+    {40, 2, 2, 5}};
 const int jump_seeds[] = {11, 4000, 90001, 7, 555};
 constexpr int jump_slice_seeds = 2;
 
@@ -340,7 +345,7 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-TEST_P(robot_first_jump, TheMedianRiderIsWithinASecondAndAHalfOfALoneRobotAndFewLoseFiveSeconds)
+TEST_P(robot_first_jump, TheMedianRiderIsNearALoneRobotAndFewLoseFiveSeconds)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the race figures are the plain build's";
@@ -361,8 +366,8 @@ TEST_P(robot_first_jump, TheMedianRiderIsWithinASecondAndAHalfOfALoneRobotAndFew
                 "more than 5 s, most %.1f s\n",
         c.robots, c.skill, seeds, median(losses), over_five, losses.size(),
         *std::max_element(losses.begin(), losses.end()));
-    EXPECT_LE(median(losses), 1.5);
-    EXPECT_LE(over_five * 10, int(losses.size()));
+    EXPECT_LE(median(losses), c.most_median);
+    EXPECT_LE(over_five * c.one_in, int(losses.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(fields, robot_first_jump, testing::Range(0, int(std::size(jump_cases))));

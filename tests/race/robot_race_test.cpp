@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bike/line_sample.h"
 #include "bike/race_clock.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
@@ -278,6 +279,47 @@ TEST_F(robot_race, KnockedOverOrTurnedAroundOffTheLineARobotStillReachesItsNextG
     EXPECT_TRUE(robots[0].finite && robots[1].finite);
 }
 
+// How far the robot is from the nearest sample of its path.
+float off_its_path(const rider_state* r)
+{
+    const line_sample* path = static_cast<const line_sample*>(r->path.items);
+    const dReal* p = dBodyGetPosition(r->frame);
+    float nearest = 1e30f;
+    for (int i = 0; i < r->path.count; i++)
+        nearest = std::fmin(nearest, std::hypot(path[i].x - float(p[0]), path[i].z - float(p[2])));
+    return nearest;
+}
+
+// In the whoops before the finish, where the line runs straight at about 15 ft/s, a robot of each
+// skill set down 15 ft aside of its line rides back onto it and stays there, rather than swinging
+// past it from one edge of the track to the other.
+TEST_F(robot_race, ARobotWideOfItsLineRidesBackOntoItWithoutWeaving)
+{
+    for (int skill = 0; skill < 3; skill++) {
+        SCOPED_TRACE(skill);
+        start(1, skill, 1);
+        rider_state* r = robots[0].rider;
+        const int whoops = first_lap_entries - 1; // heading for the finish
+        while ((r->gates_passed < whoops || dBodyGetPosition(r->frame)[2] > 450) &&
+            race_tick < race_start_tick + 120 * ticks_per_second)
+            tick();
+        ASSERT_EQ(r->gates_passed, whoops);
+        put_bike(r, 0, 15, 0);
+        ASSERT_GT(off_its_path(r), 12);
+        float back = -1, most_after = 0;
+        for (int t = 0; t < 10 * ticks_per_second && r->gates_passed == whoops; t++) {
+            tick();
+            float off = off_its_path(r);
+            if (back < 0 && off < 3)
+                back = float(t * tick_length);
+            if (back >= 0)
+                most_after = std::fmax(most_after, off);
+        }
+        EXPECT_GE(back, 0);
+        EXPECT_LT(most_after, 6);
+    }
+}
+
 // A robot's controls recorded tick by tick, then given to a local rider on the same bike from
 // the same place: the rider rides the robot's way and its clean segments become lines.
 TEST_F(robot_race, ALocalRiderOnARobotsControlsTeachesLines)
@@ -329,9 +371,9 @@ TEST_F(robot_race, ALocalRiderOnARobotsControlsTeachesLines)
 }
 
 // A player who never moves off the first start place, with 15 Novices behind and beside: the
-// robot right behind the still bike rides into it at the launch, and is set down beside it
-// rather than behind it again, so it crosses the start line within 10 s of the drop, as every
-// other robot does.
+// robot right behind the still bike does not wait for it at the gate but gets round it (set down
+// beside it, not behind it again, if it rides into it), so it crosses the start line within 10 s
+// of the drop, as every other robot does.
 TEST_F(robot_race, TheRobotBehindAStillPlayerCrossesTheStartLineWithinTenSecondsOfTheDrop)
 {
     lineup_codes.fill(0);
