@@ -1,6 +1,6 @@
 // Robots-only races on the sample track through the real restart and world step, over a table of
 // seeded fields of 5 to 40 robots at every skill: every race ends with its results, no robot goes
-// 40 s without a gate (65 s in the full pages of 24 to 40), no robot misses a gate, and every
+// 40 s without a gate (51 s in the full pages of 24 to 40), no robot misses a gate, and every
 // put-back is fair: it never improves the robot's place on the course, never takes a robot riding
 // along its path at speed, and never sets it down behind the gate it passed last. And fields of
 // 8 to 40 ride the first jump, between gates 1 and 2 of the course, nearly as fast as a lone
@@ -185,14 +185,14 @@ constexpr int field_count = 75;
 // 40, 1 to 32, 1 to 40 and 9 to 40: the page's gates past the track's 24 places stand 10 ft
 // behind its first 16. The smaller fields keep every robot within 40 s of its last gate; the full
 // pages heap where robots fall again and again, and over five seed sets (TARNEL_ROBOT_FIELD_SEEDS
-// 0 to 4) their worst wait was 64.1 s, so they are held to 65 s.
+// 0 to 4) their worst wait was 50.1 s, so they are held to 51 s.
 field field_of(int i)
 {
     int seed = 1000 + 7919 * i + seed_shift();
     if (i < 63)
         return {0, 5 + (i * 7) % 20, i % 3, seed, 40};
     // First slot, robots, seconds without a gate.
-    const int wide[][3] = {{16, 24, 65}, {0, 32, 65}, {0, 40, 65}, {8, 32, 65}};
+    const int wide[][3] = {{16, 24, 51}, {0, 32, 51}, {0, 40, 51}, {8, 32, 51}};
     const int* w = wide[(i - 63) / 3];
     return {w[0], w[1], (i - 63) % 3, seed, w[2]};
 }
