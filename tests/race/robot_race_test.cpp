@@ -17,6 +17,7 @@
 #include "race/line_library.h"
 #include "race/race_order.h"
 #include "race/race_restart.h"
+#include "race/robot_path.h"
 #include "race/world_step.h"
 #include "resources/angles.h"
 #include "support/line_fixture.h"
@@ -282,12 +283,10 @@ TEST_F(robot_race, KnockedOverOrTurnedAroundOffTheLineARobotStillReachesItsNextG
 // How far the robot is from the nearest sample of its path.
 float off_its_path(const rider_state* r)
 {
-    const line_sample* path = static_cast<const line_sample*>(r->path.items);
     const dReal* p = dBodyGetPosition(r->frame);
-    float nearest = 1e30f;
-    for (int i = 0; i < r->path.count; i++)
-        nearest = std::fmin(nearest, std::hypot(path[i].x - float(p[0]), path[i].z - float(p[2])));
-    return nearest;
+    float x = float(p[0]), z = float(p[2]);
+    const line_sample& s = path_sample(r, nearest_sample(r, x, z, 0, r->path.count - 1));
+    return std::hypot(s.x - x, s.z - z);
 }
 
 // In the whoops before the finish, where the line runs straight at about 15 ft/s, a robot of each
