@@ -3,7 +3,6 @@
 #include "bike/world_edge.h"
 
 #include <math.h>
-#include <string.h>
 
 #include "bike/contact_joints.h"
 #include "bike/rider_contacts.h"
@@ -50,16 +49,7 @@ float closing(int side, const float v[3])
 void add_wall_joint(dBodyID body, const float point[3], int side, float depth, float friction,
     float stiffness, float damping)
 {
-    dContact contact;
-    memset(&contact, 0, sizeof contact);
-    contact.surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
-    contact.surface.mu = friction;
-    set_contact_softness(&contact, stiffness, damping);
-    for (int i = 0; i < 3; i++) {
-        contact.geom.pos[i] = point[i];
-        contact.geom.normal[i] = side_normals[side][i];
-    }
-    contact.geom.depth = depth;
+    dContact contact = soft_contact(point, side_normals[side], depth, friction, stiffness, damping);
     add_contact_joint(&contact, body, nullptr);
 }
 
