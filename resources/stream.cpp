@@ -110,29 +110,16 @@ static void stop_readers(stream* s)
     s->scram = nullptr;
 }
 
-// Compressed bytes up to this are inflated once at the open, so that a member cut short or
-// corrupt is refused like a cut header and the next folder's copy read instead; a bigger one
-// ends its data early when it reads the fault.
-const int64_t gzip_checked_at_open = 1 << 20;
-
-// The bytes of the stream's data as the file holds them (compressed, enciphered).
-static int64_t stored_size(stream* s, int64_t member_size)
-{
-    if (member_size >= 0)
-        return member_size;
-    if (fseek(s->file, 0, SEEK_END) != 0)
-        return -1;
-    long size = ftell(s->file);
-    return fseek(s->file, s->member_offset, SEEK_SET) == 0 ? size : -1;
-}
-
-// A small gzip member inflated whole, then set up again from its start: 1 when it is whole.
+// A gzip member inflated whole, then set up again from its start: 1 when it is whole and matches
+// its trailer, so that a member cut short, corrupt or too big is refused like a cut header and
+// the next folder's copy read instead.
 static int check_whole_gzip(stream* s, int64_t member_size)
 {
     int whole = gzip_data_whole(s);
     stop_readers(s);
     if (!whole || fseek(s->file, s->member_offset, SEEK_SET) != 0)
         return 0;
+    s->length_limit = s->compressed_length; // as the first set-up found it
     return start_readers(s, member_size) == 1;
 }
 
@@ -140,16 +127,12 @@ static int check_whole_gzip(stream* s, int64_t member_size)
 // told of, as a file cut short: the other refusals are files of another kind.
 static int attach_readers(stream* s, int64_t member_size, const char* file_name)
 {
-    int checked = 0;
-    if (s->gzip) {
+    if (s->gzip)
         snprintf(s->gzip_name, sizeof s->gzip_name, "%s", file_name);
-        int64_t size = stored_size(s, member_size);
-        checked = size >= 0 && size <= gzip_checked_at_open;
-    }
     int started = start_readers(s, member_size);
     if (started == gzip_cut_short)
         report_bad_gzip("Gzip header cut short", file_name);
-    if (started != 1 || (checked && !check_whole_gzip(s, member_size))) {
+    if (started != 1 || (s->gzip && !check_whole_gzip(s, member_size))) {
         fclose(s->file);
         return 0;
     }
