@@ -24,6 +24,7 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <vector>
 
 demo_session demo = {};
 demo_rider demo_rider_tables[rider_slot_count];
@@ -141,8 +142,8 @@ stream* open_recording(const std::string& name, int rotate, std::string* why)
     }
 }
 
-// A name in the recording's folder that no file there holds and no earlier folder would be read
-// before; empty when none is free.
+// A name in the recording's folder that no file there holds, in any letter case, and no earlier
+// folder would be read before; empty when none is free.
 std::string free_kept_name(const std::string& kept)
 {
     std::string stem = kept.substr(0, kept.size() - (sizeof demo_suffix - 1));
@@ -163,10 +164,12 @@ void keep_recording_as(const std::string& kept)
     std::string name = demos_folder + kept;
     std::string reason;
     int older = earlier_holder(name, demo.recording_folder);
+    // A name in another letter case is taken too: the next start's list shows only one of them.
+    std::vector<std::string> held = search_folder_files(name.c_str(), demo.recording_folder);
     if (older >= 0)
         reason = "an older one in " + folder_label(older) + " would play first";
-    else if (search_folder_holds(name.c_str(), demo.recording_folder))
-        reason = kept + " already holds another race"; // a rename would replace it
+    else if (!held.empty()) // a rename would replace it
+        reason = held[0].substr(held[0].rfind('/') + 1) + " already holds another race";
     else if (move_in_folder(default_demo, name, demo.recording_folder))
         return;
     else

@@ -2,6 +2,7 @@
 // numbered backups, reading through the plain, gzip and enciphered paths, plain writing.
 #include "resources/stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdarg>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/folder.h"
+#include "platform/folder_listing.h"
 #include "platform/log.h"
 #include "platform/regular_file.h"
 #include "resources/data_folders.h"
@@ -220,19 +222,34 @@ int open_stream_at(stream* s, const char* path, const char* mode)
     return reading && open_index_entry(s, name, folders, INT32_MAX);
 }
 
-int search_folder_holds(const char* name, int i)
+std::vector<std::string> search_folder_files(const char* name, int i)
 {
+    std::vector<std::string> files;
     std::string full = search_folder_path(name, i);
     if (full.empty() || name[0] != '@')
-        return 0;
+        return files;
+    // The folder as it is now, so that a file made since the index was built counts in any
+    // letter case too: the index built at the next start will fold it in.
+    size_t slash = full.rfind('/');
+    std::string folder = full.substr(0, slash + 1), base = full.substr(slash + 1);
+    std::vector<folder_entry> entries;
+    read_folder_entries(folder.c_str(), &entries);
     for (const variant& v : read_variants)
-        if (find_path_kind((full + v.suffix).c_str()) == path_regular_file)
-            return 1;
+        for (const folder_entry& e : entries)
+            if (e.kind == entry_file &&
+                compare_index_names(e.name.c_str(), (base + v.suffix).c_str()) == 0)
+                files.push_back(folder + e.name);
+    // A folder on the way in another letter case: only the index knows it.
     build_file_index();
     int chosen_variant = 0;
     int chosen = choose_index_entry(name + 1, i, i, &chosen_variant);
-    return chosen >= 0 && find_path_kind(index_entry(chosen)->path) == path_regular_file;
+    if (chosen >= 0 && find_path_kind(index_entry(chosen)->path) == path_regular_file &&
+        std::find(files.begin(), files.end(), index_entry(chosen)->path) == files.end())
+        files.push_back(index_entry(chosen)->path);
+    return files;
 }
+
+int search_folder_holds(const char* name, int i) { return !search_folder_files(name, i).empty(); }
 
 // 0 when the folders are there; else the errno of the folder that could not be made, which the
 // open that follows would only report as a missing folder.

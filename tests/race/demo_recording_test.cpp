@@ -207,9 +207,9 @@ TEST_F(demo_recording_test, a_demo_that_cannot_move_is_logged_and_never_overwrit
     end_log_capture();
 }
 
-// A kept name that the recording cannot move to (a folder stands there), or that an older file
-// of an earlier search folder would shadow, keeps the race under a free name beside it and says
-// so; the next race leaves it alone. With no free name the line says the race is still the
+// A kept name that the recording cannot move to (a folder stands there), that another race holds
+// in any letter case, or that an older file of an earlier search folder would shadow, keeps the
+// race under a free name beside it and says so; the next race leaves it alone. With no free name the line says the race is still the
 // default.
 TEST_F(demo_recording_test, a_kept_name_that_cannot_be_taken_keeps_the_race_under_a_free_one)
 {
@@ -234,6 +234,15 @@ TEST_F(demo_recording_test, a_kept_name_that_cannot_be_taken_keeps_the_race_unde
             "Demo kept as \"race2-1.zrdemo\", not \"race2.zrdemo\": race2.zrdemo already holds "
             "another race",
             "u:race2-1.zrdemo"},
+        // The file index folds letter case: after a restart only one of the two would be listed.
+        {"an earlier race of that name in another letter case", {}, {"u:RACE2.zrdemo"},
+            "Demo kept as \"race2-1.zrdemo\", not \"race2.zrdemo\": RACE2.zrdemo already holds "
+            "another race",
+            "u:race2-1.zrdemo"},
+        {"a free name taken in another letter case", {}, {"u:Race2.zrdemo", "u:RACE2-1.zrdemo"},
+            "Demo kept as \"race2-2.zrdemo\", not \"race2.zrdemo\": Race2.zrdemo already holds "
+            "another race",
+            "u:race2-2.zrdemo"},
         // The per-user folder refuses the recording: it goes to the data folder.
         {"an older copy read first", {"u:default.zrdemo"}, {"u:race2.zrdemo"},
             "Demo kept as \"race2-1.zrdemo\", not \"race2.zrdemo\": an older one in the per-user "
