@@ -195,7 +195,9 @@ void take_kept_name()
 
 // The recording ends at its first failed write: closed, cut back to the end of its last whole
 // block (a write cut short leaves part of one), its kept name taken, and told. Without a kept name
-// it moves to a free one, so that the next race does not write over what it got.
+// it moves to a free one, so that the next race does not write over what it got. A file that did
+// not get its header whole holds nothing to keep or list: it goes, and the backups stay as they
+// are.
 void stop_recording(int error)
 {
     std::string folder;
@@ -204,11 +206,18 @@ void stop_recording(int error)
     demo.recording_cut = 1;
     stream_close(demo.recording);
     demo.recording = nullptr;
+    if (demo.whole_length == 0) {
+        if (remove(demo.recording_path) != 0)
+            log_printf("Can't remove '%.900s', which has no whole header: %s\n",
+                demo.recording_path, strerror(errno));
+        demo.keep_as[0] = 0;
+        console_print_wrapped(line.c_str());
+        return;
+    }
     if (!cut_regular_file(demo.recording_path, demo.whole_length))
         log_printf("Can't cut '%.900s' back to its last whole block: %s\n", demo.recording_path,
             strerror(errno));
-    // A file that did not get its header whole holds nothing to keep.
-    if (!time_trial_active && !demo.keep_as[0] && demo.whole_length > 0) {
+    if (!time_trial_active && !demo.keep_as[0]) {
         std::string other = free_kept_name("default.zrdemo");
         if (!other.empty() && move_in_folder(default_demo, other, demo.recording_folder))
             line += "; kept as \"" + other.substr(strlen(demos_folder)) + "\"";

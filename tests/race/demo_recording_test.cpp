@@ -347,6 +347,47 @@ TEST_F(demo_recording_test, a_recording_that_a_full_disk_cuts_short_stops_and_sa
     }
 }
 
+// The disk is full before the header is written whole: no file is left to be listed or kept,
+// under its kept name or a free one, and the earlier races kept as backups stay as they were.
+TEST_F(demo_recording_test, a_recording_stopped_before_its_header_is_whole_leaves_no_file)
+{
+    restart({{0, lineup_robot}});
+    std::string demos = user_folder + "demos/";
+    struct Case {
+        int backups;
+        const char* keep_as;
+        std::set<std::string> left; // the demos folder afterwards
+    } cases[] = {
+        {0, "", {"default00.zrdemo"}},
+        {0, "race1.zrdemo", {"default00.zrdemo"}},
+        {2, "", {"default00.zrdemo", "default01.zrdemo"}},
+        {2, "race1.zrdemo", {"default00.zrdemo", "default01.zrdemo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.backups) + " backups, kept as '" + c.keep_as + "'");
+        std::filesystem::remove_all(demos);
+        write_test_file(demos + "default00.zrdemo", "the race before");
+        if (c.backups > 0)
+            write_test_file(demos + "default.zrdemo", "the last race");
+        demo_backups = c.backups;
+        strcpy(demo.keep_as, c.keep_as);
+        int first_line = console_ring.next_line;
+        with_file_size_limit(16, [] { open_demo_for_writing(); });
+        EXPECT_EQ(demo.recording, nullptr);
+        EXPECT_EQ(console_ring.next_line, first_line + 1);
+        EXPECT_EQ(last_console_line(), "Demo recording stopped: File too large (in " + demos + ")");
+        EXPECT_EQ(names_in(demos), c.left);
+        if (c.backups > 0) {
+            EXPECT_EQ(read_test_file(demos + "default00.zrdemo"), "the last race");
+            EXPECT_EQ(read_test_file(demos + "default01.zrdemo"), "the race before");
+        } else {
+            EXPECT_EQ(read_test_file(demos + "default00.zrdemo"), "the race before");
+        }
+        close_demo_recording();
+        EXPECT_EQ(names_in(demos), c.left);
+    }
+}
+
 // Record Demo is on but no folder takes the recording (a file stands where the demos folder
 // should be): the race starts unrecorded and says so once at its start; a time trial, which opens
 // a recording every lap, says it once.
