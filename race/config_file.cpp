@@ -28,7 +28,7 @@ enum {
     special_ignored,   // read only: accepted and ignored
 };
 
-enum { hardware_copy = 1, hardware_direct = 2 }; // Terrain Rendering Method entries
+enum { hardware_copy = 1, hardware_direct = 2 };               // Terrain Rendering Method entries
 constexpr int longest_history_entry = server_history_size - 1; // as the Server field holds
 
 constexpr setting_key special_key(const char* key, int special)
@@ -237,5 +237,7 @@ int write_config()
     // At shutdown the window is gone, and a log in the same folder cannot take the line either.
     if (!saved)
         fprintf(stderr, "Settings not saved: %s\n", describe_failure(file).c_str());
+    else if (!folder_saved_elsewhere(file).empty())
+        fprintf(stderr, "%s\n", describe_saved_elsewhere(&file, 1).c_str());
     return saved;
 }

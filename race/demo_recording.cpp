@@ -102,9 +102,9 @@ int earlier_holder(const std::string& name, int i)
 }
 
 // The recording name in the first search folder that takes it, the default's backups rotated
-// there first; null, with why for the player, when none takes it, the old recording there cannot
-// be kept, or an earlier folder holds the name: the next read of it would find that older file
-// first.
+// there first, with why the first folder did not take it when a later one did; null, with why for
+// the player, when none takes it, the old recording there cannot be kept, or an earlier folder
+// holds the name: the next read of it would find that older file first.
 stream* open_recording(const std::string& name, int rotate, std::string* why)
 {
     std::string refusal;
@@ -133,6 +133,7 @@ stream* open_recording(const std::string& name, int rotate, std::string* why)
         if (stream* s = stream_open(path.c_str(), "wb")) {
             demo.recording_folder = i;
             snprintf(demo.recording_path, sizeof demo.recording_path, "%s", path.c_str());
+            *why = refusal;
             return s;
         }
         if (refusal.empty()) {
@@ -306,10 +307,18 @@ void open_demo_for_writing()
     if (!demo.recording) {
         demo.recording_cut = 1;
         log_printf("Can't open a demo file for recording; the race is not recorded\n");
-        if (!demo.refusal_said)
+        if (!demo.place_said)
             console_print_wrapped(("Demo not recorded: " + why).c_str());
-        demo.refusal_said = 1;
+        demo.place_said = 1;
         return;
+    }
+    // Playback Race lists it all the same, but the player would look for it in the per-user
+    // folder.
+    if (demo.recording_folder > 0 && !demo.place_said) {
+        std::string line = "Recording the demo in " + folder_of(demo.recording_path) +
+            ", not in the per-user folder";
+        console_print_wrapped((why.empty() ? line : line + ": " + why).c_str());
+        demo.place_said = 1;
     }
     int slots[rider_slot_count];
     demo.whole_length = 0;

@@ -430,6 +430,31 @@ TEST_F(demo_recording_test, a_race_that_cannot_be_recorded_says_so_at_its_start)
             folders.user + "tracks/riverside/)"});
 }
 
+// The per-user folder cannot hold demos (a file stands where the folder should be): the race is
+// recorded in the data folder, and the player is told where and why once a race, though a time
+// trial opens a recording every lap.
+TEST_F(demo_recording_test, a_recording_past_the_per_user_folder_says_where_once_a_race)
+{
+    test_folders folders = use_copied_game_data_folders();
+    write_test_file(folders.user + "demos", "in the way");
+    std::string line = "Recording the demo in " + folders.data +
+        "demos/, not in the per-user folder: demos is in the way (in " + folders.user + ")";
+    for (int race = 0; race < 2; race++) {
+        int mark = console_ring.next_line;
+        lineup_codes.fill(0);
+        lineup_codes[0] = lineup_robot;
+        restart_race(lineup_codes.data(), 0, 1, 0, 3, 0);
+        ASSERT_NE(demo.recording, nullptr);
+        EXPECT_EQ(demo.recording_path, folders.data + "demos/default.zrdemo");
+        close_demo_recording();
+        open_demo_for_writing();
+        close_demo_recording();
+        std::string told = console_text_since(mark);
+        EXPECT_NE(told.find(line), std::string::npos) << told;
+        EXPECT_EQ(told.find(line), told.rfind(line)) << told;
+    }
+}
+
 // The per-user demos folder cannot take a new recording (a folder stands in its place) but holds
 // an older one as default.zrdemo.gz, which Playback Race would play first: nothing is recorded in
 // the data folder behind it, and the line says why. Without the older one the data folder takes
