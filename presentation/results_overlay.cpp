@@ -2,6 +2,7 @@
 #include "presentation/results_overlay.h"
 
 #include "bike/race_clock.h"
+#include "presentation/drawn_areas.h"
 #include "presentation/hud_texts.h"
 #include "presentation/menu_pages.h"
 #include "presentation/menu_projection.h"
@@ -14,6 +15,7 @@
 #include "terrain/tick_length.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -197,6 +199,35 @@ void draw_console_lines(bool banded)
     }
 }
 
+// The widest row of all the visible messages wrapped at width.
+float widest_message(float width)
+{
+    static char joined[joined_message_size];
+    float widest = 0;
+    for (int k = 0, count = visible_console_count(); k < count;) {
+        k = join_visible_message(k, joined);
+        widest = std::max(widest, widest_row(joined, width));
+    }
+    return widest;
+}
+
+// Whether the messages' bands, rows high from top and wide across from message_x, would meet
+// anything the open page drew.
+bool meets_page(float top, int rows, float wide)
+{
+    float x0 = message_x - band_margin, x1 = message_x + wide + band_margin;
+    float y0 = top - band_margin, y1 = top + float(rows) + band_margin;
+    int count = 0;
+    const drawn_area* areas = recorded_areas(&count);
+    for (int i = 0; i < count; i++) {
+        const drawn_area& a = areas[i];
+        if (a.x0 * overlay_rows < x1 && a.x1 * overlay_rows > x0 && a.y0 * overlay_rows < y1 &&
+            a.y1 * overlay_rows > y0)
+            return true;
+    }
+    return false;
+}
+
 // Rows from the window's top to just below the open page's lowest row, in rows of the overlay;
 // 0 for a page without rows.
 float below_page_rows()
@@ -239,13 +270,24 @@ void draw_messages_over_menu()
     if (!page_over_messages())
         return;
     begin_overlay();
-    // On whole rows below the page's rows, clear of its title; raised as far as needed to stay
-    // in the window, where the band keeps them readable over the page.
-    float top = std::ceil(-message_y > below_page_rows() ? -message_y : below_page_rows());
-    float last =
-        std::floor(overlay_rows - bottom_rows_kept - float(count_message_rows(message_width())));
-    if (top > last)
-        top = last > 0 ? last : 0;
+    // On whole rows clear of everything the page drew: the first such place below its rows, else
+    // the first from the top. Where nothing is clear, below its rows, raised as far as needed to
+    // stay in the window, where the band keeps them readable over the page.
+    float width = message_width();
+    int rows = count_message_rows(width);
+    float wide = widest_message(width);
+    float first = std::ceil(-message_y);
+    float below = std::ceil(std::max(first, below_page_rows()));
+    float last = std::floor(overlay_rows - bottom_rows_kept - float(rows));
+    float top = -1;
+    for (float t = below; t <= last && top < 0; t++)
+        if (!meets_page(t, rows, wide))
+            top = t;
+    for (float t = first; t < below && t <= last && top < 0; t++)
+        if (!meets_page(t, rows, wide))
+            top = t;
+    if (top < 0)
+        top = below <= last ? below : std::max(last, 0.0f);
     glTranslatef(message_x, -top, 0);
     draw_console_lines(true);
     end_overlay();

@@ -6,15 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "presentation/main_menu.h"
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/multiplayer_menu.h"
 #include "presentation/projection.h"
 #include "presentation/race_hud.h"
+#include "presentation/race_menus.h"
 #include "presentation/results_overlay.h"
+#include "race/point_series.h"
+#include "race/series_standings.h"
 #include "resources/console.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
@@ -92,6 +97,114 @@ TEST_F(results_overlay_gl_test, lines_over_a_page_stand_below_its_rows_on_a_dark
     EXPECT_EQ(changed_on_page, 0u) << "the title and the rows are overprinted";
     EXPECT_GT(darkened, 2000u) << "no dark band below the rows";
     EXPECT_LT(brightened, darkened / 10);
+}
+
+// Over every page the lines keep clear of everything the page draws, its rows, its title and its
+// tables, wherever the page leaves room for them in the lines' column: a series' standings
+// (Riverside Sprint, one event done, as the player meets it) always does. Both in a 4:3 window
+// and in a taller 5:4 one. What the page draws is every pixel it changes over the backdrop alone.
+TEST_F(results_overlay_gl_test, lines_over_any_page_keep_clear_of_all_it_draws)
+{
+    series_event events[3] = {};
+    const char* names[] = {"Opening Heat", "Opening Main", "Closing Race"};
+    for (int e = 0; e < 3; e++) {
+        events[e].name = names[e];
+        events[e].laps = 2 + e;
+        for (int place = 0; place < 20; place++) {
+            events[e].points[place] = 25 - place;
+            events[e].meeting_points[place] = e == 0 ? 0 : 25 - place;
+        }
+        for (int p = 0; p < 6; p++)
+            events[e].places[p] = (p + e) % 6;
+    }
+    series sprint = {};
+    sprint.title = "Riverside Sprint";
+    sprint.standings_name = "@sprint.series_standings";
+    sprint.event_count = 3;
+    sprint.events = events;
+    sprint.events_done = 1;
+    sprint.robot_count = 5;
+    const int numbers[] = {21, 34, 47, 62, 88};
+    std::copy(std::begin(numbers), std::end(numbers), sprint.robot_numbers);
+    saved_value<series*> list{series_list};
+    saved_value<int> count{series_count};
+    saved_value<int> chosen{chosen_series};
+    series_list = &sprint;
+    series_count = 1;
+    chosen_series = 0;
+    compute_meeting_standings(&sprint);
+    const std::string line = "Points not saved: sprint.series_standings: Read-only file system "
+                             "(in /home/player/.local/share/Tarnel/)";
+    for (auto [w, h] : {std::pair{1024, 768}, std::pair{960, 768}}) {
+        int pages_with_room = 0, pages = 0;
+        for (int page = 0; page < menu_page_count; page++) {
+            if (!menu_pages[page].draw || page == page_console)
+                continue;
+            SCOPED_TRACE("page " + std::to_string(page) + " at " + std::to_string(w) + " x " +
+                std::to_string(h));
+            console_ring = {};
+            auto frame = [&](bool backdrop_only) {
+                menu_screen = backdrop_only ? -1 : page;
+                menu_focus = 0;
+                begin_picture(w, h, 0.9f);
+                draw_results_and_stats(-1);
+                if (backdrop_only) {
+                    draw_menu_backdrop();
+                } else {
+                    draw_menu();
+                    draw_messages_over_menu();
+                }
+                std::vector<unsigned char> rgb(size_t(w) * h * 3);
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+                return rgb;
+            };
+            std::vector<unsigned char> backdrop = frame(true);
+            std::vector<unsigned char> page_alone = frame(false);
+            console_print_wrapped(line.c_str());
+            console_print_wrapped(line.c_str());
+            std::vector<unsigned char> with_lines = frame(false);
+            // Pixel rows from the bottom, as read.
+            auto differs = [&](const std::vector<unsigned char>& a,
+                               const std::vector<unsigned char>& b, int x, int y) {
+                size_t i = (size_t(y) * w + x) * 3;
+                return !std::equal(&a[i], &a[i] + 3, &b[i]);
+            };
+            size_t changed_on_page = 0;
+            int lines_width = 0, lines_low = h, lines_high = -1;
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++) {
+                    if (!differs(with_lines, page_alone, x, y))
+                        continue;
+                    lines_width = std::max(lines_width, x + 1);
+                    lines_low = std::min(lines_low, y);
+                    lines_high = std::max(lines_high, y);
+                    changed_on_page += differs(page_alone, backdrop, x, y);
+                }
+            ASSERT_GE(lines_high, 0) << "the lines are drawn";
+            // Room: a run of pixel rows the page leaves empty across the lines' width, a text
+            // row taller than the lines' bands, above the build string's row at the bottom.
+            float row = float(h) / 50;
+            int needed = lines_high - lines_low + 1 + int(std::ceil(row));
+            int run = 0, longest = 0;
+            for (int y = int(row * 1.5f); y < h; y++) {
+                bool empty = true;
+                for (int x = 0; x < lines_width && empty; x++)
+                    empty = !differs(page_alone, backdrop, x, y);
+                run = empty ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            pages++;
+            if (longest < needed) {
+                EXPECT_NE(page, int(page_series_standings)) << "the standings leave no room";
+                continue;
+            }
+            pages_with_room++;
+            EXPECT_EQ(changed_on_page, 0u) << "the lines overprint the page";
+        }
+        // The pages that fill the window (New Race, Customize Controls, ...) leave none.
+        EXPECT_GE(pages_with_room, pages / 2) << "most pages leave room";
+    }
 }
 
 // A chat line of several ring lines is one text again: it wraps at its blanks into full rows,
