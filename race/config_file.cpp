@@ -28,7 +28,7 @@ enum {
     special_ignored,   // read only: accepted and ignored
 };
 
-enum { hardware_copy = 1, hardware_direct = 2 };               // Terrain Rendering Method entries
+enum { hardware_copy = 1, hardware_direct = 2 }; // Terrain Rendering Method entries
 constexpr int longest_history_entry = server_history_size - 1; // as the Server field holds
 
 constexpr setting_key special_key(const char* key, int special)
