@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int max_areas = 512;
+constexpr int max_areas = 1024;
 
 // In heights of the view from its top-left corner.
 drawn_area areas[max_areas];

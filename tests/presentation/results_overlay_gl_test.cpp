@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "race/point_series.h"
 #include "race/series_standings.h"
 #include "resources/console.h"
+#include "resources/game_clock.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
 #include "support/overlay_fixture.h"
@@ -100,9 +100,11 @@ TEST_F(results_overlay_gl_test, lines_over_a_page_stand_below_its_rows_on_a_dark
 }
 
 // Over every page the lines keep clear of everything the page draws, its rows, its title and its
-// tables, wherever the page leaves room for them in the lines' column: a series' standings
-// (Riverside Sprint, one event done, as the player meets it) always does. Both in a 4:3 window
-// and in a taller 5:4 one. What the page draws is every pixel it changes over the backdrop alone.
+// tables (a series' standings: Riverside Sprint, one event done, as the player meets it), also
+// where the page fills the window: both in a 4:3 window and in a taller 5:4 one, with one long
+// line and with five. Of lines that do not all find room, the oldest are shown and the rest wait
+// their turn as the oldest age out, so each is shown in order. Each line has a colour of its own;
+// what the page draws is every pixel it changes over the backdrop alone.
 TEST_F(results_overlay_gl_test, lines_over_any_page_keep_clear_of_all_it_draws)
 {
     series_event events[3] = {};
@@ -135,15 +137,25 @@ TEST_F(results_overlay_gl_test, lines_over_any_page_keep_clear_of_all_it_draws)
     compute_meeting_standings(&sprint);
     const std::string line = "Points not saved: sprint.series_standings: Read-only file system "
                              "(in /home/player/.local/share/Tarnel/)";
-    for (auto [w, h] : {std::pair{1024, 768}, std::pair{960, 768}}) {
-        int pages_with_room = 0, pages = 0;
+    // Line i in palette colour i + 1: red, green, yellow, blue, magenta, whose channels are each
+    // either bright or dark, so a pixel of a glyph names its line.
+    constexpr int most_lines = 5;
+    auto line_of = [](const unsigned char* p) {
+        int bits = 0;
+        for (int c = 0; c < 3; c++) {
+            if (p[c] > 60 && p[c] < 120)
+                return -1;
+            bits |= (p[c] >= 120) << c;
+        }
+        return bits >= 1 && bits <= most_lines ? bits - 1 : -1;
+    };
+    for (auto [w, h] : {std::pair{1024, 768}, std::pair{960, 768}})
         for (int page = 0; page < menu_page_count; page++) {
             if (!menu_pages[page].draw || page == page_console)
                 continue;
-            SCOPED_TRACE("page " + std::to_string(page) + " at " + std::to_string(w) + " x " +
-                std::to_string(h));
-            console_ring = {};
-            auto frame = [&](bool backdrop_only) {
+            window_width = w;
+            window_height = h;
+            auto frame = [&, w = w, h = h](bool backdrop_only) {
                 menu_screen = backdrop_only ? -1 : page;
                 menu_focus = 0;
                 begin_picture(w, h, 0.9f);
@@ -159,52 +171,49 @@ TEST_F(results_overlay_gl_test, lines_over_any_page_keep_clear_of_all_it_draws)
                 glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
                 return rgb;
             };
+            console_ring = {};
             std::vector<unsigned char> backdrop = frame(true);
             std::vector<unsigned char> page_alone = frame(false);
-            console_print_wrapped(line.c_str());
-            console_print_wrapped(line.c_str());
-            std::vector<unsigned char> with_lines = frame(false);
-            // Pixel rows from the bottom, as read.
-            auto differs = [&](const std::vector<unsigned char>& a,
-                               const std::vector<unsigned char>& b, int x, int y) {
-                size_t i = (size_t(y) * w + x) * 3;
-                return !std::equal(&a[i], &a[i] + 3, &b[i]);
-            };
-            size_t changed_on_page = 0;
-            int lines_width = 0, lines_low = h, lines_high = -1;
-            for (int y = 0; y < h; y++)
-                for (int x = 0; x < w; x++) {
-                    if (!differs(with_lines, page_alone, x, y))
-                        continue;
-                    lines_width = std::max(lines_width, x + 1);
-                    lines_low = std::min(lines_low, y);
-                    lines_high = std::max(lines_high, y);
-                    changed_on_page += differs(page_alone, backdrop, x, y);
+            for (int lines : {1, most_lines}) {
+                SCOPED_TRACE("page " + std::to_string(page) + " at " + std::to_string(w) + " x " +
+                    std::to_string(h) + ", " + std::to_string(lines) + " lines");
+                console_ring = {};
+                for (int i = 0; i < lines; i++)
+                    console_print_wrapped(("\033[3" + std::to_string(i + 1) + "m" + line).c_str());
+                for (int oldest = 0; oldest < lines; oldest++) {
+                    std::vector<unsigned char> with_lines = frame(false);
+                    size_t changed_on_page = 0;
+                    int pixels[most_lines] = {};
+                    for (size_t i = 0; i < with_lines.size(); i += 3) {
+                        if (std::equal(&with_lines[i], &with_lines[i] + 3, &page_alone[i]))
+                            continue;
+                        changed_on_page +=
+                            !std::equal(&page_alone[i], &page_alone[i] + 3, &backdrop[i]);
+                        int l = line_of(&with_lines[i]);
+                        if (l >= 0)
+                            pixels[l]++;
+                    }
+                    EXPECT_EQ(changed_on_page, 0u)
+                        << "the lines overprint the page, line " << oldest << " the oldest";
+                    // The oldest, and the ones after it that are shown, without a gap.
+                    constexpr int shown_pixels = 50;
+                    int shown = 0;
+                    while (oldest + shown < lines && pixels[oldest + shown] >= shown_pixels)
+                        shown++;
+                    EXPECT_GE(shown, 1) << "line " << oldest << ", the oldest, is not shown";
+                    for (int l = 0; l < lines; l++)
+                        if (l < oldest || l >= oldest + shown) {
+                            EXPECT_LT(pixels[l], shown_pixels)
+                                << "line " << l << " is shown out of turn, line " << oldest
+                                << " the oldest";
+                        }
+                    // The oldest ages out; the clock stands, for the main menu's disclaimer
+                    // fades by it.
+                    console_ring.show_until = game_clock - 1;
+                    age_console_lines();
                 }
-            ASSERT_GE(lines_high, 0) << "the lines are drawn";
-            // Room: a run of pixel rows the page leaves empty across the lines' width, a text
-            // row taller than the lines' bands, above the build string's row at the bottom.
-            float row = float(h) / 50;
-            int needed = lines_high - lines_low + 1 + int(std::ceil(row));
-            int run = 0, longest = 0;
-            for (int y = int(row * 1.5f); y < h; y++) {
-                bool empty = true;
-                for (int x = 0; x < lines_width && empty; x++)
-                    empty = !differs(page_alone, backdrop, x, y);
-                run = empty ? run + 1 : 0;
-                longest = std::max(longest, run);
             }
-            pages++;
-            if (longest < needed) {
-                EXPECT_NE(page, int(page_series_standings)) << "the standings leave no room";
-                continue;
-            }
-            pages_with_room++;
-            EXPECT_EQ(changed_on_page, 0u) << "the lines overprint the page";
         }
-        // The pages that fill the window (New Race, Customize Controls, ...) leave none.
-        EXPECT_GE(pages_with_room, pages / 2) << "most pages leave room";
-    }
 }
 
 // A chat line of several ring lines is one text again: it wraps at its blanks into full rows,
