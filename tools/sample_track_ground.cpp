@@ -10,6 +10,7 @@
 
 #include "platform/growable_array.h"
 #include "platform/memory.h"
+#include "resources/angles.h"
 #include "resources/intern.h"
 
 const float sample_sun_vector[3] = {-0.42426407f, 0.8f, 0.42426407f};
@@ -128,15 +129,6 @@ point2 catmull_rom(point2 p0, point2 p1, point2 p2, point2 p3, double t)
             (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (3 * b - a - 3 * c + d) * t3);
     };
     return {blend(p0.x, p1.x, p2.x, p3.x), blend(p0.z, p1.z, p2.z, p3.z)};
-}
-
-double wrap_angle(double a)
-{
-    while (a > M_PI)
-        a -= 2 * M_PI;
-    while (a < -M_PI)
-        a += 2 * M_PI;
-    return a;
 }
 
 centreline make_centreline()
