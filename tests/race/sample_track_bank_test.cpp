@@ -392,7 +392,7 @@ TEST_F(sample_track_bank, a_bike_fallen_at_the_foot_rides_off_again)
 // Thrown over the bank's top at 40 ft/s, 3 ft above it, on the sides and round the corners, a
 // bike comes down on the top, stays inside the fence along the world's edge and is back over the
 // crest within 60 s: the top rolls it back, most slowly out of a corner, 120 ft from the crest.
-TEST_F(sample_track_bank, a_bike_thrown_over_the_top_is_caught_by_the_fence)
+TEST_F(sample_track_bank, a_bike_thrown_over_the_top_rolls_back_over_the_crest)
 {
     for (int side = 0; side < 4; side++) {
         for (double share : {0.5, 1.5}) {
