@@ -192,16 +192,7 @@ int write_statue_shapes(const char* folder)
         bale.push_back({x, 1, 0, 1});
     for (float y : {1.0f, 3.0f, 5.0f})
         tree.push_back({0, y, 0, 0.6f});
-    // The boards as a close grid of spheres: the gaps between them let no part of a bike
-    // through.
-    std::vector<sphere> fence;
-    const float fence_sphere = 0.75f;
-    for (float y = fence_sphere; y < fence_panel_height; y += 2 * fence_sphere)
-        for (float x = fence_sphere - fence_panel_length / 2; x < fence_panel_length / 2;
-             x += 2 * fence_sphere)
-            fence.push_back({x, y, 0, fence_sphere});
     return write_shape(folder, "startgate.shp", gate, steel) &
-        write_shape(folder, "fence.shp", fence, wood) &
         write_shape(folder, "haybale.shp", bale, straw) &
         write_shape(folder, "tree.shp", tree, wood);
 }
