@@ -24,6 +24,7 @@ namespace {
 const float set_down_behind = 5;     // ft at least behind the bike's place along its path
 const float put_back_clearance = 16; // ft from another bike's frame
 const float between_reach = 60;      // ft from the path: a bike that near is on the course
+const float abreast = 0.5f;          // samples behind a place: a bike this near stands beside it
 const int landing_reach = 4;         // samples past a landing searched for room
 const float lip_reach = 4;           // ft behind a landing sample where its lip is looked for
 const float lip_drop = 1.5f;         // ft the ground falls there at a lip
@@ -157,8 +158,9 @@ int sample_behind(const rider_state* rider, float place)
     return i;
 }
 
-// Whether another bike on the course stands further along the path than place, up to sample to;
-// with racing_only, only the bike of a rider who has not finished.
+// Whether another bike on the course stands further along the path than place, or abreast of it
+// (within half a sample behind: two bikes tangled together stand so), up to sample to; with
+// racing_only, only the bike of a rider who has not finished.
 bool bike_between(const rider_state* rider, float place, int to, bool racing_only)
 {
     const line_sample* path = path_samples(rider);
@@ -173,7 +175,7 @@ bool bike_between(const rider_state* rider, float place, int to, bool racing_onl
         if (!(dx * dx + dz * dz < between_reach * between_reach))
             continue;
         float at = place_of_point(rider, x, z, from, beyond);
-        if (at > place && at <= (float)to)
+        if (at > place - abreast && at <= (float)to)
             return true;
     }
     return false;
@@ -467,6 +469,11 @@ void put_back_on_line(rider_state* rider)
     int first, last;
     float place;
     if (!put_back_span(rider, &first, &last, &place))
+        return;
+    // Back behind its last gate (ridden or shoved back through it) it is set down past that gate:
+    // it waits while a bike stands between it and there, which it would pass.
+    float own = place_on_path(rider, 0, last);
+    if (own < (float)first && bike_between(rider, own, first, false))
         return;
     if (lift_out_of_gap(rider, place, last) || set_down_past_finished(rider, place, last))
         return;
