@@ -1,11 +1,14 @@
-// The console page over a full message ring and the Bike Setup page, each drawn into a 640 x 480
-// window beside an empty frame (clear and finish) measured in the same run; each "frame_share" is
-// a page's own time as a share of a 1/60 s frame. Needs an X display (run it under xvfb-run).
+// The console page over a full message ring, the Bike Setup page and the New Race page, each drawn
+// into a 640 x 480 window beside an empty frame (clear and finish) measured in the same run; each
+// "frame_share" is a page's own time as a share of a 1/60 s frame. "messages_ms" is the time the
+// newest messages take over New Race, five long ones that the full page has no room for, drawn
+// beside the page alone. Needs an X display (run it under xvfb-run).
 #include "platform/display.h"
 #include "platform/gl_caps.h"
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/projection.h"
+#include "presentation/results_overlay.h"
 #include "race/settings.h"
 #include "race/setup_settings.h"
 #include "resources/bitmap_font.h"
@@ -50,22 +53,29 @@ void console_and_bike_setup(benchmark::State& state)
             i % 60, i);
         console_print(line);
     }
-    auto frame = [&](int page) {
+    for (int i = 0; i < message_lines; i++)
+        console_print("Points not saved: sprint.series_standings: Read-only file system (in "
+                      "/home/player/.local/share/Tarnel/)");
+    auto frame = [&](int page, bool messages) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         set_projection(width, height, float(fov_slider.value));
         menu_screen = page;
         menu_focus = page < 0 ? 0 : 3;
+        draw_results_and_stats(-1);
         draw_menu();
+        if (messages)
+            draw_messages_over_menu();
         glFinish();
     };
-    const int pages[3] = {-1, page_console, page_bike_setup}; // -1: no page, the empty frame
-    double seconds[3] = {};
-    for (int page : pages)
-        frame(page); // the first frames upload the glyphs
+    // -1: no page, the empty frame.
+    const int pages[5] = {-1, page_console, page_bike_setup, page_new_race, page_new_race};
+    double seconds[5] = {};
+    for (int i = 0; i < 5; i++)
+        frame(pages[i], i == 4); // the first frames upload the glyphs
     for (auto _ : state) {
-        for (int i = 0; i < 3; i++) {
+        for (int i = 0; i < 5; i++) {
             auto start = std::chrono::steady_clock::now();
-            frame(pages[i]);
+            frame(pages[i], i == 4);
             seconds[i] += seconds_since(start);
         }
     }
@@ -73,8 +83,11 @@ void console_and_bike_setup(benchmark::State& state)
     state.counters["empty_frame_ms"] = seconds[0] / n * 1e3;
     state.counters["console_ms"] = seconds[1] / n * 1e3;
     state.counters["bike_setup_ms"] = seconds[2] / n * 1e3;
+    state.counters["new_race_ms"] = seconds[3] / n * 1e3;
+    state.counters["messages_ms"] = (seconds[4] - seconds[3]) / n * 1e3;
     state.counters["console_frame_share"] = (seconds[1] - seconds[0]) / n * 60.0;
     state.counters["bike_setup_frame_share"] = (seconds[2] - seconds[0]) / n * 60.0;
+    state.counters["new_race_frame_share"] = (seconds[3] - seconds[0]) / n * 60.0;
     close_gl_display(display);
 }
 

@@ -30,6 +30,22 @@ void set_contact_softness(dContact* contact, float kp, float kd)
     contact->surface.soft_cfm = 1.0f / (hkp + kd);
 }
 
+dContact soft_contact(
+    const float point[3], const float normal[3], float depth, float mu, float kp, float kd)
+{
+    dContact contact;
+    memset(&contact, 0, sizeof contact);
+    contact.surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
+    contact.surface.mu = mu;
+    set_contact_softness(&contact, kp, kd);
+    for (int i = 0; i < 3; i++) {
+        contact.geom.pos[i] = point[i];
+        contact.geom.normal[i] = normal[i];
+    }
+    contact.geom.depth = depth;
+    return contact;
+}
+
 namespace {
 
 thread_local deferred_changes* deferring = nullptr;

@@ -19,6 +19,10 @@ body_pose get_body_pose(dBodyID body);
 
 // Soft ERP and CFM of the contact from spring constant kp and damping kd over one tick.
 void set_contact_softness(dContact* contact, float kp, float kd);
+// A contact at point, pushing along normal from depth deep, with friction mu in every direction
+// across it and the soft surface of kp and kd.
+dContact soft_contact(
+    const float point[3], const float normal[3], float depth, float mu, float kp, float kd);
 
 // A contact joint for the next world step only, body_1 pushed along the normal, its forces
 // written into feedback when given; no joint when a value of the contact is not finite.

@@ -5,6 +5,7 @@
 #include "bike/race_clock.h"
 #include "bike/rider_contacts.h"
 #include "bike/rider_state.h"
+#include "bike/world_edge.h"
 #include "terrain/object_grid.h"
 #include "terrain/track_objects.h"
 
@@ -29,6 +30,7 @@ collision_shape* own_shape_copy(object_pass_scratch* scratch, const collision_sh
 void collide_rider_objects(rider_state* rider, object_pass_scratch* scratch)
 {
     collide_rider_terrain(rider);
+    collide_rider_world_edge(rider);
     const dReal* p = dBodyGetPosition(rider->frame);
     const growable_array* near = find_objects_near(
         float(p[0]), float(p[2]), rider_object_reach, scratch ? scratch->merge_lists : nullptr);

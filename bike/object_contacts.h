@@ -1,5 +1,5 @@
-// The per-tick contacts of a rider with the terrain and the track objects near it, found through
-// the track's object grid.
+// The per-tick contacts of a rider with the terrain, the world's edge and the track objects near
+// it, found through the track's object grid.
 #pragma once
 #include "platform/growable_array.h"
 #include "terrain/collision_shape.h"
@@ -16,7 +16,7 @@ struct object_pass_scratch {
     std::vector<shape_sphere> spheres;
 };
 
-// The rider against the terrain, then against every object near its frame. With a scratch it
+// The rider against the terrain, then the world's edge, then every object near its frame. With a scratch it
 // writes no shared record, so riders can run on several threads at once; the results are the
 // same.
 void collide_rider_objects(rider_state* rider, object_pass_scratch* scratch = nullptr);

@@ -26,9 +26,8 @@ namespace {
 // Arcade physics takes up to this share of the wheels' grip as the bike leans to 45 degrees.
 const float arcade_grip_loss = 0.375f;
 
-// Squared speeds (ft/s) above which a touch of the rider shape bails.
+// Squared speed (ft/s) above which a touch of the ground with the rider shape bails.
 const float ground_bail_speed_squared = 25;
-const float object_bail_speed_squared = 400;
 
 // Ramming: counters and the speeds (ft/s) that earn them.
 const float head_on_counter = 192;

@@ -19,6 +19,8 @@ constexpr int part_bike_front = part_front_wheel | part_fork_lower;
 
 // Ticks of a bail before the extra ticks of the knockout table.
 constexpr int bail_ticks = 512;
+// Squared speed (ft/s) above which a hit of a track object with the rider shape bails.
+constexpr float object_bail_speed_squared = 400;
 
 // Non-zero when a wheel or a shape of the rider touches active_terrain.
 int collide_rider_terrain(rider_state* rider);

@@ -248,17 +248,8 @@ int collide_spheres(const shape_sphere* a, dBodyID body_a, const shape_sphere* b
     if (mode == contact_test_only)
         return 1;
     if (mode == contact_joint_mode) {
-        dContact contact;
-        memset(&contact, 0, sizeof contact);
-        contact.surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
-        contact.surface.mu = smaller(a->friction, b->friction);
-        set_contact_softness(
-            &contact, smaller(a->stiffness, b->stiffness), smaller(a->damping, b->damping));
-        for (int i = 0; i < 3; i++) {
-            contact.geom.pos[i] = point[i];
-            contact.geom.normal[i] = n[i];
-        }
-        contact.geom.depth = depth;
+        dContact contact = soft_contact(point, n, depth, smaller(a->friction, b->friction),
+            smaller(a->stiffness, b->stiffness), smaller(a->damping, b->damping));
         // Body b first: the normal is the way b leaves a.
         add_contact_joint(&contact, body_b, body_a);
         return 1;

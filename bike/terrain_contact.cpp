@@ -3,7 +3,6 @@
 #include "bike/terrain_contact.h"
 
 #include <math.h>
-#include <string.h>
 
 #include "bike/contact_geometry.h"
 #include "bike/contact_joints.h"
@@ -335,16 +334,7 @@ int add_wheel_terrain_contact(
     float kp = (wheel_kp_pressed - wheel_kp_touching) * k + wheel_kp_touching;
     float kd = (wheel_kd_pressed - wheel_kd_touching) * k + wheel_kd_touching;
 
-    dContact contact;
-    memset(&contact, 0, sizeof contact);
-    contact.surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
-    contact.surface.mu = mu;
-    set_contact_softness(&contact, kp, kd);
-    for (int i = 0; i < 3; i++) {
-        contact.geom.pos[i] = point[i];
-        contact.geom.normal[i] = normal[i];
-    }
-    contact.geom.depth = depth;
+    dContact contact = soft_contact(point, normal, depth, mu, kp, kd);
 
     // Friction acts across the sliding; a wheel that only sinks takes it across its axle.
     float d[3];
@@ -395,16 +385,8 @@ int collide_shape_terrain(collision_shape* shape, dBodyID body, const float posi
         result = 1;
         if (!body)
             continue;
-        dContact contact;
-        memset(&contact, 0, sizeof contact);
-        contact.surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
-        contact.surface.mu = sphere.friction;
-        set_contact_softness(&contact, shape_ground_kp, shape_ground_kd);
-        for (int i = 0; i < 3; i++) {
-            contact.geom.pos[i] = point[i];
-            contact.geom.normal[i] = normal[i];
-        }
-        contact.geom.depth = depth;
+        dContact contact =
+            soft_contact(point, normal, depth, sphere.friction, shape_ground_kp, shape_ground_kd);
         add_contact_joint(&contact, body, nullptr);
     }
     return result;

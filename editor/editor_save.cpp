@@ -87,12 +87,6 @@ int save_edited_track()
         return 0;
     }
     editor.status_text = "Saved!";
-    std::string elsewhere = folder_saved_elsewhere(save.files[0]);
-    if (elsewhere.empty()) {
-        log_printf("Saved the track's files of '%.900s'\n", track_folder);
-    } else {
-        std::string line = "Saved the track in " + elsewhere + ", not in the per-user folder";
-        console_print_wrapped(line.c_str());
-    }
+    log_printf("Saved the track's files of '%.900s'\n", track_folder);
     return 1;
 }

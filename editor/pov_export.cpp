@@ -197,9 +197,5 @@ int export_track_pov()
             console_print_wrapped(describe_failure(*stopper).c_str());
         return 0;
     }
-    std::string elsewhere = folder_saved_elsewhere(files[0]);
-    if (!elsewhere.empty())
-        console_print_wrapped(
-            ("Wrote track.pov in " + elsewhere + ", not in the per-user folder").c_str());
     return 1;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/gl_caps.h"
 #include "presentation/console_page.h"
+#include "presentation/drawn_areas.h"
 #include "presentation/graphics_menus.h"
 #include "presentation/main_menu.h"
 #include "presentation/menu_state.h"
@@ -61,7 +62,10 @@ void draw_menu()
         glDisable(GL_CULL_FACE);
         glDisable(GL_ALPHA_TEST);
     }
+    // The messages drawn over the page keep clear of what it draws.
+    begin_drawn_areas();
     page->draw();
+    end_drawn_areas();
     if (gl)
         glPopAttrib();
 }

@@ -2,6 +2,7 @@
 #include "presentation/menu_projection.h"
 
 #include "platform/gl_caps.h"
+#include "presentation/drawn_areas.h"
 #include "presentation/projection.h"
 
 #include <GL/gl.h>
@@ -77,6 +78,7 @@ void end_menu_projection()
 
 void draw_filled_rect(float r, float g, float b, float a, float x0, float y0, float x1, float y1)
 {
+    note_drawn_area(x0, y0, x1, y1);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -2,10 +2,12 @@
 #include "presentation/results_overlay.h"
 
 #include "bike/race_clock.h"
+#include "presentation/drawn_areas.h"
 #include "presentation/hud_texts.h"
 #include "presentation/menu_pages.h"
 #include "presentation/menu_projection.h"
 #include "presentation/menu_state.h"
+#include "presentation/message_place.h"
 #include "presentation/projection.h"
 #include "presentation/race_hud.h"
 #include "presentation/text_drawing.h"
@@ -14,6 +16,7 @@
 #include "terrain/tick_length.h"
 
 #include <GL/gl.h>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,7 +31,6 @@ constexpr float min_message_width = 10;      // rows' width when the map leaves 
 constexpr size_t joined_message_size = 4096; // a message of many ring lines, joined
 constexpr float band_alpha = 0.7f;
 constexpr float band_margin = 0.25f;
-constexpr float bottom_rows_kept = 1.5f; // the build string's row at the window's bottom
 
 struct column_title {
     const char* text;
@@ -150,16 +152,37 @@ int join_visible_message(int k, char out[joined_message_size])
     return k;
 }
 
-// Rows all the visible messages take at width.
-int count_message_rows(float width)
+// How many messages the visible lines hold, as join_visible_message groups them.
+int count_visible_messages()
+{
+    int messages = 0;
+    for (int k = 0, count = visible_console_count(); k < count; k++)
+        messages += k == 0 || visible_console_continues(k) == line_starts;
+    return messages;
+}
+
+// rows[m]: rows the visible message m takes at width, for the first count.
+void message_rows(float width, int* rows, int count)
 {
     static char joined[joined_message_size];
-    int rows = 0;
-    for (int k = 0, count = visible_console_count(); k < count;) {
+    for (int k = 0, m = 0; m < count; m++) {
         k = join_visible_message(k, joined);
-        rows += count_text_rows(joined, width);
+        rows[m] = count_text_rows(joined, width);
     }
-    return rows;
+}
+
+// Cuts the text after its first rows rows at width.
+void keep_rows(char* text, float width, int rows)
+{
+    const char* start = text;
+    for (int row = 1; *start; row++) {
+        const char* end = text_row_end(start, width);
+        if (row == rows) {
+            text[end - text] = 0;
+            return;
+        }
+        start = next_text_row(end);
+    }
 }
 
 // The widest row of the text wrapped at width.
@@ -179,21 +202,21 @@ float widest_row(const char* text, float width)
     return widest;
 }
 
-// From the current row down, from message_x across, each message wrapped once to
-// message_width; banded, each on a dark band that keeps it readable over a page.
-void draw_console_lines(bool banded)
+// From the current row down, the first rows_left rows of the messages, each wrapped once to
+// width; banded, each on a dark band that keeps it readable over a page.
+void draw_console_lines(float width, int rows_left, bool banded)
 {
     static char joined[joined_message_size];
-    float width = message_width();
-    for (int k = 0, count = visible_console_count(); k < count;) {
+    for (int k = 0, count = visible_console_count(); k < count && rows_left > 0;) {
         k = join_visible_message(k, joined);
-        if (banded && !text_is_blank(joined)) {
-            int rows = count_text_rows(joined, width);
+        keep_rows(joined, width, rows_left);
+        int rows = count_text_rows(joined, width);
+        if (banded && !text_is_blank(joined))
             draw_filled_rect(0, 0, 0, band_alpha, -band_margin, 1 + band_margin,
                 widest_row(joined, width) + band_margin, 1 - float(rows) - band_margin);
-        }
-        int rows = draw_wrapped_text_shadow(0.75f, 0.75f, 0.75f, 1, width, joined);
+        draw_wrapped_text_shadow(0.75f, 0.75f, 0.75f, 1, width, joined);
         glTranslatef(0, float(-rows), 0);
+        rows_left -= rows;
     }
 }
 
@@ -230,7 +253,7 @@ void draw_results_and_stats(int slot)
     }
     message_y = -float(n);
     if (!page_over_messages())
-        draw_console_lines(false);
+        draw_console_lines(message_width(), INT_MAX, false);
     end_overlay();
 }
 
@@ -238,15 +261,16 @@ void draw_messages_over_menu()
 {
     if (!page_over_messages())
         return;
+    // Clear of everything the page drew, below the statistics, best below the page's rows. The
+    // messages that find no room wait there until the oldest have aged out, so each is shown in
+    // its turn; the console page lists them all.
+    int area_count = 0;
+    const drawn_area* areas = recorded_areas(&area_count);
+    message_room room = {message_x, message_x + message_width(), -message_y, below_page_rows(),
+        overlay_rows, band_margin, min_message_width, count_visible_messages(), message_rows};
+    message_place place = find_message_place(room, areas, area_count, overlay_rows);
     begin_overlay();
-    // On whole rows below the page's rows, clear of its title; raised as far as needed to stay
-    // in the window, where the band keeps them readable over the page.
-    float top = std::ceil(-message_y > below_page_rows() ? -message_y : below_page_rows());
-    float last =
-        std::floor(overlay_rows - bottom_rows_kept - float(count_message_rows(message_width())));
-    if (top > last)
-        top = last > 0 ? last : 0;
-    glTranslatef(message_x, -top, 0);
-    draw_console_lines(true);
+    glTranslatef(place.x, -place.top, 0);
+    draw_console_lines(place.width, place.rows, true);
     end_overlay();
 }

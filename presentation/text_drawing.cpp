@@ -1,10 +1,12 @@
 // Text drawing: the GL side of the layout walk, its shadowed and aligned forms.
 #include "presentation/text_drawing.h"
 
+#include "presentation/drawn_areas.h"
 #include "resources/bitmap_font.h"
 #include "resources/text_layout.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -107,6 +109,16 @@ void draw_text_right_shadow(float r, float g, float b, float a, float x, const c
 void flush_glyph_batch(int count, const float* vertices, const float* texture_coordinates,
     const unsigned int* indices, const float* colours)
 {
+    if (count > 0) {
+        float x0 = vertices[0], y0 = vertices[1], x1 = x0, y1 = y0;
+        for (int i = 1; i < count * 4; i++) {
+            x0 = std::min(x0, vertices[3 * i]);
+            x1 = std::max(x1, vertices[3 * i]);
+            y0 = std::min(y0, vertices[3 * i + 1]);
+            y1 = std::max(y1, vertices[3 * i + 1]);
+        }
+        note_drawn_area(x0, y0, x1, y1);
+    }
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);

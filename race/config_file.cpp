@@ -237,5 +237,7 @@ int write_config()
     // At shutdown the window is gone, and a log in the same folder cannot take the line either.
     if (!saved)
         fprintf(stderr, "Settings not saved: %s\n", describe_failure(file).c_str());
+    else if (!folder_saved_elsewhere(file).empty())
+        fprintf(stderr, "%s\n", describe_saved_elsewhere(&file, 1).c_str());
     return saved;
 }

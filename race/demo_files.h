@@ -31,7 +31,7 @@ struct demo_session {
     char recording_path[1024];       // its real path
     int recording_cut;               // the last recording did not open, or a failed write cut it
     long long whole_length;          // bytes of the recording up to the end of its last whole block
-    int refusal_said;                // "Demo not recorded" was posted since the race started
+    int place_said;                  // where the recording went, or why not, was said this race
     stream* playback;                // null when no demo plays
     int version;                     // 4, 5 or 6
     int rider_count;                 // riders listed in the played file
@@ -71,9 +71,10 @@ int demo_state_size(int version);
 // Recording: names the file and opens it in the first search folder that takes it, rotating
 // the numbered backups in that folder first, and writes its header. Nothing is recorded, with a
 // console line saying why, when no folder takes it, when the old recording there cannot be kept,
-// or when an earlier folder holds a file of that name, which the next read would find first: once
-// a race (a time trial opens one every lap), until refusal_said is cleared. A backup that exists
-// but cannot move is logged.
+// or when an earlier folder holds a file of that name, which the next read would find first. A
+// recording past the per-user folder says where and why. Each is said once a race (a time trial
+// opens one every lap), until place_said is cleared. A backup that exists but cannot move is
+// logged.
 void open_demo_for_writing();
 // Every 4th tick (or when forced) the local and robot riders' states go into the history; every
 // 16th tick (or when forced) a block takes what is new. A write that fails (a full disk) stops

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <vector>
 
 demo_session demo = {};
 demo_rider demo_rider_tables[rider_slot_count];
@@ -101,9 +102,9 @@ int earlier_holder(const std::string& name, int i)
 }
 
 // The recording name in the first search folder that takes it, the default's backups rotated
-// there first; null, with why for the player, when none takes it, the old recording there cannot
-// be kept, or an earlier folder holds the name: the next read of it would find that older file
-// first.
+// there first, with why the first folder did not take it when a later one did; null, with why for
+// the player, when none takes it, the old recording there cannot be kept, or an earlier folder
+// holds the name: the next read of it would find that older file first.
 stream* open_recording(const std::string& name, int rotate, std::string* why)
 {
     std::string refusal;
@@ -132,6 +133,7 @@ stream* open_recording(const std::string& name, int rotate, std::string* why)
         if (stream* s = stream_open(path.c_str(), "wb")) {
             demo.recording_folder = i;
             snprintf(demo.recording_path, sizeof demo.recording_path, "%s", path.c_str());
+            *why = refusal;
             return s;
         }
         if (refusal.empty()) {
@@ -141,8 +143,8 @@ stream* open_recording(const std::string& name, int rotate, std::string* why)
     }
 }
 
-// A name in the recording's folder that no file there holds and no earlier folder would be read
-// before; empty when none is free.
+// A name in the recording's folder that no file there holds, in any letter case, and no earlier
+// folder would be read before; empty when none is free.
 std::string free_kept_name(const std::string& kept)
 {
     std::string stem = kept.substr(0, kept.size() - (sizeof demo_suffix - 1));
@@ -163,10 +165,12 @@ void keep_recording_as(const std::string& kept)
     std::string name = demos_folder + kept;
     std::string reason;
     int older = earlier_holder(name, demo.recording_folder);
+    // A name in another letter case is taken too: the next start's list shows only one of them.
+    std::vector<std::string> held = search_folder_files(name.c_str(), demo.recording_folder);
     if (older >= 0)
         reason = "an older one in " + folder_label(older) + " would play first";
-    else if (search_folder_holds(name.c_str(), demo.recording_folder))
-        reason = kept + " already holds another race"; // a rename would replace it
+    else if (!held.empty()) // a rename would replace it
+        reason = held[0].substr(held[0].rfind('/') + 1) + " already holds another race";
     else if (move_in_folder(default_demo, name, demo.recording_folder))
         return;
     else
@@ -192,7 +196,9 @@ void take_kept_name()
 
 // The recording ends at its first failed write: closed, cut back to the end of its last whole
 // block (a write cut short leaves part of one), its kept name taken, and told. Without a kept name
-// it moves to a free one, so that the next race does not write over what it got.
+// it moves to a free one, so that the next race does not write over what it got. A file that did
+// not get its header whole holds nothing to keep or list: it goes, and the backups stay as they
+// are.
 void stop_recording(int error)
 {
     std::string folder;
@@ -201,11 +207,18 @@ void stop_recording(int error)
     demo.recording_cut = 1;
     stream_close(demo.recording);
     demo.recording = nullptr;
+    if (demo.whole_length == 0) {
+        if (remove(demo.recording_path) != 0)
+            log_printf("Can't remove '%.900s', which has no whole header: %s\n",
+                demo.recording_path, strerror(errno));
+        demo.keep_as[0] = 0;
+        console_print_wrapped(line.c_str());
+        return;
+    }
     if (!cut_regular_file(demo.recording_path, demo.whole_length))
         log_printf("Can't cut '%.900s' back to its last whole block: %s\n", demo.recording_path,
             strerror(errno));
-    // A file that did not get its header whole holds nothing to keep.
-    if (!time_trial_active && !demo.keep_as[0] && demo.whole_length > 0) {
+    if (!time_trial_active && !demo.keep_as[0]) {
         std::string other = free_kept_name("default.zrdemo");
         if (!other.empty() && move_in_folder(default_demo, other, demo.recording_folder))
             line += "; kept as \"" + other.substr(strlen(demos_folder)) + "\"";
@@ -294,10 +307,18 @@ void open_demo_for_writing()
     if (!demo.recording) {
         demo.recording_cut = 1;
         log_printf("Can't open a demo file for recording; the race is not recorded\n");
-        if (!demo.refusal_said)
+        if (!demo.place_said)
             console_print_wrapped(("Demo not recorded: " + why).c_str());
-        demo.refusal_said = 1;
+        demo.place_said = 1;
         return;
+    }
+    // Playback Race lists it all the same, but the player would look for it in the per-user
+    // folder.
+    if (demo.recording_folder > 0 && !demo.place_said) {
+        std::string line = "Recording the demo in " + folder_of(demo.recording_path) +
+            ", not in the per-user folder";
+        console_print_wrapped((why.empty() ? line : line + ": " + why).c_str());
+        demo.place_said = 1;
     }
     int slots[rider_slot_count];
     demo.whole_length = 0;

@@ -97,17 +97,15 @@ void take_pending_screenshot(int width, int height)
         saved = commit_whole_file(&file);
         free(pixels);
     }
-    std::string message;
     if (saved) {
-        message = std::string("Saved \"") + (name + 1) + "\"";
-        std::string elsewhere = folder_saved_elsewhere(file);
-        if (!elsewhere.empty())
-            message += " in " + elsewhere;
-    } else {
-        // The number stays free for the next screenshot.
-        screenshot_counter = number;
-        message = "Screenshot not saved: " +
-            (pixels ? describe_failure(file) : std::string("no memory to read the frame"));
+        // Saved past the per-user folder, the save itself said where.
+        if (folder_saved_elsewhere(file).empty())
+            console_print_wrapped((std::string("Saved \"") + (name + 1) + "\"").c_str());
+        return;
     }
+    // The number stays free for the next screenshot.
+    screenshot_counter = number;
+    std::string message = "Screenshot not saved: " +
+        (pixels ? describe_failure(file) : std::string("no memory to read the frame"));
     console_print_wrapped(message.c_str());
 }

@@ -550,7 +550,7 @@ void restart_race(const int* given_lineup, int playing_demo, int record_demo, in
     show_loading_step("Loading bikes...");
     create_riders(work, online);
     clear_state_history();
-    demo.refusal_said = 0;
+    demo.place_said = 0;
     if (record_demo)
         open_demo_for_writing();
 

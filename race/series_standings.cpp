@@ -86,7 +86,13 @@ int reset_series_points(int index)
     if (index < 0 || index >= series_count)
         return 0;
     series* s = &series_list[index];
+    // No file is no event done: a file of no events would be empty, like one cut short.
+    whole_file file;
+    if (!remove_saved_file(&file, s->standings_name)) {
+        console_print_wrapped(("Points not reset: " + describe_failure(file)).c_str());
+        return 0;
+    }
     s->events_done = 0;
     compute_meeting_standings(s);
-    return write_series_standings(s);
+    return 1;
 }

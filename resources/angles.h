@@ -17,3 +17,9 @@ inline float wrap_angle(float angle)
         angle = std::remainder(angle, two_pi);
     return angle;
 }
+inline double wrap_angle(double angle)
+{
+    if (angle > pi_double || angle < -pi_double)
+        angle = std::remainder(angle, 2 * pi_double);
+    return angle;
+}

@@ -2,6 +2,7 @@
 // numbered backups, reading through the plain, gzip and enciphered paths, plain writing.
 #include "resources/stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdarg>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/folder.h"
+#include "platform/folder_listing.h"
 #include "platform/log.h"
 #include "platform/regular_file.h"
 #include "resources/data_folders.h"
@@ -110,29 +112,16 @@ static void stop_readers(stream* s)
     s->scram = nullptr;
 }
 
-// Compressed bytes up to this are inflated once at the open, so that a member cut short or
-// corrupt is refused like a cut header and the next folder's copy read instead; a bigger one
-// ends its data early when it reads the fault.
-const int64_t gzip_checked_at_open = 1 << 20;
-
-// The bytes of the stream's data as the file holds them (compressed, enciphered).
-static int64_t stored_size(stream* s, int64_t member_size)
-{
-    if (member_size >= 0)
-        return member_size;
-    if (fseek(s->file, 0, SEEK_END) != 0)
-        return -1;
-    long size = ftell(s->file);
-    return fseek(s->file, s->member_offset, SEEK_SET) == 0 ? size : -1;
-}
-
-// A small gzip member inflated whole, then set up again from its start: 1 when it is whole.
+// A gzip member inflated whole, then set up again from its start: 1 when it is whole and matches
+// its trailer, so that a member cut short, corrupt or too big is refused like a cut header and
+// the next folder's copy read instead.
 static int check_whole_gzip(stream* s, int64_t member_size)
 {
     int whole = gzip_data_whole(s);
     stop_readers(s);
     if (!whole || fseek(s->file, s->member_offset, SEEK_SET) != 0)
         return 0;
+    s->length_limit = s->compressed_length; // as the first set-up found it
     return start_readers(s, member_size) == 1;
 }
 
@@ -140,16 +129,12 @@ static int check_whole_gzip(stream* s, int64_t member_size)
 // told of, as a file cut short: the other refusals are files of another kind.
 static int attach_readers(stream* s, int64_t member_size, const char* file_name)
 {
-    int checked = 0;
-    if (s->gzip) {
+    if (s->gzip)
         snprintf(s->gzip_name, sizeof s->gzip_name, "%s", file_name);
-        int64_t size = stored_size(s, member_size);
-        checked = size >= 0 && size <= gzip_checked_at_open;
-    }
     int started = start_readers(s, member_size);
     if (started == gzip_cut_short)
         report_bad_gzip("Gzip header cut short", file_name);
-    if (started != 1 || (checked && !check_whole_gzip(s, member_size))) {
+    if (started != 1 || (s->gzip && !check_whole_gzip(s, member_size))) {
         fclose(s->file);
         return 0;
     }
@@ -237,19 +222,34 @@ int open_stream_at(stream* s, const char* path, const char* mode)
     return reading && open_index_entry(s, name, folders, INT32_MAX);
 }
 
-int search_folder_holds(const char* name, int i)
+std::vector<std::string> search_folder_files(const char* name, int i)
 {
+    std::vector<std::string> files;
     std::string full = search_folder_path(name, i);
     if (full.empty() || name[0] != '@')
-        return 0;
+        return files;
+    // The folder as it is now, so that a file made since the index was built counts in any
+    // letter case too: the index built at the next start will fold it in.
+    size_t slash = full.rfind('/');
+    std::string folder = full.substr(0, slash + 1), base = full.substr(slash + 1);
+    std::vector<folder_entry> entries;
+    read_folder_entries(folder.c_str(), &entries);
     for (const variant& v : read_variants)
-        if (find_path_kind((full + v.suffix).c_str()) == path_regular_file)
-            return 1;
+        for (const folder_entry& e : entries)
+            if (e.kind == entry_file &&
+                compare_index_names(e.name.c_str(), (base + v.suffix).c_str()) == 0)
+                files.push_back(folder + e.name);
+    // A folder on the way in another letter case: only the index knows it.
     build_file_index();
     int chosen_variant = 0;
     int chosen = choose_index_entry(name + 1, i, i, &chosen_variant);
-    return chosen >= 0 && find_path_kind(index_entry(chosen)->path) == path_regular_file;
+    if (chosen >= 0 && find_path_kind(index_entry(chosen)->path) == path_regular_file &&
+        std::find(files.begin(), files.end(), index_entry(chosen)->path) == files.end())
+        files.push_back(index_entry(chosen)->path);
+    return files;
 }
+
+int search_folder_holds(const char* name, int i) { return !search_folder_files(name, i).empty(); }
 
 // 0 when the folders are there; else the errno of the folder that could not be made, which the
 // open that follows would only report as a missing folder.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
 struct scram_stream;
@@ -46,8 +47,11 @@ stream* stream_open(const char* path, const char* mode);
 // "@" name that would leave the search folders.
 std::string search_folder_path(const char* name, int i);
 int open_stream_at(stream* s, const char* path, const char* mode);
-// 1 when a read of the "@" name would find a file in search folder i: the name or one of its
-// .gz, .scram and .gz.scram variants, in any letter case the file index knows there.
+// The files of search folder i that a read of the "@" name finds there, now or once the file
+// index is built again at the next start: the name and its .gz, .scram and .gz.scram variants,
+// in any letter case. Real paths; empty when there is none.
+std::vector<std::string> search_folder_files(const char* name, int i);
+// 1 when search folder i holds a file of the "@" name, as search_folder_files finds them.
 int search_folder_holds(const char* name, int i);
 int open_real_path(stream* s, const char* path, const char* mode);
 void stream_close(stream* s);

@@ -1,13 +1,15 @@
 // Gzip members read through a stream: header parsing (RFC 1952) and raw inflate with a
-// 16 KB input and 1 KB output buffer. Deflate data that is corrupt or ends before its final
-// block is told of once a file; the trailer is not checked.
+// 16 KB input and 1 KB output buffer, and the whole member's check against its trailer. Deflate
+// data that is corrupt or ends before its final block is told of once a file.
 #include "resources/stream_gzip.h"
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "resources/console.h"
+#include "resources/little_endian.h"
 #include "resources/scram_stream.h"
 #include "resources/stream.h"
 
@@ -157,9 +159,57 @@ uint32_t inflate_read(stream* s, unsigned char* buffer, uint32_t count)
     }
 }
 
+// The 8 bytes after the deflate data: CRC-32 and length, little-endian; 0 when the file ends
+// first.
+static int read_trailer(stream* s, unsigned char trailer[8])
+{
+    uint32_t got = 0;
+    while (got < 8) {
+        if (s->inflater.avail_in == 0) {
+            s->inflater.next_in = s->input;
+            s->inflater.avail_in = read_compressed(s, sizeof s->input);
+            if (s->inflater.avail_in == 0)
+                return 0;
+        }
+        trailer[got++] = *s->inflater.next_in++;
+        s->inflater.avail_in--;
+    }
+    return 1;
+}
+
 int gzip_data_whole(stream* s)
 {
-    unsigned char scratch[4096];
-    while (inflate_read(s, scratch, sizeof scratch) == sizeof scratch) {}
-    return !s->gzip_failed;
+    // Straight into a block of its own: through the 1 KB output buffer inflate would be called
+    // 16 times as often.
+    unsigned char block[16384];
+    uLong crc = crc32(0, nullptr, 0);
+    uint64_t length = 0;
+    while (!s->ended) {
+        s->inflater.next_out = block;
+        s->inflater.avail_out = sizeof block;
+        fill_output(s);
+        uInt made = uInt(s->inflater.next_out - block);
+        crc = crc32(crc, block, made);
+        length += made;
+        if (length > gzip_inflated_limit) {
+            char what[64];
+            snprintf(what, sizeof what, "Gzip data too big (over %u MB inflated)",
+                unsigned(gzip_inflated_limit >> 20));
+            report_bad_gzip(what, s->gzip_name);
+            return 0;
+        }
+    }
+    if (s->gzip_failed)
+        return 0;
+    unsigned char trailer[8];
+    const char* failure = nullptr;
+    if (!read_trailer(s, trailer))
+        failure = "Gzip data cut short";
+    else if (load_u32_le(trailer) != uint32_t(crc))
+        failure = "Gzip data fails its CRC-32 check";
+    else if (load_u32_le(trailer + 4) != uint32_t(length))
+        failure = "Gzip data fails its length check";
+    if (failure)
+        report_bad_gzip(failure, s->gzip_name);
+    return !failure;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/log.h"
 #include "platform/regular_file.h"
+#include "resources/console.h"
 #include "resources/data_folders.h"
 #include "resources/stream.h"
 
@@ -333,6 +334,20 @@ int settle_in_one_folder(whole_file* files, int count, int* failed)
     return 1;
 }
 
+// A save that landed past the per-user folder says so, once for all its files.
+void tell_saved_elsewhere(const whole_file* files, int count)
+{
+    std::string line = describe_saved_elsewhere(files, count);
+    if (!line.empty())
+        console_print_wrapped(line.c_str());
+}
+
+std::string shown_name(const whole_file& file)
+{
+    std::string name = base_of(file.name);
+    return name[0] == '@' ? name.substr(1) : name;
+}
+
 } // namespace
 
 int begin_whole_file(whole_file* file, const char* name)
@@ -402,6 +417,8 @@ int commit_whole_files(whole_file* files, int count)
         settle_in_one_folder(files, count, nullptr) &&
         place_files(files, count, unchanged, 0, nullptr);
     remove_temporaries(files, count);
+    if (placed)
+        tell_saved_elsewhere(files, count);
     return placed;
 }
 
@@ -431,6 +448,8 @@ int commit_edited_files(whole_file* files, int count, int* failed)
     }
     int placed = place_files(files, count, unchanged, 1, failed);
     remove_temporaries(files, count);
+    if (placed)
+        tell_saved_elsewhere(files, count);
     return placed;
 }
 
@@ -454,14 +473,43 @@ std::string describe_failure(const whole_file& file)
 {
     if (file.failure.empty())
         return std::string();
-    std::string name = base_of(file.name);
-    if (name[0] == '@')
-        name.erase(0, 1);
-    std::string text = name + ": " + file.failure;
+    std::string text = shown_name(file) + ": " + file.failure;
     return file.failure_folder.empty() ? text : text + " (in " + file.failure_folder + ")";
 }
 
 std::string folder_saved_elsewhere(const whole_file& file)
 {
     return file.folder > 0 ? folder_of(file.target) : std::string();
+}
+
+std::string describe_saved_elsewhere(const whole_file* files, int count)
+{
+    if (count < 1 || folder_saved_elsewhere(files[0]).empty())
+        return std::string();
+    std::string line = "Saved \"" + shown_name(files[0]) + "\"";
+    if (count > 1)
+        line += " and " + std::to_string(count - 1) + (count > 2 ? " more files" : " more file");
+    line += " in " + folder_saved_elsewhere(files[0]) + ", not in the per-user folder";
+    // The file the first folder refused; the others only followed it.
+    for (int k = 0; k < count; k++)
+        if (!files[k].refusal.empty())
+            return line + ": " + files[k].refusal +
+                (files[k].refusal_folder.empty() ? "" : " (in " + files[k].refusal_folder + ")");
+    return line;
+}
+
+int remove_saved_file(whole_file* file, const char* name)
+{
+    *file = whole_file();
+    file->name = name;
+    file->folder = -1;
+    for (int i = count_data_folders(); i-- > 0;)
+        for (const std::string& path : search_folder_files(name, i)) {
+            if (remove(path.c_str()) == 0)
+                continue;
+            note_problem(file, problem_at(path, errno));
+            log_printf("Can't remove '%.900s': %.200s\n", path.c_str(), file->failure.c_str());
+            return 0;
+        }
+    return 1;
 }

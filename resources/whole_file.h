@@ -38,7 +38,8 @@ void whole_file_write(whole_file* file, const void* data, size_t size);
 // A writer's own failure with its errno (0 when it has none): clears ok and keeps why.
 void fail_whole_file(whole_file* file, int error);
 // Step two: closes the temporaries and, when every one was begun and written, renames each over
-// its target, all of them or none. The "@" names of one commit land in one search folder: the
+// its target, all of them or none; a save that landed past the per-user folder says where
+// (describe_saved_elsewhere), on screen and in the log. The "@" names of one commit land in one search folder: the
 // last one that any of them needed, where the others are copied. A commit refuses, with nothing
 // moved, when an earlier search folder holds a file of it, which the next read would take in
 // place of the new one. Every temporary is gone afterwards, on success as on failure. 1 on
@@ -63,3 +64,13 @@ std::string describe_failure(const whole_file& file);
 // The folder an "@" name was saved in when it is not the first search folder (the per-user
 // folder); empty when it is, or for a real path.
 std::string folder_saved_elsewhere(const whole_file& file);
+// What a commit posts when its files landed past the per-user folder, which the player would
+// look in: 'Saved "results.txt" in /.../data/, not in the per-user folder: Read-only file system
+// (in /.../Tarnel/)'; empty when they landed there.
+std::string describe_saved_elsewhere(const whole_file* files, int count);
+
+// Removes the files of an "@" name that a read would find (search_folder_files), the last search
+// folder first, so that until the first folder's copy goes a read still finds the same file. 1
+// when none is left; else 0, logged, with why in file (describe_failure) and the earlier folders'
+// files left as they are.
+int remove_saved_file(whole_file* file, const char* name);

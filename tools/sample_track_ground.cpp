@@ -10,6 +10,7 @@
 
 #include "platform/growable_array.h"
 #include "platform/memory.h"
+#include "resources/angles.h"
 #include "resources/intern.h"
 
 const float sample_sun_vector[3] = {-0.42426407f, 0.8f, 0.42426407f};
@@ -22,10 +23,20 @@ const double track_half_width = sample_track_width / 2;
 const double shoulder = 10.0; // from the track edge to untouched ground
 const double berm_top = 3.0;  // flat top of a berm beyond the track edge
 const double influence = track_half_width + shoulder;
-const double lowest_ground = 0.0;              // the dry pond's floor
-const double highest_ground = sample_bank_top; // the bank around the run-off area
-const double shoulders_nearest_edge = 105.0;   // feet from the terrain's edge
-const double shoulders_corner = 100.0;         // where that distance starts rounding the corners
+const double lowest_ground = 0.0;            // the dry pond's floor
+const double highest_ground = 40.0;          // the bank's top in the world's corners
+const double shoulders_nearest_edge = 105.0; // feet from the terrain's edge
+const double shoulders_corner = 100.0;       // where that distance starts rounding the corners
+
+// The lip stands up over one sample spacing: a step in the edge distance between two samples
+// would turn into a staircase round the corners, whose steps catch a wheel. Behind it the top
+// rises steeply for a few feet, so that no bike comes to rest across the lip's edge, then gently,
+// to the highest ground only in the world's corners: slick turf holds a wheel on no slope steeper
+// than a fiftieth, and this one is twice that.
+const double bank_face_share = 4.0 / 7.0; // of the way from the ground to the top
+const double bank_lip_width = sample_track_spacing;
+const double bank_ridge_rise = 2.0, bank_ridge_width = 3.0;
+const double bank_top_climb = 0.04; // feet up for every foot nearer the edge
 
 struct point2 {
     double x, z;
@@ -118,15 +129,6 @@ point2 catmull_rom(point2 p0, point2 p1, point2 p2, point2 p3, double t)
             (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (3 * b - a - 3 * c + d) * t3);
     };
     return {blend(p0.x, p1.x, p2.x, p3.x), blend(p0.z, p1.z, p2.z, p3.z)};
-}
-
-double wrap_angle(double a)
-{
-    while (a > M_PI)
-        a -= 2 * M_PI;
-    while (a < -M_PI)
-        a += 2 * M_PI;
-    return a;
 }
 
 centreline make_centreline()
@@ -245,7 +247,7 @@ double base_height(double x, double z, double world_size)
     h += 46.0 * smoothstep(1.0 - fmax(shoulders, shoulders_nearest_edge) / 110.0);
     double pond = distance({x, z}, pond_centre);
     h -= 11.0 * (1.0 - smoothstep(pond / pond_radius));
-    return h + sample_bank_rise(sample_edge_distance(x, z, world_size)) * (highest_ground - h);
+    return sample_bank_height(sample_edge_distance(x, z, world_size), h);
 }
 
 // Height of a feature at offset u feet from its start.
@@ -352,7 +354,7 @@ int pick_tile(const terrain_data* terrain, const std::vector<track_place>& place
 {
     int dim = terrain->dim;
     const int corners[4][2] = {{0, 0}, {2, 0}, {0, 2}, {2, 2}}; // the mask's bits, high first
-    int mask = 0, mud = 0, sand = 0, bank = 0;
+    int mask = 0, mud = 0, sand = 0, face = 0, clay = 0;
     for (int c = 0; c < 4; c++) {
         int i = 2 * tx + corners[c][0], j = 2 * tz + corners[c][1];
         const track_place& place = places[i + (size_t)dim * j];
@@ -361,11 +363,15 @@ int pick_tile(const terrain_data* terrain, const std::vector<track_place>& place
         mud += in_mud(place, length);
         point2 p = {i * terrain->sample_spacing, j * terrain->sample_spacing};
         sand += distance(p, sand_centre) <= sand_radius;
-        bank += sample_edge_distance(p.x, p.z, terrain->world_size) < sample_bank_foot;
+        double edge = sample_edge_distance(p.x, p.z, terrain->world_size);
+        face += edge < sample_bank_foot - sample_bank_clay_up;
+        clay += edge < sample_bank_foot + sample_bank_clay_out;
     }
     bool variant = ((unsigned)tx * 73856093u ^ (unsigned)tz * 19349663u) % 7 == 0;
-    if (bank > 0) // touching the bank: no grass at the foot of the face grips a wheel pressed in
+    if (face > 0) // touching the face above the clay band
         return sample_bank_face;
+    if (clay > 0)
+        return sample_bank_clay;
     if (mud == 4)
         return sample_mud;
     if (sand == 4)
@@ -497,15 +503,23 @@ void make_decals(terrain_data* terrain, const centreline& line)
 
 } // namespace
 
-// The face climbs four sevenths of the way from the ground to the top, about a foot in height
-// for every foot in, then the lip stands straight up the rest.
-double sample_bank_rise(double edge)
+// The face climbs four sevenths of the way from the ground to the top by the crest, about four
+// feet for every five in, then the lip stands up the rest.
+double sample_bank_height(double edge, double ground)
 {
-    if (edge <= sample_bank_crest)
-        return 1.0;
     if (edge >= sample_bank_foot)
-        return 0.0;
-    return (sample_bank_foot - edge) / (sample_bank_foot - sample_bank_crest) * 4.0 / 7.0;
+        return ground;
+    double lip_start = sample_bank_crest + bank_lip_width / 2;
+    double lip_end = sample_bank_crest - bank_lip_width / 2;
+    double in = (sample_bank_foot - fmax(edge, lip_start)) / (sample_bank_foot - sample_bank_crest);
+    double face = ground + in * bank_face_share * (sample_bank_top - ground);
+    if (edge >= lip_start)
+        return face;
+    if (edge > lip_end)
+        return face + (lip_start - edge) / bank_lip_width * (sample_bank_top - face);
+    double behind = lip_end - edge;
+    return sample_bank_top + bank_ridge_rise * fmin(behind, bank_ridge_width) / bank_ridge_width +
+        bank_top_climb * behind;
 }
 
 double sample_edge_distance(double x, double z, double world_size)

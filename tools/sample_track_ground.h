@@ -7,7 +7,7 @@
 
 // Tile types in the order the track's tileinfo gives them: pure materials, variants, the
 // fourteen dirt-to-grass transitions by corner mask (a set bit is a grass corner), then the
-// bank's slick turf.
+// bank's slick turf and the sticky clay along its foot.
 enum {
     sample_dirt,
     sample_grass,
@@ -17,30 +17,37 @@ enum {
     sample_grass_alt,
     sample_first_transition,
     sample_bank_face = sample_first_transition + 14,
+    sample_bank_clay,
     sample_tile_type_count,
 };
 
 const int sample_track_levels = 8;
 const float sample_track_spacing = 1.5f;
 
-// The bank around the run-off area (feet). From its foot a face of slick turf climbs about a
-// foot for every foot in, too steep and too slick for a wheel to climb or to hold across it, so
-// that a bike pushed into it slides back down and is turned aside; at its crest a lip stands
-// straight up to the top, the height field's highest, and throws back a bike that comes up the
-// face at speed (the catch fence along the top takes the few that get over it). Nearer the edge
-// the ground stays at the top. Distances from the edge are measured as sample_edge_distance
-// does: straight in along the sides, and on quarter circles round the corners, which begin this
-// far in from both edges, wide enough that a bike sliding along the foot is carried round a
-// corner as along a side. The bank shapes no ground more than 105 ft from the edges, where the
-// course and its shoulders lie.
-constexpr double sample_bank_top = 40.0;
+// The bank around the run-off area (feet). From its foot a face of slick turf climbs about four
+// feet for every five in, too steep and too slick for a wheel to climb or to hold across it, so
+// that a bike pushed into it slides back down and is turned aside; at its crest a lip stands up to the
+// top and throws back a bike that comes up the face at speed. Along the foot a band of sticky
+// clay, from a little way out on the run-off to a little way up the face, grips a wheel too well
+// to spin: a bike held at the throttle against the bank rears up the face and falls back off it
+// instead of standing there with its back wheel spinning. Behind the lip the top of slick turf
+// rises, steeply at first, then gently out to the world's edge, so that whatever lands on it
+// slides back over the lip; the catch fence stands along the edge itself. Distances from the
+// edge are measured as sample_edge_distance does: straight in along the sides, and on quarter
+// circles round the corners, which begin this far in from both edges, wide enough that a bike
+// sliding along the foot is carried round a corner as along a side. The bank shapes no ground
+// more than 105 ft from the edges, where the course and its shoulders lie.
+constexpr double sample_bank_top = 33.2; // just behind the lip
 constexpr double sample_bank_foot = 60.0;
 constexpr double sample_bank_crest = 40.0;
 constexpr double sample_bank_corner = 200.0;
+// The clay band's reach up the face and out onto the run-off, from the foot.
+constexpr double sample_bank_clay_up = 3.0;
+constexpr double sample_bank_clay_out = 6.0;
 double sample_edge_distance(double x, double z, double world_size);
-// The share of the way from the ground to the bank's top that the bank stands at a distance
-// from the edge: 0 from the foot out, 1 from the crest to the edge.
-double sample_bank_rise(double edge);
+// The height of the ground edge feet from the edge where the run-off ground would stand at
+// ground: ground from the foot out, the bank nearer the edge.
+double sample_bank_height(double edge, double ground);
 // The line round the run-off area at distance feet from the edge (at most the corners' start):
 // its length, and the world x, z of the point arc feet along it from the start of the straight
 // run along z = distance, with the heading of travel there (radians from +x toward +z). It runs

@@ -154,7 +154,12 @@ void set_up_start_positions()
     }
 }
 
-void set_up_statues()
+// No tree stands in the run-off area, between the course's shoulders (105 ft from the edges)
+// and the bank: it is the ground a bike that leaves the course crosses, and a bike held at the
+// throttle against a trunk would stand there.
+const double run_off_clear = 110;
+
+void set_up_statues(float world_size)
 {
     first_track_object = track_object_list.count;
     double length = sample_track_length();
@@ -172,7 +177,7 @@ void set_up_statues()
         place p = centre_at(arc);
         float x, z;
         beside(p, 45, &x, &z);
-        if (distance_to_track(x, z) < 30 || x < 20 || z < 20 || x > 748 || z > 748)
+        if (distance_to_track(x, z) < 30 || sample_edge_distance(x, z, world_size) < run_off_clear)
             continue;
         add_object(x, 0, z, float(-2 * short_pi - 0.5), "@tree.qm", "@tree.png", "@tree.shp");
     }
@@ -183,20 +188,25 @@ void set_up_statues()
     add_object(x, 0, z, 4.0f, "@banner.qm", "@banner.png", nullptr);
 }
 
-// Catch fence along the top of the bank, all the way round, just behind its edge: a bike thrown
-// up the bank, or flying at it off a berm or a jump, meets the boards and drops back.
+// Panels along each edge in turn, the run-off area on their left, so that the world's four
+// corners are closed by the panels' end posts.
 void set_up_fences(float world_size)
 {
-    double line = sample_bank_crest - 2;
-    double length = sample_edge_line_length(world_size, line);
-    int panels = int(std::ceil(length / fence_panel_length));
-    for (int i = 0; i < panels; i++) {
-        float x, z, heading;
-        sample_edge_line_point(world_size, line, (i + 0.5) * length / panels, &x, &z, &heading);
-        // The boards along the line (an object's local x lies along (cos h, -sin h) in x and z),
-        // upright whatever the ground (a heading at or below -2 pi).
-        add_object(
-            x, 0, z, -heading - float(4 * short_pi), "@fence.qm", "@fence.png", "@fence.shp");
+    int per_side = int(std::ceil(world_size / fence_panel_length));
+    double step = double(world_size) / per_side;
+    const float runs[4][4] = {// start x, z and the direction along the edge
+        {0, sample_fence_inset, 1, 0}, {world_size - sample_fence_inset, 0, 0, 1},
+        {world_size, world_size - sample_fence_inset, -1, 0},
+        {sample_fence_inset, world_size, 0, -1}};
+    for (const auto& run : runs) {
+        float heading = std::atan2(run[3], run[2]);
+        for (int i = 0; i < per_side; i++) {
+            double along = (i + 0.5) * step;
+            // The boards along the run (an object's local x lies along (cos h, -sin h) in x and
+            // z), upright whatever the ground (a heading at or below -2 pi).
+            add_object(float(run[0] + along * run[2]), 0, float(run[1] + along * run[3]),
+                -heading - float(4 * short_pi), "@fence.qm", "@fence.png", nullptr);
+        }
     }
 }
 
@@ -355,7 +365,7 @@ int write_sample_track_objects(const char* data_folder)
     init_growable_array(&billboard_list, sizeof(billboard));
     set_up_sample_gates(terrain.get());
     set_up_start_positions();
-    set_up_statues();
+    set_up_statues(terrain->world_size);
     set_up_fences(terrain->world_size);
     set_up_billboards();
     int ok = write_timing_gates((folder + "/timing_gates").c_str()) &

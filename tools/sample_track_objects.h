@@ -13,6 +13,11 @@ constexpr double sample_start_row_spacing = 20;
 // Arc length of the first start row, just behind the start line.
 constexpr double sample_first_row_arc = sample_start_line_arc - 3;
 
+// The catch fence runs along the world's four edges, the back of its boards on the edge. It
+// shows the wall the game stands there round every terrain (bike/world_edge.h), which holds the
+// riders, so the panels have no collision shape of their own.
+constexpr float sample_fence_inset = 0.15f;
+
 struct terrain_data;
 
 // The track's gates and laps into the game's gate records, standing on terrain; forgotten again

@@ -50,14 +50,24 @@ const material grass = {
     "erode_radius 3\nerode_max_slope 0.2\nerode_off_speed 12\nerode_on_speed 18\n",
     0.8f, 6.0f, 18.0f, {74, 112, 46}, 26, 21};
 const material grass_alt = {grass.lines, 0.8f, 6.0f, 18.0f, {82, 118, 50}, 30, 22};
-// The bank's face: turf too slick to climb or to hold a wheel across the slope, so that a bike
-// pushed into it slides back down and is turned aside; it takes no ruts.
+// The bank's face and top: turf too slick to climb or to hold a wheel across the slope, so that
+// a bike pushed into it slides back down and is turned aside, and rolling as freely, so that a
+// bike on the gently rising top rolls back to the lip; it takes no ruts.
 const material bank_turf = {
     "friction 0.02 1\n"
-    "roll_resist 6 18 1\n"
+    "roll_resist 1 3 1\n"
     "roost count=6 slip_threshold=5 r=66 g=96 b=44 size=0.15 grow=2 fade_a=-300\n"
     "erode_depth 0\n",
-    0.02f, 6.0f, 18.0f, {66, 100, 44}, 26, 23};
+    0.02f, 1.0f, 3.0f, {66, 100, 44}, 26, 23};
+// Along the bank's foot: clay so sticky that a wheel pushing the bike into the face cannot spin
+// on it, so the bike rears up the face and falls back instead of standing against it; it takes no
+// ruts.
+const material bank_clay = {
+    "friction 1.5 1\n"
+    "roll_resist 6 18 1\n"
+    "roost count=4 slip_threshold=6 r=120 g=78 b=52 size=0.2 grow=2 fade_a=-250\n"
+    "erode_depth 0\n",
+    1.5f, 6.0f, 18.0f, {138, 90, 60}, 18, 51};
 const material mud = {
     "friction 0.6 1\nfriction 0.45 10\n"
     "roll_resist 10 40 1\nroll_resist 14 50 20\n"
@@ -103,6 +113,7 @@ std::vector<tile_entry> tile_entries()
         tiles.push_back({name, &transition, mask});
     }
     tiles.push_back({"bank.png", &bank_turf, 0});
+    tiles.push_back({"clay.png", &bank_clay, 0});
     return tiles;
 }
 

@@ -242,6 +242,7 @@ TEST_F(editor_save_test, ASaveThatThePlayersFolderRefusesLandsWholeOrNotAtAll)
         raise_block(60, 60, 2.0f);
         std::vector<float> heights_edited(terrain_record.heights,
             terrain_record.heights + (size_t)terrain_record.dim * terrain_record.dim);
+        int mark = console_ring.next_line;
         key('s');
         if (older) {
             // The player's folder refused terrain.png: that stopped the save, not the older
@@ -254,8 +255,14 @@ TEST_F(editor_save_test, ASaveThatThePlayersFolderRefusesLandsWholeOrNotAtAll)
             EXPECT_EQ(read_test_file(data_folder + "/terrain.png"), data_heights);
         } else {
             EXPECT_EQ(editor.status_text, std::string("Saved!"));
-            EXPECT_EQ(last_console_line(),
-                "Saved the track in " + data_folder + "/, not in the per-user folder");
+            // Where it went, and why not in the player's folder.
+            std::string told = console_text_since(mark);
+            EXPECT_EQ(told.rfind("Saved \"billboards\" and ", 0), 0u) << told;
+            std::string end = " more files in " + data_folder +
+                "/, not in the per-user folder: terrain.png.new is in the way (in " + folder() +
+                "/)";
+            EXPECT_TRUE(told.size() > end.size() && told.substr(told.size() - end.size()) == end)
+                << told;
             EXPECT_EQ(file_names(user_files()), std::vector<std::string>{"terrain.png.new"});
             EXPECT_NE(read_test_file(data_folder + "/terrain.png"), data_heights);
         }

@@ -9,13 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "presentation/main_menu.h"
 #include "presentation/menu_pages.h"
 #include "presentation/menu_state.h"
 #include "presentation/multiplayer_menu.h"
 #include "presentation/projection.h"
 #include "presentation/race_hud.h"
+#include "presentation/race_menus.h"
 #include "presentation/results_overlay.h"
+#include "race/point_series.h"
+#include "race/series_standings.h"
 #include "resources/console.h"
+#include "resources/game_clock.h"
 #include "terrain/terrain_data.h"
 #include "terrain/track_loader.h"
 #include "support/overlay_fixture.h"
@@ -92,6 +97,123 @@ TEST_F(results_overlay_gl_test, lines_over_a_page_stand_below_its_rows_on_a_dark
     EXPECT_EQ(changed_on_page, 0u) << "the title and the rows are overprinted";
     EXPECT_GT(darkened, 2000u) << "no dark band below the rows";
     EXPECT_LT(brightened, darkened / 10);
+}
+
+// Over every page the lines keep clear of everything the page draws, its rows, its title and its
+// tables (a series' standings: Riverside Sprint, one event done, as the player meets it), also
+// where the page fills the window: both in a 4:3 window and in a taller 5:4 one, with one long
+// line and with five. Of lines that do not all find room, the oldest are shown and the rest wait
+// their turn as the oldest age out, so each is shown in order. Each line has a colour of its own;
+// what the page draws is every pixel it changes over the backdrop alone.
+TEST_F(results_overlay_gl_test, lines_over_any_page_keep_clear_of_all_it_draws)
+{
+    series_event events[3] = {};
+    const char* names[] = {"Opening Heat", "Opening Main", "Closing Race"};
+    for (int e = 0; e < 3; e++) {
+        events[e].name = names[e];
+        events[e].laps = 2 + e;
+        for (int place = 0; place < 20; place++) {
+            events[e].points[place] = 25 - place;
+            events[e].meeting_points[place] = e == 0 ? 0 : 25 - place;
+        }
+        for (int p = 0; p < 6; p++)
+            events[e].places[p] = (p + e) % 6;
+    }
+    series sprint = {};
+    sprint.title = "Riverside Sprint";
+    sprint.standings_name = "@sprint.series_standings";
+    sprint.event_count = 3;
+    sprint.events = events;
+    sprint.events_done = 1;
+    sprint.robot_count = 5;
+    const int numbers[] = {21, 34, 47, 62, 88};
+    std::copy(std::begin(numbers), std::end(numbers), sprint.robot_numbers);
+    saved_value<series*> list{series_list};
+    saved_value<int> count{series_count};
+    saved_value<int> chosen{chosen_series};
+    series_list = &sprint;
+    series_count = 1;
+    chosen_series = 0;
+    compute_meeting_standings(&sprint);
+    const std::string line = "Points not saved: sprint.series_standings: Read-only file system "
+                             "(in /home/player/.local/share/Tarnel/)";
+    // Line i in palette colour i + 1: red, green, yellow, blue, magenta, whose channels are each
+    // either bright or dark, so a pixel of a glyph names its line.
+    constexpr int most_lines = 5;
+    auto line_of = [](const unsigned char* p) {
+        int bits = 0;
+        for (int c = 0; c < 3; c++) {
+            if (p[c] > 60 && p[c] < 120)
+                return -1;
+            bits |= (p[c] >= 120) << c;
+        }
+        return bits >= 1 && bits <= most_lines ? bits - 1 : -1;
+    };
+    for (auto [w, h] : {std::pair{1024, 768}, std::pair{960, 768}})
+        for (int page = 0; page < menu_page_count; page++) {
+            if (!menu_pages[page].draw || page == page_console)
+                continue;
+            window_width = w;
+            window_height = h;
+            auto frame = [&, w = w, h = h](bool backdrop_only) {
+                menu_screen = backdrop_only ? -1 : page;
+                menu_focus = 0;
+                begin_picture(w, h, 0.9f);
+                draw_results_and_stats(-1);
+                if (backdrop_only) {
+                    draw_menu_backdrop();
+                } else {
+                    draw_menu();
+                    draw_messages_over_menu();
+                }
+                std::vector<unsigned char> rgb(size_t(w) * h * 3);
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+                return rgb;
+            };
+            console_ring = {};
+            std::vector<unsigned char> backdrop = frame(true);
+            std::vector<unsigned char> page_alone = frame(false);
+            for (int lines : {1, most_lines}) {
+                SCOPED_TRACE("page " + std::to_string(page) + " at " + std::to_string(w) + " x " +
+                    std::to_string(h) + ", " + std::to_string(lines) + " lines");
+                console_ring = {};
+                for (int i = 0; i < lines; i++)
+                    console_print_wrapped(("\033[3" + std::to_string(i + 1) + "m" + line).c_str());
+                for (int oldest = 0; oldest < lines; oldest++) {
+                    std::vector<unsigned char> with_lines = frame(false);
+                    size_t changed_on_page = 0;
+                    int pixels[most_lines] = {};
+                    for (size_t i = 0; i < with_lines.size(); i += 3) {
+                        if (std::equal(&with_lines[i], &with_lines[i] + 3, &page_alone[i]))
+                            continue;
+                        changed_on_page +=
+                            !std::equal(&page_alone[i], &page_alone[i] + 3, &backdrop[i]);
+                        int l = line_of(&with_lines[i]);
+                        if (l >= 0)
+                            pixels[l]++;
+                    }
+                    EXPECT_EQ(changed_on_page, 0u)
+                        << "the lines overprint the page, line " << oldest << " the oldest";
+                    // The oldest, and the ones after it that are shown, without a gap.
+                    constexpr int shown_pixels = 50;
+                    int shown = 0;
+                    while (oldest + shown < lines && pixels[oldest + shown] >= shown_pixels)
+                        shown++;
+                    EXPECT_GE(shown, 1) << "line " << oldest << ", the oldest, is not shown";
+                    for (int l = 0; l < lines; l++)
+                        if (l < oldest || l >= oldest + shown) {
+                            EXPECT_LT(pixels[l], shown_pixels)
+                                << "line " << l << " is shown out of turn, line " << oldest
+                                << " the oldest";
+                        }
+                    // The oldest ages out; the clock stands, for the main menu's disclaimer
+                    // fades by it.
+                    console_ring.show_until = game_clock - 1;
+                    age_console_lines();
+                }
+            }
+        }
 }
 
 // A chat line of several ring lines is one text again: it wraps at its blanks into full rows,

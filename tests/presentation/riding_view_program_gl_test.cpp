@@ -55,20 +55,19 @@ TEST(riding_view_program_gl_test, no_plate_digits_over_the_bars_after_hud_frames
     // Between the pit board and the dial, from the bars down: the fork's top, the dirt and the
     // bars themselves, but none of the plate's black ink. The bars' shaded underside keeps the
     // scene's ambient light (some channel above 20 however the rider sits); the ink is black.
-    // The red bars cross the strip, so some row of it is mostly their red.
-    int ink = 0, bar_rows = 0;
+    // The red bars cross the strip, so it holds at least its width of their red. They tilt as
+    // the rider settles, so that no one row need be mostly red.
+    int ink = 0, bar = 0;
     int left = width * 3 / 10, right = width * 7 / 10;
     for (int y = height * 7 / 10; y < height; y++) {
-        int bar = 0;
         for (int x = left; x < right; x++) {
             const unsigned char* p = pixels + 3 * (size_t(y) * width + x);
             ink += std::max({p[0], p[1], p[2]}) < 12;
             bar += p[0] > p[1] + 60 && p[0] > p[2] + 60;
         }
-        bar_rows += 2 * bar > right - left;
     }
     free(pixels);
-    EXPECT_GT(bar_rows, 0) << "no bars between the pit board and the dial";
+    EXPECT_GT(bar, right - left) << "no bars between the pit board and the dial";
     EXPECT_EQ(ink, 0) << "black pixels over the bars";
 }
 

@@ -539,6 +539,24 @@ TEST_F(console_test, a_setup_that_cannot_be_written_says_so_and_touches_nothing)
     EXPECT_EQ(posted(), lines{"Error reading setup"});
 }
 
+// The per-user folder cannot hold setups (a file stands where the folder should be): the setup
+// lands in the data folder, which the save says, with why.
+TEST_F(console_test, a_setup_written_past_the_per_user_folder_says_where)
+{
+    write_test_file(folders.user + "setups", "");
+    EXPECT_EQ(run_console_command("/writesetup mine"), 1);
+    // The long line is wrapped over two of the ring's.
+    std::string told;
+    for (const std::string& line : posted())
+        told += (told.empty() ? "" : " ") + line;
+    EXPECT_EQ(told,
+        "Saved \"mine\" in " + folders.data +
+            "setups/, not in the per-user folder: setups is in the way (in " + folders.user +
+            ") Setup written");
+    EXPECT_NE(
+        read_test_file(folders.data + "setups/mine").find("brake_torque="), std::string::npos);
+}
+
 TEST_F(console_test, readsetup_applies_only_to_a_local_rider_that_is_there)
 {
     write_test_file(folders.user + "setups/soft", "brake_torque=60\n");

@@ -207,9 +207,9 @@ TEST_F(demo_recording_test, a_demo_that_cannot_move_is_logged_and_never_overwrit
     end_log_capture();
 }
 
-// A kept name that the recording cannot move to (a folder stands there), or that an older file
-// of an earlier search folder would shadow, keeps the race under a free name beside it and says
-// so; the next race leaves it alone. With no free name the line says the race is still the
+// A kept name that the recording cannot move to (a folder stands there), that another race holds
+// in any letter case, or that an older file of an earlier search folder would shadow, keeps the
+// race under a free name beside it and says so; the next race leaves it alone. With no free name the line says the race is still the
 // default.
 TEST_F(demo_recording_test, a_kept_name_that_cannot_be_taken_keeps_the_race_under_a_free_one)
 {
@@ -234,6 +234,15 @@ TEST_F(demo_recording_test, a_kept_name_that_cannot_be_taken_keeps_the_race_unde
             "Demo kept as \"race2-1.zrdemo\", not \"race2.zrdemo\": race2.zrdemo already holds "
             "another race",
             "u:race2-1.zrdemo"},
+        // The file index folds letter case: after a restart only one of the two would be listed.
+        {"an earlier race of that name in another letter case", {}, {"u:RACE2.zrdemo"},
+            "Demo kept as \"race2-1.zrdemo\", not \"race2.zrdemo\": RACE2.zrdemo already holds "
+            "another race",
+            "u:race2-1.zrdemo"},
+        {"a free name taken in another letter case", {}, {"u:Race2.zrdemo", "u:RACE2-1.zrdemo"},
+            "Demo kept as \"race2-2.zrdemo\", not \"race2.zrdemo\": Race2.zrdemo already holds "
+            "another race",
+            "u:race2-2.zrdemo"},
         // The per-user folder refuses the recording: it goes to the data folder.
         {"an older copy read first", {"u:default.zrdemo"}, {"u:race2.zrdemo"},
             "Demo kept as \"race2-1.zrdemo\", not \"race2.zrdemo\": an older one in the per-user "
@@ -338,6 +347,47 @@ TEST_F(demo_recording_test, a_recording_that_a_full_disk_cuts_short_stops_and_sa
     }
 }
 
+// The disk is full before the header is written whole: no file is left to be listed or kept,
+// under its kept name or a free one, and the earlier races kept as backups stay as they were.
+TEST_F(demo_recording_test, a_recording_stopped_before_its_header_is_whole_leaves_no_file)
+{
+    restart({{0, lineup_robot}});
+    std::string demos = user_folder + "demos/";
+    struct Case {
+        int backups;
+        const char* keep_as;
+        std::set<std::string> left; // the demos folder afterwards
+    } cases[] = {
+        {0, "", {"default00.zrdemo"}},
+        {0, "race1.zrdemo", {"default00.zrdemo"}},
+        {2, "", {"default00.zrdemo", "default01.zrdemo"}},
+        {2, "race1.zrdemo", {"default00.zrdemo", "default01.zrdemo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.backups) + " backups, kept as '" + c.keep_as + "'");
+        std::filesystem::remove_all(demos);
+        write_test_file(demos + "default00.zrdemo", "the race before");
+        if (c.backups > 0)
+            write_test_file(demos + "default.zrdemo", "the last race");
+        demo_backups = c.backups;
+        strcpy(demo.keep_as, c.keep_as);
+        int first_line = console_ring.next_line;
+        with_file_size_limit(16, [] { open_demo_for_writing(); });
+        EXPECT_EQ(demo.recording, nullptr);
+        EXPECT_EQ(console_ring.next_line, first_line + 1);
+        EXPECT_EQ(last_console_line(), "Demo recording stopped: File too large (in " + demos + ")");
+        EXPECT_EQ(names_in(demos), c.left);
+        if (c.backups > 0) {
+            EXPECT_EQ(read_test_file(demos + "default00.zrdemo"), "the last race");
+            EXPECT_EQ(read_test_file(demos + "default01.zrdemo"), "the race before");
+        } else {
+            EXPECT_EQ(read_test_file(demos + "default00.zrdemo"), "the race before");
+        }
+        close_demo_recording();
+        EXPECT_EQ(names_in(demos), c.left);
+    }
+}
+
 // Record Demo is on but no folder takes the recording (a file stands where the demos folder
 // should be): the race starts unrecorded and says so once at its start; a time trial, which opens
 // a recording every lap, says it once.
@@ -378,6 +428,31 @@ TEST_F(demo_recording_test, a_race_that_cannot_be_recorded_says_so_at_its_start)
     EXPECT_EQ(refusals(),
         std::vector<std::string>{"Demo not recorded: lastlap.zrdemo is in the way (in " +
             folders.user + "tracks/riverside/)"});
+}
+
+// The per-user folder cannot hold demos (a file stands where the folder should be): the race is
+// recorded in the data folder, and the player is told where and why once a race, though a time
+// trial opens a recording every lap.
+TEST_F(demo_recording_test, a_recording_past_the_per_user_folder_says_where_once_a_race)
+{
+    test_folders folders = use_copied_game_data_folders();
+    write_test_file(folders.user + "demos", "in the way");
+    std::string line = "Recording the demo in " + folders.data +
+        "demos/, not in the per-user folder: demos is in the way (in " + folders.user + ")";
+    for (int race = 0; race < 2; race++) {
+        int mark = console_ring.next_line;
+        lineup_codes.fill(0);
+        lineup_codes[0] = lineup_robot;
+        restart_race(lineup_codes.data(), 0, 1, 0, 3, 0);
+        ASSERT_NE(demo.recording, nullptr);
+        EXPECT_EQ(demo.recording_path, folders.data + "demos/default.zrdemo");
+        close_demo_recording();
+        open_demo_for_writing();
+        close_demo_recording();
+        std::string told = console_text_since(mark);
+        EXPECT_NE(told.find(line), std::string::npos) << told;
+        EXPECT_EQ(told.find(line), told.rfind(line)) << told;
+    }
 }
 
 // The per-user demos folder cannot take a new recording (a folder stands in its place) but holds

@@ -11,6 +11,7 @@
 #include "race/game_state.h"
 #include "race/net_client.h"
 #include "race/race_order.h"
+#include "resources/console.h"
 #include "support/data_folders_fixture.h"
 #include "support/file_fixture.h"
 #include "support/texture_fixture.h"
@@ -116,6 +117,21 @@ TEST_F(results_test, AFailedSaveLeavesTheOldResults)
         EXPECT_EQ(names_in(folders.user).count("results.txt.new"), 0u);
         results_written = 0;
     }
+}
+
+// The per-user folder refuses the results (a folder stands where its temporary goes): they land
+// in the data folder, and the player is told where and why.
+TEST_F(results_test, ResultsSavedPastThePerUserFolderSayWhere)
+{
+    std::filesystem::create_directories(folders.user + "results.txt.new/x");
+    int mark = console_ring.next_line;
+    ride_race();
+    EXPECT_EQ(results_written, 1);
+    EXPECT_EQ(read_test_file(folders.data + "results.txt").rfind("Time=", 0), 0u);
+    EXPECT_EQ(console_text_since(mark),
+        "Saved \"results.txt\" in " + folders.data +
+            ", not in the per-user folder: results.txt.new is in the way (in " + folders.user +
+            ")");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <string>
 
 #include "race/point_series.h"
@@ -112,31 +113,51 @@ TEST_F(standings_test, MeetingsRankByTotalThenClosingPlaceThenNumber)
     }
 }
 
-TEST_F(standings_test, ResetPointsForgetsTheEventsInTheFileToo)
+// No file is no event done: Reset Points leaves none, in any search folder (a copy the data
+// folder holds would be read next), and makes none where there was none; a standings file is
+// never empty.
+TEST_F(standings_test, ResetPointsLeavesNoStandingsFile)
 {
-    series* s = load_cup("1 2 3 4 \n4 3 2 1 \n");
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(reset_series_points(-1), 0);
-    EXPECT_EQ(reset_series_points(series_count), 0);
-    ASSERT_EQ(reset_series_points(0), 1);
-    EXPECT_EQ(s->events_done, 0);
-    EXPECT_EQ(read_test_file(standings_path()), "");
-    EXPECT_EQ(load_titled("Test Cup")->events_done, 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> held; // the standings files before, by real path
+    } cases[] = {
+        {"none", {}},
+        {"the per-user folder's", {standings_path()}},
+        {"both folders'", {standings_path(), folders.data + "cup.series_standings"}},
+        {"the data folder's, in another letter case", {folders.data + "Cup.Series_Standings"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& path : c.held)
+            write_test_file(path, "1 2 3 4 \n4 3 2 1 \n");
+        series* s = load_cup(nullptr);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->events_done, c.held.empty() ? 0 : 2);
+        EXPECT_EQ(reset_series_points(-1), 0);
+        EXPECT_EQ(reset_series_points(series_count), 0);
+        int mark = console_ring.next_line;
+        ASSERT_EQ(reset_series_points(0), 1);
+        EXPECT_EQ(console_text_since(mark), "");
+        EXPECT_EQ(s->events_done, 0);
+        for (const std::string& folder : {folders.user, folders.data})
+            for (const std::string& name : names_in(folder))
+                EXPECT_EQ(name.find("tandings"), std::string::npos) << folder << name;
+        EXPECT_EQ(load_titled("Test Cup")->events_done, 0);
+    }
 }
 
 TEST_F(standings_test, AFailedSaveLeavesTheOldStandings)
 {
     struct failure_case {
         const char* what;
-        bool reset;     // else an event is scored
         bool full_disk; // else no search folder takes the file
         const char* reason;
     };
     const char* blocked_reason = "cup.series_standings.new is in the way";
     const failure_case cases[] = {
-        {"Reset Points, no folder takes the file", true, false, blocked_reason},
-        {"scoring, no folder takes the file", false, false, blocked_reason},
-        {"scoring on a full disk", false, true, "File too large"},
+        {"scoring, no folder takes the file", false, blocked_reason},
+        {"scoring on a full disk", true, "File too large"},
     };
     const char* old = "1 2 3 4 \n";
     for (const failure_case& c : cases) {
@@ -147,10 +168,6 @@ TEST_F(standings_test, AFailedSaveLeavesTheOldStandings)
             for (const std::string& folder : {folders.user, folders.data})
                 std::filesystem::create_directories(folder + blocked);
         auto save = [&] {
-            if (c.reset) {
-                EXPECT_EQ(reset_series_points(0), 0) << c.what;
-                return;
-            }
             current_series = 0;
             current_series_event = 1;
             race_order_count = 0;
@@ -172,6 +189,48 @@ TEST_F(standings_test, AFailedSaveLeavesTheOldStandings)
             std::filesystem::remove_all(folder + "cup.series_standings.new");
         EXPECT_EQ(names_in(folders.user).count("cup.series_standings.new"), 0u) << c.what;
     }
+}
+
+// A per-user folder that takes no file (read-only) holding the standings: Reset Points leaves
+// them as they were, in the file and in memory, and says why.
+TEST_F(standings_test, ResetPointsThatCannotRemoveTheFileLeavesTheStandings)
+{
+    series* s = load_cup("1 2 3 4 \n");
+    ASSERT_NE(s, nullptr);
+    write_test_file(folders.data + "cup.series_standings", "4 3 2 1 \n");
+    chmod(folders.user.c_str(), 0555);
+    int mark = console_ring.next_line;
+    with_permissions_enforced([] { EXPECT_EQ(reset_series_points(0), 0); });
+    chmod(folders.user.c_str(), 0755);
+    EXPECT_EQ(console_text_since(mark),
+        "Points not reset: cup.series_standings: Permission denied (in " + folders.user + ")");
+    EXPECT_EQ(s->events_done, 1);
+    EXPECT_EQ(read_test_file(standings_path()), "1 2 3 4 \n");
+    EXPECT_EQ(load_titled("Test Cup")->events_done, 1);
+}
+
+// The per-user folder takes no file (read-only): a scored event's standings land in the data
+// folder, whole, and the player is told where and why; the next start reads them.
+TEST_F(standings_test, StandingsSavedPastThePerUserFolderSayWhere)
+{
+    series* s = load_cup(nullptr);
+    ASSERT_NE(s, nullptr);
+    chmod(folders.user.c_str(), 0555);
+    int mark = console_ring.next_line;
+    with_permissions_enforced([&] {
+        EXPECT_EQ(reset_series_points(0), 1); // nothing to reset: no file is made
+        current_series = 0;
+        current_series_event = 0;
+        race_order_count = 0;
+        update_series_standings();
+    });
+    chmod(folders.user.c_str(), 0755);
+    EXPECT_EQ(console_text_since(mark),
+        "Saved \"cup.series_standings\" in " + folders.data +
+            ", not in the per-user folder: Permission denied (in " + folders.user + ")");
+    EXPECT_EQ(read_test_file(folders.data + "cup.series_standings"), "4 4 4 4 \n");
+    EXPECT_EQ(names_in(folders.user).count("cup.series_standings"), 0u);
+    EXPECT_EQ(load_titled("Test Cup")->events_done, 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "support/file_fixture.h"
 #include "resources/console.h"
 #include "resources/file_index.h"
+#include "resources/stream_gzip.h"
 #include "support/log_capture.h"
 #include "tools/saf_writer.h"
 #include "tools/scram_writer.h"
@@ -56,6 +57,19 @@ std::string deflated(const std::string& bytes, int level, int window_bits)
 
 std::string raw_deflate(const std::string& bytes) { return deflated(bytes, 9, -15); }
 
+// What a member's deflate data is followed by: the CRC-32 and the length of the bytes,
+// little-endian.
+std::string gzip_trailer(const std::string& bytes)
+{
+    uint32_t crc = uint32_t(crc32(0, (const Bytef*)bytes.data(), (uInt)bytes.size()));
+    uint32_t length = uint32_t(bytes.size());
+    std::string trailer;
+    for (uint32_t v : {crc, length})
+        for (int k = 0; k < 4; k++)
+            trailer.push_back(char(v >> (8 * k)));
+    return trailer;
+}
+
 TEST(gzip_stream_test, system_gzip_files_read_byte_exact_in_any_piece_size)
 {
     test_folders folders = use_test_folders();
@@ -101,11 +115,8 @@ TEST(gzip_stream_test, a_gzip_file_in_a_search_folder_beats_an_archive_member_an
     stream_close(s);
 }
 
-// A file whose deflate data is cut (anywhere after a whole header, right after it too) or garbled
-// ends the reads with a true prefix or what decoded, and says so in one log line however often
-// it is read past its end; a whole file says nothing.
-// A gzip file made by zlib, its stored data incompressible noise.
-std::string noise_gzip(size_t n)
+// Incompressible bytes.
+std::string noise_bytes(size_t n)
 {
     std::string bytes(n, 0);
     uint32_t x = 2463534242u;
@@ -115,12 +126,13 @@ std::string noise_gzip(size_t n)
         x ^= x << 5;
         c = (char)x;
     }
-    return deflated(bytes, 1, 31);
+    return bytes;
 }
 
-// A small file cut short or corrupt anywhere is refused at the open, as a cut header is, and told
-// of once however often it is opened: on screen and in the log.
-TEST(gzip_stream_test, small_files_cut_short_or_corrupt_are_refused_and_told_of_once)
+// A file cut short or corrupt anywhere, or whose data does not match its trailer's CRC-32 or
+// length, is refused at the open, as a cut header is, whatever its size, and told of once however
+// often it is opened: on screen and in the log.
+TEST(gzip_stream_test, files_cut_short_corrupt_or_unlike_their_trailer_are_refused_once)
 {
     test_folders folders = use_test_folders();
     std::string bytes = test_bytes(200000, 3);
@@ -128,106 +140,136 @@ TEST(gzip_stream_test, small_files_cut_short_or_corrupt_are_refused_and_told_of_
     std::string small = test_bytes(50000, 5);
     std::string small_whole = read_test_file(system_gzip(folders.data + "small", small));
     size_t header = std::string("\x1f\x8b\x08\x08xxxxxx").size() + strlen("small") + 1;
+    // Stored blocks: a byte changed in them still inflates, into other bytes.
+    std::string stored = deflated(small, 0, 31);
+    std::string big = deflated(noise_bytes(2500000), 1, 31);
+    // Changed: the reserved block type 3, a byte of stored data, the trailer's CRC and length.
+    std::string bad_block = small_whole, changed = stored, wrong_crc = small_whole,
+                wrong_length = small_whole, garbled = whole;
+    bad_block[header] |= 0x06;
+    changed[stored.size() / 2] ^= 0x55;
+    wrong_crc[small_whole.size() - 8] ^= 0x01;
+    wrong_length[small_whole.size() - 4] ^= 0x01;
+    for (size_t i = whole.size() / 3; i < whole.size() / 3 + 64; i++)
+        garbled[i] = (char)~garbled[i];
     struct Case {
         const char* name;
         std::string file;
-        const char* line; // what the log and the screen say, null for nothing
+        const char* line;         // what the log and the screen say, null for nothing
+        const std::string* holds; // what a whole file reads as
     } cases[] = {
-        {"whole", whole, nullptr},
-        {"cut", whole.substr(0, whole.size() / 2), "Gzip data cut short"},
-        {"cut_in_header", whole.substr(0, 12), "Gzip header cut short"},
-        {"header_only", small_whole.substr(0, header), "Gzip data cut short"},
+        {"whole", whole, nullptr, &bytes},
+        {"stored", stored, nullptr, &small},
+        {"cut", whole.substr(0, whole.size() / 2), "Gzip data cut short", nullptr},
+        {"cut_in_header", whole.substr(0, 12), "Gzip header cut short", nullptr},
+        {"header_only", small_whole.substr(0, header), "Gzip data cut short", nullptr},
         {"half", small_whole.substr(0, header + (small_whole.size() - header) / 2),
-            "Gzip data cut short"},
-        {"cut_at_the_trailer", small_whole.substr(0, small_whole.size() - 8), nullptr},
-        {"bad_block_type", small_whole, "Corrupt gzip data"},
-        // Garbage may well decode (the trailer is not checked): whether it opens is not asked.
-        {"garbled", whole, "?"},
+            "Gzip data cut short", nullptr},
+        {"cut_at_the_trailer", small_whole.substr(0, small_whole.size() - 8), "Gzip data cut short",
+            nullptr},
+        {"cut_in_the_trailer", small_whole.substr(0, small_whole.size() - 3), "Gzip data cut short",
+            nullptr},
+        {"bad_block_type", bad_block, "Corrupt gzip data", nullptr},
+        {"a_byte_changed", changed, "Gzip data fails its CRC-32 check", nullptr},
+        {"wrong_crc", wrong_crc, "Gzip data fails its CRC-32 check", nullptr},
+        {"wrong_length", wrong_length, "Gzip data fails its length check", nullptr},
+        // Past what the open used to check whole.
+        {"big_cut", big.substr(0, big.size() * 3 / 5), "Gzip data cut short", nullptr},
+        // Garbage may decode or not: either way it is refused.
+        {"garbled", garbled, "?", nullptr},
     };
-    cases[6].file[header] |= 0x06; // the reserved block type 3
-    for (size_t i = whole.size() / 3; i < whole.size() / 3 + 64; i++)
-        cases[7].file[i] = (char)~cases[7].file[i];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = folders.data + c.name + ".gz";
         write_test_file(path, c.file);
         begin_log_capture();
         int first_line = console_ring.next_line;
-        if (c.line && std::string(c.line) == "?") {
-            stream_close(stream_open((folders.data + c.name).c_str(), "rb"));
-            end_log_capture();
-            continue;
-        }
+        bool some_line = c.line && std::string(c.line) == "?";
         for (int open = 0; open < 2; open++) {
             stream* s = stream_open((folders.data + c.name).c_str(), "rb");
             EXPECT_EQ(s != nullptr, c.line == nullptr);
-            if (s) {
-                std::string got = read_in_pieces(s, 4096);
-                EXPECT_TRUE(got == bytes || got == small); // the trailer is not checked
-                stream_close(s);
+            if (s && c.holds) {
+                EXPECT_EQ(read_in_pieces(s, 4096), *c.holds);
             }
+            stream_close(s);
         }
         std::string log = without_log_header(captured_log());
         end_log_capture();
-        std::string told = c.line ? std::string(c.line) + " in '" + path + "'" : "";
-        EXPECT_EQ(log, c.line ? told + "\n" : "");
         EXPECT_EQ(console_ring.next_line, first_line + (c.line ? 1 : 0));
-        if (c.line) {
-            EXPECT_EQ(console_ring.lines[first_line], told.substr(0, console_line_size - 1));
+        if (some_line || !c.line) {
+            EXPECT_EQ(log.empty(), !c.line);
+            continue;
         }
+        std::string told = std::string(c.line) + " in '" + path + "'";
+        EXPECT_EQ(log, told + "\n");
+        EXPECT_EQ(console_ring.lines[first_line], told.substr(0, console_line_size - 1));
     }
+}
+
+// A member that inflates past the limit is refused as too big, without inflating it all: one
+// that is small compressed, and one just over the 1 MB that the open once checked whole.
+TEST(gzip_stream_test, a_file_that_inflates_past_the_limit_is_refused_as_too_big)
+{
+    test_folders folders = use_test_folders();
+    std::string zeros(gzip_inflated_limit + 1, '\0');
+    struct Case {
+        const char* name;
+        std::string plain;
+    } cases[] = {
+        {"zeros", zeros},
+        {"noise_then_zeros", noise_bytes(1100000) + zeros},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = deflated(c.plain, 1, 31);
+        EXPECT_EQ(file.size() > size_t(1) << 20, c.plain.size() > zeros.size());
+        std::string path = folders.data + c.name + ".gz";
+        write_test_file(path, file);
+        begin_log_capture();
+        for (int open = 0; open < 2; open++)
+            EXPECT_EQ(stream_open((folders.data + c.name).c_str(), "rb"), nullptr);
+        std::string log = without_log_header(captured_log());
+        end_log_capture();
+        EXPECT_EQ(log, "Gzip data too big (over 64 MB inflated) in '" + path + "'\n");
+    }
+    // Up to the limit it reads.
+    write_test_file(folders.data + "at_limit.gz", deflated(zeros.substr(1), 1, 31));
+    stream* s = stream_open((folders.data + "at_limit").c_str(), "rb");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(read_in_pieces(s, 1 << 20).size(), size_t(gzip_inflated_limit));
+    stream_close(s);
 }
 
 // The search goes on past a copy that is refused: the next folder's intact copy is read, the
-// cut copy plain gzip or enciphered.
-TEST(gzip_stream_test, a_cut_copy_gives_way_to_the_next_folders_intact_one)
+// refused copy cut or with a byte changed, plain gzip or enciphered.
+TEST(gzip_stream_test, a_refused_copy_gives_way_to_the_next_folders_intact_one)
 {
     std::string bytes = test_bytes(60000, 7);
-    for (bool enciphered : {false, true}) {
-        SCOPED_TRACE(enciphered ? "enciphered" : "plain");
-        test_folders folders = use_test_folders();
-        std::string whole = read_test_file(system_gzip(folders.data + "made", bytes));
-        std::string cut = whole.substr(0, whole.size() / 2);
-        std::string suffix = ".gz";
-        if (enciphered) {
-            cut = encipher_scram(cut.data(), cut.size());
-            suffix += ".scram";
+    std::string stored = deflated(bytes, 0, 31);
+    std::string changed = stored;
+    changed[stored.size() / 2] ^= 0x55;
+    for (bool enciphered : {false, true})
+        for (bool cut_short : {false, true}) {
+            SCOPED_TRACE(std::string(enciphered ? "enciphered" : "plain") +
+                (cut_short ? " cut" : " changed"));
+            test_folders folders = use_test_folders();
+            std::string whole = read_test_file(system_gzip(folders.data + "made", bytes));
+            std::string cut = cut_short ? whole.substr(0, whole.size() / 2) : changed;
+            std::string suffix = ".gz";
+            if (enciphered) {
+                cut = encipher_scram(cut.data(), cut.size());
+                suffix += ".scram";
+            }
+            write_test_file(folders.user + "tracks/t/statues" + suffix, cut);
+            write_test_file(folders.data + "tracks/t/statues", bytes);
+            reset_file_index();
+            for (int open = 0; open < 2; open++) {
+                stream* s = stream_open("@tracks/t/statues", "rb");
+                ASSERT_NE(s, nullptr);
+                EXPECT_EQ(read_in_pieces(s, 1000), bytes);
+                stream_close(s);
+            }
         }
-        write_test_file(folders.user + "tracks/t/statues" + suffix, cut);
-        write_test_file(folders.data + "tracks/t/statues", bytes);
-        reset_file_index();
-        for (int open = 0; open < 2; open++) {
-            stream* s = stream_open("@tracks/t/statues", "rb");
-            ASSERT_NE(s, nullptr);
-            EXPECT_EQ(read_in_pieces(s, 1000), bytes);
-            stream_close(s);
-        }
-    }
-}
-
-// A bigger file is not read twice at the open: its data ends where the fault is, with what came
-// before, told of once.
-TEST(gzip_stream_test, a_big_file_cut_short_ends_its_data_with_what_was_delivered)
-{
-    test_folders folders = use_test_folders();
-    std::string whole = noise_gzip(2500000);
-    std::string path = folders.data + "big.gz";
-    write_test_file(path, whole.substr(0, whole.size() * 3 / 5));
-    begin_log_capture();
-    for (int open = 0; open < 2; open++) {
-        stream* s = stream_open((folders.data + "big").c_str(), "rb");
-        ASSERT_NE(s, nullptr);
-        std::string got = read_in_pieces(s, 65536);
-        EXPECT_GT(got.size(), 1000000u);
-        EXPECT_LT(got.size(), 2500000u);
-        char more[16];
-        EXPECT_EQ(stream_read(s, more, sizeof more), 0);
-        EXPECT_EQ(stream_getc(s), -1);
-        stream_close(s);
-    }
-    std::string log = without_log_header(captured_log());
-    end_log_capture();
-    EXPECT_EQ(log, "Gzip data cut short in '" + path + "'\n");
 }
 
 // A file that ends anywhere inside its header, the stored name and comment included, is refused
@@ -259,7 +301,7 @@ TEST(gzip_stream_test, a_header_cut_short_is_refused_with_its_message)
     };
     for (const std::string& header : headers) {
         test_folders folders = use_test_folders();
-        std::string whole = header + raw_deflate("payload");
+        std::string whole = header + raw_deflate("payload") + gzip_trailer("payload");
         std::vector<std::string> members;
         for (size_t cut = 0; cut < header.size(); cut++)
             members.push_back("cut" + std::to_string(cut) + ".gz");
@@ -306,7 +348,7 @@ TEST(gzip_stream_test, only_the_first_member_of_a_concatenation_is_read)
 TEST(gzip_stream_test, header_fields_are_skipped_and_bad_headers_refused)
 {
     test_folders folders = use_test_folders();
-    std::string payload = raw_deflate("payload");
+    std::string payload = raw_deflate("payload") + gzip_trailer("payload");
     std::string base("\x1f\x8b\x08", 3);
     std::string times("\0\0\0\0\0\x03", 6);
     struct Case {

@@ -312,6 +312,38 @@ TEST(stream_test, the_user_folder_wins_in_any_letter_case)
     }
 }
 
+// Files made after the index was built count in any letter case, as the index built at the next
+// start will fold them in; a folder of the name does not.
+TEST(stream_test, a_folder_holds_the_files_made_since_the_index_in_any_letter_case)
+{
+    test_folders folders = use_test_folders();
+    write_test_file(folders.data + "t/other", "data");
+    EXPECT_EQ(read_name("@t/other"), "data"); // the index is built
+    struct Case {
+        const char* made; // in the per-user folder
+        std::vector<std::string> found;
+    } cases[] = {
+        {"t/STATUES", {"t/STATUES"}},
+        {"t/Statues.GZ", {"t/Statues.GZ"}},
+        {"t/statues.gz.scram", {"t/statues.gz.scram"}},
+        {"t/statues/inside", {}},
+        {"t/statues2", {}},
+        {"u/statues", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.made);
+        std::filesystem::remove_all(folders.user + "t");
+        std::filesystem::remove_all(folders.user + "u");
+        write_test_file(folders.user + c.made, "user");
+        std::vector<std::string> found;
+        for (const std::string& name : c.found)
+            found.push_back(folders.user + name);
+        EXPECT_EQ(search_folder_files("@t/statues", 0), found);
+        EXPECT_EQ(search_folder_holds("@t/statues", 0), !found.empty());
+        EXPECT_EQ(search_folder_holds("@t/statues", 1), 0);
+    }
+}
+
 TEST(stream_test, rename_replaces_the_target_and_keeps_it_when_the_rename_fails)
 {
     test_folders folders = use_test_folders();

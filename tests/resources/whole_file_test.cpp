@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "resources/console.h"
 #include "resources/stream.h"
 #include "support/data_folders_fixture.h"
 #include "support/file_fixture.h"
 #include "support/log_capture.h"
 #include "support/scratch_folder.h"
+#include "support/texture_fixture.h"
 
 namespace {
 
@@ -132,9 +134,20 @@ TEST(whole_file_test, AnAtNameIsWrittenAndRenamedInTheFolderThatTakesIt)
     EXPECT_EQ(file.target, folders.data + "t/x");
     EXPECT_EQ(file.temporary, folders.data + "t/x.new");
     whole_file_write(&file, "new x", 5);
+    int mark = console_ring.next_line;
     ASSERT_EQ(commit_whole_file(&file), 1);
     EXPECT_EQ(read_test_file(folders.data + "t/x"), "new x");
     EXPECT_EQ(names_in(folders.data + "t"), (std::vector<std::string>{"x"}));
+    // The player would look in the per-user folder: the save says where it went, and why.
+    EXPECT_EQ(console_text_since(mark),
+        "Saved \"x\" in " + folders.data + "t/, not in the per-user folder: t is in the way (in " +
+            folders.user + ")");
+    // In the per-user folder it says nothing.
+    ASSERT_EQ(begin_whole_file(&file, "@y"), 1);
+    mark = console_ring.next_line;
+    ASSERT_EQ(commit_whole_file(&file), 1);
+    EXPECT_EQ(read_test_file(folders.user + "y"), "");
+    EXPECT_EQ(console_text_since(mark), "");
 
     EXPECT_EQ(begin_whole_file(&file, "@../outside"), 0); // never outside the search folders
     EXPECT_EQ(commit_whole_file(&file), 0);
@@ -246,7 +259,9 @@ TEST(whole_file_test, AtNamesSavedTogetherLandInOneFolderOrRefuse)
             int failed = -1;
             whole_file files[3];
             begin_log_capture();
+            int mark = console_ring.next_line;
             int saved = save_at_names(files, edited, &failed);
+            std::string told = console_text_since(mark);
             std::string log = captured_log();
             end_log_capture();
             EXPECT_EQ(names_or_none(folders.user + "t"), c.user);
@@ -260,9 +275,16 @@ TEST(whole_file_test, AtNamesSavedTogetherLandInOneFolderOrRefuse)
                 for (const whole_file& f : files)
                     EXPECT_EQ(folder_saved_elsewhere(f), folders.data + "t/");
                 EXPECT_EQ(stopping_file(files, 3), nullptr);
+                // Once for the save, with the first folder's reason.
+                EXPECT_EQ(told,
+                    "Saved \"a\" and 2 more files in " + folders.data +
+                        "t/, not in the per-user folder: b.new is in the way (in " + folders.user +
+                        "t/)");
+                EXPECT_EQ(log.find("Saved \"a\""), log.rfind("Saved \"a\"")) << log;
                 continue;
             }
             EXPECT_EQ(saved, 0);
+            EXPECT_EQ(told, "");
             if (edited) {
                 EXPECT_EQ(failed, 1);
             }

@@ -29,6 +29,7 @@ enum {
     grass_alt,
     first_transition,
     bank_face = first_transition + 14, // the slick turf of the bank round the run-off area
+    bank_clay,                         // the sticky clay along the bank's foot
     type_count
 };
 
@@ -84,11 +85,11 @@ TEST(SampleTrack, LoadsWithEveryMaterialAndItsDecals)
     int n = 1 << t->levels;
     for (int k = 0; k < n * n; k++)
         tiles[t->tile_map[k]]++;
-    // Every material and variant and the bank's face lie on the ground; of the transitions, all
-    // but the two whose grass corners face each other across the tile.
+    // Every material and variant and the bank's turf and clay lie on the ground; of the
+    // transitions, all but the two whose grass corners face each other across the tile.
     int transitions = 0;
     for (int type = 0; type < type_count; type++) {
-        if (type < first_transition || type == bank_face)
+        if (type < first_transition || type >= bank_face)
             EXPECT_GT(tiles[type], 0) << "tile type " << type;
         else
             transitions += tiles[type] > 0;
@@ -208,7 +209,9 @@ const material_values mud_values = {
 const material_values sand_values = {
     {{0.8f, 1}, {0.7f, 20}, {1, 0}}, {{12, 45, 1}, {5, 15, 0}}, 1, 25, 2};
 const material_values bank_values = {
-    {{0.02f, 1}, {1, 0}, {1, 0}}, {{6, 18, 1}, {5, 15, 0}}, 1, 6, 0};
+    {{0.02f, 1}, {1, 0}, {1, 0}}, {{1, 3, 1}, {5, 15, 0}}, 1, 6, 0};
+const material_values clay_values = {
+    {{1.5f, 1}, {1, 0}, {1, 0}}, {{6, 18, 1}, {5, 15, 0}}, 1, 4, 0};
 const material_values transition_values = {
     {{1.0f, 1}, {0.8f, 12}, {1, 0}}, {{5, 16, 1}, {5, 15, 0}}, 1, 8, 0.6f};
 
@@ -227,6 +230,8 @@ const material_values& expected_values(int type)
         return sand_values;
     case bank_face:
         return bank_values;
+    case bank_clay:
+        return clay_values;
     default:
         return transition_values;
     }

@@ -28,7 +28,7 @@ const std::string sample = std::string(TARNEL_DATA_DIR) + "/tracks/riverside/";
 const char* const hashed_track_files[] = {
     "terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo", "timing_gates", "statues"};
 // The distinct shapes of the sample's objects, in the order the objects first name them.
-const char* const sample_shapes[] = {"startgate.shp", "haybale.shp", "tree.shp", "fence.shp"};
+const char* const sample_shapes[] = {"startgate.shp", "haybale.shp", "tree.shp"};
 
 std::string hash_of(const std::vector<std::string>& paths)
 {
