@@ -65,10 +65,17 @@ void run_auto_pilot(rider_state* rider)
     bool upright = upright_on_bike(rider);
     if (racing || (speed_squared >= stall_speed * stall_speed && upright))
         rider->moving_tick = race_tick;
-    if (rider->path_index >= rider->path.count || start_race(rider)) {
-        if (rider->path_index >= rider->path.count)
+    bool no_path = rider->path_index >= rider->path.count;
+    start_state start = no_path ? start_over : start_race(rider);
+    if (no_path || start != start_over) {
+        if (no_path)
             stand_still(rider);
         rider->moving_tick = race_tick;
+        // Held at the gate past the start, its target cannot advance: that is no stall.
+        if (start == start_blocked) {
+            set_down_beside_standing_bike(rider);
+            rider->path_progress_tick = race_tick;
+        }
         mark_progress(rider);
     } else {
         if (racing)

@@ -29,9 +29,12 @@ const float upright_speed = 7.5f;         // ft/s: below this the bike is held u
 const float lean_speed = 10;              // ft/s: full lean from here
 const float sliding_front = 4;            // ft/s of front contact slide: steer along the slide
 const float pass_speed = 20;              // ft/s past a stopped bike
+const float rejoin_speed = 30;            // ft/s riding back onto the path
 const double queue_seconds = 8;           // waiting in line without progress along the path
 const float off_path = 6;                 // feet: a quarter of the track's width
+const float off_track = 12;               // feet: half the track's width
 const float far_aim_samples = 16;         // samples: the furthest aim along the path
+const int place_window = 40;              // samples up to the target searched for the place
 
 // Lowers the lean target to what the ground's grip holds at each point ahead; the speed then
 // has to come down with it.
@@ -83,13 +86,22 @@ float aim_back_onto_path(const rider_state* rider, const float here[3], float p,
     return q;
 }
 
-// The point of the path to steer at.
-void aim_point(const rider_state* rider, const velocity_frame& frame, float p, int k, int jump,
+// The robot's place on its path by the sample nearest it, up to its target.
+float nearest_place(const rider_state* rider)
+{
+    int count = rider->path.count;
+    int to = rider->path_index < count - 1 ? rider->path_index : count - 1;
+    return place_on_path(rider, to - place_window > 0 ? to - place_window : 0, to);
+}
+
+// The point of the path to steer at; how far off its path the robot is, 0 before its first gate.
+float aim_point(const rider_state* rider, const velocity_frame& frame, float p, int k, int jump,
     float tj, float tilt, float m, float* gain, float* lim, float aim[3])
 {
     float here[3];
     position_of(rider->frame, here);
     line_sample target;
+    float off = 0;
     if (rider->gates_passed < 1) {
         target = path_point_at(rider, p + 4);
     } else {
@@ -105,10 +117,15 @@ void aim_point(const rider_state* rider, const velocity_frame& frame, float p, i
         *gain = 4 * f;
         *lim = f * pi / m;
         float q = n > 4 && std::fabs(tilt) < pi / 8 ? p + 3 : p + 2;
-        line_sample beside = path_point_at(rider, p);
-        float off = std::hypot(beside.x - here[0], beside.z - here[2]);
+        // Off its path it goes by the place on the path nearest it: its place p is where the
+        // bike's heading crosses the path, which for a bike thrown off it or turned across it lies
+        // anywhere behind.
+        float nearest = nearest_place(rider);
+        line_sample beside = path_point_at(rider, nearest);
+        off = std::hypot(beside.x - here[0], beside.z - here[2]);
         if (off > off_path) {
-            target = path_point_at(rider, aim_back_onto_path(rider, here, p, q, off));
+            target = path_point_at(
+                rider, aim_back_onto_path(rider, here, nearest, nearest + (q - p), off));
         } else if (tj >= 2) {
             target = path_point_at(rider, q);
         } else {
@@ -124,6 +141,7 @@ void aim_point(const rider_state* rider, const velocity_frame& frame, float p, i
     aim[0] = target.x;
     aim[1] = target.y;
     aim[2] = target.z;
+    return off;
 }
 
 // The sum of both wheels' vertical ground forces in the rider's weights.
@@ -159,6 +177,7 @@ struct steering_tick {
     float lim, gain; // of the lean rate
     float r;         // the current turning radius
     velocity_frame frame;
+    float off;                // ft off its path
     float pass;               // ft aside of the path past bikes stopped on it
     const rider_state* other; // the rider in the way; null for none
     float theta;              // the lean wanted
@@ -223,7 +242,7 @@ void watch_traffic(const rider_state* rider, steering_tick& s)
 void choose_lean(rider_state* rider, steering_tick& s)
 {
     float aim[3];
-    aim_point(rider, s.frame, s.p, s.k, s.jump, s.tj, s.tilt, s.m, &s.gain, &s.lim, aim);
+    s.off = aim_point(rider, s.frame, s.p, s.k, s.jump, s.tj, s.tilt, s.m, &s.gain, &s.lim, aim);
     if (s.pass != 0) {
         float rx, rz;
         path_right(rider, s.k + 2, &rx, &rz);
@@ -273,6 +292,10 @@ void slow_for_traffic(rider_state* rider, steering_tick& s)
 {
     if (s.pass != 0)
         s.vt = std::fmin(s.vt, pass_speed);
+    // Off the track, riding back onto its path at racing speed, a bike that swings its lean over
+    // for the path's direction falls.
+    if (s.off > off_track)
+        s.vt = std::fmin(s.vt, rejoin_speed);
     if (s.other) {
         s.vt = auto_pilot_target_speed(rider, s.r, s.frame, s.v, s.vt, s.other);
         // Held up by a rider in its way, the robot waits in line, upright, rather than giving
@@ -282,8 +305,9 @@ void slow_for_traffic(rider_state* rider, steering_tick& s)
             (race_tick - rider->progress_tick) * tick_length < queue_seconds)
             rider->path_progress_tick = rider->moving_tick = race_tick;
     }
-    // A foot down at walking pace, as in recovery: a robot stopped in traffic stays upright.
-    if (s.v < walking_pace)
+    // A foot down below full lean, as in recovery: a robot slowed or stopped in traffic stays
+    // upright (at 3-10 ft/s it tipped over).
+    if (s.v < lean_speed)
         rider->sit_dab = 1;
 }
 

@@ -10,6 +10,8 @@
 #include "terrain/tick_length.h"
 #include "terrain/timing_gates.h"
 
+#include <cmath>
+
 namespace {
 
 const float advance_radius = 60;  // feet: the target runs ahead of the bike up to this far
@@ -22,6 +24,12 @@ const float progress_samples = 4;
 // A bike at walking pace this long after its launch lies fallen or stands behind fallen ones.
 const double stall_seconds = 5;
 const float missed_gate_reach = 8; // gate radii: a bike past the plane this near went by it
+// A robot this far off its path is off the course, which is 24 ft wide. Riding along beside its
+// path out there is no progress: only closing in on it is, and one that has not for 4 s is put
+// back on it.
+const float far_off = 40;
+const float closing_speed = 5; // ft/s toward the path
+const double far_off_seconds = 4;
 
 bool stalled(const rider_state* rider)
 {
@@ -42,6 +50,64 @@ float place_along_path(const rider_state* rider)
     return place_on_path(rider, to - place_reach > 0 ? to - place_reach : 0, to);
 }
 
+// The path sample nearest the robot's frame among samples from to to, and how far it is.
+int nearest_to_frame(const rider_state* rider, int from, int to, float* distance)
+{
+    const dReal* p = dBodyGetPosition(rider->frame);
+    int i = nearest_sample(rider, (float)p[0], (float)p[2], from, to);
+    const line_sample& s = path_sample(rider, i);
+    *distance = std::hypot(s.x - (float)p[0], s.z - (float)p[2]);
+    return i;
+}
+
+// How far the robot is off its path, by the samples its place is looked for among.
+float off_path(const rider_state* rider)
+{
+    int count = rider->path.count;
+    int to = rider->path_index < count - 1 ? rider->path_index : count - 1;
+    float distance;
+    nearest_to_frame(rider, to - place_reach > 0 ? to - place_reach : 0, to, &distance);
+    return distance;
+}
+
+// The robot's speed toward the path sample nearest it.
+float speed_toward_path(const rider_state* rider)
+{
+    int count = rider->path.count;
+    int to = rider->path_index < count - 1 ? rider->path_index : count - 1;
+    float distance;
+    int i = nearest_to_frame(rider, to - place_reach > 0 ? to - place_reach : 0, to, &distance);
+    if (!(distance > 0))
+        return 0;
+    const line_sample& s = path_sample(rider, i);
+    const dReal* p = dBodyGetPosition(rider->frame);
+    const dReal* v = dBodyGetLinearVel(rider->frame);
+    return ((s.x - (float)p[0]) * (float)v[0] + (s.z - (float)p[2]) * (float)v[2]) / distance;
+}
+
+// Far from its target, off the path or past the target, the robot takes the target on to two
+// samples past the path sample nearest it when that lies ahead of the target, though never past
+// the sample nearest its next gate: left where the robot left the path, the target would pull it
+// back there, away from its gate.
+void catch_up_target(rider_state* rider)
+{
+    int t = rider->path_index, count = rider->path.count;
+    bool scored;
+    const gate* g = gate_of_pass(rider->gates_passed, &scored);
+    int last = g ? nearest_sample(rider, g->position[0], g->position[2], 0, count - 1) : count - 1;
+    if (last <= t)
+        return;
+    float distance;
+    int i = nearest_to_frame(rider, t - place_reach > 0 ? t - place_reach : 0, last, &distance) + 2;
+    int ahead = i < last ? i : last;
+    if (ahead <= t)
+        return;
+    rider->path_index = ahead;
+    rider->path_progress_tick = race_tick;
+    if (rider->recovery_count > 0)
+        rider->recovery_count--;
+}
+
 } // namespace
 
 void advance_path_target(rider_state* rider)
@@ -54,8 +120,10 @@ void advance_path_target(rider_state* rider)
     float radius = rider->recovery_count == recovering ? recovery_radius : advance_radius;
     float dx = path[t].x - (float)p[0], dz = path[t].z - (float)p[2];
     float d2 = dx * dx + dz * dz;
-    if (!(d2 < radius * radius))
+    if (!(d2 < radius * radius)) {
+        catch_up_target(rider);
         return;
+    }
     if (d2 > 16 && t >= 1) {
         float sx = path[t].x - path[t - 1].x, sz = path[t].z - path[t - 1].z;
         float f[3];
@@ -82,8 +150,14 @@ void mark_progress(rider_state* rider)
 
 void note_progress(rider_state* rider)
 {
-    if (place_along_path(rider) >= rider->progress_place + progress_samples)
+    if (rider->path.count < 1)
+        return;
+    if (off_path(rider) > far_off) {
+        if (speed_toward_path(rider) >= closing_speed)
+            mark_progress(rider);
+    } else if (place_along_path(rider) >= rider->progress_place + progress_samples) {
         mark_progress(rider);
+    }
 }
 
 const gate* missed_next_gate(const rider_state* rider)
@@ -109,11 +183,14 @@ const gate* missed_next_gate(const rider_state* rider)
 }
 
 // Put back when the bike has stood at walking pace for 5 s (fallen, or stopped behind fallen
-// ones), or has got no sample further along its path for 10 s. A robot riding along its path,
-// however long it has been since its last gate, is left alone.
+// ones), or has got no sample further along its path for 10 s, or far off it has not closed in
+// on it for 4 s. A robot riding along its path, however long it has been since its last gate, is
+// left alone.
 bool due_for_put_back(const rider_state* rider)
 {
     if (rider->finished)
         return false;
-    return stalled(rider) || (race_tick - rider->progress_tick) * tick_length > progress_seconds;
+    double since = (race_tick - rider->progress_tick) * tick_length;
+    return stalled(rider) || since > progress_seconds ||
+        (since > far_off_seconds && rider->path.count > 0 && off_path(rider) > far_off);
 }

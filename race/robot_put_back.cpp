@@ -17,12 +17,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 const float set_down_behind = 5;     // ft at least behind the bike's place along its path
 const float put_back_clearance = 16; // ft from another bike's frame
 const float between_reach = 60;      // ft from the path: a bike that near is on the course
+const float abreast = 0.5f;          // samples behind a place: a bike this near stands beside it
 const int landing_reach = 4;         // samples past a landing searched for room
 const float lip_reach = 4;           // ft behind a landing sample where its lip is looked for
 const float lip_drop = 1.5f;         // ft the ground falls there at a lip
@@ -32,10 +34,15 @@ const float oncoming_reach = 100;    // ft behind the place, along the line
 const float oncoming_speed = 5;      // ft/s: slower bikes behind are not coming through
 const float oncoming_seconds = 3;    // nor are bikes further off than this much riding
 const float stalled_reach = 24;      // ft from the frame: a bike standing this near ahead blocks it
-const float on_line = 4.5f;          // ft from the path: a bike standing this near is on it
-const float beside_offset = 17;      // ft aside of its path a robot set down beside a stalled bike
-const float beside_back = 8;         // ft back along the path from its place, so it passes nobody
-const float beside_rise = 3;         // ft higher or lower than the stalled bike: off the course
+// ft ahead of a set-down place: from rest a robot does not get up the speed to lean round a bike
+// standing this near ahead on its path (from 36 ft it rode up to it and stopped behind it).
+const float still_reach = 60;
+const float on_line = 4.5f;     // ft from the path: a bike standing this near is on it
+const float beside_offset = 17; // ft aside of its path a robot set down beside a stalled bike
+const float beside_back = 8;    // ft back along the path from its place, so it passes nobody
+const float beside_rise = 3;    // ft higher or lower than the stalled bike: off the course
+const float gate_near = 60;     // ft from a gate: a set-down place this near lies within its
+const float gate_inset = 5;     // reach less this, as an aim through a gate keeps inside it
 
 // Whether another rider's bike stands within reach of (x, z).
 bool place_taken(const rider_state* rider, float x, float z)
@@ -151,8 +158,9 @@ int sample_behind(const rider_state* rider, float place)
     return i;
 }
 
-// Whether another bike on the course stands further along the path than place, up to sample to;
-// with racing_only, only the bike of a rider who has not finished.
+// Whether another bike on the course stands further along the path than place, or abreast of it
+// (within half a sample behind: two bikes tangled together stand so), up to sample to; with
+// racing_only, only the bike of a rider who has not finished.
 bool bike_between(const rider_state* rider, float place, int to, bool racing_only)
 {
     const line_sample* path = path_samples(rider);
@@ -167,7 +175,7 @@ bool bike_between(const rider_state* rider, float place, int to, bool racing_onl
         if (!(dx * dx + dz * dz < between_reach * between_reach))
             continue;
         float at = place_of_point(rider, x, z, from, beyond);
-        if (at > place && at <= (float)to)
+        if (at > place - abreast && at <= (float)to)
             return true;
     }
     return false;
@@ -290,58 +298,102 @@ bool standing_still(const rider_state* rider)
     return v[0] * v[0] + v[2] * v[2] < stall_speed * stall_speed;
 }
 
-// A bike standing still on the path just ahead of the robot (a fallen rider, or one waiting at the
-// start) held it: set down behind, from rest it rides into that bike again, for at walking pace
-// it cannot lean to ride round it. It is set down beside its own place instead, 8 ft back along
-// the path and 17 ft to its right or left, where no bike stands within reach (so clear of the
-// stalled one), past its last gate and any jump it has got past, the ground lies as the stalled
-// bike's does and no bike rides toward it: it passes nobody, and rides on past the stalled bike. False when no bike stands there or neither side has
-// room; true when it was set down or waits for a bike coming.
-bool set_down_beside_stalled(rider_state* rider, float place, int first, int last)
+// Another bike standing still on the robot's path (within 4.5 ft of the path at its place, which
+// may lie between samples 10 ft apart) ahead of place, up to sample last, within reach of (x, z);
+// null when none.
+const rider_state* still_bike_ahead(
+    const rider_state* rider, float x, float z, float place, int last, float reach)
 {
-    const line_sample* path = path_samples(rider);
-    const dReal* f = dBodyGetPosition(rider->frame);
     int from = (int)place;
-    const rider_state* stalled = nullptr;
     for (const rider_state* other : rider_slots) {
         if (!other || other == rider || !standing_still(other))
             continue;
         const dReal* q = dBodyGetPosition(other->frame);
-        float x = (float)q[0], z = (float)q[2], dx = x - (float)f[0], dz = z - (float)f[2];
-        if (!(dx * dx + dz * dz < stalled_reach * stalled_reach))
+        float qx = (float)q[0], qz = (float)q[2], dx = qx - x, dz = qz - z;
+        if (!(dx * dx + dz * dz < reach * reach))
             continue;
-        int near = nearest_sample(rider, x, z, from, last);
-        float ox = path[near].x - x, oz = path[near].z - z;
-        if (ox * ox + oz * oz < on_line * on_line &&
-            place_of_point(rider, x, z, from, last) > place) {
-            stalled = other;
-            break;
-        }
+        float at = place_of_point(rider, qx, qz, from, last);
+        line_sample on = path_point_at(rider, at);
+        float ox = on.x - qx, oz = on.z - qz;
+        if (ox * ox + oz * oz < on_line * on_line && at > place)
+            return other;
     }
-    if (!stalled)
+    return nullptr;
+}
+
+// The place beside_back ft back along the path from place, no further back than sample first.
+float place_back(const rider_state* rider, float place, int first)
+{
+    float back = beside_back, q = place;
+    line_sample at = path_point_at(rider, place);
+    for (int i = (int)place; i >= first; i--) {
+        const line_sample& s = path_sample(rider, i);
+        float step = std::hypot(at.x - s.x, at.z - s.z);
+        if (step >= back && step > 0)
+            return q - (q - (float)i) * back / step;
+        back -= step;
+        at = s;
+        q = (float)i;
+    }
+    return (float)first;
+}
+
+// Whether (x, z) lies within gate_near of gate g and further across the course from its middle
+// than its reach less gate_inset.
+bool outside_gate_ahead(const gate* g, float x, float z)
+{
+    if (!g)
         return false;
+    float dx = x - g->position[0], dz = z - g->position[2];
+    float d = g->direction[0], e = g->direction[2], length = std::sqrt(d * d + e * e);
+    if (!(length > 0) || !(dx * dx + dz * dz < gate_near * gate_near))
+        return false;
+    return std::fabs(dx * e - dz * d) / length > g->radius - gate_inset;
+}
+
+// A bike standing still on the path ahead (a fallen rider, one waiting at the start) held the
+// robot: set down behind, from rest it rides into that bike again, for at walking pace it cannot
+// lean round it. It is set down beside the path instead, 8 ft back along it from place (no
+// further back than its first sample past the last gate, so a robot still at its start place is
+// set down beside that) and 17 ft to its right or left, where no bike stands within reach (so
+// clear of the still one), past any jump it has got past, the ground lies as the still bike's
+// does and no bike rides toward it: it passes nobody, and rides on past the still bike. False
+// when neither side has room; true when it was set down or waits for a bike coming.
+bool set_down_beside(rider_state* rider, float place, int first, int last, const rider_state* still)
+{
+    float behind = place_back(rider, place, first);
+    int from = (int)behind;
     float hx, hz;
     path_heading(rider, from, &hx, &hz);
     if (hx == 0 && hz == 0)
         return false;
-    line_sample at = path_point_at(rider, place);
-    const dReal* q = dBodyGetPosition(stalled->frame);
+    line_sample at = path_point_at(rider, behind);
+    const dReal* q = dBodyGetPosition(still->frame);
     float ground = terrain_height_at(active_terrain, (float)q[0], (float)q[2]);
     bool scored;
     const gate* passed =
         rider->gates_passed > 0 ? gate_of_pass(rider->gates_passed - 1, &scored) : nullptr;
-    const float sides[] = {1, -1};
+    // The side nearer the next gate first, which stands on the middle of the course: the other
+    // may lie off it, past what stands along its edge.
+    const gate* next = gate_of_pass(rider->gates_passed, &scored);
+    float sides[] = {1, -1};
+    if (next) {
+        float gx = next->position[0] - at.x, gz = next->position[2] - at.z;
+        if (gz * hx - gx * hz < 0)
+            std::swap(sides[0], sides[1]);
+    }
     for (float side : sides) {
         // The path's right is (-hz, hx).
-        float x = at.x - beside_back * hx - side * beside_offset * hz;
-        float z = at.z - beside_back * hz + side * beside_offset * hx;
-        // Not behind its last gate, nor before a jump it has got past.
+        float x = at.x - side * beside_offset * hz;
+        float z = at.z + side * beside_offset * hx;
+        // Not behind its last gate, nor before a jump it has got past, nor so near its next gate
+        // outside its reach that it cuts in across the gate's edge to ride through it.
         float back = place_of_point(rider, x, z, first, last);
         bool behind_gate = passed &&
             (x - passed->position[0]) * passed->direction[0] +
                     (z - passed->position[2]) * passed->direction[2] <
                 0;
-        if (behind_gate || !(back > (float)first) ||
+        if (behind_gate || outside_gate_ahead(next, x, z) || !(back >= (float)first) ||
             (float)past_last_flight(rider, place, first) > back || place_taken(rider, x, z) ||
             !(std::fabs(terrain_height_at(active_terrain, x, z) - ground) < beside_rise))
             continue;
@@ -350,6 +402,25 @@ bool set_down_beside_stalled(rider_state* rider, float place, int first, int las
         return true;
     }
     return false;
+}
+
+// The span of the path a put-back may use: from the first sample past the robot's last gate to
+// the sample before the one nearest its next gate, and the robot's place on it. False when there
+// is none.
+bool put_back_span(const rider_state* rider, int* first, int* last, float* place)
+{
+    int count = rider->path.count;
+    if (count < 2)
+        return false;
+    bool scored;
+    const gate* g = gate_of_pass(rider->gates_passed, &scored);
+    int at_gate = g ? nearest_sample(rider, g->position[0], g->position[2], 0, count - 1) : count;
+    *first = first_sample_past_last_gate(rider);
+    *last = at_gate - 1 > 0 ? at_gate - 1 : 0;
+    if (*first > *last)
+        return false;
+    *place = place_on_path(rider, *first, *last);
+    return true;
 }
 
 } // namespace
@@ -377,7 +448,8 @@ bool set_down_before_gate(rider_state* rider, const gate* g)
 // A bike under the flight of a jump is lifted onto the landing instead, passing nobody; nor is a
 // bike set down before a jump it has got past: it waits for room after the landing. A bike held
 // up by finished ones stopped on its way is set down past them, passing only finished riders; one
-// behind a bike standing still on its line is set down beside its own place, to ride round it.
+// behind a bike standing still on its line is set down beside its own place, to ride round it,
+// and none is set down behind a bike standing on its path: beside the path there, or it waits.
 void put_back_on_line(rider_state* rider)
 {
     const line_sample* path = path_samples(rider);
@@ -386,33 +458,61 @@ void put_back_on_line(rider_state* rider)
         return;
     bool scored;
     const gate* g = gate_of_pass(rider->gates_passed, &scored);
-    int at_gate = g ? nearest_sample(rider, g->position[0], g->position[2], 0, count - 1) : count;
     // The path's first sample already past the gate's plane: the path has left it behind.
-    bool gate_behind = false;
-    if (g && at_gate == 0) {
+    if (g && nearest_sample(rider, g->position[0], g->position[2], 0, count - 1) == 0) {
         float ax = path[0].x - g->position[0], az = path[0].z - g->position[2];
-        gate_behind = ax * g->direction[0] + az * g->direction[2] >= 0;
+        if (ax * g->direction[0] + az * g->direction[2] >= 0) {
+            set_down_before_gate(rider, g);
+            return;
+        }
     }
-    if (gate_behind) {
-        set_down_before_gate(rider, g);
+    int first, last;
+    float place;
+    if (!put_back_span(rider, &first, &last, &place))
         return;
-    }
-    int first = first_sample_past_last_gate(rider);
-    int last = at_gate - 1 > 0 ? at_gate - 1 : 0;
-    if (first > last)
+    // Back behind its last gate (ridden or shoved back through it) it is set down past that gate:
+    // it waits while a bike stands between it and there, which it would pass.
+    float own = place_on_path(rider, 0, last);
+    if (own < (float)first && bike_between(rider, own, first, false))
         return;
-    float place = place_on_path(rider, first, last);
-    if (lift_out_of_gap(rider, place, last) || set_down_past_finished(rider, place, last) ||
-        set_down_beside_stalled(rider, place, first, last))
+    if (lift_out_of_gap(rider, place, last) || set_down_past_finished(rider, place, last))
         return;
-    int i =
-        free_sample(rider, sample_behind(rider, place), past_last_flight(rider, place, first), -1);
+    const dReal* f = dBodyGetPosition(rider->frame);
+    const rider_state* still =
+        still_bike_ahead(rider, (float)f[0], (float)f[2], place, last, stalled_reach);
+    if (still && set_down_beside(rider, place, first, last, still))
+        return;
+    int flight = past_last_flight(rider, place, first), behind = sample_behind(rider, place);
+    // Just past a landing no sample 5 ft behind the place may lie after the jump: the landing's
+    // own is taken then, which still lies behind the place.
+    if (behind < flight && (float)flight <= place)
+        behind = flight;
+    int i = free_sample(rider, behind, flight, -1);
     if (i < 0)
         return;
+    // Set down at rest behind a bike standing on its path, it would ride into that bike again:
+    // beside the path there instead, or it waits for room.
+    still = still_bike_ahead(rider, path[i].x, path[i].z, (float)i, last, still_reach);
+    if (still) {
+        set_down_beside(rider, (float)i, first, last, still);
+        return;
+    }
     float hx, hz;
     path_heading(rider, i, &hx, &hz);
     if (hx == 0 && hz == 0)
         return;
     if (!traffic_coming(rider, path[i].x, path[i].z, hx, hz))
         place_robot(rider, path[i].x, path[i].z, std::atan2(-hx, -hz));
+}
+
+void set_down_beside_standing_bike(rider_state* rider)
+{
+    int first, last;
+    float place;
+    if (!put_back_span(rider, &first, &last, &place))
+        return;
+    const dReal* f = dBodyGetPosition(rider->frame);
+    if (const rider_state* still =
+            still_bike_ahead(rider, (float)f[0], (float)f[2], place, last, still_reach))
+        set_down_beside(rider, place, first, last, still);
 }

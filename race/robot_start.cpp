@@ -1,6 +1,7 @@
 // The robots' start: revving at the gate, the reaction time after the drop and the launch.
 #include "race/robot_start.h"
 
+#include "bike/line_sample.h"
 #include "bike/personality.h"
 #include "bike/race_clock.h"
 #include "bike/rider_slots.h"
@@ -25,6 +26,11 @@ const float launch_room = 32;       // feet ahead
 const float lane_half_width = 2.5f; // feet aside of the robot's heading; the places are 3 ft apart
 const float got_away = 6;           // ft/s faster than the robot
 const double launch_begun = 0.25;   // seconds after its launch a robot is still at the gate
+// ft: a robot launches after the bike ahead in its lane once that is this far ahead, so a column
+// leaves spaced out rather than nose to tail into the first turn.
+const float lane_spacing = 20;
+const double standing_wait = 1;    // seconds after the drop a bike standing ahead is waited for
+const float start_place_reach = 3; // ft from its path's first sample: the robot is at its place
 
 double now_seconds() { return race_tick * tick_length; }
 
@@ -69,18 +75,22 @@ bool still_to_launch(const rider_state* other, double now)
         speed_of(other->frame) < walking_pace;
 }
 
-// A bike close ahead in the robot's lane that has not got away from it: one riding off slower
-// than it could catch, or a robot still to launch. A bike that stands still for good (a player
-// who does not go, one fallen at the gate) is not waited for: it is ridden round.
-bool lane_ahead_taken(const rider_state* rider, double now)
+enum lane_state { lane_clear, lane_taken, lane_blocked };
+
+// The robot's lane ahead: taken by a bike close ahead that has not got away from it (one riding
+// off slower than it could catch, or within 20 ft, or a robot still to launch), blocked by a bike
+// that stands there for good (a player who does not go, one fallen at the gate), which is ridden
+// round rather than waited for or launched into, else clear.
+lane_state lane_ahead(const rider_state* rider, double now)
 {
     float p[3], f[3];
     position_of(rider->frame, p);
     forward_axis(rider, f);
     float length = std::sqrt(f[0] * f[0] + f[2] * f[2]);
     if (!(length > 0))
-        return false;
+        return lane_clear;
     float own = speed_of(rider->frame);
+    lane_state lane = lane_clear;
     for (int s = 0; s < rider_slot_count; s++) {
         const rider_state* other = rider_slots[s];
         if (!other || other == rider)
@@ -93,10 +103,25 @@ bool lane_ahead_taken(const rider_state* rider, double now)
         if (!(ahead > 0 && ahead < launch_room && aside < lane_half_width))
             continue;
         float v = speed_of(other->frame);
-        if ((v >= walking_pace && v < own + got_away) || still_to_launch(other, now))
-            return true;
+        if ((v >= walking_pace && (v < own + got_away || ahead < lane_spacing)) ||
+            still_to_launch(other, now))
+            return lane_taken;
+        // A moment after the drop a bike standing there may yet go.
+        if (v < walking_pace)
+            lane = now < race_start_tick * tick_length + standing_wait ? lane_taken : lane_blocked;
     }
-    return false;
+    return lane;
+}
+
+// Still where the robot stood at the gate: its path's first sample, at walking pace.
+bool at_start_place(const rider_state* rider)
+{
+    if (rider->gates_passed > 0 || rider->path.count < 1 || speed_of(rider->frame) >= walking_pace)
+        return false;
+    float p[3];
+    position_of(rider->frame, p);
+    const line_sample& s = path_sample(rider, 0);
+    return std::hypot(s.x - p[0], s.z - p[2]) < start_place_reach;
 }
 
 } // namespace
@@ -121,43 +146,53 @@ void launch_from_gate(rider_state* rider, float x)
     rider->steer = 0;
 }
 
-bool start_race(rider_state* rider)
+start_state start_race(rider_state* rider)
 {
     double now = now_seconds(), start = race_start_tick * tick_length;
-    if (!(now < start + start_phase))
-        return false;
+    if (!(now < start + start_phase)) {
+        // Still at its start place behind a bike in its lane, it waits there: for that bike to get
+        // away, or to be set down beside one standing there, however long room takes. Ridden from
+        // rest into a bike standing close ahead, it shoves that bike along.
+        if (!at_start_place(rider) || lane_ahead(rider, now) == lane_clear)
+            return start_over;
+        hold_at_gate(rider, 1);
+        return start_blocked;
+    }
     float& mark = rider->start_reaction;
     if (mark == 0)
         mark = (float)((random_u32() & 0x7fffffff) * (1.0 / 1073741824.0));
     if (now < rev_phase_end) {
         rev_engine(rider, now);
-        return true;
+        return start_at_gate;
     }
     if (mark <= rev_phase_end)
         mark = (float)(rev_phase_end + 0.125 + 0.375 * uniform());
     if (mark < start) {
         if (now < mark) {
             hold_at_gate(rider, 0);
-            return true;
+            return start_at_gate;
         }
         const personality& p = personality_table[rider->personality_index];
         mark = (float)(start + p.reaction_min + (p.reaction_max - p.reaction_min) * uniform());
     }
     if (now < mark) {
         hold_at_gate(rider, 1);
-        return true;
+        return start_at_gate;
     }
     if (now < mark + launch_seconds) {
         launch_from_gate(rider, (float)(now - mark));
-        if (!lane_ahead_taken(rider, now))
-            return true;
-        // Still at the gate it waits, its launch starting again; under way it rides as in
-        // traffic, whose speed keeps it off the bike ahead, while the lane stays taken.
+        lane_state lane = lane_ahead(rider, now);
+        if (lane == lane_clear)
+            return start_at_gate;
+        // Under way it rides as in traffic, whose speed keeps it off the bike ahead, and passes
+        // a bike stopped on its path beside it. Still at the gate it waits, its launch starting
+        // again: for the bike ahead to get away, or, behind one that stands there, until it is
+        // set down beside it, for from rest it cannot lean round it.
         if (speed_of(rider->frame) >= walking_pace)
-            return false;
+            return start_over;
         hold_at_gate(rider, 1);
         mark = (float)now;
-        return true;
+        return lane == lane_blocked ? start_blocked : start_at_gate;
     }
-    return false;
+    return start_over;
 }

@@ -4,8 +4,15 @@
 
 struct rider_state;
 
-// The start phase; false once it is over and the robot rides.
-bool start_race(rider_state* rider);
+// What the start phase did with the robot this tick.
+enum start_state {
+    start_over,    // the robot rides
+    start_at_gate, // revving, waiting or launching: the start set its controls
+    start_blocked, // held at its start place behind a bike in its lane past the start, or at the
+                   // gate behind one standing there: to be set down beside a bike standing there
+};
+
+start_state start_race(rider_state* rider);
 // Launch control, x seconds after the reaction mark: the clutch comes in over a quarter second.
 void launch_from_gate(rider_state* rider, float x);
 // The gear of the launch and of the wait at the gate.

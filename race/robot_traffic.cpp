@@ -20,6 +20,7 @@ const float box_side = 2, box_behind = 4; // feet of a rider's swept box
 const float braking = 5;                  // ft/s^2 the robot plans to brake at for traffic
 const float close_gap = 8;                // ft: within one and a half bike lengths, ride slower
 const float close_gap_growth = 4;         // ft more while traffic counts in full
+const float front_half_width = 2.5f;  // ft aside: a stopped bike this near the robot's line is hit
 const float pass_clearance = 4.5f;    // ft between the robot's line and a stopped bike it passes
 const float most_pass_offset = 6;     // ft aside of its path at most
 const int pass_look_ahead = 8;        // samples ahead on the path
@@ -65,6 +66,15 @@ bool boxes_meet(const line_sample a[4], const line_sample b[4])
     return inside_box(a, b[0]) || inside_box(b, a[0]);
 }
 
+// A stopped bike being passed is not in the way unless it stands right in front, nearer than the
+// robot can get round it from: then it brakes (launched into the back of a bike that stopped, it
+// would ride into it). qp is the stopped bike's place from the robot's.
+bool right_in_front(const velocity_frame& frame, const float qp[3])
+{
+    float ahead = -dot3(qp, frame.backward), aside = std::fabs(dot3(qp, frame.lateral));
+    return ahead > 0 && ahead < close_gap + close_gap_growth && aside < front_half_width;
+}
+
 } // namespace
 
 const rider_state* rider_in_the_way(
@@ -78,7 +88,7 @@ const rider_state* rider_in_the_way(
     float nearest_squared = 0;
     for (int s = 0; s < rider_slot_count; s++) {
         const rider_state* other = rider_slots[s];
-        if (!other || other == rider || (passing_stopped && speed_of(other->frame) < walking_pace))
+        if (!other || other == rider)
             continue;
         float q[3];
         position_of(other->frame, q);
@@ -86,8 +96,10 @@ const rider_state* rider_in_the_way(
         float d2 = dx * dx + dz * dz;
         if (nearest && d2 >= nearest_squared)
             continue;
-        velocity_frame other_frame = rider_velocity_frame(other);
         float qp[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+        if (passing_stopped && speed_of(other->frame) < walking_pace && !right_in_front(frame, qp))
+            continue;
+        velocity_frame other_frame = rider_velocity_frame(other);
         float pq[3] = {-qp[0], -qp[1], -qp[2]};
         if (!(dot3(qp, frame.backward) < dot3(pq, other_frame.backward)))
             continue;

@@ -242,9 +242,11 @@ TEST_F(auto_pilot_test, TheLaunchFollowsTheDropByThePersonalitysReaction)
     }
 }
 
-// Start places stand row behind row: a robot lets the bike ahead in its lane get away before it
-// launches after it, and one already under way behind a slower bike leaves the launch to ride as
-// in traffic. A bike that does not go holds nobody, nor does one beside, far ahead or behind.
+// Start places stand row behind row: a robot lets the bike ahead in its lane get away (faster
+// than it could catch, and 20 ft off) before it launches after it, and one already under way
+// behind a slower bike leaves the launch to ride as in traffic. Nor does it launch into a bike
+// standing still in its lane: it holds, to be set down beside it. Bikes beside, far ahead or
+// behind hold nobody.
 TEST_F(auto_pilot_test, ARobotLaunchesOnceTheBikeAheadInItsLaneHasGotAway)
 {
     struct Case {
@@ -255,8 +257,9 @@ TEST_F(auto_pilot_test, ARobotLaunchesOnceTheBikeAheadInItsLaneHasGotAway)
     } cases[] = {
         {"a robot at the gate 10 ft ahead", 10, 0, 0, true, true},
         {"a bike riding off at 4 ft/s", 10, 0, 4, false, true},
-        {"a bike riding off at 8 ft/s", 10, 0, 8, false, false},
-        {"a player standing still", 10, 0, 0, false, false},
+        {"a bike riding off at 8 ft/s, 10 ft ahead", 10, 0, 8, false, true},
+        {"a bike riding off at 8 ft/s, 25 ft ahead", 25, 0, 8, false, false},
+        {"a player standing still", 10, 0, 0, false, true},
         {"a robot at the gate in the next lane", 10, 3, 0, true, false},
         {"a robot at the gate 40 ft ahead", 40, 0, 0, true, false},
         {"a robot at the gate behind", -10, 0, 0, true, false},
@@ -285,15 +288,15 @@ TEST_F(auto_pilot_test, ARobotLaunchesOnceTheBikeAheadInItsLaneHasGotAway)
     start_line();
     for (race_tick = 0; race_tick <= race_start_tick + 64; race_tick++)
         run_auto_pilot(robot);
-    ASSERT_TRUE(start_race(robot));
+    ASSERT_EQ(start_race(robot), start_at_gate);
     rider_state* other = add_robot(1, "alder");
     move_rider(other, 15, 0, 0);
     dBodySetLinearVel(other->frame, 8, 0, 0);
     dBodySetLinearVel(robot->frame, 10, 0, 0);
-    EXPECT_FALSE(start_race(robot));
+    EXPECT_EQ(start_race(robot), start_over);
     move_rider(other, 100, 0, 0);
     race_tick++;
-    EXPECT_TRUE(start_race(robot));
+    EXPECT_EQ(start_race(robot), start_at_gate);
     EXPECT_EQ(robot->throttle, 1);
 }
 
@@ -412,9 +415,9 @@ TEST_F(auto_pilot_test, AStalledRobotRecoversIsTowedAndAtLastReTargeted)
     robot->gates_passed = 1;
     int last_state = -1;
     for (; race_tick < begin + 41 * 128; race_tick++) {
-        // Gates and speed, so no put-back: only the target stands still.
+        // Gates, speed and progress, so no put-back: only the target stands still.
         record_gate_time(robot, 0, race_tick);
-        robot->moving_tick = race_tick;
+        robot->moving_tick = robot->progress_tick = race_tick;
         dBodySetForce(robot->frame, 0, 0, 0);
         robot->front_contact.depth = robot->rear_contact.depth = 0.1f; // standing on its wheels
         run_auto_pilot(robot);
@@ -504,8 +507,8 @@ void expect_set_down_at(const rider_state* r, float x, float z, float hx, float 
 // its path for 10 s. Riding up its line it is left alone however long it goes without a gate,
 // at racing speed or below, and so is one at racing speed that gets nowhere along its path. Put
 // back, it stands on its line at least 5 ft behind its place, at the first sample no other bike
-// is within 16 ft of (here behind a bike 9 ft behind it), upright and at rest, its race record
-// kept.
+// is within 16 ft of (here behind a bike rolling on at walking pace 9 ft behind it), upright and
+// at rest, its race record kept.
 TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackBehindItsPlaceAndOneRidingIsLeftAlone)
 {
     struct put_case {
@@ -526,7 +529,8 @@ TEST_F(auto_pilot_test, ARobotThatGetsNowhereIsPutBackBehindItsPlaceAndOneRiding
         const dReal* p = dBodyGetPosition(other->frame);
         move_rider(other, 100 - (float)p[0], 0, 131 - (float)p[2]);
         int personality = robot->personality_index;
-        int ticks = put_back_after(c.how, c.speed, [](int) {});
+        int ticks =
+            put_back_after(c.how, c.speed, [&](int) { dBodySetLinearVel(other->frame, 0, 0, 4); });
         if (c.seconds < 0) {
             EXPECT_EQ(ticks, -1);
             if (c.how == going::riding) {
@@ -588,16 +592,18 @@ TEST_F(auto_pilot_test, APutBackNeverTakesTheRobotPastRidersItWasBehind)
 // A bike standing still on the line 10 ft ahead of a fallen robot (a stalled rider, a player who
 // never left the start): the robot is set down beside its own place, 17 ft to the right of its
 // line and 8 ft back, or to its left where a bike stands on the right, so it rides round the
-// stalled bike rather than into it again; with both sides taken it is set down behind its place.
+// stalled bike rather than into it again; with both sides taken it waits for room, for set down
+// behind its place it would ride into it again.
 TEST_F(auto_pilot_test, ARobotBehindAStalledBikeIsSetDownBesideIt)
 {
     struct beside_case {
         const char* name;
         bool right_taken, left_taken;
-        float x, z; // where the robot is set down
+        float x, z; // where the robot is set down; x 0: nowhere within 25 s
     } cases[] = {
-        {"both sides free", false, false, 83, 132}, {"the right taken", true, false, 117, 132},
-        {"both taken", true, true, 100, 132}, // sample 4
+        {"both sides free", false, false, 83, 132},
+        {"the right taken", true, false, 117, 132},
+        {"both taken", true, true, 0, 0},
     };
     for (const beside_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -608,11 +614,16 @@ TEST_F(auto_pilot_test, ARobotBehindAStalledBikeIsSetDownBesideIt)
         };
         put(1, 100, 150);
         if (c.right_taken)
-            put(2, 83, 140);
+            put(2, 83, 136);
         if (c.left_taken)
-            put(3, 117, 140);
-        ASSERT_GT(put_back_after(going::fallen, 0, [](int) {}), 0);
-        expect_set_down_at(robot, c.x, c.z, 0, 1);
+            put(3, 117, 136);
+        int ticks = put_back_after(going::fallen, 0, [](int) {});
+        if (c.x == 0) {
+            EXPECT_EQ(ticks, -1);
+        } else {
+            ASSERT_GT(ticks, 0);
+            expect_set_down_at(robot, c.x, c.z, 0, 1);
+        }
         start_next_scenario();
     }
 }

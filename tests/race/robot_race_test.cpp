@@ -3,7 +3,9 @@
 // over or put off their line, learning from the robots' runs and from a local rider.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -11,8 +13,10 @@
 
 #include "bike/line_sample.h"
 #include "bike/race_clock.h"
+#include "bike/rider_controls.h"
 #include "bike/rider_state.h"
 #include "race/game_state.h"
+#include "race/gate_progress.h"
 #include "race/line_files.h"
 #include "race/line_library.h"
 #include "race/race_order.h"
@@ -400,6 +404,188 @@ TEST_F(robot_race, TheRobotBehindAStillPlayerCrossesTheStartLineWithinTenSeconds
     EXPECT_EQ(crossed[0], -1); // the player stands where it was
     for (int s = 1; s < 16; s++)
         EXPECT_GE(crossed[size_t(s)], race_start_tick) << "slot " << s;
+}
+
+// Rate at which the rider's distance to its next gate grows, in ft/s: riding away from it.
+float away_from_next_gate(const rider_state* r)
+{
+    bool scored;
+    const gate* g = gate_of_pass(r->gates_passed, &scored);
+    if (!g)
+        return 0;
+    const dReal* p = dBodyGetPosition(r->frame);
+    const dReal* v = dBodyGetLinearVel(r->frame);
+    float dx = float(p[0]) - g->position[0], dz = float(p[2]) - g->position[2];
+    float d = std::hypot(dx, dz);
+    return d > 0 ? (float(v[0]) * dx + float(v[2]) * dz) / d : 0;
+}
+
+// A robot of each skill on the first straight, thrown 40 or 80 ft off it to the outside or 120 ft
+// into the infield, riding on along it at 20 or 40 ft/s: it comes back onto its path ahead of
+// where it was thrown off within 12 s (10.1 s at worst, 80 ft out at 20 ft/s), by riding or by a
+// put-back, and never rides away from its next gate for more than 2 s on the way (off its path,
+// the aim at the place where it left pulled a robot back along the straight, and one far off
+// rode on beside the course).
+TEST_F(robot_race, ARobotFarOffTheFirstStraightRejoinsItsPathAheadAndNeverRidesAwayFromItsGate)
+{
+    struct throw_case {
+        float aside; // ft along z: negative to the outside
+        float speed; // ft/s
+    } cases[] = {{-40, 20}, {-40, 40}, {-80, 20}, {-80, 40}, {120, 20}, {120, 40}};
+    for (int skill = 0; skill < 3; skill++) {
+        for (const throw_case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                << "skill " << skill << ", " << c.aside << " ft aside at " << c.speed << " ft/s");
+            race_tick = 0;
+            start(1, skill, 1);
+            rider_state* r = robots[0].rider;
+            while (dBodyGetPosition(r->frame)[0] < 340 &&
+                race_tick < race_start_tick + 30 * ticks_per_second)
+                tick();
+            ASSERT_EQ(r->gates_passed, 2);
+            put_bike(r, 0, 0, c.aside);
+            launch_rider(r, c.speed);
+            float thrown_at = float(dBodyGetPosition(r->frame)[0]);
+            ASSERT_GT(off_its_path(r), std::fabs(c.aside) - 10);
+            int back = -1, away = 0, longest_away = 0;
+            float back_at = 0;
+            for (int t = 0; t < 20 * ticks_per_second && back < 0; t++) {
+                tick();
+                away = away_from_next_gate(r) > 3 ? away + 1 : 0;
+                longest_away = std::max(longest_away, away);
+                if (off_its_path(r) < 6) {
+                    back = t;
+                    back_at = float(dBodyGetPosition(r->frame)[0]);
+                }
+            }
+            std::printf("skill %d, %.0f ft aside at %.0f ft/s: back on its path after %.1f s, %.0f "
+                        "ft on; away from its gate at most %.1f s\n",
+                skill, c.aside, c.speed, back * tick_length, back_at - thrown_at,
+                longest_away * tick_length);
+            EXPECT_GE(back, 0);
+            EXPECT_LE(back, 12 * ticks_per_second);
+            EXPECT_GT(back_at, thrown_at);
+            EXPECT_LE(longest_away, 2 * ticks_per_second);
+        }
+    }
+}
+
+// Where a bike stands from a rider's place and heading: ft ahead, and ft aside.
+void from_rider(const rider_state* r, const dReal* q, float* ahead, float* aside)
+{
+    const dReal* p = dBodyGetPosition(r->frame);
+    dVector3 f;
+    dBodyVectorToWorld(r->frame, 0, 0, -1, f);
+    float length = float(std::hypot(f[0], f[2]));
+    float dx = float(q[0] - p[0]), dz = float(q[2] - p[2]);
+    *ahead = (dx * float(f[0]) + dz * float(f[2])) / length;
+    *aside = std::fabs(dx * float(f[2]) - dz * float(f[0])) / length;
+}
+
+// A player in the first start place who never moves off, or rides 15 ft and brakes to a stop,
+// with 15 or 39 Novices behind and beside. The robot behind him launches round him or holds: it
+// never shoves his bike nor falls within 10 ft of it in the first 10 s (it rode into his rear
+// wheel). No robot is put back behind him in his lane, from where it rides into him again; the
+// robot behind passes the start gate within 15 s of the drop, and every robot passes gate 1.
+// With 39 the robot 10 ft behind him finds room beside its place only once the four rows behind
+// it have ridden by there: it passed the start gate 21.3 s after the drop, and is held to 22 s.
+TEST_F(robot_race, NoRobotRidesIntoOrIsSetDownBehindAPlayerStandingOnTheCourse)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the race figures are the plain build's";
+#endif
+    struct player_case {
+        int robots;
+        float rides;      // ft before the player brakes to a stop; 0: he never moves off
+        int gate_seconds; // after the drop, for the robot behind him to pass the start gate
+    } cases[] = {{15, 0, 15}, {15, 15, 15}, {39, 0, 22}};
+    for (const player_case& c : cases) {
+        SCOPED_TRACE(
+            testing::Message() << c.robots << " robots, the player riding " << c.rides << " ft");
+        lineup_codes.fill(0);
+        lineup_codes[0] = lineup_human;
+        for (int s = 1; s <= c.robots; s++)
+            lineup_codes[size_t(s)] = lineup_robot;
+        race_tick = 0;
+        restart_race(lineup_codes.data(), 0, 0, 0, 1, 0);
+        rider_state* player = rider_slots[0];
+        ASSERT_EQ(slot_kind[0], slot_local_human);
+        int behind = -1;
+        float nearest = 1e9f;
+        for (int s = 1; s <= c.robots; s++) {
+            float ahead, aside;
+            from_rider(player, dBodyGetPosition(rider_slots[s]->frame), &ahead, &aside);
+            if (ahead < 0 && aside < 1.5f && -ahead < nearest) {
+                nearest = -ahead;
+                behind = s;
+            }
+        }
+        ASSERT_GT(behind, 0);
+        const dReal* p = dBodyGetPosition(player->frame);
+        float start_x = float(p[0]), start_z = float(p[2]);
+        float rest_x = start_x, rest_z = start_z;
+        bool at_rest = c.rides == 0, braking = false;
+        float most_shoved = 0;
+        int falls_near = 0, behind_in_lane = 0, gate_zero = -1;
+        int end = race_start_tick + 60 * ticks_per_second;
+        auto all_past_gate_one = [&] {
+            for (int s = 1; s <= c.robots; s++)
+                if (rider_slots[s]->gates_passed < 2)
+                    return false;
+            return true;
+        };
+        while (race_tick < end && !(all_past_gate_one() && gate_zero >= 0)) {
+            if (race_tick >= race_start_tick && c.rides > 0) {
+                p = dBodyGetPosition(player->frame);
+                braking = braking || std::hypot(p[0] - start_x, p[2] - start_z) > c.rides;
+                set_clutch(player, braking ? 0 : 1);
+                set_throttle(player, braking ? 0 : 0.3f);
+                set_front_brake(player, braking ? 1 : 0);
+                set_rear_brake(player, braking ? 1 : 0);
+                set_sit_dab(player, braking ? 1 : 0);
+            }
+            step_world();
+            p = dBodyGetPosition(player->frame);
+            const dReal* v = dBodyGetLinearVel(player->frame);
+            if (!at_rest && braking && std::hypot(v[0], v[2]) < 0.5) {
+                at_rest = true;
+                rest_x = float(p[0]);
+                rest_z = float(p[2]);
+            }
+            bool early = race_tick < race_start_tick + 10 * ticks_per_second;
+            if (at_rest && early)
+                most_shoved =
+                    std::max(most_shoved, float(std::hypot(p[0] - rest_x, p[2] - rest_z)));
+            for (int s = 1; s <= c.robots; s++) {
+                const rider_state* r = rider_slots[s];
+                const dReal* q = dBodyGetPosition(r->frame);
+                bool down = r->bail_timer > 0 || std::fabs(body_tilt_angle(r->frame)) > 1.2f;
+                if (early && down && std::hypot(q[0] - p[0], q[2] - p[2]) < 10)
+                    falls_near++;
+                if (r->put_back_tick == race_tick - 1 && race_tick - 1 > race_start_tick &&
+                    at_rest) {
+                    float ahead, aside;
+                    from_rider(player, q, &ahead, &aside);
+                    behind_in_lane += ahead < 0 && ahead > -60 && aside < 3;
+                }
+            }
+            if (gate_zero < 0 && rider_slots[behind]->gates_passed > 0)
+                gate_zero = race_tick;
+        }
+        std::printf("%d robots, the player riding %.0f ft: robot %d behind him passed the start "
+                    "gate %.1f s after the drop; shoved %.1f ft, %d ticks fallen near him, %d "
+                    "put-backs behind him in his lane\n",
+            c.robots, c.rides, behind, (gate_zero - race_start_tick) * tick_length, most_shoved,
+            falls_near, behind_in_lane);
+        EXPECT_TRUE(at_rest);
+        EXPECT_LT(most_shoved, 1);
+        EXPECT_EQ(falls_near, 0);
+        EXPECT_EQ(behind_in_lane, 0);
+        EXPECT_GE(gate_zero, race_start_tick);
+        EXPECT_LE(gate_zero, race_start_tick + c.gate_seconds * ticks_per_second);
+        for (int s = 1; s <= c.robots; s++)
+            EXPECT_GE(rider_slots[s]->gates_passed, 2) << "slot " << s;
+    }
 }
 
 // A tick of the world step runs the robots' auto pilot and every rider's gate detector.
