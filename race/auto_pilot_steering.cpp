@@ -10,6 +10,7 @@
 #include "bike/steering.h"
 #include "race/line_target.h"
 #include "race/robot_path.h"
+#include "race/robot_progress.h"
 #include "race/robot_traffic.h"
 #include "resources/angles.h"
 #include "terrain/clamp.h"
@@ -34,7 +35,6 @@ const double queue_seconds = 8;           // waiting in line without progress al
 const float off_path = 6;                 // feet: a quarter of the track's width
 const float off_track = 12;               // feet: half the track's width
 const float far_aim_samples = 16;         // samples: the furthest aim along the path
-const int place_window = 40;              // samples up to the target searched for the place
 
 // Lowers the lean target to what the ground's grip holds at each point ahead; the speed then
 // has to come down with it.
@@ -86,14 +86,6 @@ float aim_back_onto_path(const rider_state* rider, const float here[3], float p,
     return q;
 }
 
-// The robot's place on its path by the sample nearest it, up to its target.
-float nearest_place(const rider_state* rider)
-{
-    int count = rider->path.count;
-    int to = rider->path_index < count - 1 ? rider->path_index : count - 1;
-    return place_on_path(rider, to - place_window > 0 ? to - place_window : 0, to);
-}
-
 // The point of the path to steer at; how far off its path the robot is, 0 before its first gate.
 float aim_point(const rider_state* rider, const velocity_frame& frame, float p, int k, int jump,
     float tj, float tilt, float m, float* gain, float* lim, float aim[3])
@@ -120,7 +112,7 @@ float aim_point(const rider_state* rider, const velocity_frame& frame, float p, 
         // Off its path it goes by the place on the path nearest it: its place p is where the
         // bike's heading crosses the path, which for a bike thrown off it or turned across it lies
         // anywhere behind.
-        float nearest = nearest_place(rider);
+        float nearest = place_along_path(rider);
         line_sample beside = path_point_at(rider, nearest);
         off = std::hypot(beside.x - here[0], beside.z - here[2]);
         if (off > off_path) {

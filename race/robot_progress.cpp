@@ -39,15 +39,12 @@ bool stalled(const rider_state* rider)
 // Samples behind the target searched for the robot's place; a trimmed path keeps 30.
 const int place_reach = 40;
 
-// The robot's own place along its path, not its target's: the last place_reach samples up to
-// the target.
-float place_along_path(const rider_state* rider)
+// The samples the robot's own place is looked for among: the last place_reach up to its target.
+void place_samples(const rider_state* rider, int* from, int* to)
 {
     int count = rider->path.count;
-    if (count < 1)
-        return 0;
-    int to = rider->path_index < count - 1 ? rider->path_index : count - 1;
-    return place_on_path(rider, to - place_reach > 0 ? to - place_reach : 0, to);
+    *to = rider->path_index < count - 1 ? rider->path_index : count - 1;
+    *from = *to - place_reach > 0 ? *to - place_reach : 0;
 }
 
 // The path sample nearest the robot's frame among samples from to to, and how far it is.
@@ -60,23 +57,27 @@ int nearest_to_frame(const rider_state* rider, int from, int to, float* distance
     return i;
 }
 
-// How far the robot is off its path, by the samples its place is looked for among.
+// The path sample nearest the robot among those its place is looked for among, and how far it is.
+int nearest_place_sample(const rider_state* rider, float* distance)
+{
+    int from, to;
+    place_samples(rider, &from, &to);
+    return nearest_to_frame(rider, from, to, distance);
+}
+
+// How far the robot is off its path.
 float off_path(const rider_state* rider)
 {
-    int count = rider->path.count;
-    int to = rider->path_index < count - 1 ? rider->path_index : count - 1;
     float distance;
-    nearest_to_frame(rider, to - place_reach > 0 ? to - place_reach : 0, to, &distance);
+    nearest_place_sample(rider, &distance);
     return distance;
 }
 
 // The robot's speed toward the path sample nearest it.
 float speed_toward_path(const rider_state* rider)
 {
-    int count = rider->path.count;
-    int to = rider->path_index < count - 1 ? rider->path_index : count - 1;
     float distance;
-    int i = nearest_to_frame(rider, to - place_reach > 0 ? to - place_reach : 0, to, &distance);
+    int i = nearest_place_sample(rider, &distance);
     if (!(distance > 0))
         return 0;
     const line_sample& s = path_sample(rider, i);
@@ -109,6 +110,15 @@ void catch_up_target(rider_state* rider)
 }
 
 } // namespace
+
+float place_along_path(const rider_state* rider)
+{
+    if (rider->path.count < 1)
+        return 0;
+    int from, to;
+    place_samples(rider, &from, &to);
+    return place_on_path(rider, from, to);
+}
 
 void advance_path_target(rider_state* rider)
 {

@@ -11,6 +11,9 @@ constexpr int recovering = 3;
 // ft/s: a bike slower than this stands still.
 constexpr float stall_speed = 3;
 
+// The robot's own place along its path, not its target's: by the path sample nearest it among
+// the last few up to the target.
+float place_along_path(const rider_state* rider);
 // The target moves on when it is near, unless the robot has turned away from the path's
 // direction there and is not on top of it.
 void advance_path_target(rider_state* rider);
