@@ -42,7 +42,9 @@ const float beside_offset = 17; // ft aside of its path a robot set down beside 
 const float beside_back = 8;    // ft back along the path from its place, so it passes nobody
 const float beside_rise = 3;    // ft higher or lower than the stalled bike: off the course
 const float gate_near = 60;     // ft from a gate: a set-down place this near lies within its
-const float gate_inset = 5;     // reach less this, as an aim through a gate keeps inside it
+const float gate_inset = 5;     // reach less this, as an aim through a gate keeps inside it,
+const float gate_turn_in = 1.0f / 3; // or more across by this much of its way before the gate
+const float lane_half_width = 2.5f;  // ft aside of the robot's heading: a bike there is in its lane
 
 // Whether another rider's bike stands within reach of (x, z).
 bool place_taken(const rider_state* rider, float x, float z)
@@ -321,6 +323,31 @@ const rider_state* still_bike_ahead(
     return nullptr;
 }
 
+// Another bike standing still right ahead of the robot's frame, within reach and in its lane,
+// on its path or not: a robot aiming across toward its target can stall behind one standing
+// beside its path. Null when none.
+const rider_state* still_bike_in_lane(const rider_state* rider, float reach)
+{
+    float p[3], f[3];
+    position_of(rider->frame, p);
+    forward_axis(rider, f);
+    float length = std::sqrt(f[0] * f[0] + f[2] * f[2]);
+    if (!(length > 0))
+        return nullptr;
+    for (const rider_state* other : rider_slots) {
+        if (!other || other == rider || !standing_still(other))
+            continue;
+        float q[3];
+        position_of(other->frame, q);
+        float dx = q[0] - p[0], dz = q[2] - p[2];
+        float ahead = (dx * f[0] + dz * f[2]) / length;
+        float aside = std::fabs(dx * f[2] - dz * f[0]) / length;
+        if (ahead > 0 && ahead < reach && aside < lane_half_width)
+            return other;
+    }
+    return nullptr;
+}
+
 // The place beside_back ft back along the path from place, no further back than sample first.
 float place_back(const rider_state* rider, float place, int first)
 {
@@ -339,7 +366,8 @@ float place_back(const rider_state* rider, float place, int first)
 }
 
 // Whether (x, z) lies within gate_near of gate g and further across the course from its middle
-// than its reach less gate_inset.
+// than its reach less gate_inset: further than a robot set down there turns in on its way to the
+// gate, at most a foot in three.
 bool outside_gate_ahead(const gate* g, float x, float z)
 {
     if (!g)
@@ -348,7 +376,8 @@ bool outside_gate_ahead(const gate* g, float x, float z)
     float d = g->direction[0], e = g->direction[2], length = std::sqrt(d * d + e * e);
     if (!(length > 0) || !(dx * dx + dz * dz < gate_near * gate_near))
         return false;
-    return std::fabs(dx * e - dz * d) / length > g->radius - gate_inset;
+    float across = std::fabs(dx * e - dz * d) / length, before = -(dx * d + dz * e) / length;
+    return across > g->radius - gate_inset + (before > 0 ? before * gate_turn_in : 0);
 }
 
 // A bike standing still on the path ahead (a fallen rider, one waiting at the start) held the
@@ -480,6 +509,8 @@ void put_back_on_line(rider_state* rider)
     const dReal* f = dBodyGetPosition(rider->frame);
     const rider_state* still =
         still_bike_ahead(rider, (float)f[0], (float)f[2], place, last, stalled_reach);
+    if (!still)
+        still = still_bike_in_lane(rider, stalled_reach);
     if (still && set_down_beside(rider, place, first, last, still))
         return;
     int flight = past_last_flight(rider, place, first), behind = sample_behind(rider, place);

@@ -482,13 +482,15 @@ void from_rider(const rider_state* r, const dReal* q, float* ahead, float* aside
     *aside = std::fabs(dx * float(f[2]) - dz * float(f[0])) / length;
 }
 
-// A player in the first start place who never moves off, or rides 15 ft and brakes to a stop,
-// with 15 or 39 Novices behind and beside. The robot behind him launches round him or holds: it
-// never shoves his bike nor falls within 10 ft of it in the first 10 s (it rode into his rear
-// wheel). No robot is put back behind him in his lane, from where it rides into him again; the
-// robot behind passes the start gate within 15 s of the drop, and every robot passes gate 1.
-// With 39 the robot 10 ft behind him finds room beside its place only once the four rows behind
-// it have ridden by there: it passed the start gate 21.3 s after the drop, and is held to 22 s.
+// A player who never moves off, or rides 15 ft and brakes to a stop, with 15 or 39 Novices
+// behind and beside. The robot behind him launches round him or holds: it never shoves his bike
+// nor falls within 10 ft of it in the first 10 s (it rode into his rear wheel). No robot is put
+// back behind him in his lane, from where it rides into him again, and every robot passes gate 1
+// (one stood behind him for good, and one was set down behind him every 10 s). In the first
+// start place, at the course's edge, the robot behind passes the start gate within 15 s of the
+// drop. In the middle of the front row the rows behind ride by on both sides of it first, and
+// room beside its place comes only after them: there it passed the start gate 14.2 and 16.6 s
+// after the drop, and is held to 20 s.
 TEST_F(robot_race, NoRobotRidesIntoOrIsSetDownBehindAPlayerStandingOnTheCourse)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -496,31 +498,34 @@ TEST_F(robot_race, NoRobotRidesIntoOrIsSetDownBehindAPlayerStandingOnTheCourse)
 #endif
     struct player_case {
         int robots;
+        int place;        // the player's start place
         float rides;      // ft before the player brakes to a stop; 0: he never moves off
         int gate_seconds; // after the drop, for the robot behind him to pass the start gate
-    } cases[] = {{15, 0, 15}, {15, 15, 15}, {39, 0, 22}};
+    } cases[] = {{15, 0, 0, 15}, {15, 0, 15, 15}, {39, 0, 0, 15}, {39, 3, 0, 20}, {39, 4, 0, 20}};
     for (const player_case& c : cases) {
-        SCOPED_TRACE(
-            testing::Message() << c.robots << " robots, the player riding " << c.rides << " ft");
+        SCOPED_TRACE(testing::Message() << c.robots << " robots, the player in start place "
+                                        << c.place << " riding " << c.rides << " ft");
         lineup_codes.fill(0);
-        lineup_codes[0] = lineup_human;
-        for (int s = 1; s <= c.robots; s++)
-            lineup_codes[size_t(s)] = lineup_robot;
+        for (int s = 0; s <= c.robots; s++)
+            lineup_codes[size_t(s)] = s == c.place ? lineup_human : lineup_robot;
         race_tick = 0;
         restart_race(lineup_codes.data(), 0, 0, 0, 1, 0);
-        rider_state* player = rider_slots[0];
-        ASSERT_EQ(slot_kind[0], slot_local_human);
+        rider_state* player = rider_slots[c.place];
+        ASSERT_EQ(slot_kind[c.place], slot_local_human);
+        auto robot = [&](int s) { return s != c.place; };
         int behind = -1;
         float nearest = 1e9f;
-        for (int s = 1; s <= c.robots; s++) {
+        for (int s = 0; s <= c.robots; s++) {
             float ahead, aside;
+            if (!robot(s))
+                continue;
             from_rider(player, dBodyGetPosition(rider_slots[s]->frame), &ahead, &aside);
             if (ahead < 0 && aside < 1.5f && -ahead < nearest) {
                 nearest = -ahead;
                 behind = s;
             }
         }
-        ASSERT_GT(behind, 0);
+        ASSERT_GE(behind, 0);
         const dReal* p = dBodyGetPosition(player->frame);
         float start_x = float(p[0]), start_z = float(p[2]);
         float rest_x = start_x, rest_z = start_z;
@@ -529,8 +534,8 @@ TEST_F(robot_race, NoRobotRidesIntoOrIsSetDownBehindAPlayerStandingOnTheCourse)
         int falls_near = 0, behind_in_lane = 0, gate_zero = -1;
         int end = race_start_tick + 60 * ticks_per_second;
         auto all_past_gate_one = [&] {
-            for (int s = 1; s <= c.robots; s++)
-                if (rider_slots[s]->gates_passed < 2)
+            for (int s = 0; s <= c.robots; s++)
+                if (robot(s) && rider_slots[s]->gates_passed < 2)
                     return false;
             return true;
         };
@@ -556,7 +561,9 @@ TEST_F(robot_race, NoRobotRidesIntoOrIsSetDownBehindAPlayerStandingOnTheCourse)
             if (at_rest && early)
                 most_shoved =
                     std::max(most_shoved, float(std::hypot(p[0] - rest_x, p[2] - rest_z)));
-            for (int s = 1; s <= c.robots; s++) {
+            for (int s = 0; s <= c.robots; s++) {
+                if (!robot(s))
+                    continue;
                 const rider_state* r = rider_slots[s];
                 const dReal* q = dBodyGetPosition(r->frame);
                 bool down = r->bail_timer > 0 || std::fabs(body_tilt_angle(r->frame)) > 1.2f;
@@ -572,10 +579,10 @@ TEST_F(robot_race, NoRobotRidesIntoOrIsSetDownBehindAPlayerStandingOnTheCourse)
             if (gate_zero < 0 && rider_slots[behind]->gates_passed > 0)
                 gate_zero = race_tick;
         }
-        std::printf("%d robots, the player riding %.0f ft: robot %d behind him passed the start "
-                    "gate %.1f s after the drop; shoved %.1f ft, %d ticks fallen near him, %d "
-                    "put-backs behind him in his lane\n",
-            c.robots, c.rides, behind, (gate_zero - race_start_tick) * tick_length, most_shoved,
+        std::printf("%d robots, the player in start place %d riding %.0f ft: robot %d behind him "
+                    "passed the start gate %.1f s after the drop; shoved %.1f ft, %d ticks fallen "
+                    "near him, %d put-backs behind him in his lane\n",
+            c.robots, c.place, c.rides, behind, (gate_zero - race_start_tick) * tick_length, most_shoved,
             falls_near, behind_in_lane);
         EXPECT_TRUE(at_rest);
         EXPECT_LT(most_shoved, 1);
@@ -583,8 +590,10 @@ TEST_F(robot_race, NoRobotRidesIntoOrIsSetDownBehindAPlayerStandingOnTheCourse)
         EXPECT_EQ(behind_in_lane, 0);
         EXPECT_GE(gate_zero, race_start_tick);
         EXPECT_LE(gate_zero, race_start_tick + c.gate_seconds * ticks_per_second);
-        for (int s = 1; s <= c.robots; s++)
-            EXPECT_GE(rider_slots[s]->gates_passed, 2) << "slot " << s;
+        for (int s = 0; s <= c.robots; s++)
+            if (robot(s)) {
+                EXPECT_GE(rider_slots[s]->gates_passed, 2) << "slot " << s;
+            }
     }
 }
 
