@@ -161,6 +161,23 @@ void position_of(dBodyID body, float out[3])
         out[k] = (float)p[k];
 }
 
+lane_heading lane_heading_of(const rider_state* rider)
+{
+    float p[3], f[3];
+    position_of(rider->frame, p);
+    forward_axis(rider, f);
+    return {p[0], p[2], f[0], f[2], std::sqrt(f[0] * f[0] + f[2] * f[2])};
+}
+
+void place_in_lane(const lane_heading& h, dBodyID body, float* ahead, float* aside)
+{
+    float q[3];
+    position_of(body, q);
+    float dx = q[0] - h.x, dz = q[2] - h.z;
+    *ahead = (dx * h.fx + dz * h.fz) / h.length;
+    *aside = std::fabs(dx * h.fz - dz * h.fx) / h.length;
+}
+
 void local_angular_velocity(const rider_state* rider, float out[3])
 {
     const dReal* w = dBodyGetAngularVel(rider->frame);

@@ -34,5 +34,17 @@ void path_right(const rider_state* rider, int i, float* rx, float* rz);
 void path_heading(const rider_state* rider, int i, float* hx, float* hz);
 float speed_of(dBodyID body);
 void position_of(dBodyID body, float out[3]);
+
+// ft aside of a robot's heading: a bike this near stands in its lane (the start places are 3 ft
+// apart).
+constexpr float lane_half_width = 2.5f;
+// The robot's frame and its forward axis on the level, from which other bikes are placed in its
+// lane; length is 0 when the frame points straight up or down.
+struct lane_heading {
+    float x, z, fx, fz, length;
+};
+lane_heading lane_heading_of(const rider_state* rider);
+// Where body stands from the heading: ft ahead along it, and ft aside of it.
+void place_in_lane(const lane_heading& h, dBodyID body, float* ahead, float* aside);
 // The frame's angular velocity in its own axes.
 void local_angular_velocity(const rider_state* rider, float out[3]);

@@ -44,7 +44,6 @@ const float beside_rise = 3;    // ft higher or lower than the stalled bike: off
 const float gate_near = 60;     // ft from a gate: a set-down place this near lies within its
 const float gate_inset = 5;     // reach less this, as an aim through a gate keeps inside it,
 const float gate_turn_in = 1.0f / 3; // or more across by this much of its way before the gate
-const float lane_half_width = 2.5f;  // ft aside of the robot's heading: a bike there is in its lane
 
 // Whether another rider's bike stands within reach of (x, z).
 bool place_taken(const rider_state* rider, float x, float z)
@@ -328,20 +327,14 @@ const rider_state* still_bike_ahead(
 // beside its path. Null when none.
 const rider_state* still_bike_in_lane(const rider_state* rider, float reach)
 {
-    float p[3], f[3];
-    position_of(rider->frame, p);
-    forward_axis(rider, f);
-    float length = std::sqrt(f[0] * f[0] + f[2] * f[2]);
-    if (!(length > 0))
+    lane_heading h = lane_heading_of(rider);
+    if (!(h.length > 0))
         return nullptr;
     for (const rider_state* other : rider_slots) {
         if (!other || other == rider || !standing_still(other))
             continue;
-        float q[3];
-        position_of(other->frame, q);
-        float dx = q[0] - p[0], dz = q[2] - p[2];
-        float ahead = (dx * f[0] + dz * f[2]) / length;
-        float aside = std::fabs(dx * f[2] - dz * f[0]) / length;
+        float ahead, aside;
+        place_in_lane(h, other->frame, &ahead, &aside);
         if (ahead > 0 && ahead < reach && aside < lane_half_width)
             return other;
     }

@@ -23,7 +23,6 @@ const double launch_seconds = 2; // of launch control after the reaction
 // The start places stand row behind row, 10 ft apart in a full page: a robot lets the bike ahead
 // in its lane get away before it launches after it.
 const float launch_room = 32;       // feet ahead
-const float lane_half_width = 2.5f; // feet aside of the robot's heading; the places are 3 ft apart
 const float got_away = 6;           // ft/s faster than the robot
 const double launch_begun = 0.25;   // seconds after its launch a robot is still at the gate
 // ft: a robot launches after the bike ahead in its lane once that is this far ahead, so a column
@@ -83,11 +82,8 @@ enum lane_state { lane_clear, lane_taken, lane_blocked };
 // round rather than waited for or launched into, else clear.
 lane_state lane_ahead(const rider_state* rider, double now)
 {
-    float p[3], f[3];
-    position_of(rider->frame, p);
-    forward_axis(rider, f);
-    float length = std::sqrt(f[0] * f[0] + f[2] * f[2]);
-    if (!(length > 0))
+    lane_heading h = lane_heading_of(rider);
+    if (!(h.length > 0))
         return lane_clear;
     float own = speed_of(rider->frame);
     lane_state lane = lane_clear;
@@ -95,11 +91,8 @@ lane_state lane_ahead(const rider_state* rider, double now)
         const rider_state* other = rider_slots[s];
         if (!other || other == rider)
             continue;
-        float q[3];
-        position_of(other->frame, q);
-        float dx = q[0] - p[0], dz = q[2] - p[2];
-        float ahead = (dx * f[0] + dz * f[2]) / length;
-        float aside = std::fabs(dx * f[2] - dz * f[0]) / length;
+        float ahead, aside;
+        place_in_lane(h, other->frame, &ahead, &aside);
         if (!(ahead > 0 && ahead < launch_room && aside < lane_half_width))
             continue;
         float v = speed_of(other->frame);
