@@ -73,11 +73,9 @@ float off_path(const rider_state* rider)
     return distance;
 }
 
-// The robot's speed toward the path sample nearest it.
-float speed_toward_path(const rider_state* rider)
+// The robot's speed toward path sample i, distance away.
+float speed_toward_sample(const rider_state* rider, int i, float distance)
 {
-    float distance;
-    int i = nearest_place_sample(rider, &distance);
     if (!(distance > 0))
         return 0;
     const line_sample& s = path_sample(rider, i);
@@ -162,8 +160,10 @@ void note_progress(rider_state* rider)
 {
     if (rider->path.count < 1)
         return;
-    if (off_path(rider) > far_off) {
-        if (speed_toward_path(rider) >= closing_speed)
+    float off;
+    int nearest = nearest_place_sample(rider, &off);
+    if (off > far_off) {
+        if (speed_toward_sample(rider, nearest, off) >= closing_speed)
             mark_progress(rider);
     } else if (place_along_path(rider) >= rider->progress_place + progress_samples) {
         mark_progress(rider);
