@@ -408,8 +408,8 @@ bool set_down_beside(rider_state* rider, float place, int first, int last, const
         // The path's right is (-hz, hx).
         float x = at.x - side * beside_offset * hz;
         float z = at.z + side * beside_offset * hx;
-        // Not behind its last gate, nor before a jump it has got past, nor so near its next gate
-        // outside its reach that it cuts in across the gate's edge to ride through it.
+        // Not behind its last gate, nor before a jump it has got past, nor so far outside its
+        // next gate's reach near it that it cuts in across the gate's edge to ride through it.
         float back = place_of_point(rider, x, z, first, last);
         bool behind_gate = passed &&
             (x - passed->position[0]) * passed->direction[0] +
